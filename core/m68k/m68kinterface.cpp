@@ -1,8 +1,322 @@
-// Temporary stand-in until the 68000 driver lands.
+// The 68000 driver: reset, the time-slice loop with interrupt sampling,
+// interrupt request lines, register access by index and the state block.
 #include "m68kinterface.h"
 
+#include <string.h>
+
+// Table build (decoding templates, handler groups, handler table).
+void read_table68k(void);
+void do_merges(void);
+void BuildCPUFunctionTable(void);
+void free_table68k(void);
+
 M68KRegs regs;
-void m68k_set_irq(int32_t level) { (void)level; }
-int32_t m68k_cycles_run(void) { return 0; }
-void m68k_end_timeslice(void) {}
-void M68KPrefetchSnoop(uint32_t address, uint32_t size) { (void)address; (void)size; }
+
+cpuop_func cpuFunctionTable[65536];
+int32_t initialCycles;
+int32_t IRQLevelToHandle;
+int32_t checkForIRQToHandle;
+int32_t m68kInterruptsServiced;
+int32_t emulation_initialized;
+int32_t OpcodeFamily;
+int32_t CurrentInstrCycles;
+int32_t BusCyclePenalty;
+
+void m68k_pulse_reset(void)
+{
+    if (!emulation_initialized) {
+        read_table68k();
+        do_merges();
+        BuildCPUFunctionTable();
+        emulation_initialized = 1;
+    }
+
+    m68kInterruptsServiced = 0;
+    regs.specialFlags = 0;
+    regs.sliceRemaining = 0;
+    regs.irqMask = 7;
+    regs.supervisorBit = 1;
+    regs.haltedByStop = 0;
+
+    regs.reg[15] = m68k_read_memory_32(0);
+    regs.pc = m68k_read_memory_32(4);
+    M68KPrefetchFlush();
+}
+
+// A new level is taken when it rises to 7 (level 7 is edge-triggered and
+// ignores the mask) or when it is above the mask.
+static inline bool newLevelTaken(int32_t oldLevel, int32_t level)
+{
+    return (level == 7 && oldLevel != 7) || level > regs.irqMask;
+}
+
+int32_t m68k_execute(int32_t budget)
+{
+    if (regs.haltedByStop) {
+        regs.sliceRemaining = 0;
+        regs.irqCyclesOwed = 0;
+        return budget;
+    }
+
+    initialCycles = budget;
+    regs.sliceRemaining = budget - regs.irqCyclesOwed;
+    regs.irqCyclesOwed = 0;
+
+    do {
+        int32_t cycles;
+
+        if (regs.specialFlags & M68K_SPCFLAG_DEBUG_HALT) {
+            int32_t ran = initialCycles - regs.sliceRemaining;
+            regs.sliceRemaining = 0;
+            regs.irqCyclesOwed = 0;
+            return ran;
+        }
+
+        if (checkForIRQToHandle) {
+            checkForIRQToHandle = 0;
+            int32_t oldLevel = regs.irqLevel;
+            regs.irqLevel = IRQLevelToHandle;
+            if (newLevelTaken(oldLevel, regs.irqLevel))
+                m68ki_exception_interrupt(regs.irqLevel);
+        } else if (regs.irqMask < regs.irqLevel && TOMIRQRequestActive()) {
+            m68ki_exception_interrupt(regs.irqLevel);
+        }
+
+        M68KInstructionHook();
+
+        if (regs.specialFlags & M68K_SPCFLAG_PREFETCH) {
+            cycles = M68KPrefetchDispatch();
+        } else {
+            uint32_t opcode = m68k_read_memory_16(regs.pc) & 0xFFFF;
+            cycles = cpuFunctionTable[opcode](opcode);
+        }
+
+        regs.sliceRemaining -= cycles;
+    } while (regs.sliceRemaining > 0);
+
+    regs.sliceRemaining -= regs.irqCyclesOwed;
+    regs.irqCyclesOwed = 0;
+    return initialCycles - regs.sliceRemaining;
+}
+
+void m68k_set_irq(int32_t level)
+{
+    if (!regs.haltedByStop) {
+        IRQLevelToHandle = level;
+        checkForIRQToHandle = 1;
+        return;
+    }
+
+    int32_t oldLevel = regs.irqLevel;
+    regs.irqLevel = level;
+    if (newLevelTaken(oldLevel, level))
+        m68ki_exception_interrupt(level);
+}
+
+void m68k_set_irq2(int32_t level)
+{
+    int32_t oldLevel = regs.irqLevel;
+    regs.irqLevel = level;
+    if (newLevelTaken(oldLevel, level))
+        m68ki_exception_interrupt(level);
+}
+
+uint32_t m68k_get_reg(void *context, int32_t index)
+{
+    (void)context;
+    if (index >= 0 && index < 16)
+        return regs.reg[index];
+    switch (index) {
+    case 16:
+        return regs.pc;
+    case 17:
+        MakeSR();
+        return regs.srImage;
+    case 18:
+        return regs.reg[15];
+    default:
+        return 0;
+    }
+}
+
+void m68k_set_reg(int32_t index, uint32_t value)
+{
+    if (index >= 0 && index < 16) {
+        regs.reg[index] = value;
+        return;
+    }
+    switch (index) {
+    case 16:
+        regs.pc = value;
+        M68KPrefetchFlush();
+        break;
+    case 17:
+        regs.srImage = uint16_t(value);
+        MakeFromSR();
+        break;
+    case 18:
+        regs.reg[15] = value;
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t m68k_cycles_run(void) { return initialCycles - regs.sliceRemaining; }
+
+int32_t m68k_cycles_remaining(void) { return 0; }
+
+void m68k_modify_timeslice(int32_t cycles) { regs.sliceRemaining = cycles; }
+
+void m68k_end_timeslice(void)
+{
+    initialCycles = regs.sliceRemaining;
+    regs.sliceRemaining = 0;
+}
+
+int m68k_is_stopped(void) { return regs.haltedByStop ? 1 : 0; }
+
+int m68k_is_valid_instruction(uint32_t opcode)
+{
+    return cpuFunctionTable[opcode & 0xFFFF] != IllegalOpcode ? 1 : 0;
+}
+
+int32_t m68k_diag_interrupt_count(void) { return m68kInterruptsServiced; }
+
+void M68KDebugHalt(void) { regs.specialFlags |= M68K_SPCFLAG_DEBUG_HALT; }
+
+void M68KDebugResume(void) { regs.specialFlags &= ~M68K_SPCFLAG_DEBUG_HALT; }
+
+void m68k_done(void)
+{
+    free_table68k();
+    emulation_initialized = 0;
+}
+
+// ---- State block ----------------------------------------------------------
+
+#define M68K_STATE_SIZE 148u
+
+#define PF_ADDR_MASK 0x00FFFFFFu
+#define PF_AT_PC 0x40000000u
+#define PF_AT_PC2 0x80000000u
+
+static void put32(uint8_t *p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+static uint32_t get32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t M68KStateSave(uint8_t *buffer)
+{
+    for (int i = 0; i < 16; i++)
+        put32(buffer + i * 4, regs.reg[i]);
+    put32(buffer + 64, regs.userSp);
+    put32(buffer + 68, regs.superSp);
+    buffer[72] = uint8_t(regs.srImage);
+    buffer[73] = uint8_t(regs.srImage >> 8);
+    buffer[74] = regs.supervisorBit;
+    buffer[75] = regs.haltedByStop;
+    put32(buffer + 76, uint32_t(regs.irqMask));
+    put32(buffer + 80, uint32_t(regs.irqLevel));
+    put32(buffer + 84, regs.cFlag);
+    put32(buffer + 88, regs.zFlag);
+    put32(buffer + 92, regs.nFlag);
+    put32(buffer + 96, regs.vFlag);
+    put32(buffer + 100, regs.xFlag);
+    put32(buffer + 104, regs.pc);
+    put32(buffer + 108, regs.specialFlags);
+
+    // Only the stale words the next instruction would still see: the one at
+    // pc, and the one at pc+2 when it is kept or was already fetched.
+    uint32_t pfAddr = 0, pfWords = 0;
+    int32_t count = pfCount;
+    if (count < 0)
+        count = 0;
+    if (count > M68K_PREFETCH_ENTRIES)
+        count = M68K_PREFETCH_ENTRIES;
+    for (int32_t i = 0; i < count; i++) {
+        const M68KPrefetchEntry &e = pfEntry[i];
+        if (e.address == regs.pc) {
+            pfAddr |= PF_AT_PC;
+            pfWords |= uint32_t(e.staleWord) << 16;
+        } else if (e.address == regs.pc + 2 && (e.state == 2 || e.writeClass == 1)) {
+            pfAddr |= PF_AT_PC2;
+            pfWords |= e.staleWord;
+        }
+    }
+    if (pfAddr)
+        pfAddr |= regs.pc & PF_ADDR_MASK;
+    put32(buffer + 112, pfAddr);
+    put32(buffer + 116, pfWords);
+
+    put32(buffer + 120, uint32_t(regs.sliceRemaining));
+    put32(buffer + 124, uint32_t(regs.irqCyclesOwed));
+    put32(buffer + 128, 0xFFFFFFFFu);
+    put32(buffer + 132, 0xFFFFFFFFu);
+    put32(buffer + 136, uint32_t(initialCycles));
+    put32(buffer + 140, uint32_t(checkForIRQToHandle));
+    put32(buffer + 144, uint32_t(IRQLevelToHandle));
+    return M68K_STATE_SIZE;
+}
+
+static void addLoadedEntry(uint32_t address, uint16_t staleWord)
+{
+    M68KPrefetchEntry &e = pfEntry[pfCount++];
+    e.address = address;
+    e.staleWord = staleWord;
+    e.liveWord = 0;
+    e.state = 2;
+    e.writeClass = 0;
+    e.rewritten = 0;
+}
+
+uint32_t M68KStateLoad(const uint8_t *buffer)
+{
+    for (int i = 0; i < 16; i++)
+        regs.reg[i] = get32(buffer + i * 4);
+    regs.userSp = get32(buffer + 64);
+    regs.superSp = get32(buffer + 68);
+    regs.srImage = uint16_t(buffer[72] | buffer[73] << 8);
+    // Levels, the mask and the flags are normalised so a damaged block cannot
+    // feed an out-of-range level to interrupt entry or stray bits into SR.
+    regs.supervisorBit = buffer[74] ? 1 : 0;
+    regs.haltedByStop = buffer[75] ? 1 : 0;
+    regs.irqMask = int32_t(get32(buffer + 76) & 7);
+    regs.irqLevel = int32_t(get32(buffer + 80) & 7);
+    regs.cFlag = get32(buffer + 84) ? 1 : 0;
+    regs.zFlag = get32(buffer + 88) ? 1 : 0;
+    regs.nFlag = get32(buffer + 92) ? 1 : 0;
+    regs.vFlag = get32(buffer + 96) ? 1 : 0;
+    regs.xFlag = get32(buffer + 100) ? 1 : 0;
+    regs.pc = get32(buffer + 104);
+    regs.specialFlags = get32(buffer + 108);
+    uint32_t pfAddr = get32(buffer + 112);
+    uint32_t pfWords = get32(buffer + 116);
+    regs.sliceRemaining = int32_t(get32(buffer + 120));
+    regs.irqCyclesOwed = int32_t(get32(buffer + 124));
+    initialCycles = int32_t(get32(buffer + 136));
+    checkForIRQToHandle = int32_t(get32(buffer + 140));
+    IRQLevelToHandle = int32_t(get32(buffer + 144) & 7);
+
+    memset(pfEntry, 0, sizeof pfEntry);
+    pfCount = 0;
+    uint32_t a = pfAddr & PF_ADDR_MASK;
+    if (pfAddr & PF_AT_PC)
+        addLoadedEntry(a, uint16_t(pfWords >> 16));
+    if (pfAddr & PF_AT_PC2)
+        addLoadedEntry(a + 2, uint16_t(pfWords));
+
+    if (pfCount)
+        regs.specialFlags |= M68K_SPCFLAG_PREFETCH;
+    else
+        regs.specialFlags &= ~M68K_SPCFLAG_PREFETCH;
+    return M68K_STATE_SIZE;
+}
