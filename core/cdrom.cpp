@@ -1,0 +1,19 @@
+// Stand-in: no CD unit answers until BUTCH is emulated.
+#include "cdrom.h"
+
+uint32_t cdromLastRequester = 0;
+
+uint8_t CDROMReadByte(uint32_t offset, uint32_t who)
+{
+    cdromLastRequester = who;
+    return 0xFF;
+}
+
+uint16_t CDROMReadWord(uint32_t offset, uint32_t who)
+{
+    cdromLastRequester = who;
+    return 0xFFFF;
+}
+
+void CDROMWriteByte(uint32_t offset, uint8_t data, uint32_t who) { cdromLastRequester = who; }
+void CDROMWriteWord(uint32_t offset, uint16_t data, uint32_t who) { cdromLastRequester = who; }

@@ -1,0 +1,12 @@
+// BUTCH: the CD unit's controller registers at $DFFF00-$DFFFFF.
+#pragma once
+
+#include <stdint.h>
+
+// Placeholder recorder: the last requester id seen by a BUTCH access.
+extern uint32_t cdromLastRequester;
+
+uint8_t CDROMReadByte(uint32_t offset, uint32_t who);
+uint16_t CDROMReadWord(uint32_t offset, uint32_t who);
+void CDROMWriteByte(uint32_t offset, uint8_t data, uint32_t who);
+void CDROMWriteWord(uint32_t offset, uint16_t data, uint32_t who);

@@ -1,0 +1,29 @@
+// Stand-in: no shadow planes are kept until the renderer is emulated; only the
+// epoch counter behaves.
+#include "chips/shadowfb.h"
+
+int32_t shadowHiresN = 1;
+int32_t shadowHiresActive = 0;
+uint64_t shadowHiresResolveHits = 0;
+uint64_t shadowHiresResolveMissValue = 0;
+uint64_t shadowHiresResolveMissEpoch = 0;
+uint64_t shadowHiresResolveMissNoPage = 0;
+
+static uint32_t shadowHiresEpoch = 0;
+
+void ShadowFBSetEnabled(int enabled) {}
+void ShadowFBSetPrecision(int precise) {}
+void ShadowFBInvalidate(void) {}
+void ShadowFBShutdown(void) {}
+void ShadowHiresSetN(int n) {}
+
+void ShadowHiresShutdown(void)
+{
+    shadowHiresN = 1;
+    shadowHiresActive = 0;
+}
+
+void ShadowHiresInvalidate(void) {}
+void ShadowHiresFrameTick(void) { shadowHiresEpoch = (shadowHiresEpoch + 1) & 0xFF; }
+uint32_t ShadowHiresGetEpoch(void) { return shadowHiresEpoch; }
+void ShadowHiresSetEpoch(uint32_t epoch) { shadowHiresEpoch = epoch & 0xFF; }

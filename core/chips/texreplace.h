@@ -1,0 +1,12 @@
+// Texture replacement: swaps drawn tiles for images from a per-game pack.
+#pragma once
+
+#include <stdint.h>
+
+extern int32_t texReplaceEnabled;
+
+void TexReplaceSetEnabled(int enabled);
+void TexReplaceSetBasePath(const char *path);
+int TexReplaceContentLoaded(void);
+int TexReplacePackAvailable(void);
+void TexReplaceShutdown(void);

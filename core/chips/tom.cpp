@@ -1,0 +1,112 @@
+// Stand-in: TOM is plain memory over tomRam8 until the chip is emulated; only
+// the MEMCON registers already drive the bus timing model.
+#include "chips/tom.h"
+
+#include "blitter/blitter.h"
+#include "bus_arbiter.h"
+#include "chips/gpu.h"
+#include "chips/op.h"
+
+#include <string.h>
+
+uint8_t tomRam8[TOM_RAM_SIZE];
+uint32_t tomWidth = 0;
+uint32_t tomHeight = 0;
+uint32_t tomSkipVideoPresent = 0;
+int tomIrqRequestActiveOverride = 0;
+uint32_t tomLastRequester = 0;
+
+// TOM space is $F00000-$F03FFF and its mirror $F08000-$F0BFFF.
+static inline bool InTomSpace(uint32_t address)
+{
+    return (address & 0xFFC000 & ~0x8000u) == 0xF00000;
+}
+
+static inline uint16_t ImageWord(uint32_t offset)
+{
+    return (uint16_t)((tomRam8[offset] << 8) | tomRam8[(offset + 1) & 0x3FFF]);
+}
+
+void TOMInit(void)
+{
+    OPInit();
+    BlitterInit();
+    TOMReset();
+}
+
+void TOMReset(void)
+{
+    OPReset();
+    BlitterReset();
+    memset(tomRam8, 0, sizeof(tomRam8));
+    tomRam8[0] = 0x18;  // MEMCON1 = $1861
+    tomRam8[1] = 0x61;
+    tomRam8[2] = 0x35;  // MEMCON2 = $35CC
+    tomRam8[3] = 0xCC;
+    bus_arbiter_update_memcon(0x61);
+    bus_arbiter_update_memcon2(0x35CC);
+}
+
+void TOMDone(void)
+{
+    OPDone();
+    BlitterDone();
+    GPUDone();
+}
+
+uint8_t TOMReadByte(uint32_t address, uint32_t who)
+{
+    tomLastRequester = who;
+    if (!InTomSpace(address))
+        return 0xFF;
+    return tomRam8[address & 0x3FFF];
+}
+
+uint16_t TOMReadWord(uint32_t address, uint32_t who)
+{
+    tomLastRequester = who;
+    if (!InTomSpace(address))
+        return 0xFFFF;
+    return ImageWord(address & 0x3FFF);
+}
+
+void TOMWriteByte(uint32_t address, uint8_t data, uint32_t who)
+{
+    tomLastRequester = who;
+    if (InTomSpace(address))
+        tomRam8[address & 0x3FFF] = data;
+}
+
+void TOMWriteWord(uint32_t address, uint16_t data, uint32_t who)
+{
+    tomLastRequester = who;
+    if (!InTomSpace(address))
+        return;
+    uint32_t offset = address & 0x3FFF;
+    tomRam8[offset] = data >> 8;
+    tomRam8[(offset + 1) & 0x3FFF] = data & 0xFF;
+    if (offset == 0)
+        bus_arbiter_update_memcon(data & 0xFF);
+    else if (offset == 2)
+        bus_arbiter_update_memcon2(data);
+}
+
+void TOMExecHalfline(uint16_t vc, int render) {}
+uint16_t TOMGetVP(void) { return ImageWord(0x3E); }
+uint16_t TOMGetVI(void) { return ImageWord(0x4E); }
+uint16_t TOMGetMEMCON1(void) { return ImageWord(0x00); }
+uint16_t TOMGetMEMCON2(void) { return ImageWord(0x02); }
+uint32_t TOMGetWrittenRowExtent(void) { return 0; }
+void TOMSetPendingVideoInt(void) {}
+void TOMSetPendingGPUInt(void) {}
+void TOMPITCallback(void) {}
+int TOMIRQEnabled(int source) { return source >= 0 && source <= 4 && ((tomRam8[0xE1] >> source) & 1); }
+int TOMIRQRequestActive(void) { return tomIrqRequestActiveOverride; }
+
+uint32_t TOMStateSave(uint8_t *buffer)
+{
+    memset(buffer, 0, TOM_STATE_SIZE);
+    return TOM_STATE_SIZE;
+}
+
+uint32_t TOMStateLoad(const uint8_t *buffer) { return TOM_STATE_SIZE; }

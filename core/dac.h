@@ -1,0 +1,4 @@
+// DAC: JERRY's audio output.
+#pragma once
+
+void DSPSampleCallback(void);

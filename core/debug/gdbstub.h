@@ -1,0 +1,45 @@
+// Debugger services used by the machine: watchpoints, breakpoints, halts, the
+// GDB remote stub's socket and the debugger table handed to the front-end.
+#pragma once
+
+#include <stdint.h>
+
+extern bool bpmActive;          // a memory watchpoint is armed
+extern int32_t gdbArmed68K;     // 68000 breakpoints are armed
+extern int32_t gdbArmedDSP;     // DSP breakpoints are armed
+extern bool gdb_stub_enabled;
+extern bool gdb_stub_socket_open;
+extern bool gdb_stub_wait_at_boot;
+extern int32_t gdb_stub_port;   // default 2345
+extern uint32_t cxDebugFrame;   // fields run, counted by retro_run
+
+// Placeholder recorder of watchpoint checks, read by tests.
+struct GDBMemWatchCall
+{
+    uint32_t address;
+    uint32_t size;
+    int isWrite;
+};
+#define GDB_MEMWATCH_LOG_SIZE 16
+extern GDBMemWatchCall gdbMemWatchLog[GDB_MEMWATCH_LOG_SIZE];
+extern uint32_t gdbMemWatchCalls;
+
+int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite);
+int GDBCheckPC(int target, uint32_t pc);
+void GDBHalt(int target, int reason, uint32_t pc);
+void GDBTargetServicePoll(void);
+int GDBSockHasClientAttachEvent(void);
+void GDBSockSetBindMode(int mode);
+int GDBSockGetBindMode(void);
+int GDBSockOpen(int port);
+void GDBSockClose(void);
+void GDBTargetOpen(void);
+void GDBTargetClose(void);
+void GDBTargetArmWaitAtBoot(void);
+void GDBTargetSetHaltTimeout(uint32_t seconds);
+
+const void *CXDebugIface(void);
+void CXDebugSetLoaded(int loaded);
+void CXDebugReset(void);
+// The debugger's byte write into the 68000's space.
+void CXDbgPoke(uint32_t address, uint8_t value);

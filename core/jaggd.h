@@ -1,0 +1,19 @@
+// GameDrive: a 16 MB cartridge image shown through six 1 MB banks.
+#pragma once
+
+#include <stdint.h>
+
+#define JGD_IMAGE_SIZE 0x1000000
+
+extern uint8_t jgdActive;        // the image is mapped into the cartridge window
+extern uint8_t jgdWriteEnabled;  // window writes go into the image
+extern uint8_t jgdPage[6];       // per 1 MB of the window, the 1 MB page of the image (0-15)
+extern uint8_t *jgdROM;          // the 16 MB image, or none
+
+// Image position of a cartridge-window offset (0 to 0x5FFFFF).
+static inline uint32_t JGDImageOffset(uint32_t windowOffset)
+{
+    return ((uint32_t)(jgdPage[(windowOffset >> 20) % 6] & 0x0F) << 20) | (windowOffset & 0xFFFFF);
+}
+
+void JGDWriteROM8(uint32_t offset, uint8_t data);

@@ -1,0 +1,93 @@
+// The machine's address space: the flat memory image (main RAM, cartridge
+// window, boot ROM), the 68000's bus accessors with bus charging and RISC
+// catch-up, and the accessors of the other bus masters.
+#pragma once
+
+#include <stdint.h>
+
+#define JAG_MEMSPACE_SIZE 0xF20000
+#define JAG_RAM_SIZE 0x200000
+#define JAG_CART_WINDOW_SIZE 0x5FFF00
+#define JAG_BOOTROM_OFFSET 0xE00000
+#define JAG_BOOTROM_SIZE 0x40000
+
+// Requester ids of the bus masters, passed on to TOM, JERRY and BUTCH.
+enum
+{
+    WHO_UNKNOWN = 0,
+    WHO_JAGUAR = 1,
+    WHO_DSP = 2,
+    WHO_GPU = 3,
+    WHO_TOM = 4,
+    WHO_JERRY = 5,
+    WHO_M68K = 6,
+    WHO_BLITTER = 7,
+    WHO_OP = 8,
+    WHO_DEBUGGER = 9,
+};
+extern const char *const whoName[10];
+
+// The flat image indexed by bus address. Bytes of it that no bus address
+// shows (for example right after main RAM) are spare: accesses that run past
+// the end of main RAM land there instead of leaving the buffer.
+extern uint8_t jagMemSpace[JAG_MEMSPACE_SIZE];
+extern uint8_t *jaguarMainRAM;  // jagMemSpace + 0, 2 MB
+extern uint8_t *jaguarMainROM;  // jagMemSpace + $800000, the cartridge window
+
+// Set by content loading and the option reader.
+extern bool jaguarMemTrackInserted;
+extern uint32_t jaguarMainROMCRC32;
+extern uint32_t m68kClockScalePct;  // 68000 clock in percent of the real one
+
+#define JAG_MEMTRACK_ROM_CRC32 0xFDF37F47u
+
+// Nesting counters of the 68000 accessors.
+extern uint32_t m68kInLongRead;   // inside a long read split into two words
+extern uint32_t m68kInLongWrite;  // inside a long write split into two words
+extern uint32_t m68kBusNoCharge;  // accesses charge no bus time, reads catch nothing up
+
+// The held high word of a 68000 long written to GPU or DSP RAM as two words.
+extern uint32_t m68kRiscLatchAddr;  // 0xFFFFFFFF = nothing held
+extern uint16_t m68kRiscLatchData;
+
+// Diagnostic counter: 68000 writes handed to the prefetch snoop.
+extern uint32_t m68kPrefetchSnoopCalls;
+
+extern uint32_t *screenBuffer;
+extern uint32_t screenPitch;
+
+// 68000 side (the 68000 core also declares these).
+uint32_t m68k_read_memory_8(uint32_t address);
+uint32_t m68k_read_memory_16(uint32_t address);
+uint32_t m68k_read_memory_32(uint32_t address);
+void m68k_write_memory_8(uint32_t address, uint32_t value);
+void m68k_write_memory_16(uint32_t address, uint32_t value);
+void m68k_write_memory_32(uint32_t address, uint32_t value);
+uint32_t m68k_read_disassembler_8(uint32_t address);
+uint32_t m68k_read_disassembler_16(uint32_t address);
+uint32_t m68k_read_disassembler_32(uint32_t address);
+uint32_t irq_ack_handler(int32_t level);
+
+// Other bus masters.
+uint8_t JaguarReadByte(uint32_t address, uint32_t who);
+uint16_t JaguarReadWord(uint32_t address, uint32_t who);
+uint32_t JaguarReadLong(uint32_t address, uint32_t who);
+void JaguarWriteByte(uint32_t address, uint8_t data, uint32_t who);
+void JaguarWriteWord(uint32_t address, uint16_t data, uint32_t who);
+void JaguarWriteLong(uint32_t address, uint32_t data, uint32_t who);
+uint32_t JaguarGetHandler(uint32_t vector);
+bool JaguarInterruptHandlerIsValid(uint32_t vector);
+
+uint8_t *GetRamPtr(void);
+void JaguarSetScreenBuffer(uint32_t *buffer);
+void JaguarSetScreenPitch(uint32_t pitch);
+void M68KResetRiscWordLatch(void);
+
+uint8_t jaguar_unknown_readbyte(uint32_t address, uint32_t who);
+uint16_t jaguar_unknown_readword(uint32_t address, uint32_t who);
+void jaguar_unknown_writebyte(uint32_t address, uint8_t data, uint32_t who);
+void jaguar_unknown_writeword(uint32_t address, uint16_t data, uint32_t who);
+
+// Scheduler callback id 1 and the 68000's per-instruction hook.
+void HalflineCallback(void);
+void M68KInstructionHook(void);

@@ -1,0 +1,55 @@
+// Stand-in: JERRY is plain memory over jerry_ram_8 (with the DSP's ranges
+// handed to the DSP) until the chip is emulated.
+#include "jerry.h"
+
+#include "chips/dsp.h"
+
+uint8_t jerry_ram_8[JERRY_RAM_SIZE];
+uint32_t jerryLastRequester = 0;
+
+static inline bool IsDspAddress(uint32_t p)
+{
+    p &= 0xFFFFFF;
+    return (p >= 0xF1A100 && p <= 0xF1A11F) || (p >= 0xF1B000 && p <= 0xF1CFFF);
+}
+
+uint8_t JERRYReadByte(uint32_t address, uint32_t who)
+{
+    jerryLastRequester = who;
+    if (IsDspAddress(address))
+        return DSPReadByte(address, who);
+    return jerry_ram_8[address & 0xFFFF];
+}
+
+uint16_t JERRYReadWord(uint32_t address, uint32_t who)
+{
+    jerryLastRequester = who;
+    if (IsDspAddress(address))
+        return DSPReadWord(address, who);
+    return (uint16_t)((jerry_ram_8[address & 0xFFFF] << 8) | jerry_ram_8[(address + 1) & 0xFFFF]);
+}
+
+void JERRYWriteByte(uint32_t address, uint8_t data, uint32_t who)
+{
+    jerryLastRequester = who;
+    if (IsDspAddress(address)) {
+        DSPWriteByte(address, data, who);
+        return;
+    }
+    jerry_ram_8[address & 0xFFFF] = data;
+}
+
+void JERRYWriteWord(uint32_t address, uint16_t data, uint32_t who)
+{
+    jerryLastRequester = who;
+    if (IsDspAddress(address)) {
+        DSPWriteWord(address, data, who);
+        return;
+    }
+    jerry_ram_8[address & 0xFFFF] = data >> 8;
+    jerry_ram_8[(address + 1) & 0xFFFF] = data & 0xFF;
+}
+
+void JERRYPIT1Callback(void) {}
+void JERRYPIT2Callback(void) {}
+void JERRYI2SCallback(void) {}
