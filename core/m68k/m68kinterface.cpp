@@ -4,11 +4,7 @@
 
 #include <string.h>
 
-// Table build (decoding templates, handler groups, handler table).
-void read_table68k(void);
-void do_merges(void);
-void BuildCPUFunctionTable(void);
-void free_table68k(void);
+#include "readcpu.h"
 
 M68KRegs regs;
 

@@ -11,6 +11,8 @@ bool recording = false;
 std::vector<Access> log;
 uint32_t ackVector[8];
 int ackCalls = 0;
+int32_t lastAckLevel = -1;
+std::function<void(int32_t)> onAck;
 int tomIrqActive = 0;
 std::function<void()> hook;
 int hookCalls = 0;
@@ -23,6 +25,8 @@ void reset()
     for (uint32_t &v : ackVector)
         v = 0xFFFFFFFFu;
     ackCalls = 0;
+    lastAckLevel = -1;
+    onAck = nullptr;
     tomIrqActive = 0;
     hook = nullptr;
     hookCalls = 0;
@@ -98,6 +102,9 @@ void m68k_write_memory_32(uint32_t a, uint32_t v)
 uint32_t irq_ack_handler(int32_t level)
 {
     ackCalls++;
+    lastAckLevel = level;
+    if (onAck)
+        onAck(level);
     return ackVector[level & 7];
 }
 

@@ -29,6 +29,10 @@ extern std::vector<Access> log;
 // irq_ack_handler answers this for each level; default: 0xFFFFFFFF (autovector).
 extern uint32_t ackVector[8];
 extern int ackCalls;
+// Level of the last acknowledge (-1 before any), and an optional action run
+// inside the acknowledge (the machine's level-2 acknowledge lowers the line).
+extern int32_t lastAckLevel;
+extern std::function<void(int32_t)> onAck;
 // TOMIRQRequestActive answers this.
 extern int tomIrqActive;
 // M68KInstructionHook calls this when set and counts calls.
