@@ -1,0 +1,32 @@
+// Fills the dispatch table from the generated handler rows and the handler
+// groups of the decoded table.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "readcpu.h"
+
+void BuildCPUFunctionTable(void)
+{
+    if (!table68k) {
+        read_table68k();
+        do_merges();
+    }
+    for (int op = 0; op < 65536; op++)
+        cpuFunctionTable[op] = IllegalOpcode;
+    for (const cputbl *row = op_smalltbl_5_ff; row->handler; row++)
+        cpuFunctionTable[row->opcode & 0xFFFF] = row->handler;
+    for (int op = 0; op < 65536; op++) {
+        const instr &e = table68k[op];
+        if (e.mnemonic == i_ILLEGAL || e.cpuLevel != 0)
+            continue;
+        if (e.group >= 0)
+            cpuFunctionTable[op] = cpuFunctionTable[e.group];
+        if (cpuFunctionTable[op] == IllegalOpcode) {
+            // The generator refuses to build such a table; reaching this
+            // means the handler rows and the templates disagree.
+            fprintf(stderr, "[m68k] no handler for the 68000 opcode $%04X (template row %d \"%s\")\n", op,
+                    e.defRow, defs68k[e.defRow].opcstr);
+            abort();
+        }
+    }
+}

@@ -1,0 +1,17 @@
+// The family emitters the generator knows. A group whose family is missing
+// here, or not yet ready for the checked set, gets a placeholder handler.
+#include "gen.h"
+
+static const Family kFamilies[] = {
+    { "MOVEP", matchMovep, emitMovep, true },
+    { "immediate", matchImmediate, emitImmediate, false },
+    { "multiply", matchMultiply, emitMultiply, false },
+};
+
+const Family *findFamily(const HandlerSpec &h)
+{
+    for (const Family &f : kFamilies)
+        if (f.matches(h))
+            return &f;
+    return nullptr;
+}
