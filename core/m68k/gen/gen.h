@@ -147,3 +147,7 @@ bool matchImmediate(const HandlerSpec &h);
 void emitImmediate(Gen &g);
 bool matchMultiply(const HandlerSpec &h);
 void emitMultiply(Gen &g);
+bool matchMove(const HandlerSpec &h);
+void emitMove(Gen &g);
+bool matchBranch(const HandlerSpec &h);
+void emitBranch(Gen &g);

@@ -6,6 +6,8 @@ static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep, true },
     { "immediate", matchImmediate, emitImmediate, false },
     { "multiply", matchMultiply, emitMultiply, false },
+    { "MOVE", matchMove, emitMove, true },
+    { "branch", matchBranch, emitBranch, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)
