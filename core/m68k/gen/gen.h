@@ -147,3 +147,7 @@ bool matchImmediate(const HandlerSpec &h);
 void emitImmediate(Gen &g);
 bool matchMultiply(const HandlerSpec &h);
 void emitMultiply(Gen &g);
+bool matchTwoOperand(const HandlerSpec &h);
+void emitTwoOperand(Gen &g);
+bool matchExg(const HandlerSpec &h);
+void emitExg(Gen &g);
