@@ -6,6 +6,8 @@ static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep, true },
     { "immediate", matchImmediate, emitImmediate, false },
     { "multiply", matchMultiply, emitMultiply, false },
+    { "two-operand", matchTwoOperand, emitTwoOperand, true },
+    { "EXG", matchExg, emitExg, true },
     { "MOVE", matchMove, emitMove, true },
     { "branch", matchBranch, emitBranch, true },
 };
