@@ -1,8 +1,9 @@
 // BRA, BSR, Bcc in their word, byte and 0xFF forms, and MOVEQ, on the
 // recording test bus.
-#include "handler_case.h"
+#include "flow_case.h"
 
 using namespace m68ktest;
+using namespace m68ktest::flow;
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr bool R = false, W = true;
 constexpr int kBcc = 55, kBsr = 54, kMoveq = 30;
 constexpr Flags kSome = { 1, 0, 1, 1, 0 };  // flags no branch may change
 
-const HandlerCase kBranchCases[] = {
+const FlowCase kBranchCases[] = {
     { .what = "BEQ.S not taken",
       .words = { 0x6706 }, .flagsIn = { 0, 0, 0, 0, 0 }, .family = kBcc, .cycles = 8,
       .pcOut = P + 2, .flagsOut = { 0, 0, 0, 0, 0 } },
@@ -106,11 +107,11 @@ const HandlerCase kBranchCases[] = {
       .cycles = 4, .pcOut = P + 2, .regsOut = { { 7, 0x7F } }, .flagsOut = { 0, 0, 0, 0, 0 } },
 };
 
-class BranchTest : public HandlerCaseTest {};
+class BranchTest : public FlowCaseTest {};
 
 TEST_F(BranchTest, EdgeCases)
 {
-    for (const HandlerCase &c : kBranchCases)
+    for (const FlowCase &c : kBranchCases)
         run(c);
 }
 
@@ -149,7 +150,7 @@ TEST_F(BranchTest, ConditionsInAllThreeForms)
             SCOPED_TRACE(testing::Message() << "cc " << cc << " NZVC " << n << z << v << c);
             const uint16_t base = uint16_t(0x6000 | cc << 8);
             const Flags in = { uint32_t(!c), n, z, v, c };  // X differs from C: never read
-            const HandlerCase cases[] = {
+            const FlowCase cases[] = {
                 { .what = "byte form", .words = { uint16_t(base | 0x10) }, .flagsIn = in, .family = kBcc,
                   .cycles = taken ? 10 : 8, .pcOut = taken ? P + 0x12 : P + 2, .flagsOut = in },
                 { .what = "word form", .words = { base, 0x0020 }, .flagsIn = in, .family = kBcc,
@@ -159,7 +160,7 @@ TEST_F(BranchTest, ConditionsInAllThreeForms)
                   .cycles = 12, .pcOut = P + 2, .flagsOut = in, .faults = taken,
                   .fault = { P + 3, P + 4, P + 2 } },
             };
-            for (const HandlerCase &hc : cases)
+            for (const FlowCase &hc : cases)
                 run(hc);
         }
     }

@@ -2,16 +2,17 @@
 // steps, flags, the odd-address rule and its frame PC, and cycle counts.
 #include <string>
 
-#include "handler_case.h"
+#include "flow_case.h"
 
 using namespace m68ktest;
+using namespace m68ktest::flow;
 
 namespace {
 
 constexpr bool R = false, W = true;
 constexpr int kMove = 30, kMovea = 31;
 
-const HandlerCase kMoveCases[] = {
+const FlowCase kMoveCases[] = {
     // ---- address errors -------------------------------------------------------
     { .what = "MOVE.W D1,(A0), A0 odd: nothing written",
       .words = { 0x3081 },
@@ -226,11 +227,11 @@ const HandlerCase kMoveCases[] = {
       .pcOut = P + 6, .flagsOut = { 0, 0, 0, 0, 0 }, .penalty = 4 },
 };
 
-class MoveTest : public HandlerCaseTest {};
+class MoveTest : public FlowCaseTest {};
 
 TEST_F(MoveTest, EdgeCases)
 {
-    for (const HandlerCase &c : kMoveCases)
+    for (const FlowCase &c : kMoveCases)
         run(c);
 }
 

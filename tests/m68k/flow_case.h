@@ -1,13 +1,17 @@
-// Table-driven single-instruction cases for generated handlers: registers,
-// memory and flags before; cycles, registers, flags, pc, the handler's own
-// bus accesses (with pc at each) and an optional address error after.
+// Table-driven single-instruction cases for generated handlers whose pc
+// result and pc at each access vary (branches, subroutine calls, MOVE's
+// write order): registers, memory and flags before; cycles, registers,
+// flags, the final pc, the handler's own bus accesses with the pc at each,
+// the flags at each write, and an optional address error with the pc at
+// the moment it was taken. Its own namespace keeps these types apart from
+// handler_cases.h.
 #pragma once
 
 #include <vector>
 
 #include "handler_fixture.h"
 
-namespace m68ktest {
+namespace m68ktest::flow {
 
 // Address of the instruction under test (HandlerTest::kPc).
 constexpr uint32_t P = 0x2000;
@@ -42,7 +46,7 @@ struct Fault {
     uint32_t pcAtFault = P;  // regs.pc when the exception was taken
 };
 
-struct HandlerCase {
+struct FlowCase {
     const char *what = "";
     std::vector<uint16_t> words = {};    // the instruction at P
     std::vector<RegValue> regsIn = {};
@@ -71,11 +75,11 @@ inline void pokeSized(uint32_t address, uint8_t size, uint32_t value)
         testbus::poke32(address, value);
 }
 
-class HandlerCaseTest : public HandlerTest {
+class FlowCaseTest : public HandlerTest {
 protected:
     static_assert(P == kPc);
 
-    void run(const HandlerCase &c)
+    void run(const FlowCase &c)
     {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -150,4 +154,4 @@ protected:
     }
 };
 
-} // namespace m68ktest
+} // namespace m68ktest::flow
