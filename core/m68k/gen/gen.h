@@ -153,3 +153,7 @@ bool matchBcd(const HandlerSpec &h);
 void emitBcd(Gen &g);
 bool matchShift(const HandlerSpec &h);
 void emitShift(Gen &g);
+bool matchTwoOperand(const HandlerSpec &h);
+void emitTwoOperand(Gen &g);
+bool matchExg(const HandlerSpec &h);
+void emitExg(Gen &g);

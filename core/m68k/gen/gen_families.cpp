@@ -9,6 +9,8 @@ static const Family kFamilies[] = {
     { "divide", matchDivide, emitDivide, true },
     { "BCD", matchBcd, emitBcd, true },
     { "shift", matchShift, emitShift, true },
+    { "two-operand", matchTwoOperand, emitTwoOperand, true },
+    { "EXG", matchExg, emitExg, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)
