@@ -6,6 +6,10 @@ static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep, true },
     { "immediate", matchImmediate, emitImmediate, false },
     { "multiply", matchMultiply, emitMultiply, false },
+    { "single operand", matchSingle, emitSingle, true },
+    { "status register and stack frame", matchStatus, emitStatus, true },
+    { "MOVEM", matchMovem, emitMovem, true },
+    { "LEA, PEA, JMP, JSR", matchAddress, emitAddress, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)
