@@ -155,3 +155,7 @@ bool matchMovem(const HandlerSpec &h);
 void emitMovem(Gen &g);
 bool matchAddress(const HandlerSpec &h);
 void emitAddress(Gen &g);
+bool matchTwoOperand(const HandlerSpec &h);
+void emitTwoOperand(Gen &g);
+bool matchExg(const HandlerSpec &h);
+void emitExg(Gen &g);

@@ -10,6 +10,8 @@ static const Family kFamilies[] = {
     { "status register and stack frame", matchStatus, emitStatus, true },
     { "MOVEM", matchMovem, emitMovem, true },
     { "LEA, PEA, JMP, JSR", matchAddress, emitAddress, true },
+    { "two-operand", matchTwoOperand, emitTwoOperand, true },
+    { "EXG", matchExg, emitExg, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)
