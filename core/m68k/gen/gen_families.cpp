@@ -5,7 +5,14 @@
 static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep, true },
     { "immediate", matchImmediate, emitImmediate, false },
-    { "multiply", matchMultiply, emitMultiply, false },
+    { "multiply", matchMultiply, emitMultiply, true },
+    { "divide", matchDivide, emitDivide, true },
+    { "BCD", matchBcd, emitBcd, true },
+    { "shift", matchShift, emitShift, true },
+    { "two-operand", matchTwoOperand, emitTwoOperand, true },
+    { "EXG", matchExg, emitExg, true },
+    { "MOVE", matchMove, emitMove, true },
+    { "branch", matchBranch, emitBranch, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)
