@@ -132,7 +132,7 @@ double JaguarSliceElapsedUs(void)
 
 void JaguarExecuteNew(void)
 {
-    const JaguarVideoStandard *std = JaguarGetVideoStandard();
+    const JaguarVideoStandard *vs = JaguarGetVideoStandard();
     frameDone = 0;
     do {
         // Nothing scheduled means the machine was never reset; there is no
@@ -146,13 +146,13 @@ void JaguarExecuteNew(void)
         int32_t other = list == EVENT_MAIN ? EVENT_JERRY : EVENT_MAIN;
         double t = list == EVENT_MAIN ? tm : tj;
 
-        uint64_t risc = (uint64_t)CyclesIn(t, std->riscCycleUs) * CheckedScale(riscClockScalePct) / 100;
+        uint64_t risc = (uint64_t)CyclesIn(t, vs->riscCycleUs) * CheckedScale(riscClockScalePct) / 100;
         GPUBeginSlice((int32_t)(uint32_t)risc);
         DSPBeginSlice((int32_t)(uint32_t)risc);
 
         if (cxPerfActive)
             CXPerfEnter(0);
-        M68KExecuteWithStalls(CyclesIn(t, std->m68kCycleUs));
+        M68KExecuteWithStalls(CyclesIn(t, vs->m68kCycleUs));
         if (cxPerfActive)
             CXPerfLeave(0);
 
@@ -168,7 +168,7 @@ void JaguarExecuteNew(void)
 
 void HalflineCallback(void)
 {
-    const JaguarVideoStandard *std = JaguarGetVideoStandard();
+    const JaguarVideoStandard *vs = JaguarGetVideoStandard();
     uint16_t v = (uint16_t)(TOMReadWord(VC_ADDRESS, WHO_JAGUAR) + 1);
     uint16_t line = v & VC_LINE_MASK;
     uint16_t vp = TOMGetVP();
@@ -190,8 +190,8 @@ void HalflineCallback(void)
     // Object Processor fetches and DRAM refresh of this half-line, paid by
     // the 68000 later as stall.
     if (busArbiter.enabled)
-        bus_arbiter_halfline(std->riscCyclesPerHalfline);
-    BlitterTimingTick(std->riscCyclesPerHalfline);
+        bus_arbiter_halfline(vs->riscCyclesPerHalfline);
+    BlitterTimingTick(vs->riscCyclesPerHalfline);
 
     if (line == 0) {
         JoystickExec();
@@ -201,14 +201,14 @@ void HalflineCallback(void)
         BUTCHExec(0);
         JaguarCDHLEStreamTick();
     }
-    SetCallbackTime(HalflineCallback, std->halflineUs, EVENT_MAIN);
+    SetCallbackTime(HalflineCallback, vs->halflineUs, EVENT_MAIN);
 }
 
 void M68KInstructionHook(void)
 {
     const uint32_t pc = regs.pc;
 
-    // (the PC history ring records pc here)
+    // The PC history ring records pc here, before anything else.
 
     if (gdbArmed68K && GDBCheckPC(0, pc))
         GDBHalt(0, 0, pc);
