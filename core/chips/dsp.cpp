@@ -3,12 +3,13 @@
 #include "chips/dsp.h"
 
 #include "chips/gpu.h"
-#include "chips/risc_settings.h"
 #include "chips/tom.h"
+#include "common/file_stream_transforms.h"
 #include "dac.h"
 #include "jaguar.h"
 #include "jerry.h"
 #include "m68k/m68kinterface.h"
+#include "settings.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -83,7 +84,7 @@ static uint32_t ReadFlags(void)
 
 static uint32_t ReadControl(uint32_t who)
 {
-    if (who == WHO_M68K && (dsp_control & DSP_CTRL_GO) && !RiscRealBios() && DACGetI2SNonZeroCount() == 0) {
+    if (who == WHO_M68K && (dsp_control & DSP_CTRL_GO) && !cxs.useBootRom && DACGetI2SNonZeroCount() == 0) {
         if (++dspgo_poll_count > kSilentPollLimit) {
             dsp_control &= ~DSP_CTRL_GO;
             dspgo_poll_count = 0;
@@ -199,11 +200,11 @@ static void SnapshotMainRAM(void)
     dspMainRAMSnapshotTaken = 1;
     char path[4096];
     snprintf(path, sizeof path, "%s/mixon_mainram.bin", dir);
-    FILE *f = fopen(path, "wb");
+    RFILE *f = rfopen(path, "wb");
     if (!f)
         return;
-    fwrite(jaguarMainRAM, 1, JAG_RAM_SIZE, f);
-    fclose(f);
+    rfwrite(jaguarMainRAM, 1, JAG_RAM_SIZE, f);
+    rfclose(f);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,7 +226,7 @@ uint16_t DSPReadWord(uint32_t address, uint32_t who)
         uint8_t *m = dsp_ram_8 + (address - DSP_RAM_BASE);
         uint16_t w = (uint16_t)((m[0] << 8) | m[1]);
         if (w && who == WHO_M68K && address >= kStaleWordsStart && address <= kStaleWordsEnd &&
-            !(dsp_control & DSP_CTRL_GO) && !RiscRealBios()) {
+            !(dsp_control & DSP_CTRL_GO) && !cxs.useBootRom) {
             m[0] = m[1] = 0;
             return 0;
         }
@@ -345,7 +346,7 @@ void DSPHandleIRQsNP(void)
     dsp_flags |= RISC_FLAG_IMASK;
     dsp_reg = dsp_reg_bank_0;
     dsp_alternate_reg = dsp_reg_bank_1;
-    if (RiscPipelineTiming())
+    if (cxs.riscPipelineTiming)
         DSPPipeTimingReset();
 
     dsp_reg_bank_0[31] -= 4;

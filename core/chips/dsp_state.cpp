@@ -1,8 +1,9 @@
 // DSP lifecycle, save-state block, slice bookkeeping and accessors.
 #include "chips/dsp.h"
 
-#include "chips/risc_settings.h"
 #include "common/byteorder.h"
+#include "jaguar.h"
+#include "settings.h"
 
 #include <string.h>
 
@@ -52,7 +53,7 @@ void DSPReset(void)
 
     DSPResetLegacyPipeline();
 
-    if (RiscRealBios()) {
+    if (cxs.useBootRom) {
         for (uint32_t o = 0; o < DSP_RAM_SIZE; o += 4)
             PutLE32(dsp_ram_8 + o, JaguarRand());
     } else {

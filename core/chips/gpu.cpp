@@ -3,12 +3,12 @@
 #include "chips/gpu.h"
 
 #include "chips/dsp.h"
-#include "chips/risc_settings.h"
 #include "chips/tom.h"
 #include "crash_detect.h"
 #include "event.h"
 #include "jaguar.h"
 #include "m68k/m68kinterface.h"
+#include "settings.h"
 
 uint8_t gpu_ram_8[GPU_RAM_SIZE];
 
@@ -138,7 +138,7 @@ static void WriteControl(uint32_t v, uint32_t who)
         if (who == WHO_GPU && !m68k_is_stopped()) {
             // Reach the 68000 at about the time the GPU's store happens.
             int32_t cycles = gpuExecSliceBudget - gpuExecSliceRemaining + gpuExecSliceBudget;
-            SetCallbackTime(GPUCPUINTCallback, cycles * (RiscNtsc() ? kRiscCycleUsNTSC : kRiscCycleUsPAL),
+            SetCallbackTime(GPUCPUINTCallback, cycles * (cxs.ntsc ? kRiscCycleUsNTSC : kRiscCycleUsPAL),
                             EVENT_MAIN);
         } else {
             TOMSetPendingGPUInt();
@@ -333,7 +333,7 @@ void GPUHandleIRQs(void)
     gpu_flags |= RISC_FLAG_IMASK;
     gpu_reg = gpu_reg_bank_0;
     gpu_alternate_reg = gpu_reg_bank_1;
-    if (RiscPipelineTiming())
+    if (cxs.riscPipelineTiming)
         GPUPipeTimingReset();
 
     uint32_t ret = gpu_pc - 2;

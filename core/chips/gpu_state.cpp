@@ -2,9 +2,10 @@
 // debugger.
 #include "chips/gpu.h"
 
-#include "chips/risc_settings.h"
 #include "common/byteorder.h"
+#include "jaguar.h"
 #include "log.h"
+#include "settings.h"
 
 #include <stdlib.h>
 #include <string.h>
