@@ -8,7 +8,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
