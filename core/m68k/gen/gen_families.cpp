@@ -4,8 +4,13 @@
 
 static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep, true },
-    { "immediate", matchImmediate, emitImmediate, false },
+    { "immediate", matchImmediate, emitImmediate, true },
     { "multiply", matchMultiply, emitMultiply, false },
+    { "immediate to CCR/SR", matchImmediateSR, emitImmediateSR, true },
+    { "ADDQ/SUBQ", matchQuick, emitQuick, true },
+    { "Scc", matchScc, emitScc, true },
+    { "DBcc", matchDbcc, emitDbcc, true },
+    { "bit test and change", matchBits, emitBits, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)
