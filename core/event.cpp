@@ -3,6 +3,8 @@
 // the freed slot, so slot order is not always scheduling order.
 #include "event.h"
 
+#include "common/byteorder.h"
+
 #include <string.h>
 
 // Scheduled callbacks, defined by their devices.
@@ -107,45 +109,14 @@ uint8_t CallbackId(EventCallback callback)
     return 0;
 }
 
-void Put32(uint8_t *p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t Get32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-void PutDouble(uint8_t *p, double d)
-{
-    uint64_t bits;
-    memcpy(&bits, &d, sizeof bits);
-    for (int i = 0; i < 8; i++)
-        p[i] = (uint8_t)(bits >> (8 * i));
-}
-
-double GetDouble(const uint8_t *p)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; i++)
-        bits |= (uint64_t)p[i] << (8 * i);
-    double d;
-    memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
 void SaveList(uint8_t *p, const Event *slots)
 {
     for (uint32_t i = 0; i < EVENT_LIST_SIZE; i++, p += kSlotBytes)
     {
         p[0] = slots[i].valid;
         p[1] = CallbackId(slots[i].callback);
-        Put32(p + 2, (uint32_t)slots[i].type);
-        PutDouble(p + 6, slots[i].time);
+        PutLE32(p + 2, (uint32_t)slots[i].type);
+        PutLEDouble(p + 6, slots[i].time);
     }
 }
 
@@ -158,8 +129,8 @@ void LoadList(const uint8_t *p, Event *slots, uint32_t *count)
         EventCallback callback = id < EVENT_REGISTRY_SIZE ? callback_registry[id] : nullptr;
         slots[i].callback = callback;
         slots[i].valid = (p[0] != 0 && callback != nullptr) ? 1 : 0;
-        slots[i].type = (int32_t)Get32(p + 2);
-        slots[i].time = GetDouble(p + 6);
+        slots[i].type = (int32_t)GetLE32(p + 2);
+        slots[i].time = GetLEDouble(p + 6);
     }
 
     uint32_t n = 0;
@@ -282,9 +253,9 @@ void HandleNextEvent(int32_t list)
 
 uint32_t EventStateSave(uint8_t *buffer)
 {
-    Put32(buffer + 0, nextEvent);
-    Put32(buffer + 4, nextEventJERRY);
-    Put32(buffer + 8, eventCount + eventCountJERRY);
+    PutLE32(buffer + 0, nextEvent);
+    PutLE32(buffer + 4, nextEventJERRY);
+    PutLE32(buffer + 8, eventCount + eventCountJERRY);
     SaveList(buffer + kMainOffset, eventList);
     SaveList(buffer + kJerryOffset, eventListJERRY);
     return EVENT_STATE_SIZE;
@@ -292,8 +263,8 @@ uint32_t EventStateSave(uint8_t *buffer)
 
 uint32_t EventStateLoad(const uint8_t *buffer)
 {
-    nextEvent = Get32(buffer + 0);
-    nextEventJERRY = Get32(buffer + 4);
+    nextEvent = GetLE32(buffer + 0);
+    nextEventJERRY = GetLE32(buffer + 4);
     LoadList(buffer + kMainOffset, eventList, &eventCount);
     LoadList(buffer + kJerryOffset, eventListJERRY, &eventCountJERRY);
     return EVENT_STATE_SIZE;

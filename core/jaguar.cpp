@@ -2,6 +2,7 @@
 
 #include "blitter/blitter.h"
 #include "bus_arbiter.h"
+#include "common/byteorder.h"
 #include "cdrom.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
@@ -52,30 +53,6 @@ enum : uint32_t
     DSP_RAM_START = 0xF1B000,
     DSP_RAM_END = 0xF1CFFF,
 };
-
-static inline uint16_t GetWord(const uint8_t *m)
-{
-    return (uint16_t)((m[0] << 8) | m[1]);
-}
-
-static inline uint32_t GetLong(const uint8_t *m)
-{
-    return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
-}
-
-static inline void SetWord(uint8_t *m, uint32_t v)
-{
-    m[0] = (uint8_t)(v >> 8);
-    m[1] = (uint8_t)v;
-}
-
-static inline void SetLong(uint8_t *m, uint32_t v)
-{
-    m[0] = (uint8_t)(v >> 24);
-    m[1] = (uint8_t)(v >> 16);
-    m[2] = (uint8_t)(v >> 8);
-    m[3] = (uint8_t)v;
-}
 
 // Does [p, p + size) share a byte with [lo, hi]? (p is at most 24 bits wide.)
 static inline bool Touches(uint32_t p, uint32_t size, uint32_t lo, uint32_t hi)
@@ -207,7 +184,7 @@ static uint32_t ReadWordSlow(uint32_t p)
             return CDROMReadWord(p, WHO_M68K);
         return 0xFFFF;
     case 0xE:
-        return p < BOOT_END ? GetWord(jagMemSpace + p) : 0xFFFF;
+        return p < BOOT_END ? GetBE16(jagMemSpace + p) : 0xFFFF;
     case 0xF:
         if (p < TOM_END)
             return TOMReadWord(p, WHO_M68K);
@@ -226,7 +203,7 @@ uint32_t m68k_read_memory_16(uint32_t address)
         GDBMemWatchHit(address, 2, 0);
     ChargeBus(p, 1);
     if (p < RAM_END)
-        return GetWord(jagMemSpace + p);
+        return GetBE16(jagMemSpace + p);
     return ReadWordSlow(p);
 }
 
@@ -237,7 +214,7 @@ uint32_t m68k_read_memory_32(uint32_t address)
         GDBMemWatchHit(address, 4, 0);
     if (p <= RAM_END - 3) {
         ChargeBus(p, 2);
-        return GetLong(jagMemSpace + p);
+        return GetBE32(jagMemSpace + p);
     }
     if (p >= CART_START && p <= CART_END - 1) {
         ChargeBus(p, 2);
@@ -415,7 +392,7 @@ void m68k_write_memory_16(uint32_t address, uint32_t value)
         SnoopIfNearPC(p, 2);
         if (blitMemoMode)
             BlitMemoWriteHook(p, 2, v);
-        SetWord(jagMemSpace + p, v);
+        SetBE16(jagMemSpace + p, v);
         return;
     }
     WriteWordSlow(p, v);
@@ -431,7 +408,7 @@ void m68k_write_memory_32(uint32_t address, uint32_t value)
         SnoopIfNearPC(p, 4);
         if (blitMemoMode)
             BlitMemoWriteHook(p, 4, value);
-        SetLong(jagMemSpace + p, value);
+        SetBE32(jagMemSpace + p, value);
         return;
     }
     // Two word writes, charged here; the halves charge nothing, catch nothing
@@ -493,7 +470,7 @@ static uint16_t DecodeReadWord(uint32_t address, uint32_t who)
     if (p <= BUTCH_END)
         return p < BUTCH_END ? CDROMReadWord(p, who) : 0xFFFF;
     if (p >= BOOT_START && p <= BOOT_END)
-        return GetWord(jagMemSpace + p);  // $E3FFFF pairs with a spare byte of the image
+        return GetBE16(jagMemSpace + p);  // $E3FFFF pairs with a spare byte of the image
     if (p >= TOM_START && p <= TOM_END)
         return TOMReadWord(p, who);
     if (p > TOM_END && p <= JERRY_END)
@@ -524,7 +501,7 @@ uint32_t JaguarReadLong(uint32_t address, uint32_t who)
         if (blitMemoRecording)
             BlitMemoNoteRead(p, 4);
         // Up to three bytes past the end of RAM land in the spare bytes after it.
-        return GetLong(jagMemSpace + (p & RAM_END));
+        return GetBE32(jagMemSpace + (p & RAM_END));
     }
     if (blitMemoRecording)
         BlitMemoNoteRead(p, 2);
@@ -558,7 +535,7 @@ void JaguarWriteWord(uint32_t address, uint16_t data, uint32_t who)
     if (blitMemoMode)
         BlitMemoWriteHook(p, 2, data);
     if (p < RAM_END) {
-        SetWord(jagMemSpace + p, data);
+        SetBE16(jagMemSpace + p, data);
     } else if (p >= CART_START && p <= CART_END) {
         if (jgdActive && jgdWriteEnabled) {
             JGDWriteROM8(p - CART_START, (uint8_t)(data >> 8));
@@ -582,7 +559,7 @@ void JaguarWriteLong(uint32_t address, uint32_t data, uint32_t who)
         if (blitMemoMode)
             BlitMemoWriteHook(p, 4, data);
         // Up to three bytes past the end of RAM land in the spare bytes after it.
-        SetLong(jagMemSpace + p, data);
+        SetBE32(jagMemSpace + p, data);
     } else if (p & 0x800000) {
         JaguarWriteWord(address, (uint16_t)(data >> 16), who);
         JaguarWriteWord(address + 2, (uint16_t)data, who);
@@ -595,7 +572,7 @@ uint32_t JaguarGetHandler(uint32_t vector)
     if ((a & 0x800000) == 0) {
         if (blitMemoRecording)
             BlitMemoNoteRead(a & 0xFFFFFF, 4);
-        return GetLong(jagMemSpace + (a & 0x1FFFFC));
+        return GetBE32(jagMemSpace + (a & 0x1FFFFC));
     }
     return JaguarReadLong(a, WHO_UNKNOWN);
 }

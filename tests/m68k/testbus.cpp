@@ -16,6 +16,7 @@ std::function<void(int32_t)> onAck;
 int tomIrqActive = 0;
 std::function<void()> hook;
 int hookCalls = 0;
+std::function<void(const Access &)> onAccess;
 
 void reset()
 {
@@ -30,6 +31,7 @@ void reset()
     tomIrqActive = 0;
     hook = nullptr;
     hookCalls = 0;
+    onAccess = nullptr;
 }
 
 void poke8(uint32_t a, uint8_t v) { mem[a & (kSize - 1)] = v; }
@@ -57,8 +59,11 @@ void pokeWords(uint32_t a, std::initializer_list<uint16_t> words)
 
 static void note(uint32_t a, uint8_t size, bool write, uint32_t value)
 {
-    if (recording)
-        log.push_back({a & (kSize - 1), size, write, value, regs.pc});
+    if (!recording)
+        return;
+    log.push_back({a & (kSize - 1), size, write, value, regs.pc});
+    if (onAccess)
+        onAccess(log.back());
 }
 
 } // namespace testbus

@@ -41,6 +41,10 @@ extern int tomIrqActive;
 extern std::function<void()> hook;
 extern int hookCalls;
 
+// Called for every access while recording, before a write lands (tests use
+// it to see the register file at the moment of an access).
+extern std::function<void(const Access &)> onAccess;
+
 // Clears memory, the log and every control back to its default.
 void reset();
 

@@ -11,6 +11,10 @@ static const Family kFamilies[] = {
     { "Scc", matchScc, emitScc, true },
     { "DBcc", matchDbcc, emitDbcc, true },
     { "bit test and change", matchBits, emitBits, true },
+    { "two-operand", matchTwoOperand, emitTwoOperand, true },
+    { "EXG", matchExg, emitExg, true },
+    { "MOVE", matchMove, emitMove, true },
+    { "branch", matchBranch, emitBranch, true },
 };
 
 const Family *findFamily(const HandlerSpec &h)

@@ -1,0 +1,157 @@
+// Table-driven single-instruction cases for generated handlers whose pc
+// result and pc at each access vary (branches, subroutine calls, MOVE's
+// write order): registers, memory and flags before; cycles, registers,
+// flags, the final pc, the handler's own bus accesses with the pc at each,
+// the flags at each write, and an optional address error with the pc at
+// the moment it was taken. Its own namespace keeps these types apart from
+// handler_cases.h.
+#pragma once
+
+#include <vector>
+
+#include "handler_fixture.h"
+
+namespace m68ktest::flow {
+
+// Address of the instruction under test (HandlerTest::kPc).
+constexpr uint32_t P = 0x2000;
+
+struct RegValue {
+    int index;        // 0-7 D0-D7, 8-15 A0-A7
+    uint32_t value;
+};
+
+struct MemValue {
+    uint32_t address;
+    uint8_t size;     // 1, 2 or 4
+    uint32_t value;
+};
+
+struct Flags {
+    uint32_t x, n, z, v, c;
+    bool operator==(const Flags &) const = default;
+};
+
+struct Bus {
+    uint32_t address;
+    uint8_t size;
+    bool write;
+    uint32_t value;
+    uint32_t pc;      // regs.pc during the access
+};
+
+struct Fault {
+    uint32_t access = 0;     // recorded access address
+    uint32_t stackedPc = 0;  // PC in the exception frame
+    uint32_t pcAtFault = P;  // regs.pc when the exception was taken
+};
+
+struct FlowCase {
+    const char *what = "";
+    std::vector<uint16_t> words = {};    // the instruction at P
+    std::vector<RegValue> regsIn = {};
+    std::vector<MemValue> memIn = {};
+    Flags flagsIn = {};
+    int family = -1;                     // OpcodeFamily
+    int32_t cycles = 0;
+    std::vector<Bus> bus = {};           // the handler's accesses, in order
+    uint32_t pcOut = 0;                  // ignored on an address error
+    std::vector<RegValue> regsOut = {};  // registers checked afterwards
+    Flags flagsOut = {};                 // ignored on an address error (flags must not change)
+    bool faults = false;
+    Fault fault = {};
+    int32_t penalty = 0;            // BusCyclePenalty added
+};
+
+inline Flags currentFlags() { return { regs.xFlag, regs.nFlag, regs.zFlag, regs.vFlag, regs.cFlag }; }
+
+inline void pokeSized(uint32_t address, uint8_t size, uint32_t value)
+{
+    if (size == 1)
+        testbus::poke8(address, uint8_t(value));
+    else if (size == 2)
+        testbus::poke16(address, uint16_t(value));
+    else
+        testbus::poke32(address, value);
+}
+
+class FlowCaseTest : public HandlerTest {
+protected:
+    static_assert(P == kPc);
+
+    void run(const FlowCase &c)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        uint32_t a = P;
+        for (uint16_t w : c.words) {
+            testbus::poke16(a, w);
+            a += 2;
+        }
+        for (const MemValue &m : c.memIn)
+            pokeSized(m.address, m.size, m.value);
+        for (const RegValue &r : c.regsIn)
+            regs.reg[r.index] = r.value;
+        setFlags(c.flagsIn.x, c.flagsIn.n, c.flagsIn.z, c.flagsIn.v, c.flagsIn.c);
+        const uint32_t sp0 = regs.reg[15];
+
+        // Flags seen by every write (pc is in the log).
+        std::vector<Flags> flagsAtWrites;
+        testbus::onAccess = [&](const testbus::Access &acc) {
+            if (acc.write)
+                flagsAtWrites.push_back(currentFlags());
+        };
+        testbus::log.clear();
+        testbus::recording = true;
+
+        const uint16_t opcode = c.words[0];
+        const int32_t cycles = cpuFunctionTable[opcode](opcode);
+        testbus::recording = false;
+        testbus::onAccess = nullptr;
+
+        EXPECT_EQ(cycles, c.cycles);
+        EXPECT_EQ(OpcodeFamily, c.family);
+        EXPECT_EQ(BusCyclePenalty, c.penalty);
+        for (const RegValue &r : c.regsOut)
+            EXPECT_EQ(regs.reg[r.index], r.value) << (r.index < 8 ? "D" : "A") << (r.index & 7);
+
+        const auto &log = testbus::log;
+        ASSERT_GE(log.size(), c.bus.size());
+        for (size_t i = 0; i < c.bus.size(); i++) {
+            SCOPED_TRACE(testing::Message() << "access " << i);
+            EXPECT_EQ(log[i].address, c.bus[i].address & 0xFFFFFF);
+            EXPECT_EQ(log[i].size, c.bus[i].size);
+            EXPECT_EQ(log[i].write, c.bus[i].write);
+            EXPECT_EQ(log[i].value, c.bus[i].value);
+            EXPECT_EQ(log[i].pc, c.bus[i].pc);
+        }
+
+        if (!c.faults) {
+            EXPECT_EQ(log.size(), c.bus.size()) << "unexpected extra bus accesses";
+            EXPECT_EQ(regs.pc, c.pcOut);
+            EXPECT_EQ(currentFlags(), c.flagsOut);
+            for (const Flags &f : flagsAtWrites)
+                EXPECT_EQ(f, c.flagsOut) << "flags not final at a write";
+            return;
+        }
+
+        // Address error: everything after the handler's own accesses is the
+        // exception frame below the old stack pointer and the vector fetch.
+        EXPECT_EQ(CurrentInstrCycles, c.cycles);
+        EXPECT_EQ(currentFlags(), c.flagsIn);
+        for (size_t i = c.bus.size(); i < log.size(); i++) {
+            SCOPED_TRACE(testing::Message() << "frame access " << i);
+            const bool frameWrite = log[i].write && log[i].address >= sp0 - 14 && log[i].address < sp0;
+            const bool vectorRead = !log[i].write && log[i].address == 12 && log[i].size == 4;
+            EXPECT_TRUE(frameWrite || vectorRead) << std::hex << log[i].address;
+            EXPECT_EQ(log[i].pc, c.fault.pcAtFault);
+        }
+        EXPECT_EQ(regs.pc, vectorTarget(3));
+        EXPECT_EQ(regs.reg[15], sp0 - 14);
+        EXPECT_EQ(testbus::peek32(sp0 - 4), c.fault.stackedPc);
+        EXPECT_EQ(testbus::peek16(sp0 - 8), opcode);
+        EXPECT_EQ(testbus::peek32(sp0 - 12), c.fault.access);
+    }
+};
+
+} // namespace m68ktest::flow
