@@ -237,3 +237,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SrCase> &i) { return "case" + std::to_string(i.index); });
 
 } // namespace
+
+namespace {
+
+// A mask lowered by ANDI to SR lets a request that was held back in at the
+// next instruction boundary.
+TEST_F(InstrTest, LoweredMaskTakesAHeldInterruptAtTheNextBoundary)
+{
+    testbus::pokeWords(kPc, { 0x027C, 0xF8FF, 0x0000, 0x0000 });  // ANDI #$F8FF,SR; ORI.B #0,D0
+    testbus::pokeWords(vectorTarget(29), { 0x0000, 0x0000 });
+    regs.irqLevel = 5;
+    regs.irqMask = 7;
+    m68kInterruptsServiced = 0;
+    checkForIRQToHandle = 0;
+    testbus::tomIrqActive = 1;
+    m68k_execute(1);
+    EXPECT_EQ(regs.irqMask, 0);
+    EXPECT_EQ(regs.pc, kPc + 4);
+    EXPECT_EQ(m68k_diag_interrupt_count(), 0);
+    m68k_execute(1);
+    EXPECT_EQ(m68k_diag_interrupt_count(), 1);
+    EXPECT_EQ(regs.irqMask, 5);
+    EXPECT_EQ(testbus::peek32(0x8000 - 4), kPc + 4);  // the interrupted instruction's address
+    EXPECT_EQ(regs.pc, vectorTarget(29) + 4);
+}
+
+} // namespace
