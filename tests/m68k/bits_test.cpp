@@ -3,6 +3,7 @@
 #include "instr_case.h"
 
 using namespace m68ktest;
+using namespace m68ktest::instr;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "instr_case.h"
 
 using namespace m68ktest;
+using namespace m68ktest::instr;
 
 namespace {
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The published immediate-instruction times with ANDI.L #imm,Dn at 16, over
 // every destination mode; CMPI also takes the PC-relative modes.
-TEST_F(InstrTest, CyclesPerDestinationMode)
+TEST_F(InstrTest, ImmediateCyclesPerDestinationMode)
 {
     struct Mode {
         const char *name;

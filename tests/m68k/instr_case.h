@@ -2,6 +2,7 @@
 // gives the instruction words at pc, the registers, memory and flags before,
 // and what must hold after (cycles, pc, registers, memory, flags). Registers
 // not named in the result must be unchanged; memory is checked where named.
+// Own namespace: other case helpers of the suite use the same type names.
 #pragma once
 
 #include <stdio.h>
@@ -11,7 +12,7 @@
 
 #include "handler_fixture.h"
 
-namespace m68ktest {
+namespace m68ktest::instr {
 
 // Flags packed as in the CCR: X N Z V C = bits 4..0.
 constexpr uint8_t X = 0x10, N = 0x08, Z = 0x04, V = 0x02, C = 0x01;
@@ -138,4 +139,4 @@ protected:
     }
 };
 
-} // namespace m68ktest
+} // namespace m68ktest::instr

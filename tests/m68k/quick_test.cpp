@@ -2,6 +2,7 @@
 #include "instr_case.h"
 
 using namespace m68ktest;
+using namespace m68ktest::instr;
 
 namespace {
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ADDQ/SUBQ and Scc over every memory mode: 8 + EA (byte, word), 12 + EA
 // (long) for ADDQ/SUBQ, 8 + EA for Scc whatever the outcome.
-TEST_F(InstrTest, CyclesPerDestinationMode)
+TEST_F(InstrTest, QuickCyclesPerDestinationMode)
 {
     const struct {
         const char *name;
