@@ -52,6 +52,8 @@ bool parseCondition(const std::string &c, Rule &r)
         return r.exception = true;
     if (w.size() == 1 && w[0] == "trace")
         return r.trace = true;
+    if (w.size() == 1 && w[0] == "supervisor")
+        return r.supervisor = true;
     uint16_t mask, value;
     if (w.size() == 3 && w[0] == "opcode" && hex16(w[1], mask) && hex16(w[2], value)) {
         r.opcodeMasks.push_back({mask, value});
@@ -59,6 +61,10 @@ bool parseCondition(const std::string &c, Rule &r)
     }
     if (w.size() == 3 && w[0] == "irc" && hex16(w[1], mask) && hex16(w[2], value)) {
         r.ircMasks.push_back({mask, value});
+        return true;
+    }
+    if (w.size() == 3 && w[0] == "final-sr" && hex16(w[1], mask) && hex16(w[2], value)) {
+        r.finalSrMasks.push_back({mask, value});
         return true;
     }
     return false;
@@ -78,6 +84,8 @@ bool parseAction(const std::string &a, Rule &r)
             return r.reportOnly = true;
         if (w[0] == "note")
             return r.note = true;
+        if (w[0] == "stopped-pc")
+            return r.stoppedPc = true;
     }
     if (w.size() == 2 && w[0] == "cycles") {
         char *end = nullptr;
@@ -133,6 +141,11 @@ bool Rule::matches(const std::string &file, const Test &t) const
         return false;
     if (trace && !(t.initial.sr & 0x8000))
         return false;
+    if (supervisor && !(t.initial.sr & 0x2000))
+        return false;
+    for (const auto &m : finalSrMasks)
+        if ((t.final.sr & m.first) != m.second)
+            return false;
     for (const auto &m : opcodeMasks)
         if ((t.initial.prefetch[0] & m.first) != m.second)
             return false;

@@ -16,12 +16,14 @@ struct Rule {
     std::vector<std::string> files;  // empty = every file
 
     // Conditions (all must hold).
-    bool addressError = false, exception = false, trace = false;
+    bool addressError = false, exception = false, trace = false, supervisor = false;
     std::vector<std::pair<uint16_t, uint16_t>> opcodeMasks;  // (mask, value) on the opcode word
     std::vector<std::pair<uint16_t, uint16_t>> ircMasks;     // on the word after it
+    std::vector<std::pair<uint16_t, uint16_t>> finalSrMasks; // on the recorded final SR
 
     // Actions.
     bool exclude = false, vector3Only = false, noCycles = false, reportOnly = false, note = false;
+    bool stoppedPc = false;
     int cyclesDelta = 0;
     uint16_t ignoreSr = 0;
 

@@ -80,7 +80,7 @@ private:
         }
 
         // Which rules apply, strongest action first.
-        bool exclude = false, vector3 = false, noCycles = false, reportOnly = false;
+        bool exclude = false, vector3 = false, noCycles = false, reportOnly = false, stoppedPc = false;
         int cyclesDelta = 0;
         uint16_t srMask = 0x271F;
         std::string ruleNames;
@@ -93,6 +93,7 @@ private:
             vector3 |= r.vector3Only;
             noCycles |= r.noCycles;
             reportOnly |= r.reportOnly;
+            stoppedPc |= r.stoppedPc;
             cyclesDelta += r.cyclesDelta;
             srMask &= uint16_t(~r.ignoreSr);
         }
@@ -109,7 +110,7 @@ private:
         int32_t cycles = cpuFunctionTable[op](op);
         MakeSR();
 
-        std::string diff = vector3 ? compareVector3() : compare(t, cycles, noCycles, cyclesDelta, srMask);
+        std::string diff = vector3 ? compareVector3() : compare(t, cycles, noCycles, cyclesDelta, srMask, stoppedPc);
         clear(t);
 
         if (diff.empty()) {
@@ -189,7 +190,8 @@ private:
         return o.str();
     }
 
-    static std::string compare(const VTest &t, int32_t cycles, bool noCycles, int cyclesDelta, uint16_t srMask)
+    static std::string compare(const VTest &t, int32_t cycles, bool noCycles, int cyclesDelta, uint16_t srMask,
+                               bool stoppedPc)
     {
         const auto &f = t.final;
         std::ostringstream o;
@@ -209,10 +211,17 @@ private:
         reg("USP", usp, f.usp);
         reg("SSP", ssp, f.ssp);
         reg("SR", regs.srImage & srMask, f.sr & srMask);
-        reg("PC+4", (regs.pc + 4) & 0xFFFFFF, f.pc & 0xFFFFFF);
+        if (stoppedPc)
+            reg("PC", regs.pc & 0xFFFFFF, f.pc & 0xFFFFFF);
+        else
+            reg("PC+4", (regs.pc + 4) & 0xFFFFFF, f.pc & 0xFFFFFF);
+        // The SR word of an exception frame sits at the final supervisor SP;
+        // bits the rules leave out are left out there too.
+        const uint32_t frameSr = vectors::endsInException(t) ? f.ssp & 0xFFFFFF : 0xFFFFFFFFu;
         for (const auto &w : f.ram) {
             uint16_t got = testbus::peek16(w.first);
-            if (got != w.second)
+            uint16_t mask = (w.first & 0xFFFFFF) == frameSr ? srMask | uint16_t(~0x271F) : 0xFFFF;
+            if ((got & mask) != (w.second & mask))
                 o << "mem[$" << w.first << "] $" << got << " want $" << w.second << "; ";
         }
         if (!noCycles && uint32_t(cycles) != t.totalCycles + cyclesDelta)
