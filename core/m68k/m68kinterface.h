@@ -90,15 +90,16 @@ int32_t M68KPrefetchDispatch(void);
 void M68KPrefetchFlush(void);
 int pf_class_two(void);
 
-// Addresses of the last 1024 instructions; pcQPtr is the slot the next one
-// goes to. The instruction hook records each instruction before it runs.
+// Addresses of the last 1024 instructions; pcQPtr (always below 1024) is the
+// slot the next one goes to. The instruction hook records each instruction
+// before it runs.
 #define M68K_PC_HISTORY 1024
 extern uint32_t pcQueue[M68K_PC_HISTORY];
 extern uint32_t pcQPtr;
 
 static inline void M68KRecordPC(uint32_t pc)
 {
-    pcQueue[pcQPtr & (M68K_PC_HISTORY - 1)] = pc;
+    pcQueue[pcQPtr] = pc;
     pcQPtr = (pcQPtr + 1) & (M68K_PC_HISTORY - 1);
 }
 
