@@ -17,7 +17,7 @@ enum : uint32_t
     DSP_CTRL_CPUINT = 0x02,
     DSP_CTRL_FORCEINT0 = 0x04,
     DSP_CTRL_SINGLE_STEP = 0x08,
-    DSP_CTRL_LATCH5 = 0x10000,  // lines 0-4 latch at bits 6-10
+    DSP_CTRL_LATCH5 = 0x10000,  // latch of line 5; lines 0-4 latch at bits 6-10
 };
 
 // Local RAM, big-endian.
