@@ -2,6 +2,12 @@
 #include "cdrom.h"
 
 uint32_t cdromLastRequester = 0;
+uint32_t butchExecCalls = 0;
+
+int CDROMInit(void) { return 0; }
+void CDROMReset(void) {}
+void CDROMDone(void) {}
+void BUTCHExec(uint32_t cycles) { butchExecCalls++; }
 
 uint8_t CDROMReadByte(uint32_t offset, uint32_t who)
 {

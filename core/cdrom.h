@@ -6,6 +6,15 @@
 // Placeholder recorder: the last requester id seen by a BUTCH access.
 extern uint32_t cdromLastRequester;
 
+// Placeholder recorder: controller ticks run.
+extern uint32_t butchExecCalls;
+
+// Number of sessions of a readable disc, 0 without one.
+int CDROMInit(void);
+void CDROMReset(void);
+void CDROMDone(void);
+void BUTCHExec(uint32_t cycles);
+
 uint8_t CDROMReadByte(uint32_t offset, uint32_t who);
 uint16_t CDROMReadWord(uint32_t offset, uint32_t who);
 void CDROMWriteByte(uint32_t offset, uint8_t data, uint32_t who);

@@ -18,6 +18,9 @@ static inline uint32_t JGDImageOffset(uint32_t windowOffset)
     return ((uint32_t)(jgdPage[(windowOffset >> 20) % 6] & 0x0F) << 20) | (windowOffset & 0xFFFFF);
 }
 
+void JGDReset(void);
+void JGDUnload(void);
+void JGDDone(void);
 void JGDWriteROM8(uint32_t offset, uint8_t data);
 
 void JGDSetMode(uint32_t mode);

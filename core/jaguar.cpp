@@ -600,7 +600,3 @@ uint8_t jaguar_unknown_readbyte(uint32_t address, uint32_t who) { return 0xFF; }
 uint16_t jaguar_unknown_readword(uint32_t address, uint32_t who) { return 0xFFFF; }
 void jaguar_unknown_writebyte(uint32_t address, uint8_t data, uint32_t who) {}
 void jaguar_unknown_writeword(uint32_t address, uint16_t data, uint32_t who) {}
-
-// Stand-ins until the field loop is emulated.
-void HalflineCallback(void) {}
-void M68KInstructionHook(void) {}

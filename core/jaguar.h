@@ -88,6 +88,59 @@ uint16_t jaguar_unknown_readword(uint32_t address, uint32_t who);
 void jaguar_unknown_writebyte(uint32_t address, uint8_t data, uint32_t who);
 void jaguar_unknown_writeword(uint32_t address, uint16_t data, uint32_t who);
 
-// Scheduler callback id 1 and the 68000's per-instruction hook.
+// ---------------------------------------------------------------------------
+// Machine lifecycle and the field loop
+
+// Timing of a television standard.
+struct JaguarVideoStandard
+{
+    double halflineUs;               // one half-line
+    uint32_t fieldHalflines;         // half-lines of a default field
+    double fieldRateHz;              // 1e6 / (fieldHalflines * halflineUs)
+    double m68kCycleUs;              // one 68000 cycle
+    double riscCycleUs;              // one GPU/DSP (system) cycle
+    uint32_t riscCyclesPerHalfline;  // bus charges per half-line
+};
+
+extern const JaguarVideoStandard jaguarStandardNTSC;
+extern const JaguarVideoStandard jaguarStandardPAL;
+// The standard of the NTSC flag of the settings.
+const JaguarVideoStandard *JaguarGetVideoStandard(void);
+
+// Clock scales in percent of the real clock. Only 25 to 400 is meaningful;
+// option reading clamps with JaguarClampClockScalePct.
+#define JAG_CLOCK_SCALE_MIN 25u
+#define JAG_CLOCK_SCALE_MAX 400u
+extern uint32_t riscClockScalePct;  // GPU and DSP
+uint32_t JaguarClampClockScalePct(uint32_t pct);
+
+extern uint8_t lowerField;        // field toggle, mirrored by VC bit 11
+extern uint8_t frameDone;         // the half-line that wrapped VC to line 0 ran
+extern double sliceDoneUs;        // while the GPU and DSP finish a slice: its length
+extern uint32_t m68kSliceBudget;  // 68000 cycles of the running slice
+extern uint8_t m68kSliceActive;   // inside m68k_execute of a slice
+extern uint32_t m68kSliceStall;   // 68000 cycles of the slice taken as bus stall
+extern uint32_t m68kScaleAccum;   // scaled-cycle remainder carried between slices
+extern uint32_t jaguar_prng_state;
+
+void JaguarInit(void);
+void JaguarReset(void);
+void JaguarDone(void);
+void JaguarExecuteNew(void);
+void JaguarApplyHLEBIOSState(void);
+
+// Scheduler callback id 1: one half-line.
 void HalflineCallback(void);
+void M68KExecuteWithStalls(uint32_t cycles);
+void M68KClockScaleReset(void);
+// Called by the 68000 before every instruction.
 void M68KInstructionHook(void);
+
+double JaguarSliceElapsedUs(void);
+double JaguarGetHalflinePeriodUs(void);
+uint32_t JaguarGetDefaultFieldHalflines(void);
+double JaguarGetFieldRateHz(void);
+
+// xorshift (13/17/5); continues the power-on fill of main RAM.
+uint32_t JaguarRand(void);
+void JaguarSeedPRNG(uint32_t seed);

@@ -4,8 +4,17 @@
 
 #include "chips/dsp.h"
 
+#include <string.h>
+
 uint8_t jerry_ram_8[JERRY_RAM_SIZE];
 uint32_t jerryLastRequester = 0;
+
+void JERRYInit(void) { memset(jerry_ram_8, 0, sizeof(jerry_ram_8)); }
+
+// The image above $D000 (the wave table) survives a reset.
+void JERRYReset(void) { memset(jerry_ram_8, 0, 0xD000); }
+
+void JERRYDone(void) {}
 
 static inline bool IsDspAddress(uint32_t p)
 {

@@ -10,6 +10,10 @@ extern uint8_t jerry_ram_8[JERRY_RAM_SIZE];  // indexed by the low 16 bits of th
 // Placeholder recorder: the last requester id seen by a JERRY access.
 extern uint32_t jerryLastRequester;
 
+void JERRYInit(void);
+void JERRYReset(void);
+void JERRYDone(void);
+
 uint8_t JERRYReadByte(uint32_t address, uint32_t who);
 uint16_t JERRYReadWord(uint32_t address, uint32_t who);
 void JERRYWriteByte(uint32_t address, uint8_t data, uint32_t who);

@@ -1,11 +1,15 @@
 // Stand-in: TOM is plain memory over tomRam8 until the chip is emulated; only
-// the MEMCON registers already drive the bus timing model.
+// the MEMCON registers already drive the bus timing model. VC, VP and VI are
+// plain stored words, VP reset to the last half-line of a field, so a field
+// has its real number of half-lines.
 #include "chips/tom.h"
 
 #include "blitter/blitter.h"
 #include "bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/op.h"
+#include "common/byteorder.h"
+#include "settings.h"
 
 #include <string.h>
 
@@ -15,6 +19,9 @@ uint32_t tomHeight = 0;
 uint32_t tomSkipVideoPresent = 0;
 int tomIrqRequestActiveOverride = 0;
 uint32_t tomLastRequester = 0;
+uint32_t tomHalflineCalls = 0;
+uint16_t tomLastHalflineVC = 0;
+uint32_t tomVideoIntCalls = 0;
 
 // TOM space is $F00000-$F03FFF and its mirror $F08000-$F0BFFF.
 static inline bool InTomSpace(uint32_t address)
@@ -43,6 +50,7 @@ void TOMReset(void)
     tomRam8[1] = 0x61;
     tomRam8[2] = 0x35;  // MEMCON2 = $35CC
     tomRam8[3] = 0xCC;
+    SetBE16(tomRam8 + 0x3E, cxs.ntsc ? 523 : 623);  // VP
     bus_arbiter_update_memcon(0x61);
     bus_arbiter_update_memcon2(0x35CC);
 }
@@ -91,13 +99,18 @@ void TOMWriteWord(uint32_t address, uint16_t data, uint32_t who)
         bus_arbiter_update_memcon2(data);
 }
 
-void TOMExecHalfline(uint16_t vc, int render) {}
+void TOMExecHalfline(uint16_t vc, int render)
+{
+    tomHalflineCalls++;  // placeholder: records only
+    tomLastHalflineVC = vc;
+}
+
 uint16_t TOMGetVP(void) { return ImageWord(0x3E); }
 uint16_t TOMGetVI(void) { return ImageWord(0x4E); }
 uint16_t TOMGetMEMCON1(void) { return ImageWord(0x00); }
 uint16_t TOMGetMEMCON2(void) { return ImageWord(0x02); }
 uint32_t TOMGetWrittenRowExtent(void) { return 0; }
-void TOMSetPendingVideoInt(void) {}
+void TOMSetPendingVideoInt(void) { tomVideoIntCalls++; }
 void TOMSetPendingGPUInt(void) {}
 void TOMPITCallback(void) {}
 int TOMIRQEnabled(int source) { return source >= 0 && source <= 4 && ((tomRam8[0xE1] >> source) & 1); }

@@ -16,6 +16,11 @@ extern uint32_t tomSkipVideoPresent;
 // the last requester id seen by a TOM access is recorded.
 extern int tomIrqRequestActiveOverride;
 extern uint32_t tomLastRequester;
+// Placeholder recorders: half-lines handed to TOM (and the last VC value),
+// and video interrupts latched.
+extern uint32_t tomHalflineCalls;
+extern uint16_t tomLastHalflineVC;
+extern uint32_t tomVideoIntCalls;
 
 void TOMInit(void);
 void TOMReset(void);

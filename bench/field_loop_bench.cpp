@@ -1,0 +1,54 @@
+// Host time per emulated field: the synthetic field-counting cartridge run
+// through JaguarExecuteNew with the 68000 busy and the other chips idle.
+#include "bench.h"
+
+#include "../tests/core/synthetic_cart.h"
+#include "bus_arbiter.h"
+#include "jaguar.h"
+#include "m68k/m68kinterface.h"
+#include "settings.h"
+
+#include <stdio.h>
+
+namespace {
+
+void RunFields(bool ntsc)
+{
+    const uint32_t kFields = 600;
+    cxs = CoreSettings{};
+    cxs.ntsc = ntsc;
+    bootConfig = BootConfig{};
+    bus_arbiter_init();
+    m68kClockScalePct = 100;
+    riscClockScalePct = 100;
+
+    JaguarInit();
+    synthcart::Insert();
+    JaguarReset();
+
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t f = 0; f < kFields; f++)
+        JaguarExecuteNew();
+    double s = benchSeconds(start);
+
+    // The cartridge counts in a byte.
+    uint32_t counted = GetBE16(jaguarMainRAM + synthcart::kCounter);
+    printf("  %s: %u fields in %.1f ms = %.3f ms per field (goal: under 2 ms in Release)%s\n", ntsc ? "NTSC" : "PAL",
+           kFields, s * 1e3, s * 1e3 / kFields, counted == kFields % 256 ? "" : ", but the cartridge miscounted");
+}
+
+void field_loop_synthetic_cart()
+{
+    m68k_done();  // a fresh handler table, whatever other benchmarks put into it
+    m68k_pulse_reset();
+    if (const char *missing = synthcart::MissingHandler()) {
+        printf("  skipped: needs MOVE/Bcc (handler %s is still a placeholder)\n", missing);
+        return;
+    }
+    RunFields(true);
+    RunFields(false);
+}
+
+}  // namespace
+
+CORVANE_BENCH(field_loop_synthetic_cart);

@@ -1,0 +1,4 @@
+#include "settings.h"
+
+CoreSettings cxs;
+BootConfig bootConfig;

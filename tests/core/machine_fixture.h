@@ -1,0 +1,116 @@
+// Shared set-up for tests of the whole machine: every global the lifecycle
+// and the field loop read is put back to a known state, the placeholder
+// recorders are cleared, and the console is powered on (JaguarInit).
+// Scripted 68000 handlers can be installed at chosen opcodes; they are
+// removed again after each test.
+#pragma once
+
+#include "blitter/blitter.h"
+#include "bus_arbiter.h"
+#include "cdrom.h"
+#include "chips/dsp.h"
+#include "chips/gpu.h"
+#include "chips/tom.h"
+#include "common/byteorder.h"
+#include "debug/gdbstub.h"
+#include "event.h"
+#include "file.h"
+#include "jagcd_hle.h"
+#include "jaggd.h"
+#include "jaguar.h"
+#include "jerry.h"
+#include "joystick.h"
+#include "m68k/m68kinterface.h"
+#include "memtrack.h"
+#include "nvmbios.h"
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <map>
+
+namespace machinetest {
+
+inline uint32_t RamLong(uint32_t a) { return GetBE32(jaguarMainRAM + a); }
+inline uint16_t RamWord(uint32_t a) { return GetBE16(jaguarMainRAM + a); }
+inline uint16_t TomWord(uint32_t a) { return GetBE16(tomRam8 + (a & 0x3FFF)); }
+inline void SetTomWord(uint32_t a, uint16_t v) { SetBE16(tomRam8 + (a & 0x3FFF), v); }
+inline uint16_t JerryWord(uint32_t a) { return GetBE16(jerry_ram_8 + (a & 0xFFFF)); }
+
+// The reference generator, written out here on its own.
+inline uint32_t RefXorshift(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+class MachineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cxs = CoreSettings{};
+        cxs.ntsc = 1;
+        bootConfig = BootConfig{};
+
+        jaguarRunAddress = 0x802000;
+        jaguarLoadedRAMStart = jaguarLoadedRAMEnd = 0;
+        jaguarCartInserted = 0;
+        jaguarMemTrackInserted = false;
+        jaguarMainROMCRC32 = 0;
+
+        m68kClockScalePct = 100;
+        riscClockScalePct = 100;
+        m68kScaleAccum = 0;
+        bus_arbiter_init();
+        m68kInLongRead = m68kInLongWrite = m68kBusNoCharge = 0;
+
+        gdbArmed68K = 0;
+        bpmActive = false;
+        blitMemoMode = blitMemoRecording = 0;
+        BlitterTimingSetBusy(0);
+        jgdActive = jgdWriteEnabled = 0;
+        jgdROM = nullptr;
+        mtClaimAll = 0;
+        tomIrqRequestActiveOverride = 0;
+
+        hle_active = false;
+        hleHookResult = 0;
+        hleHookCalls = 0;
+        nvmHookResult = 0;
+        nvmHookCalls = 0;
+        hleStreamTickCalls = 0;
+        butchExecCalls = 0;
+        joystickExecCalls = 0;
+        tomHalflineCalls = 0;
+        tomVideoIntCalls = 0;
+
+        memset(jaguarMainROM, 0, JAG_CART_WINDOW_SIZE);
+        memset(jagMemSpace + JAG_BOOTROM_OFFSET, 0, JAG_BOOTROM_SIZE);
+        JaguarInit();
+    }
+
+    void TearDown() override
+    {
+        for (auto &[opcode, handler] : savedHandlers)
+            cpuFunctionTable[opcode] = handler;
+        savedHandlers.clear();
+        regs.haltedByStop = 0;
+    }
+
+    // Runs `handler` for `opcode` until the end of the test.
+    void Install(uint16_t opcode, cpuop_func handler)
+    {
+        if (!savedHandlers.count(opcode))
+            savedHandlers[opcode] = cpuFunctionTable[opcode];
+        cpuFunctionTable[opcode] = handler;
+    }
+
+    std::map<uint16_t, cpuop_func> savedHandlers;
+};
+
+}  // namespace machinetest
