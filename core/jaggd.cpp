@@ -20,16 +20,19 @@ void JGDReset(void)
         jgdPage[i] = (uint8_t)i;
 }
 
-// Nothing allocates the image yet (loading is not there), so unloading only
-// unmaps it.
 void JGDUnload(void)
 {
     JGDReset();
-    jgdActive = 0;
+    free(jgdROM);
     jgdROM = nullptr;
+    jgdActive = 0;
 }
 
-void JGDDone(void) { JGDUnload(); }
+void JGDDone(void)
+{
+    JGDUnload();
+    jgdMode = 1;
+}
 
 void JGDWriteROM8(uint32_t offset, uint8_t data)
 {
@@ -40,19 +43,9 @@ void JGDWriteROM8(uint32_t offset, uint8_t data)
 void JGDSetMode(uint32_t mode) { jgdMode = mode <= 2 ? mode : 1; }
 uint32_t JGDGetMode(void) { return jgdMode; }
 
-static void JGDFreeImage(void)
-{
-    free(jgdROM);
-    jgdROM = nullptr;
-    jgdActive = 0;
-    jgdWriteEnabled = 0;
-    for (int i = 0; i < 6; i++)
-        jgdPage[i] = (uint8_t)i;
-}
-
 void JGDLoadROM(const uint8_t *image, uint32_t length)
 {
-    JGDFreeImage();
+    JGDUnload();
     if (!image || length == 0 || length > JGD_IMAGE_SIZE)
         return;
     if (jgdMode == 0 || (jgdMode == 1 && length <= 0x5FFF00))

@@ -66,11 +66,11 @@ protected:
         jaguarROMSize = 0x33;
         jaguarMainROMCRC32 = 0x44;
         JGDSetMode(1);
-        JGDLoadROM(nullptr, 0);
+        JGDUnload();
     }
     void TearDown() override
     {
-        JGDLoadROM(nullptr, 0);
+        JGDUnload();
         JGDSetMode(1);
     }
 
@@ -180,7 +180,7 @@ TEST_F(ContentLoadTest, MirroringBySize)
             ASSERT_NE(jgdROM, nullptr);
             EXPECT_EQ(memcmp(jgdROM, image.data(), c.len), 0) << c.name;
         }
-        JGDLoadROM(nullptr, 0);
+        JGDUnload();
     }
 }
 
