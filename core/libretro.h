@@ -24,6 +24,10 @@ enum retro_log_level {
 
 typedef void (*retro_log_printf_t)(enum retro_log_level level, const char *fmt, ...);
 
+// The front-end's environment callback: a command number and its data;
+// false when the front-end does not know or refuses the command.
+typedef bool (*retro_environment_t)(unsigned cmd, void *data);
+
 #define RETRO_ENVIRONMENT_EXPERIMENTAL 0x10000
 
 // Virtual file system. The front-end answers GET_VFS_INTERFACE with the

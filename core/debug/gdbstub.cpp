@@ -40,7 +40,8 @@ void GDBTargetClose(void) {}
 void GDBTargetArmWaitAtBoot(void) {}
 void GDBTargetSetHaltTimeout(uint32_t seconds) {}
 
-const void *CXDebugIface(void) { return nullptr; }
+static const CXDebugTable cxDebugTable = {0, sizeof(CXDebugTable)};
+const void *CXDebugIface(void) { return &cxDebugTable; }
 void CXDebugSetLoaded(int loaded) {}
 void CXDebugReset(void) {}
 

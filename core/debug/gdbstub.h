@@ -38,6 +38,13 @@ void GDBTargetClose(void);
 void GDBTargetArmWaitAtBoot(void);
 void GDBTargetSetHaltTimeout(uint32_t seconds);
 
+// The debugger table handed to the front-end (private command $25604). A
+// placeholder until the debugger exists: version 0 offers no operations.
+struct CXDebugTable
+{
+    uint32_t version;
+    uint32_t size;  // bytes of the table
+};
 const void *CXDebugIface(void);
 void CXDebugSetLoaded(int loaded);
 void CXDebugReset(void);
