@@ -380,8 +380,9 @@ TEST_F(ContentLoadTest, Executables)
         EXPECT_EQ(jaguarLoadedRAMStart, c.ramRange ? c.dest : 0u) << c.name;
         EXPECT_EQ(jaguarLoadedRAMEnd, c.ramRange ? c.dest + c.n : 0u) << c.name;
         ExpectMemory(c.dest, b.data() + c.src, c.n, c.name);
-        if (c.dest + c.n < JAG_MEMSPACE_SIZE && c.dest + c.n != 0xDFFF00)
+        if (c.dest + c.n < JAG_MEMSPACE_SIZE && c.dest + c.n != 0xDFFF00) {
             EXPECT_EQ(jagMemSpace[c.dest + c.n], FILL) << c.name << ": byte after the code";
+        }
         EXPECT_EQ(jagMemSpace[c.dest - 1], FILL) << c.name << ": byte before the code";
         if (c.traps) {
             EXPECT_EQ(GetBE32Mem(0x10), 0x00001000u) << c.name;

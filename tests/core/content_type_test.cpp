@@ -225,10 +225,12 @@ TEST(ContentTypes, InferRawBinaryLoadAddress)
         uint32_t addr = 0xDEADBEEF;
         bool found = InferRawBinaryLoadAddress(b.data(), (uint32_t)b.size(), &addr);
         EXPECT_EQ(found, c.found) << c.name;
-        if (c.found && found)
+        if (c.found && found) {
             EXPECT_EQ(addr, c.addr) << c.name;
-        if (!c.found)
+        }
+        if (!c.found) {
             EXPECT_EQ(addr, 0xDEADBEEFu) << c.name;
+        }
     }
     std::vector<uint8_t> tiny = Code(15).b;
     uint32_t addr;
