@@ -1,0 +1,17 @@
+// Crash watchdog: watches the running title for the usual ways it dies and
+// reports each finding once.
+#pragma once
+
+#include <stdint.h>
+
+// Placeholder recorders, read by tests.
+extern uint32_t crashDetectInitCalls;
+extern uint32_t crashDetectResetCalls;
+extern uint32_t crashDetectTickCalls;
+extern const uint32_t *crashDetectLastPicture;
+extern uint32_t crashDetectLastWidth, crashDetectLastHeight, crashDetectLastPitch;
+
+void CrashDetectInit(void);
+void CrashDetectReset(void);
+// Once per field with the picture just produced (NULL when none was rendered).
+void CrashDetectFrameTick(const uint32_t *picture, uint32_t width, uint32_t height, uint32_t pitch);
