@@ -1,10 +1,12 @@
 // Crash watchdog: watches the running title for the usual ways it dies and
-// reports each finding once.
+// reports each finding once; also records where the GPU was started.
 #pragma once
 
 #include <stdint.h>
 
 // Placeholder recorders, read by tests.
+extern uint32_t crashDetectGPUGoCalls;
+extern uint32_t crashDetectLastGPUGo;
 extern uint32_t crashDetectInitCalls;
 extern uint32_t crashDetectResetCalls;
 extern uint32_t crashDetectTickCalls;
@@ -13,5 +15,7 @@ extern uint32_t crashDetectLastWidth, crashDetectLastHeight, crashDetectLastPitc
 
 void CrashDetectInit(void);
 void CrashDetectReset(void);
+// Called whenever the GPU is started or its PC is written.
+void CrashDetectNoteGPUGo(uint32_t pc);
 // Once per field with the picture just produced (NULL when none was rendered).
 void CrashDetectFrameTick(const uint32_t *picture, uint32_t width, uint32_t height, uint32_t pitch);

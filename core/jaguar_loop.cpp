@@ -208,7 +208,7 @@ void M68KInstructionHook(void)
 {
     const uint32_t pc = regs.pc;
 
-    // The PC history ring records pc here, before anything else.
+    M68KRecordPC(pc);
 
     if (gdbArmed68K && GDBCheckPC(0, pc))
         GDBHalt(0, 0, pc);

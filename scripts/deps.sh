@@ -60,12 +60,13 @@ else
 fi
 
 # --- source packages from later suites ---------------------------------------
-# name|source package|Debian version|suite
+# name|source package|Debian version|suite|recipe revision (raise it when the
+# way a library is built here changes, so cached builds are made again)
 sources=(
-  "sdl3|libsdl3|3.2.10+ds-1|trixie"
-  "imgui|imgui|1.92.2b+ds-1|forky"
-  "rcheevos|rcheevos|11.6.0-1|trixie"
-  "libchdr|libchdr|0.3.0+dfsg-1|forky"
+  "sdl3|libsdl3|3.2.10+ds-1|trixie|1"
+  "imgui|imgui|1.92.2b+ds-1|forky|1"
+  "rcheevos|rcheevos|11.6.0-1|trixie|1"
+  "libchdr|libchdr|0.3.0+dfsg-1|forky|2"
 )
 
 # The archive the machine already uses (first http(s) URI of its own sources).
@@ -128,12 +129,12 @@ unpack() {
 
 declare -A prefix_of
 for entry in "${sources[@]}"; do
-  IFS='|' read -r name pkg ver suite <<<"$entry"
-  [ -f "$deps/$name-$ver/.done" ] || private_apt
+  IFS='|' read -r name pkg ver suite rev <<<"$entry"
+  [ -f "$deps/$name-$ver-r$rev/.done" ] || private_apt
 done
 for entry in "${sources[@]}"; do
-  IFS='|' read -r name pkg ver suite <<<"$entry"
-  prefix=$deps/$name-$ver
+  IFS='|' read -r name pkg ver suite rev <<<"$entry"
+  prefix=$deps/$name-$ver-r$rev
   prefix_of[$name]=$prefix
   if [ -f "$prefix/.done" ]; then
     say "$name $ver: cached in $prefix"
@@ -163,6 +164,8 @@ for entry in "${sources[@]}"; do
       cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 \
         || { tail -30 "$work/build.log"; die "libchdr build failed"; }
       cmake --install "$work/build" >/dev/null
+      # The static build installs no headers.
+      cp -a "$work/include" "$prefix/"
       # miniz is not packaged in bookworm; libchdr's source carries it.
       mkdir -p "$prefix/miniz"
       cp "$work"/deps/miniz-*/miniz.[ch] "$prefix/miniz/"

@@ -88,8 +88,25 @@ int32_t getDivs68kCycles(int32_t dividend, int16_t divisor);
 void M68KPrefetchSnoop(uint32_t address, uint32_t size);
 int32_t M68KPrefetchDispatch(void);
 void M68KPrefetchFlush(void);
+int pf_class_two(void);
+
+// Addresses of the last 1024 instructions; pcQPtr (always below 1024) is the
+// slot the next one goes to. The instruction hook records each instruction
+// before it runs.
+#define M68K_PC_HISTORY 1024
+extern uint32_t pcQueue[M68K_PC_HISTORY];
+extern uint32_t pcQPtr;
+
+static inline void M68KRecordPC(uint32_t pc)
+{
+    pcQueue[pcQPtr] = pc;
+    pcQPtr = (pcQPtr + 1) & (M68K_PC_HISTORY - 1);
+}
 
 // Services the 68000 takes from the machine (the machine's bus, or a test bus).
+// Main RAM (2 MiB at bus address 0, big-endian), which the prefetch
+// emulation reads and patches directly.
+extern uint8_t *jaguarMainRAM;
 uint32_t m68k_read_memory_8(uint32_t address);
 uint32_t m68k_read_memory_16(uint32_t address);
 uint32_t m68k_read_memory_32(uint32_t address);

@@ -70,6 +70,9 @@ static void note(uint32_t a, uint8_t size, bool write, uint32_t value)
 
 using namespace testbus;
 
+// Main RAM is the first 2 MiB of the flat memory.
+uint8_t *jaguarMainRAM = testbus::mem;
+
 uint32_t m68k_read_memory_8(uint32_t a)
 {
     uint32_t v = peek8(a);
@@ -117,6 +120,7 @@ int TOMIRQRequestActive(void) { return tomIrqActive; }
 
 void M68KInstructionHook(void)
 {
+    M68KRecordPC(regs.pc);
     hookCalls++;
     if (hook)
         hook();

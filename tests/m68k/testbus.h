@@ -35,7 +35,9 @@ extern int32_t lastAckLevel;
 extern std::function<void(int32_t)> onAck;
 // TOMIRQRequestActive answers this.
 extern int tomIrqActive;
-// M68KInstructionHook calls this when set and counts calls.
+// M68KInstructionHook records pc in the history ring as the machine's hook
+// does, then calls this when set and counts calls. Writes are not snooped:
+// prefetch scenarios run on the machine's bus.
 extern std::function<void()> hook;
 extern int hookCalls;
 

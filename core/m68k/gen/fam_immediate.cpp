@@ -52,3 +52,41 @@ void emitImmediate(Gen &g)
         g.store(dst, "res");
     g.ret();
 }
+
+// ORI, ANDI and EORI to CCR (any privilege; only the low byte of SR can
+// change) and to SR (supervisor only: in user mode exception 8 is taken
+// before the immediate word is read, with pc still on the instruction).
+bool matchImmediateSR(const HandlerSpec &h)
+{
+    return h.mnemonic == i_ORSR || h.mnemonic == i_ANDSR || h.mnemonic == i_EORSR;
+}
+
+void emitImmediateSR(Gen &g)
+{
+    const HandlerSpec &h = g.spec();
+    const bool toSR = h.size == sz_word;
+    g.begin(h.mnemonic, 20);
+    if (toSR) {
+        g.open("if (!regs.supervisorBit)");
+        g.line("Exception(8);");
+        g.line("return %d;", g.baseCycles());
+        g.close();
+    }
+    g.line("MakeSR();");
+    Operand src = g.source(sz_word);
+    const char *v = src.value.c_str();
+    switch (h.mnemonic) {
+    case i_ORSR:
+        g.line("regs.srImage = uint16_t(regs.srImage | (%s & %s));", v, toSR ? "0xFFFFu" : "0xFFu");
+        break;
+    case i_ANDSR:
+        g.line("regs.srImage = uint16_t(regs.srImage & (%s | %s));", v, toSR ? "0u" : "0xFF00u");
+        break;
+    default:
+        g.line("regs.srImage = uint16_t(regs.srImage ^ (%s & %s));", v, toSR ? "0xFFFFu" : "0xFFu");
+        break;
+    }
+    g.line("MakeFromSR();");
+    g.advancePC();
+    g.ret();
+}

@@ -4,7 +4,7 @@
 
 static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep, true },
-    { "immediate", matchImmediate, emitImmediate, false },
+    { "immediate", matchImmediate, emitImmediate, true },
     { "multiply", matchMultiply, emitMultiply, true },
     { "divide", matchDivide, emitDivide, true },
     { "BCD", matchBcd, emitBcd, true },
@@ -13,6 +13,11 @@ static const Family kFamilies[] = {
     { "status register and stack frame", matchStatus, emitStatus, true },
     { "MOVEM", matchMovem, emitMovem, true },
     { "LEA, PEA, JMP, JSR", matchAddress, emitAddress, true },
+    { "immediate to CCR/SR", matchImmediateSR, emitImmediateSR, true },
+    { "ADDQ/SUBQ", matchQuick, emitQuick, true },
+    { "Scc", matchScc, emitScc, true },
+    { "DBcc", matchDbcc, emitDbcc, true },
+    { "bit test and change", matchBits, emitBits, true },
     { "two-operand", matchTwoOperand, emitTwoOperand, true },
     { "EXG", matchExg, emitExg, true },
     { "MOVE", matchMove, emitMove, true },
