@@ -400,6 +400,11 @@ TEST_F(LoadTest, UnusableContentFailsAndLeavesNothingBehind)
         EXPECT_NE(fe.FindLog("[Corvane] unsupported or invalid content format", RETRO_LOG_ERROR), nullptr) << c.name;
         ExpectNothingLoaded(c.name);
         EXPECT_EQ(emulation_initialized, 0) << c.name << ": the machine was shut down again";
+        // A front-end may still run a field or unload: both are harmless.
+        fe.frames.clear();
+        retro_run();
+        EXPECT_TRUE(fe.frames.empty()) << c.name;
+        retro_unload_game();
     }
     // The core is still usable.
     EXPECT_TRUE(Load("/games/cart.j64", CartImage()));
