@@ -154,13 +154,9 @@ TEST_F(BcdTest, SameRegisterMemoryFormStepsTwice)
 TEST_F(BcdTest, BothFormsOfBothInstructionsHaveTheirRealHandlers)
 {
     for (uint32_t leader : { 0x8100u, 0x8108u, 0xC100u, 0xC108u }) {
-        int row = 0;
-        while (op_smalltbl_5_ff[row].handler && op_smalltbl_5_ff[row].opcode != leader)
-            row++;
-        ASSERT_TRUE(op_smalltbl_5_ff[row].handler) << std::hex << leader;
-        EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << leader;
+        expectGeneratedHandler(leader);
         // Every register pair of the form runs the leader's handler.
-        EXPECT_EQ(cpuFunctionTable[leader | 0x0E07], op_smalltbl_5_ff[row].handler) << std::hex << leader;
+        EXPECT_EQ(cpuFunctionTable[leader | 0x0E07], cpuFunctionTable[leader]) << std::hex << leader;
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(BranchTest, HandlerTableOfLines6And7)
     for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
         const uint32_t op = op_smalltbl_5_ff[row].opcode;
         if ((op >> 12) == 6 || (op >> 12) == 7) {
-            EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op;
+            expectGeneratedHandler(op);
             branchRows += (op >> 12) == 6;
         }
     }

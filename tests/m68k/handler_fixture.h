@@ -31,6 +31,25 @@ inline uint32_t leaderOf(uint32_t opcode)
     return e.group >= 0 ? uint32_t(e.group) : opcode;
 }
 
+// Row of op_smalltbl_5_ff whose group leader is the opcode, or -1.
+inline int rowOf(uint32_t leader)
+{
+    for (int row = 0; op_smalltbl_5_ff[row].handler; row++)
+        if (op_smalltbl_5_ff[row].opcode == leader)
+            return row;
+    return -1;
+}
+
+// The group leader has a handler row, and the dispatch table runs that
+// row's generated handler, not IllegalOpcode.
+inline void expectGeneratedHandler(uint32_t leader)
+{
+    const int row = rowOf(leader);
+    ASSERT_GE(row, 0) << std::hex << "no handler row for $" << leader;
+    EXPECT_NE(op_smalltbl_5_ff[row].handler, IllegalOpcode) << std::hex << leader;
+    EXPECT_EQ(cpuFunctionTable[leader], op_smalltbl_5_ff[row].handler) << std::hex << leader;
+}
+
 class HandlerTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kPc = 0x2000;

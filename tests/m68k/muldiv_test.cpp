@@ -181,7 +181,7 @@ TEST_F(MulDivTest, DivideBusOrderAndTimingArgument)
 
 TEST_F(MulDivTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
 {
-    // 11 source modes each; none is served by a placeholder.
+    // 11 source modes each, each its own generated handler.
     std::map<int, std::set<cpuop_func>> handlers;
     for (uint32_t op = 0x8000; op < 0xE000; op++) {
         const int m = table68k[op].mnemonic;
@@ -193,9 +193,8 @@ TEST_F(MulDivTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
         EXPECT_EQ(handlers[m].size(), 11u) << lookuptab[m].name;
     for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
         const int m = table68k[op_smalltbl_5_ff[row].opcode].mnemonic;
-        if (m == i_MULU || m == i_MULS || m == i_DIVU || m == i_DIVS) {
-            EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op_smalltbl_5_ff[row].opcode;
-        }
+        if (m == i_MULU || m == i_MULS || m == i_DIVU || m == i_DIVS)
+            expectGeneratedHandler(op_smalltbl_5_ff[row].opcode);
     }
 }
 

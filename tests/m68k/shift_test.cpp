@@ -350,7 +350,7 @@ TEST_F(ShiftTest, MemoryFormsAddressingCyclesAndAddressErrors)
 TEST_F(ShiftTest, LineEHasAllItsRealHandlers)
 {
     // 48 register groups (8 operations x 3 sizes x 2 count sources) and 56
-    // memory groups (8 operations x 7 modes), none a placeholder.
+    // memory groups (8 operations x 7 modes), each its generated handler.
     std::map<int, std::set<cpuop_func>> handlers;
     for (uint32_t op = 0xE000; op < 0xF000; op++)
         if (cpuFunctionTable[op] != IllegalOpcode)
@@ -365,7 +365,7 @@ TEST_F(ShiftTest, LineEHasAllItsRealHandlers)
         if ((op_smalltbl_5_ff[row].opcode >> 12) != 0xE)
             continue;
         rows++;
-        EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op_smalltbl_5_ff[row].opcode;
+        expectGeneratedHandler(op_smalltbl_5_ff[row].opcode);
     }
     EXPECT_EQ(rows, 104);
 }

@@ -133,12 +133,13 @@ struct Family {
     const char *name;
     bool (*matches)(const HandlerSpec &h);
     void (*emit)(Gen &g);
-    // The family's checked handlers are complete; otherwise its groups get
-    // placeholders in the checked set (twins are still generated).
-    bool checkedReady;
 };
 
+// The family whose emitter writes the group's handlers, or null.
 const Family *findFamily(const HandlerSpec &h);
+// The same, but a group without a family stops the generator with a message
+// naming its template row.
+const Family &familyOf(const HandlerSpec &h);
 
 // Family emitters, one file each.
 bool matchMovep(const HandlerSpec &h);
