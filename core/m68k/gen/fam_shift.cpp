@@ -176,9 +176,7 @@ void emitMemoryShift(Gen &g)
     const HandlerSpec &h = g.spec();
     g.begin(h.mnemonic, 8 + eaTime(h.smode, sz_word));
     Operand op = g.source(sz_word);
-    g.checkAddress(op);
-    g.read(op);
-    g.step(op);
+    g.fetch(op);
     const char *v = op.value.c_str();
     switch (h.mnemonic) {
     case i_ASRW:

@@ -86,6 +86,8 @@ public:
     void read(Operand &op);
     // (An)+ and -(An) register update.
     void step(Operand &op);
+    // A whole operand read: address test, read, register update.
+    void fetch(Operand &op);
     void advancePC();
     // Writes a result to a register or memory operand, with no pc rule.
     void write(Operand &op, const std::string &value);

@@ -286,6 +286,13 @@ void Gen::step(Operand &op)
     }
 }
 
+void Gen::fetch(Operand &op)
+{
+    checkAddress(op);
+    read(op);
+    step(op);
+}
+
 void Gen::advancePC()
 {
     needBegun("pc advance");
