@@ -8,22 +8,6 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t kX = 0x10, kN = 0x08, kZ = 0x04, kV = 0x02, kC = 0x01;
-
-void setCcr(uint32_t ccr)
-{
-    regs.xFlag = (ccr >> 4) & 1;
-    regs.nFlag = (ccr >> 3) & 1;
-    regs.zFlag = (ccr >> 2) & 1;
-    regs.vFlag = (ccr >> 1) & 1;
-    regs.cFlag = ccr & 1;
-}
-
-uint32_t ccr()
-{
-    return regs.xFlag << 4 | regs.nFlag << 3 | regs.zFlag << 2 | regs.vFlag << 1 | regs.cFlag;
-}
-
 struct BcdCase {
     const char *what;
     uint8_t src, dst;
