@@ -3,8 +3,7 @@
 // bus, reported as emulated 68000 cycles per second.
 #include <stdio.h>
 
-#include "bench.h"
-#include "m68k/m68kinterface.h"
+#include "m68k_run.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ constexpr uint32_t kData = 0x8000;
 
 void m68k_mixed_loop()
 {
-    m68k_done();  // a fresh table, whatever other benchmarks put into it
-    m68k_pulse_reset();
+    m68kBenchRealHandlers();
     for (size_t i = 0; i < sizeof kProgram / sizeof kProgram[0]; i++)
         m68k_write_memory_16(kStart + 2 * uint32_t(i), kProgram[i]);
     m68k_write_memory_16(kData, 0x0003);
@@ -39,15 +37,8 @@ void m68k_mixed_loop()
     regs.reg[7] = 0xFFFF;
     regs.reg[8] = kData;
 
-    const int32_t slice = 10000;
-    int64_t cycles = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    while (seconds < 1.0) {
-        for (int i = 0; i < 100; i++)
-            cycles += m68k_execute(slice);
-        seconds = benchSeconds(start);
-    }
+    double seconds;
+    const int64_t cycles = m68kBenchRunOneSecond(seconds);
     const bool stayed = regs.pc >= kStart && regs.pc < kStart + sizeof kProgram;
     printf("  %.1f M emulated cycles/s%s (goal: at least 50 M cycles/s in Release)\n", double(cycles) / seconds / 1e6,
            stayed ? "" : ", but the loop left its code");

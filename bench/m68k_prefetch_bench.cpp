@@ -4,8 +4,7 @@
 // same loop storing far from pc is measured alongside for comparison.
 #include <stdio.h>
 
-#include "bench.h"
-#include "m68k/m68kinterface.h"
+#include "m68k_run.h"
 
 namespace {
 
@@ -28,14 +27,8 @@ void runLoop(uint32_t target, const char *label)
     regs.reg[0] = 0;
     regs.reg[3] = 0;
 
-    int64_t cycles = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    while (seconds < 1.0) {
-        for (int i = 0; i < 100; i++)
-            cycles += m68k_execute(10000);
-        seconds = benchSeconds(start);
-    }
+    double seconds;
+    const int64_t cycles = m68kBenchRunOneSecond(seconds);
     const double instructions = 4.0 * double(regs.reg[3]);
     printf("  %s: %.1f M instructions/s, %.1f M emulated cycles/s%s\n", label, instructions / seconds / 1e6,
            double(cycles) / seconds / 1e6, pfCount > M68K_PREFETCH_ENTRIES ? " (entry table overrun!)" : "");
@@ -43,8 +36,7 @@ void runLoop(uint32_t target, const char *label)
 
 void m68k_prefetch_loop()
 {
-    m68k_done();  // a fresh table, whatever other benchmarks put into it
-    m68k_pulse_reset();
+    m68kBenchRealHandlers();
     runLoop(kStart + 10, "store into the next instruction (entry pending every pass)");
     runLoop(0x8000, "store far from pc (no entry)");
 }
