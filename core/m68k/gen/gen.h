@@ -97,6 +97,8 @@ public:
     // both sets (MOVEP to memory, JSR, BSR).
     void pcAfterWrites() { pcAfterWrites_ = true; }
 
+    // N and Z of a result.
+    void flagsNZ(int size, const std::string &r);
     // Flags of logic, subtraction (r = d - s), compare and addition.
     void flagsLogic(int size, const std::string &r);
     void flagsSub(int size, const std::string &s, const std::string &d, const std::string &r, bool setX);
