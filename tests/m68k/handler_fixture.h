@@ -138,10 +138,11 @@ inline bool touched(uint32_t from, uint32_t to)
 
 // ---- Exceptions ------------------------------------------------------------------
 
-// Each exception vector points at its own handler address, so the vector
-// taken can be read back from pc.
+// The handler address tests give each exception vector, so the vector taken
+// can be read back from pc.
 inline uint32_t vectorTarget(uint32_t vector) { return 0x10000 + vector * 0x100; }
 
+// Points vectors 2 to `last` at their vectorTarget.
 inline void pointVectorsAtTargets(uint32_t last)
 {
     for (uint32_t v = 2; v <= last; v++)
@@ -149,8 +150,8 @@ inline void pointVectorsAtTargets(uint32_t last)
 }
 
 // The 14-byte address-error frame below a stack pointer of `sp`: the vector
-// taken, the access address, opcode and PC it records, and the same three
-// kept for the frame.
+// taken, the access address, opcode and PC it records, and the same three in
+// the globals the frame is built from.
 inline void expectAddressError(uint32_t sp, uint32_t fault, uint16_t opcode, uint32_t framePc)
 {
     EXPECT_EQ(regs.pc, vectorTarget(3));
