@@ -47,16 +47,8 @@ protected:
     {
         SCOPED_TRACE(c.what);
         SetUp();
-        uint32_t a = P;
-        for (uint16_t w : c.words) {
-            testbus::poke16(a, w);
-            a += 2;
-        }
-        for (const MemValue &m : c.memIn)
-            pokeSized(m.address, m.size, m.value);
-        for (const RegValue &r : c.regsIn)
-            regs.reg[r.reg] = r.value;
         setFlags(c.flagsIn.x, c.flagsIn.n, c.flagsIn.z, c.flagsIn.v, c.flagsIn.c);
+        load(c.words, c.regsIn, c.memIn);
         const uint32_t sp0 = regs.reg[15];
 
         // Flags seen by every write (pc is in the log).
@@ -65,8 +57,6 @@ protected:
             if (acc.write)
                 flagsAtWrites.push_back(currentFlags());
         };
-        testbus::log.clear();
-        testbus::recording = true;
 
         const uint16_t opcode = c.words[0];
         const int32_t cycles = cpuFunctionTable[opcode](opcode);

@@ -85,19 +85,12 @@ protected:
         SCOPED_TRACE(caseName(c));
         SetUp();
         ASSERT_FALSE(c.words.empty());
-        for (const MemValue &m : c.mem)
-            pokeSized(m.address, m.size, m.value);
-        for (size_t i = 0; i < c.words.size(); i++)
-            testbus::poke16(kPc + 2 * uint32_t(i), c.words[i]);
+        setCcr(c.flagsIn);
+        load(c.words, c.in, c.mem);
         uint32_t want[16];
-        for (const RegValue &r : c.in)
-            regs.reg[r.reg] = r.value;
         memcpy(want, regs.reg, sizeof want);
         for (const RegValue &r : c.out)
             want[r.reg] = r.value;
-        setCcr(c.flagsIn);
-        testbus::log.clear();
-        testbus::recording = true;
 
         const uint32_t opcode = c.words[0];
         const int32_t cycles = cpuFunctionTable[opcode](opcode);

@@ -233,6 +233,21 @@ protected:
         testbus::recording = true;
     }
 
+    // The same for a table case: its words at pc, then its memory and
+    // registers.
+    static void load(const std::vector<uint16_t> &words, const std::vector<RegValue> &regsIn,
+                     const std::vector<MemValue> &memIn)
+    {
+        for (size_t i = 0; i < words.size(); i++)
+            testbus::poke16(kPc + 2 * uint32_t(i), words[i]);
+        for (const MemValue &m : memIn)
+            pokeSized(m.address, m.size, m.value);
+        for (const RegValue &r : regsIn)
+            regs.reg[r.reg] = r.value;
+        testbus::log.clear();
+        testbus::recording = true;
+    }
+
     static void setFlags(uint32_t x, uint32_t n, uint32_t z, uint32_t v, uint32_t c)
     {
         regs.xFlag = x;

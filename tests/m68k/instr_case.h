@@ -34,15 +34,8 @@ protected:
     // Sets up the case and runs its opcode's handler from the dispatch table.
     static int32_t start(const InstrCase &c)
     {
-        for (size_t i = 0; i < c.words.size(); i++)
-            testbus::poke16(kPc + 2 * uint32_t(i), c.words[i]);
-        for (const RegValue &r : c.regsIn)
-            regs.reg[r.reg] = r.value;
-        for (const MemValue &m : c.memIn)
-            pokeSized(m.address, m.size, m.value);
         setCcr(c.ccrIn);
-        testbus::log.clear();
-        testbus::recording = true;
+        load(c.words, c.regsIn, c.memIn);
         const uint32_t opcode = c.words.at(0);
         const int32_t cycles = cpuFunctionTable[opcode](opcode);
         testbus::recording = false;
