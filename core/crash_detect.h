@@ -1,12 +1,21 @@
-// Runtime watchdog: notices a wedged machine and records where the GPU was
-// started.
+// Crash watchdog: watches the running title for the usual ways it dies and
+// reports each finding once; also records where the GPU was started.
 #pragma once
 
 #include <stdint.h>
 
-// Placeholder recorder until the watchdog is built: GPU starts and PC writes.
+// Placeholder recorders, read by tests.
 extern uint32_t crashDetectGPUGoCalls;
 extern uint32_t crashDetectLastGPUGo;
+extern uint32_t crashDetectInitCalls;
+extern uint32_t crashDetectResetCalls;
+extern uint32_t crashDetectTickCalls;
+extern const uint32_t *crashDetectLastPicture;
+extern uint32_t crashDetectLastWidth, crashDetectLastHeight, crashDetectLastPitch;
 
+void CrashDetectInit(void);
+void CrashDetectReset(void);
 // Called whenever the GPU is started or its PC is written.
 void CrashDetectNoteGPUGo(uint32_t pc);
+// Once per field with the picture just produced (NULL when none was rendered).
+void CrashDetectFrameTick(const uint32_t *picture, uint32_t width, uint32_t height, uint32_t pitch);

@@ -24,6 +24,12 @@ struct GDBMemWatchCall
 extern GDBMemWatchCall gdbMemWatchLog[GDB_MEMWATCH_LOG_SIZE];
 extern uint32_t gdbMemWatchCalls;
 
+// Placeholder control and recorder of the stub's socket: new client
+// attachments GDBSockHasClientAttachEvent reports (one per call), and the
+// service polls made.
+extern uint32_t gdbClientAttachPending;
+extern uint32_t gdbServicePollCalls;
+
 int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite);
 int GDBCheckPC(int target, uint32_t pc);
 void GDBHalt(int target, int reason, uint32_t pc);
