@@ -44,11 +44,6 @@ void RunFields(bool ntsc)
 void field_loop_synthetic_cart()
 {
     m68k_done();  // a fresh handler table, whatever other benchmarks put into it
-    m68k_pulse_reset();
-    if (const char *missing = synthcart::MissingHandler()) {
-        printf("  skipped: needs MOVE/Bcc (handler %s is still a placeholder)\n", missing);
-        return;
-    }
     RunFields(true);
     RunFields(false);
 }
@@ -89,10 +84,6 @@ void retro_run_synthetic_cart()
 {
     m68k_done();
     m68k_pulse_reset();
-    if (const char *missing = synthcart::MissingHandler()) {
-        printf("  skipped: needs MOVE/Bcc (handler %s is still a placeholder)\n", missing);
-        return;
-    }
     cxs = CoreSettings{};
     bootConfig = BootConfig{};
     m68kClockScalePct = 100;
