@@ -1,6 +1,7 @@
-// Disc control and CD BIOS staging. Disc images cannot be opened yet and no
-// CD BIOS is staged, so a disc load and a disc insertion fail cleanly; the
-// image list of the disk-control interface already works.
+// Disc control and CD BIOS staging. Starting disc content (opening it for
+// the machine and choosing its boot) is not there yet and no CD BIOS is
+// staged, so a disc load and a disc insertion fail cleanly; the image list
+// of the disk-control interface already works.
 #include "disc_control.h"
 
 #include "libretro_core.h"
@@ -12,8 +13,7 @@
 int open_disc_and_resolve_boot(const char *path)
 {
     cx_log(RETRO_LOG_INFO, "[CD] Opening disc image: %s\n", path ? path : "");
-    cx_log(RETRO_LOG_ERROR, "[CD] CDIntfOpenImage failed for: %s (disc images are not supported yet)\n",
-           path ? path : "");
+    cx_log(RETRO_LOG_ERROR, "[CD] starting disc content is not supported yet: %s\n", path ? path : "");
     return DISC_OPEN_FAILED;
 }
 
