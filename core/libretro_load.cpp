@@ -6,6 +6,7 @@
 #include "libretro_load.h"
 
 #include "blitter/blitter.h"
+#include "boot_config.h"
 #include "bootrom_stage.h"
 #include "cdintf.h"
 #include "chips/shadowfb.h"
@@ -25,7 +26,6 @@
 #include "memtrack.h"
 #include "nvmbios.h"
 #include "settings.h"
-#include "boot_config.h"
 #include "titledb.h"
 #include "titlehook.h"
 
