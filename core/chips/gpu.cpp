@@ -85,3 +85,7 @@ uint32_t GPUStateSave(uint8_t *buffer)
 }
 
 uint32_t GPUStateLoad(const uint8_t *buffer) { return GPU_STATE_SIZE; }
+
+uint32_t gpu_bus_stall = 0;
+
+void GPUChargeBusStall(uint32_t cycles) { gpu_bus_stall += cycles; }

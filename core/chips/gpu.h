@@ -32,3 +32,9 @@ void GPUClockScaleReset(void);
 void GPUPipeTimingReset(void);
 uint32_t GPUStateSave(uint8_t *buffer);
 uint32_t GPUStateLoad(const uint8_t *buffer);
+
+// Cycles the GPU spent waiting for the external bus.
+extern uint32_t gpu_bus_stall;
+// Adds cycles of bus stall to the GPU (a GPU access to a busy blitter pays the
+// blitter's remaining busy time this way).
+void GPUChargeBusStall(uint32_t cycles);
