@@ -187,8 +187,9 @@ TEST_F(BlitterTest, AccurateBlitChangesOnlyThePointerRegistersOfTheBlock)
     BlitterMidsummer2();
     BlitterStateSave(after);
     for (uint32_t i = 0; i < BLITTER_STATE_SIZE; i++) {
-        if (i < BLIT_A1_PIXEL || i >= BLIT_A1_PIXEL + 4)
+        if (i < BLIT_A1_PIXEL || i >= BLIT_A1_PIXEL + 4) {
             ASSERT_EQ(before[i], after[i]) << i;
+        }
     }
     EXPECT_EQ(GetBE32(after + BLIT_A1_PIXEL), XY(3, 0));
 }
