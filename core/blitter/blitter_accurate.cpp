@@ -562,19 +562,18 @@ static void bm_decode(void)
 }
 
 // Blits that would never finish on the console stop after `cap` phrase
-// writes: a whole 16-bit x range per line, one line.
-static void bm_set_cap(void)
+// writes: a whole 16-bit x range in one line, the last. Checked at every line
+// start, so a line that could never end (a later line of a one-pixel blit
+// starting at an even x) is bounded as well.
+static void bm_check_cap(uint32_t count)
 {
-    uint32_t count = GetBE32(blitter_ram + BLIT_B_COUNT);
     const bm_ptr &d = *bm.dst;
-    bm.neverEnds = BlitterNeverEnds(count, d.flags, d.x) != 0;
-    bm.capped = false;
+    if (bm.neverEnds || !BlitterNeverEnds(count, d.flags, d.x))
+        return;
+    uint32_t ppp = 64u >> ((d.flags >> 3) & 7);
+    bm.neverEnds = true;
     bm.passes = 0;
-    bm.cap = 0;
-    if (bm.neverEnds) {
-        uint32_t ppp = 64u >> ((d.flags >> 3) & 7);
-        bm.cap = bm.yadd ? 65536 : 65536 / ppp + ((d.x & (ppp - 1)) ? 1 : 0);
-    }
+    bm.cap = bm.yadd ? 65536 : 65536 / ppp + ((d.x & (ppp - 1)) ? 1 : 0);
 }
 
 static void bm_update_pointers(void)
@@ -611,11 +610,13 @@ static void bm_line_shift(void)
 static void bm_run(void)
 {
     bm_decode();
-    bm_set_cap();
+    bm.neverEnds = bm.capped = false;
+    uint32_t count = GetBE32(blitter_ram + BLIT_B_COUNT);
     uint16_t inner = GetBE16(blitter_ram + BLIT_B_COUNT + 2);
     uint16_t outer = GetBE16(blitter_ram + BLIT_B_COUNT);
 
     do {
+        bm_check_cap(count);
         bm.icount = inner;
         bm.clipX = bm.a1.x;
         bm.clipY = bm.a1.y;
