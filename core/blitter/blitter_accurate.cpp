@@ -119,6 +119,20 @@ static inline uint64_t bm_read8(uint32_t a)
     return (hi << 32) | JaguarReadLong((a + 4) & 0xFFFFFF, WHO_BLITTER);
 }
 
+// The pixel at the start of the 8 bytes at a (its bits from bit `bit` of the
+// first byte): an 8-byte read of which only the pixel's bytes matter.
+static inline uint64_t bm_read_pixel(uint32_t a, uint32_t s, uint32_t bit)
+{
+    if (a <= BM_RAM_END - 7 && s >= 3) {
+        if (blitMemoRecording)
+            BlitMemoNoteRead(a, 8);
+        const uint8_t *m = jaguarMainRAM + a;
+        return s == 5 ? GetBE32(m) : s == 4 ? GetBE16(m) : m[0];
+    }
+    uint64_t v = bm_read8(a);
+    return (v >> (64 - bit - (1u << s))) & (s >= 5 ? 0xFFFFFFFFull : (1ull << (1u << s)) - 1);
+}
+
 // A phrase write at a phrase address.
 static inline void bm_write8(uint32_t a, uint64_t v)
 {
@@ -252,13 +266,6 @@ static inline uint64_t bm_lfu(uint32_t f, uint64_t s, uint64_t d)
 
 static inline uint64_t bm_pixmask(uint32_t s) { return s >= 5 ? 0xFFFFFFFFull : (1ull << (1u << s)) - 1; }
 
-// The pixel of 8 bytes read at a pixel's byte address, its bits starting at
-// bit `bit` of the first byte.
-static inline uint64_t bm_pixel_at(uint64_t v, uint32_t s, uint32_t bit)
-{
-    return (v >> (64 - bit - (1u << s))) & bm_pixmask(s);
-}
-
 // The low-order pixel of a data register: below 8 bits per pixel, the bits of
 // its low byte at the destination pixel's position.
 static inline uint64_t bm_low_pixel(uint64_t v, uint32_t s, uint32_t bit)
@@ -296,9 +303,9 @@ static void bm_src_read(void)
         uint32_t k = bm.dataShift;
         bm.S = k ? (bm.prevSrc << (64 - k)) | (bm.curSrc >> k) : bm.curSrc;
     } else if (srcPhrase) {
-        bm.S = bm_pixel_at(bm_read8(a & ~7u), p.s, 0);  // the phrase's first pixel
+        bm.S = bm_read_pixel(a & ~7u, p.s, 0);  // the phrase's first pixel
     } else {
-        bm.S = bm_pixel_at(bm_read8(a), p.s, (uint32_t)bits & 7);
+        bm.S = bm_read_pixel(a, p.s, (uint32_t)bits & 7);
     }
     bm.srcLoaded = true;
     bm_advance(p);
@@ -327,7 +334,7 @@ static void bm_dst_read(void)
     if (bm.dstPhrase)
         bm.dcopy = bm_read8(a & ~7u);
     else
-        bm.dcopy = bm_pixel_at(bm_read8(a), p.s, (uint32_t)bits & 7);
+        bm.dcopy = bm_read_pixel(a, p.s, (uint32_t)bits & 7);
     bm.dstLoaded = true;
 }
 
