@@ -5,6 +5,8 @@
 
 #define JGD_IMAGE_SIZE 0x1000000
 
+extern uint32_t jgdMode;  // 0 off, 1 auto (images longer than the window), 2 forced
+
 extern uint8_t jgdActive;        // the image is mapped into the cartridge window
 extern uint8_t jgdWriteEnabled;  // window writes go into the image
 extern uint8_t jgdPage[6];       // per 1 MB of the window, the 1 MB page of the image (0-15)
@@ -20,3 +22,9 @@ void JGDReset(void);
 void JGDUnload(void);
 void JGDDone(void);
 void JGDWriteROM8(uint32_t offset, uint8_t data);
+
+void JGDSetMode(uint32_t mode);
+uint32_t JGDGetMode(void);
+// Takes a cartridge image into the 16 MB buffer and maps it when the mode
+// says so (jgdActive tells whether it did).
+void JGDLoadROM(const uint8_t *image, uint32_t length);

@@ -62,3 +62,9 @@ void JERRYWriteWord(uint32_t address, uint16_t data, uint32_t who)
 void JERRYPIT1Callback(void) {}
 void JERRYPIT2Callback(void) {}
 void JERRYI2SCallback(void) {}
+
+uint32_t jerryInterruptMask = 0;
+uint32_t jerryPendingInterrupt = 0;
+
+bool JERRYIRQEnabled(uint32_t bits) { return (jerryInterruptMask & bits) != 0; }
+void JERRYSetPendingIRQ(uint32_t bits) { jerryPendingInterrupt |= bits; }

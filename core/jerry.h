@@ -22,3 +22,10 @@ void JERRYWriteWord(uint32_t address, uint16_t data, uint32_t who);
 void JERRYPIT1Callback(void);
 void JERRYPIT2Callback(void);
 void JERRYI2SCallback(void);
+
+// Interrupt sources (bits) of JERRY; placeholders hold only the mask and the
+// pending bits.
+extern uint32_t jerryInterruptMask;
+extern uint32_t jerryPendingInterrupt;
+bool JERRYIRQEnabled(uint32_t bits);   // any of the bits enabled in the mask
+void JERRYSetPendingIRQ(uint32_t bits);

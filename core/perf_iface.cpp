@@ -4,5 +4,7 @@
 
 int32_t cxPerfActive = 0;
 
+void CXPerfInit(retro_environment_t environ) { cxPerfActive = 0; }
+void CXPerfDeinit(void) { cxPerfActive = 0; }
 void CXPerfEnter(uint32_t counter) {}
 void CXPerfLeave(uint32_t counter) {}

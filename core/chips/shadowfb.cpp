@@ -16,7 +16,12 @@ void ShadowFBSetEnabled(int enabled) {}
 void ShadowFBSetPrecision(int precise) {}
 void ShadowFBInvalidate(void) {}
 void ShadowFBShutdown(void) {}
-void ShadowHiresSetN(int n) {}
+// Without the renderer only the factor and the active flag follow.
+void ShadowHiresSetN(int n)
+{
+    shadowHiresN = n > 1 ? 2 : 1;
+    shadowHiresActive = n > 1;
+}
 
 void ShadowHiresShutdown(void)
 {

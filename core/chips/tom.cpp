@@ -23,6 +23,8 @@ uint32_t tomLastRequester = 0;
 uint32_t tomHalflineCalls = 0;
 uint16_t tomLastHalflineVC = 0;
 uint32_t tomVideoIntCalls = 0;
+uint32_t tomWrittenRowExtent = 0;
+uint32_t tomPresentedHalflines = 0;
 
 // TOM space is $F00000-$F03FFF and its mirror $F08000-$F0BFFF.
 static inline bool InTomSpace(uint32_t address)
@@ -120,13 +122,15 @@ void TOMExecHalfline(uint16_t vc, int render)
 {
     tomHalflineCalls++;  // placeholder: records only
     tomLastHalflineVC = vc;
+    if (render && !tomSkipVideoPresent)
+        tomPresentedHalflines++;
 }
 
 uint16_t TOMGetVP(void) { return ImageWord(0x3E); }
 uint16_t TOMGetVI(void) { return ImageWord(0x4E); }
 uint16_t TOMGetMEMCON1(void) { return ImageWord(0x00); }
 uint16_t TOMGetMEMCON2(void) { return ImageWord(0x02); }
-uint32_t TOMGetWrittenRowExtent(void) { return 0; }
+uint32_t TOMGetWrittenRowExtent(void) { return tomWrittenRowExtent; }
 void TOMSetPendingVideoInt(void) { tomVideoIntCalls++; }
 void TOMSetPendingGPUInt(void) {}
 void TOMPITCallback(void) {}

@@ -16,6 +16,8 @@ uint32_t cxDebugFrame = 0;
 
 GDBMemWatchCall gdbMemWatchLog[GDB_MEMWATCH_LOG_SIZE];
 uint32_t gdbMemWatchCalls = 0;
+uint32_t gdbClientAttachPending = 0;
+uint32_t gdbServicePollCalls = 0;
 
 static int gdbBindMode = 0;
 
@@ -29,8 +31,15 @@ int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite)
 
 int GDBCheckPC(int target, uint32_t pc) { return 0; }
 void GDBHalt(int target, int reason, uint32_t pc) {}
-void GDBTargetServicePoll(void) {}
-int GDBSockHasClientAttachEvent(void) { return 0; }
+void GDBTargetServicePoll(void) { gdbServicePollCalls++; }
+
+int GDBSockHasClientAttachEvent(void)
+{
+    if (!gdbClientAttachPending)
+        return 0;
+    gdbClientAttachPending--;
+    return 1;
+}
 void GDBSockSetBindMode(int mode) { gdbBindMode = mode == 1 ? 1 : 0; }
 int GDBSockGetBindMode(void) { return gdbBindMode; }
 int GDBSockOpen(int port) { return -1; }
@@ -40,7 +49,8 @@ void GDBTargetClose(void) {}
 void GDBTargetArmWaitAtBoot(void) {}
 void GDBTargetSetHaltTimeout(uint32_t seconds) {}
 
-const void *CXDebugIface(void) { return nullptr; }
+static const CXDebugTable cxDebugTable = {0, sizeof(CXDebugTable)};
+const void *CXDebugIface(void) { return &cxDebugTable; }
 void CXDebugSetLoaded(int loaded) {}
 void CXDebugReset(void) {}
 

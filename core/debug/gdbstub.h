@@ -24,6 +24,12 @@ struct GDBMemWatchCall
 extern GDBMemWatchCall gdbMemWatchLog[GDB_MEMWATCH_LOG_SIZE];
 extern uint32_t gdbMemWatchCalls;
 
+// Placeholder control and recorder of the stub's socket: new client
+// attachments GDBSockHasClientAttachEvent reports (one per call), and the
+// service polls made.
+extern uint32_t gdbClientAttachPending;
+extern uint32_t gdbServicePollCalls;
+
 int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite);
 int GDBCheckPC(int target, uint32_t pc);
 void GDBHalt(int target, int reason, uint32_t pc);
@@ -38,6 +44,13 @@ void GDBTargetClose(void);
 void GDBTargetArmWaitAtBoot(void);
 void GDBTargetSetHaltTimeout(uint32_t seconds);
 
+// The debugger table handed to the front-end (private command $25604). A
+// placeholder until the debugger exists: version 0 offers no operations.
+struct CXDebugTable
+{
+    uint32_t version;
+    uint32_t size;  // bytes of the table
+};
 const void *CXDebugIface(void);
 void CXDebugSetLoaded(int loaded);
 void CXDebugReset(void);

@@ -24,6 +24,7 @@ namespace {
 uint8_t FlatPattern(uint32_t x) { return (uint8_t)((x * 2654435761u) >> 24); }
 uint8_t TomPattern(uint32_t i) { return (uint8_t)(i * 3 + 0x11); }
 uint8_t JerryPattern(uint32_t i) { return (uint8_t)(i * 5 + 0x22); }
+uint8_t DspPattern(uint32_t i) { return (uint8_t)(i * 7 + 0x33); }
 
 uint32_t FlatBE(uint32_t addr, int size)
 {
@@ -46,6 +47,9 @@ protected:
             tomRam8[i] = TomPattern(i);
         for (uint32_t i = 0; i < JERRY_RAM_SIZE; i++)
             jerry_ram_8[i] = JerryPattern(i);
+        for (uint32_t i = 0; i < DSP_RAM_SIZE; i++)
+            dsp_ram_8[i] = DspPattern(i);
+        dsp_control = 0x2000;  // stopped, no watchdog or stale-word effects
 
         bus_arbiter_init();
         m68kClockScalePct = 100;
@@ -119,7 +123,7 @@ void JagWrite(uint32_t a, int size, uint32_t v, uint32_t who)
 }
 
 // Where the bytes of a read come from.
-enum Src { FLAT, ONES, TOM, JERRY };
+enum Src { FLAT, ONES, TOM, JERRY, DSP };
 
 uint32_t Expected(Src src, uint32_t a, int size)
 {
@@ -134,6 +138,10 @@ uint32_t Expected(Src src, uint32_t a, int size)
     case JERRY:
         for (int i = 0; i < size; i++)
             v = (v << 8) | JerryPattern((a + i) & 0xFFFF);
+        return v;
+    case DSP:  // the DSP's local RAM at $F1B000
+        for (int i = 0; i < size; i++)
+            v = (v << 8) | DspPattern((a + i - 0xF1B000) & 0x1FFF);
         return v;
     }
     return 0;
@@ -248,7 +256,7 @@ TEST_F(BusTest, SplitLongReadAtEndOfRam)
 // Writes: every byte of the machine's arrays is compared before and after, so
 // a write that lands anywhere else than expected shows.
 
-enum Dest { NONE, DFLAT, DTOM, DJERRY };
+enum Dest { NONE, DFLAT, DTOM, DJERRY, DDSP };
 
 struct WriteCase
 {
@@ -260,10 +268,10 @@ struct WriteCase
 
 struct Snapshot
 {
-    std::vector<uint8_t> flat, tom, jerry;
+    std::vector<uint8_t> flat, tom, jerry, dsp;
     Snapshot()
         : flat(jagMemSpace, jagMemSpace + JAG_MEMSPACE_SIZE), tom(tomRam8, tomRam8 + TOM_RAM_SIZE),
-          jerry(jerry_ram_8, jerry_ram_8 + JERRY_RAM_SIZE)
+          jerry(jerry_ram_8, jerry_ram_8 + JERRY_RAM_SIZE), dsp(dsp_ram_8, dsp_ram_8 + DSP_RAM_SIZE)
     {
     }
 };
@@ -279,6 +287,8 @@ void ApplyExpected(Snapshot &s, Dest dest, uint32_t addr, int size, int bytes, u
             s.tom[a & 0x3FFF] = b;
         else if (dest == DJERRY)
             s.jerry[a & 0xFFFF] = b;
+        else if (dest == DDSP)
+            s.dsp[(a - 0xF1B000) & 0x1FFF] = b;
     }
 }
 
@@ -287,6 +297,7 @@ void ExpectArraysEqual(const Snapshot &want)
     EXPECT_EQ(memcmp(want.flat.data(), jagMemSpace, JAG_MEMSPACE_SIZE), 0) << "flat image differs";
     EXPECT_EQ(memcmp(want.tom.data(), tomRam8, TOM_RAM_SIZE), 0) << "TOM image differs";
     EXPECT_EQ(memcmp(want.jerry.data(), jerry_ram_8, JERRY_RAM_SIZE), 0) << "JERRY image differs";
+    EXPECT_EQ(memcmp(want.dsp.data(), dsp_ram_8, DSP_RAM_SIZE), 0) << "DSP RAM differs";
 }
 
 const WriteCase kM68KWrites[] = {
@@ -319,10 +330,10 @@ const WriteCase kM68KWrites[] = {
     {0xF03000, 4, DTOM, 4},     // a long is written whole
     {0xF10100, 1, DJERRY, 1},
     {0xF10100, 2, DJERRY, 2},
-    {0xF1B000, 1, DJERRY, 1},
+    {0xF1B000, 1, DDSP, 1},     // JERRY hands the DSP's RAM to the DSP
     {0xF1AFFF, 2, DJERRY, 2},
     {0xF1B000, 2, NONE, 0},
-    {0xF1B000, 4, DJERRY, 4},
+    {0xF1B000, 4, DDSP, 4},
     {0xF20000, 4, NONE, 0},
     {0xFFFFFF, 1, NONE, 0},
     {0xFF000100, 2, DFLAT, 2},  // address bits above 23 are ignored
@@ -377,7 +388,7 @@ const JagReadCase kJagReads[] = {
     {0xF00100, 2, TOM, 0xF00100},
     {0xF00100, 4, TOM, 0xF00100},
     {0xF10100, 2, JERRY, 0xF10100},
-    {0xF1B000, 4, JERRY, 0xF1B000},
+    {0xF1B000, 4, DSP, 0xF1B000},
     {0xF20000, 2, ONES, 0},
     {0xF20000, 4, ONES, 0},
     {0xFFFFFF, 1, ONES, 0},
@@ -410,7 +421,7 @@ const WriteCase kJagWrites[] = {
     {0xF00100, 4, DTOM, 4},
     {0xF03000, 2, DTOM, 2},     // no latch for these masters
     {0xF10100, 2, DJERRY, 2},
-    {0xF1B000, 4, DJERRY, 4},
+    {0xF1B000, 4, DDSP, 4},
     {0xF20000, 4, NONE, 0},
     {0xFFFFFC, 4, NONE, 0},
 };
@@ -503,12 +514,12 @@ TEST_F(BusTest, BootRomIsReadOnlyForEveryMaster)
 // RISC word latch.
 
 uint16_t TomWord(uint32_t a) { return (uint16_t)((tomRam8[a & 0x3FFF] << 8) | tomRam8[(a + 1) & 0x3FFF]); }
-uint16_t JerryWord(uint32_t a) { return (uint16_t)((jerry_ram_8[a & 0xFFFF] << 8) | jerry_ram_8[(a + 1) & 0xFFFF]); }
+uint16_t DspWord(uint32_t a) { return (uint16_t)((dsp_ram_8[(a - 0xF1B000) & 0x1FFF] << 8) | dsp_ram_8[(a + 1 - 0xF1B000) & 0x1FFF]); }
 
 TEST_F(BusTest, LatchWritesTheHighWordWhenTheLowWordArrives)
 {
     struct Ram { uint32_t base; uint16_t (*word)(uint32_t); };
-    for (const Ram &r : {Ram{0xF03100, TomWord}, Ram{0xF1B100, JerryWord}}) {
+    for (const Ram &r : {Ram{0xF03100, TomWord}, Ram{0xF1B100, DspWord}}) {
         SCOPED_TRACE(testing::Message() << std::hex << r.base);
         uint16_t old0 = r.word(r.base);
         m68k_write_memory_16(r.base, 0x1234);
@@ -587,8 +598,8 @@ TEST_F(BusTest, LongWriteToRiscRamIsDirectWithOneCatchUp)
     EXPECT_EQ(m68kRiscLatchAddr, 0xF03400u);  // untouched
 
     m68k_write_memory_32(0xF1B004, 0xCAFEF00D);
-    EXPECT_EQ(JerryWord(0xF1B004), 0xCAFE);
-    EXPECT_EQ(JerryWord(0xF1B006), 0xF00D);
+    EXPECT_EQ(DspWord(0xF1B004), 0xCAFE);
+    EXPECT_EQ(DspWord(0xF1B006), 0xF00D);
     EXPECT_EQ(dspSyncToM68KCalls, 1u);
 }
 

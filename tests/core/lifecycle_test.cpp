@@ -25,7 +25,18 @@ TEST_F(LifecycleTest, PowerOnFillsRamWithTheXorshiftRun)
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(RamLong(0x804), 0xFFFFFFFFu);
-    // The generator carries on from the last long of RAM.
+    // The generator carries on from the last long of RAM: the GPU's reset
+    // draws the next 1024 values for its local RAM, least significant byte
+    // first; the DSP's RAM stays clear without the boot ROM.
+    mismatches = 0;
+    for (uint32_t o = 0; o < GPU_RAM_SIZE; o += 4) {
+        x = RefXorshift(x);
+        if (GetLE32(gpu_ram_8 + o) != x)
+            mismatches++;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    for (uint32_t o = 0; o < DSP_RAM_SIZE; o++)
+        ASSERT_EQ(dsp_ram_8[o], 0) << o;
     EXPECT_EQ(jaguar_prng_state, x);
     EXPECT_EQ(JaguarRand(), RefXorshift(x));
     EXPECT_EQ(JaguarRand(), RefXorshift(RefXorshift(x)));
@@ -206,9 +217,8 @@ TEST_P(ResetTest, StartsTheMachine)
         EXPECT_EQ(busArbiter.romCycles, 10);
         EXPECT_EQ(JerryWord(0xF10014), 4);
         EXPECT_EQ(JerryWord(0xF10012), c.ntsc ? 181 : 226);
-        EXPECT_EQ(GetBE32(tomRam8 + 0x210C), 0x00070007u);
-        EXPECT_EQ(JerryWord(0xF1A10C), 7);
-        EXPECT_EQ(JerryWord(0xF1A10E), 7);
+        EXPECT_EQ(gpu_data_organization, 0x00070007u);  // G_END
+        EXPECT_EQ(dsp_data_organization, 0x00070007u);  // D_END, written as two words
         EXPECT_EQ(GetBE32(tomRam8 + 0x20), 0x10000000u);
         EXPECT_EQ(GetBE32(tomRam8 + 0x2A), 0u);
         EXPECT_EQ(TOMGetVI(), TomWord(0xF00048) + 1);
