@@ -84,10 +84,6 @@ void retro_run_synthetic_cart()
 {
     m68k_done();
     m68k_pulse_reset();
-    if (const char *missing = synthcart::MissingHandler()) {
-        printf("  skipped: needs MOVE/Bcc (handler %s is still a placeholder)\n", missing);
-        return;
-    }
     cxs = CoreSettings{};
     bootConfig = BootConfig{};
     m68kClockScalePct = 100;

@@ -54,13 +54,10 @@ protected:
         retro_init();
     }
 
-    // Start(), then the synthetic cartridge as loaded content. Skips the
-    // test while the 68000 handlers it needs are missing.
+    // Start(), then the synthetic cartridge as loaded content.
     bool StartWithCart(const testload::LoadOptions &options = testload::LoadOptions())
     {
         Start();
-        if (synthcart::MissingHandler())
-            return false;
         if (!testload::LoadSyntheticCart(options)) {
             ADD_FAILURE() << "output buffers could not be allocated";
             return false;

@@ -98,8 +98,6 @@ TEST_F(RetroRunTest, NoCallbacksBesidesTheEnvironment)
 {
     retro_set_environment(fakefe::FakeFrontend::Environment);
     retro_init();
-    if (synthcart::MissingHandler())
-        GTEST_SKIP() << "needs the MOVE/Bcc handlers of the synthetic cartridge";
     ASSERT_TRUE(testload::LoadSyntheticCart());
     for (int f = 0; f < 3; f++)
         retro_run();
@@ -113,8 +111,6 @@ TEST_F(RetroRunTest, NoCallbacksAtAll)
 {
     retro_set_environment(nullptr);
     retro_init();
-    if (synthcart::MissingHandler())
-        GTEST_SKIP() << "needs the MOVE/Bcc handlers of the synthetic cartridge";
     ASSERT_TRUE(testload::LoadSyntheticCart());
     for (int f = 0; f < 3; f++)
         retro_run();
