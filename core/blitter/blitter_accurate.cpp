@@ -54,7 +54,7 @@ struct bm_engine
     bm_ptr *dst, *src;
     uint32_t cmd;
     uint32_t lfu;
-    bool srcen, dsten, dstwrz, clip, patdsel, bkgwren;
+    bool srcen, dstwrz, clip, patdsel, bkgwren;
     bool yadd;
     bool dstPhrase;
     uint16_t a1incx, a1incy, a1fincx, a1fincy;
@@ -524,7 +524,6 @@ static void bm_decode(void)
     bm.cmd = cmd;
     bm.lfu = (cmd >> 21) & 15;
     bm.srcen = cmd & BLIT_SRCEN;
-    bm.dsten = cmd & BLIT_DSTEN;
     bm.dstwrz = cmd & BLIT_DSTWRZ;
     bm.clip = cmd & BLIT_CLIP_A1;
     bm.patdsel = cmd & BLIT_PATDSEL;
