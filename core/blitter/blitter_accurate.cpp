@@ -26,11 +26,14 @@ struct bm_ptr
 {
     uint32_t base;   // phrase address
     uint32_t flags;
+    uint32_t pitch;           // phrases from one data phrase to the next
+    uint32_t zoff;            // phrases from a data phrase to its Z
     uint16_t x, y;
     uint16_t fx, fy;          // fractions (A1 only)
     uint16_t maskx, masky;    // A2 mask, all ones when off
     uint32_t s;               // pixel size code
     uint32_t ppp;             // pixels per phrase
+    uint64_t pixmask;         // the bits of one pixel
     uint32_t xmode;           // 0 phrase, 1 pixel, 2 add zero, 3 add increment
     bool xsign, ysign;
     bool isA1;
@@ -53,7 +56,7 @@ struct bm_engine
     bm_ptr a1, a2;
     bm_ptr *dst, *src;
     uint32_t cmd;
-    uint32_t lfu;
+    uint64_t lfu0, lfu1, lfu2, lfu3;  // logic function terms, all ones when selected
     bool srcen, dstwrz, clip, patdsel, bkgwren;
     bool yadd;
     bool dstPhrase;
@@ -193,8 +196,11 @@ static void bm_ptr_init(bm_ptr &p, bool isA1, uint32_t baseReg, uint32_t flagsRe
     p.x = GetBE16(blitter_ram + pixelReg + 2);
     p.fx = p.fy = 0;
     p.maskx = p.masky = 0xFFFF;
+    p.pitch = BlitPitchPhrases(p.flags);
+    p.zoff = (p.flags >> 6) & 3;
     p.s = BlitPixelSize(p.flags);
     p.ppp = 64u >> p.s;
+    p.pixmask = p.s >= 5 ? 0xFFFFFFFFull : (1ull << (1u << p.s)) - 1;
     p.xmode = (p.flags >> 16) & 3;
     p.xsign = (p.flags >> 19) & 1;
     p.ysign = (p.flags >> 20) & 1;
@@ -212,6 +218,14 @@ static inline uint64_t bm_bits(bm_ptr &p)
         p.row = BlitRowProduct(y, p.flags);
     }
     return BlitBitOffset(p.x & p.maskx, p.row, p.s);
+}
+
+// Byte address of the pixel at bit offset `bits` (BlitAddress with the
+// pointer's decoded pitch and Z offset).
+static inline uint32_t bm_addr(const bm_ptr &p, uint64_t bits, bool z)
+{
+    uint64_t phrase = (bits >> 6) * p.pitch + (z ? p.zoff : 0);
+    return (uint32_t)(((phrase + (p.base >> 3)) << 3) & 0xFFFFF8) | (uint32_t)((bits >> 3) & 7);
 }
 
 // One inner-step advance: x by the x add mode, y by the y add bit, or A1's
@@ -250,18 +264,9 @@ static inline void bm_advance(bm_ptr &p)
 // ---------------------------------------------------------------------------
 // Data helpers
 
-static inline uint64_t bm_lfu(uint32_t f, uint64_t s, uint64_t d)
+static inline uint64_t bm_lfu(uint64_t s, uint64_t d)
 {
-    uint64_t r = 0;
-    if (f & 1)
-        r |= ~s & ~d;
-    if (f & 2)
-        r |= ~s & d;
-    if (f & 4)
-        r |= s & ~d;
-    if (f & 8)
-        r |= s & d;
-    return r;
+    return (~s & ~d & bm.lfu0) | (~s & d & bm.lfu1) | (s & ~d & bm.lfu2) | (s & d & bm.lfu3);
 }
 
 static inline uint64_t bm_pixmask(uint32_t s) { return s >= 5 ? 0xFFFFFFFFull : (1ull << (1u << s)) - 1; }
@@ -295,7 +300,7 @@ static void bm_src_read(void)
         bm.clipY = p.y;
     }
     uint64_t bits = bm_bits(p);
-    uint32_t a = BlitAddress(p.base, p.flags, bits, false);
+    uint32_t a = bm_addr(p, bits, false);
     bool srcPhrase = p.xmode == 0;
     if (bm.dstPhrase) {
         bm.prevSrc = bm.curSrc;
@@ -314,7 +319,7 @@ static void bm_src_read(void)
 static void bm_srcz_read(void)
 {
     bm_ptr &p = *bm.src;
-    uint32_t a = BlitAddress(p.base, p.flags, bm_bits(p), true);
+    uint32_t a = bm_addr(p, bm_bits(p), true);
     if (bm.dstPhrase) {
         bm.prevZ = bm.curZ;
         bm.curZ = bm_read8(p.xmode == 0 ? a & ~7u : a);
@@ -330,7 +335,7 @@ static void bm_dst_read(void)
 {
     bm_ptr &p = *bm.dst;
     uint64_t bits = bm_bits(p);
-    uint32_t a = BlitAddress(p.base, p.flags, bits, false);
+    uint32_t a = bm_addr(p, bits, false);
     if (bm.dstPhrase)
         bm.dcopy = bm_read8(a & ~7u);
     else
@@ -341,7 +346,7 @@ static void bm_dst_read(void)
 static void bm_dstz_read(void)
 {
     bm_ptr &p = *bm.dst;
-    uint32_t a = BlitAddress(p.base, p.flags, bm_bits(p), true);
+    uint32_t a = bm_addr(p, bm_bits(p), true);
     bm.dstZ = bm.dstPhrase ? bm_read8(a & ~7u) : bm_read8(a) >> 48;
     bm.dstZLoaded = true;
 }
@@ -404,17 +409,17 @@ static void bm_dst_write_phrase(void)
 
     if (write) {
         uint64_t bits = bm_bits(p);
-        uint32_t a = BlitAddress(p.base, p.flags, bits, false) & ~7u;
+        uint32_t a = bm_addr(p, bits, false) & ~7u;
         uint64_t mem = bm_read8(a);
         uint64_t S = bm.srcLoaded ? bm.S : bm.srcd;
-        uint64_t data = bm.patdsel ? bm.patd : bm_lfu(bm.lfu, S, mem);
+        uint64_t data = bm.patdsel ? bm.patd : bm_lfu(S, mem);
         uint64_t D = bm.dstLoaded ? bm.dcopy : bm.dstd;
         uint64_t out = (mem & ~(mask | edge)) | (data & mask) | (D & edge);
         bm_write8(a, out);
         if (shadowHiresActive && s == 4)
             bm_report_hires(a, out, mask | edge);
         if (bm.dstwrz) {
-            uint32_t za = BlitAddress(p.base, p.flags, bits, true) & ~7u;
+            uint32_t za = bm_addr(p, bits, true) & ~7u;
             uint64_t dz = bm.dstZLoaded ? bm.dstZ : bm.dstz;
             uint64_t sz = bm.srcZLoaded ? bm.srcZ : bm.srcz1;
             bm_write8(za, (dz & ~mask) | (sz & mask));
@@ -442,11 +447,11 @@ static void bm_dst_write_pixel(void)
         uint32_t s = p.s;
         uint64_t bits = bm_bits(p);
         uint32_t bit = (uint32_t)bits & 7;
-        uint32_t a = BlitAddress(p.base, p.flags, bits, false);
-        uint64_t pm = bm_pixmask(s);
+        uint32_t a = bm_addr(p, bits, false);
+        uint64_t pm = p.pixmask;
         uint64_t S = bm.srcLoaded ? bm.S : bm_low_pixel(bm.srcd, s, bit);
         uint64_t D = bm.dstLoaded ? bm.dcopy : bm_low_pixel(bm.dstd, s, bit);
-        uint64_t data = (bm.patdsel ? bm_low_pixel(bm.patd, s, bit) : bm_lfu(bm.lfu, S, D)) & pm;
+        uint64_t data = (bm.patdsel ? bm_low_pixel(bm.patd, s, bit) : bm_lfu(S, D)) & pm;
         if (s >= 3) {
             bm_write_small(a, (uint32_t)data, 1u << (s - 3));
             if (shadowHiresActive && s == 4)
@@ -458,7 +463,7 @@ static void bm_dst_write_pixel(void)
             bm_write_small(a, byte, 1);
         }
         if (bm.dstwrz) {
-            uint32_t za = BlitAddress(p.base, p.flags, bits, true);
+            uint32_t za = bm_addr(p, bits, true);
             uint64_t sz = bm.srcZLoaded ? bm.srcZ : bm.srcz1;
             bm_write_small(za, (uint32_t)(sz & 0xFFFF), 2);
         }
@@ -522,7 +527,11 @@ static void bm_decode(void)
 {
     uint32_t cmd = GetBE32(blitter_ram + BLIT_B_CMD);
     bm.cmd = cmd;
-    bm.lfu = (cmd >> 21) & 15;
+    uint32_t lfu = (cmd >> 21) & 15;
+    bm.lfu0 = (lfu & 1) ? ~0ull : 0;
+    bm.lfu1 = (lfu & 2) ? ~0ull : 0;
+    bm.lfu2 = (lfu & 4) ? ~0ull : 0;
+    bm.lfu3 = (lfu & 8) ? ~0ull : 0;
     bm.srcen = cmd & BLIT_SRCEN;
     bm.dstwrz = cmd & BLIT_DSTWRZ;
     bm.clip = cmd & BLIT_CLIP_A1;
