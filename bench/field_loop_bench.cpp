@@ -1,9 +1,13 @@
 // Host time per emulated field: the synthetic field-counting cartridge run
-// through JaguarExecuteNew with the 68000 busy and the other chips idle.
+// through JaguarExecuteNew with the 68000 busy and the other chips idle, and
+// the same cartridge through retro_run with a scripted front-end.
 #include "bench.h"
 
 #include "../tests/core/synthetic_cart.h"
 #include "bus_arbiter.h"
+#include "fake_frontend.h"
+#include "libretro_core.h"
+#include "test_loader.h"
 #include "jaguar.h"
 #include "m68k/m68kinterface.h"
 #include "settings.h"
@@ -40,11 +44,6 @@ void RunFields(bool ntsc)
 void field_loop_synthetic_cart()
 {
     m68k_done();  // a fresh handler table, whatever other benchmarks put into it
-    m68k_pulse_reset();
-    if (const char *missing = synthcart::MissingHandler()) {
-        printf("  skipped: needs MOVE/Bcc (handler %s is still a placeholder)\n", missing);
-        return;
-    }
     RunFields(true);
     RunFields(false);
 }
@@ -52,3 +51,45 @@ void field_loop_synthetic_cart()
 }  // namespace
 
 CORVANE_BENCH(field_loop_synthetic_cart);
+
+void RunFieldsThroughRetroRun(bool ntsc)
+{
+    const uint32_t kFields = 600;
+    fakefe::FakeFrontend fe;
+    fe.keepAudioSamples = false;
+    fe.Connect();
+    retro_init();
+    testload::LoadOptions options;
+    options.ntsc = ntsc;
+    if (!testload::LoadSyntheticCart(options)) {
+        printf("  %s: output buffers could not be allocated\n", ntsc ? "NTSC" : "PAL");
+        retro_deinit();
+        return;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t f = 0; f < kFields; f++)
+        retro_run();
+    double s = benchSeconds(start);
+
+    uint32_t counted = GetBE16(jaguarMainRAM + synthcart::kCounter);
+    bool complete = fe.frames.size() == kFields && fe.audio.size() == kFields;
+    printf("  %s: %u fields in %.1f ms = %.3f ms per field through retro_run (goal: under 2 ms in Release)%s\n",
+           ntsc ? "NTSC" : "PAL", kFields, s * 1e3, s * 1e3 / kFields,
+           counted == kFields % 256 && complete ? "" : ", but fields went missing");
+    retro_deinit();
+}
+
+void retro_run_synthetic_cart()
+{
+    m68k_done();
+    m68k_pulse_reset();
+    cxs = CoreSettings{};
+    bootConfig = BootConfig{};
+    m68kClockScalePct = 100;
+    riscClockScalePct = 100;
+    RunFieldsThroughRetroRun(true);
+    RunFieldsThroughRetroRun(false);
+}
+
+CORVANE_BENCH(retro_run_synthetic_cart);

@@ -3,8 +3,7 @@
 // bus, reported as emulated 68000 cycles per second.
 #include <stdio.h>
 
-#include "bench.h"
-#include "m68k/m68kinterface.h"
+#include "m68k_run.h"
 
 static uint64_t benchInstructions;
 
@@ -27,16 +26,9 @@ static void m68k_slice_loop()
     regs.pc = pc;
     regs.irqMask = 7;
 
-    const int32_t slice = 10000;
-    int64_t cycles = 0;
     benchInstructions = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    while (seconds < 1.0) {
-        for (int i = 0; i < 1000; i++)
-            cycles += m68k_execute(slice);
-        seconds = benchSeconds(start);
-    }
+    double seconds;
+    const int64_t cycles = m68kBenchRunOneSecond(seconds);
     printf("  %.1f M emulated cycles/s, %.1f M instructions/s (goal: 200 M cycles/s in Release)\n",
            double(cycles) / seconds / 1e6, double(benchInstructions) / seconds / 1e6);
 }

@@ -4,9 +4,7 @@
 // second and as a multiple of the console's 68000 clock.
 #include <stdio.h>
 
-#include "bench.h"
-#include "m68k/m68kinterface.h"
-#include "m68k/readcpu.h"
+#include "m68k_run.h"
 
 static void m68k_copy_loop()
 {
@@ -20,9 +18,7 @@ static void m68k_copy_loop()
         0x60EE,                  //        BRA.S start
     };
 
-    emulation_initialized = 1;
-    BuildCPUFunctionTable();  // the real handlers, whatever an earlier bench installed
-    m68k_pulse_reset();
+    m68kBenchRealHandlers();
     for (uint32_t i = 0; i < sizeof program / sizeof program[0]; i++)
         m68k_write_memory_16(kCode + 2 * i, program[i]);
     for (uint32_t i = 0; i < kLongs; i++)
@@ -31,15 +27,8 @@ static void m68k_copy_loop()
     regs.pc = kCode;
     regs.irqMask = 7;
 
-    const int32_t slice = 10000;
-    int64_t cycles = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    while (seconds < 1.0) {
-        for (int i = 0; i < 1000; i++)
-            cycles += m68k_execute(slice);
-        seconds = benchSeconds(start);
-    }
+    double seconds;
+    const int64_t cycles = m68kBenchRunOneSecond(seconds);
 
     bool copied = m68k_read_memory_32(kDst + 4 * kLongs) == 0 || cycles < 20 * int64_t(kLongs);
     for (uint32_t i = 0; i < kLongs && copied; i += 97)

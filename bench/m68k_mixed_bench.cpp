@@ -3,9 +3,7 @@
 // bus, reported as emulated 68000 cycles per second.
 #include <stdio.h>
 
-#include "bench.h"
-#include "m68k/m68kinterface.h"
-#include "m68k/readcpu.h"
+#include "m68k_run.h"
 
 namespace {
 
@@ -20,33 +18,12 @@ namespace {
 //         DBF    D7,loop
 //         BRA.S  loop
 const uint16_t kProgram[] = { 0xD081, 0xD250, 0xB082, 0x6602, 0xD843, 0xE38D, 0xEC64, 0x51CF, 0xFFF0, 0x60EC };
-const uint16_t kOpcodes[] = { 0xD081, 0xD250, 0xB082, 0x6602, 0xD843, 0xE38D, 0xEC64, 0x51CF, 0x60EC };
 constexpr uint32_t kStart = 0x4000;
 constexpr uint32_t kData = 0x8000;
 
-// Name of a handler the loop needs that is not written yet, or null.
-const char *missingHandler()
-{
-    static char name[32];
-    for (uint16_t op : kOpcodes) {
-        const uint32_t leader = table68k[op].group >= 0 ? uint32_t(table68k[op].group) : op;
-        for (int row = 0; op_smalltbl_5_ff[row].handler; row++)
-            if (op_smalltbl_5_ff[row].opcode == leader && op_placeholder_5_ff[row]) {
-                snprintf(name, sizeof name, "op_%x_5_ff", leader);
-                return name;
-            }
-    }
-    return nullptr;
-}
-
 void m68k_mixed_loop()
 {
-    m68k_done();  // a fresh table, whatever other benchmarks put into it
-    m68k_pulse_reset();
-    if (const char *missing = missingHandler()) {
-        printf("  skipped: handler %s is still a placeholder\n", missing);
-        return;
-    }
+    m68kBenchRealHandlers();
     for (size_t i = 0; i < sizeof kProgram / sizeof kProgram[0]; i++)
         m68k_write_memory_16(kStart + 2 * uint32_t(i), kProgram[i]);
     m68k_write_memory_16(kData, 0x0003);
@@ -60,15 +37,8 @@ void m68k_mixed_loop()
     regs.reg[7] = 0xFFFF;
     regs.reg[8] = kData;
 
-    const int32_t slice = 10000;
-    int64_t cycles = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    while (seconds < 1.0) {
-        for (int i = 0; i < 100; i++)
-            cycles += m68k_execute(slice);
-        seconds = benchSeconds(start);
-    }
+    double seconds;
+    const int64_t cycles = m68kBenchRunOneSecond(seconds);
     const bool stayed = regs.pc >= kStart && regs.pc < kStart + sizeof kProgram;
     printf("  %.1f M emulated cycles/s%s (goal: at least 50 M cycles/s in Release)\n", double(cycles) / seconds / 1e6,
            stayed ? "" : ", but the loop left its code");

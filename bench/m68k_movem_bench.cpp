@@ -3,9 +3,8 @@
 // and the machine's bus, reported as emulated 68000 cycles per second.
 #include <stdio.h>
 
-#include "bench.h"
 #include "bus_arbiter.h"
-#include "m68k/m68kinterface.h"
+#include "m68k_run.h"
 
 static void m68k_movem_jsr_rts()
 {
@@ -28,24 +27,14 @@ static void m68k_movem_jsr_rts()
     m68k_write_memory_32(0, 0x00100000);  // reset stack pointer
     m68k_write_memory_32(4, 0x00004000);  // reset pc
 
-    // Other benchmarks install test handlers: rebuild the real table.
-    m68k_done();
-    emulation_initialized = 0;
-    m68k_pulse_reset();
+    m68kBenchRealHandlers();
 
     for (int model = 0; model < 2; model++) {
         busArbiter.enabled = (uint8_t)model;
         regs.pc = 0x4000;
         regs.reg[15] = 0x00100000;
-        const int32_t slice = 10000;
-        int64_t cycles = 0;
-        auto start = std::chrono::steady_clock::now();
-        double seconds = 0;
-        while (seconds < 1.0) {
-            for (int i = 0; i < 100; i++)
-                cycles += m68k_execute(slice);
-            seconds = benchSeconds(start);
-        }
+        double seconds;
+        const int64_t cycles = m68kBenchRunOneSecond(seconds);
         const uint32_t pc = regs.pc & 0xFFFFFF;
         if (!(pc >= 0x4000 && pc < 0x4010) && !(pc >= 0x5000 && pc < 0x500A))
             printf("  the loop left its code: pc $%06X\n", pc);

@@ -4,34 +4,17 @@
 // same loop storing far from pc is measured alongside for comparison.
 #include <stdio.h>
 
-#include "bench.h"
-#include "m68k/m68kinterface.h"
-#include "m68k/readcpu.h"
+#include "m68k_run.h"
 
 namespace {
 
 constexpr uint32_t kStart = 0x4000;
 
+// Runs this loop at kStart for about a second:
 // loop: EORI.W #$FFFF,(target).L
 //       ADDI.W #$1234,D0        ; its immediate at $400A
 //       ADDQ.L #1,D3            ; passes
 //       BRA.S  loop
-const uint16_t kOpcodes[] = { 0x0A79, 0x0640, 0x5283, 0x60F0 };
-
-const char *missingHandler()
-{
-    static char name[32];
-    for (uint16_t op : kOpcodes) {
-        const uint32_t leader = table68k[op].group >= 0 ? uint32_t(table68k[op].group) : op;
-        for (int row = 0; op_smalltbl_5_ff[row].handler; row++)
-            if (op_smalltbl_5_ff[row].opcode == leader && op_placeholder_5_ff[row]) {
-                snprintf(name, sizeof name, "op_%x_5_ff", leader);
-                return name;
-            }
-    }
-    return nullptr;
-}
-
 void runLoop(uint32_t target, const char *label)
 {
     const uint16_t program[] = { 0x0A79, 0xFFFF, uint16_t(target >> 16), uint16_t(target), 0x0640, 0x1234, 0x5283,
@@ -44,14 +27,8 @@ void runLoop(uint32_t target, const char *label)
     regs.reg[0] = 0;
     regs.reg[3] = 0;
 
-    int64_t cycles = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    while (seconds < 1.0) {
-        for (int i = 0; i < 100; i++)
-            cycles += m68k_execute(10000);
-        seconds = benchSeconds(start);
-    }
+    double seconds;
+    const int64_t cycles = m68kBenchRunOneSecond(seconds);
     const double instructions = 4.0 * double(regs.reg[3]);
     printf("  %s: %.1f M instructions/s, %.1f M emulated cycles/s%s\n", label, instructions / seconds / 1e6,
            double(cycles) / seconds / 1e6, pfCount > M68K_PREFETCH_ENTRIES ? " (entry table overrun!)" : "");
@@ -59,12 +36,7 @@ void runLoop(uint32_t target, const char *label)
 
 void m68k_prefetch_loop()
 {
-    m68k_done();  // a fresh table, whatever other benchmarks put into it
-    m68k_pulse_reset();
-    if (const char *missing = missingHandler()) {
-        printf("  skipped: handler %s is still a placeholder\n", missing);
-        return;
-    }
+    m68kBenchRealHandlers();
     runLoop(kStart + 10, "store into the next instruction (entry pending every pass)");
     runLoop(0x8000, "store far from pc (no entry)");
 }

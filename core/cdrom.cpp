@@ -1,6 +1,8 @@
 // Stand-in: no CD unit answers until BUTCH is emulated.
 #include "cdrom.h"
 
+uint16_t cdrom_eeprom_ram[64];
+
 uint32_t cdromLastRequester = 0;
 uint32_t butchExecCalls = 0;
 

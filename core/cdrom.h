@@ -9,6 +9,9 @@ extern uint32_t cdromLastRequester;
 // Placeholder recorder: controller ticks run.
 extern uint32_t butchExecCalls;
 
+// The CD unit's EEPROM, 64 words in host byte order.
+extern uint16_t cdrom_eeprom_ram[64];
+
 // Number of sessions of a readable disc, 0 without one.
 int CDROMInit(void);
 void CDROMReset(void);

@@ -4,6 +4,7 @@
 
 uint16_t eeprom_ram[64];
 uint8_t eeprom_initialized = 0;
+void (*eeprom_dirty_cb)(void) = nullptr;
 
 void EepromInit(void)
 {

@@ -3,8 +3,9 @@
 
 #include <stdint.h>
 
-extern uint16_t eeprom_ram[64];    // host byte order
-extern uint8_t eeprom_initialized;  // the array was filled once
+extern uint16_t eeprom_ram[64];        // host byte order
+extern uint8_t eeprom_initialized;     // the array was filled once
+extern void (*eeprom_dirty_cb)(void);  // called after a write changed the array
 
 // Fills the array with $FFFF the first time only; called when content is loaded.
 void EepromInit(void);

@@ -7,3 +7,6 @@
 extern uint32_t joystickExecCalls;
 
 void JoystickExec(void);
+// Port 0/1; other ports are ignored.
+void JoystickSetTeamTap(uint32_t port, uint8_t flag);
+uint8_t JoystickGetTeamTap(uint32_t port);

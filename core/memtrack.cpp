@@ -1,6 +1,12 @@
 // Stand-in: the flash claims nothing until the Memory Track is emulated.
 #include "memtrack.h"
 
+uint8_t mtMem[MT_FLASH_SIZE];
+void (*mt_dirty_cb)(void) = nullptr;
+uint8_t mt_save_buf_dirty = 0;
+
+void mt_mark_save_dirty(void) { mt_save_buf_dirty = 1; }
+
 int mtClaimAll = 0;
 uint32_t mtReadValue = 0;
 uint32_t mtReadCalls = 0;

@@ -13,6 +13,15 @@ extern uint32_t mtWriteCalls;
 extern uint32_t mtLastWriteAddress;
 extern uint32_t mtLastWriteValue;
 
+#define MT_FLASH_SIZE 0x20000
+
+extern uint8_t mtMem[MT_FLASH_SIZE];  // the flash, bus byte order
+extern void (*mt_dirty_cb)(void);     // called after every programmed write
+extern uint8_t mt_save_buf_dirty;     // the save-RAM copy of the flash is stale
+
+// The change callback content loading installs: marks the copy stale.
+void mt_mark_save_dirty(void);
+
 int MTClaimsRead(uint32_t address);
 int MTClaimsWrite(uint32_t address);
 uint8_t MTReadByte(uint32_t address);

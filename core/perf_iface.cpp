@@ -6,6 +6,9 @@ int32_t cxPerfActive = 0;
 uint32_t cxPerfEnterCalls[CX_PERF_RECORDED_COUNTERS];
 uint32_t cxPerfLeaveCalls[CX_PERF_RECORDED_COUNTERS];
 
+void CXPerfInit(retro_environment_t environ) { cxPerfActive = 0; }
+void CXPerfDeinit(void) { cxPerfActive = 0; }
+
 void CXPerfEnter(uint32_t counter)
 {
     if (counter < CX_PERF_RECORDED_COUNTERS)

@@ -1,10 +1,16 @@
 // Named timing counters published to the front-end's performance interface.
 #pragma once
 
+#include "libretro.h"
+
 #include <stdint.h>
 
 extern int32_t cxPerfActive;  // at least one counter is registered
 
+// Registers the counters with the front-end (from retro_init).
+void CXPerfInit(retro_environment_t environ);
+// Logs once when active, then forgets everything (from retro_deinit).
+void CXPerfDeinit(void);
 void CXPerfEnter(uint32_t counter);
 void CXPerfLeave(uint32_t counter);
 

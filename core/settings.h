@@ -4,22 +4,29 @@
 
 #include <stdint.h>
 
+// The console variant and the engine switches. Zero when the program starts;
+// each load first writes the load defaults, then the options fill it. The
+// fields marked "kept" have no load default and keep their last value
+// across loads. Option keys in brackets.
 struct CoreSettings
 {
-    uint8_t ntsc;                // 1 NTSC timing (60 Hz), 0 PAL (50 Hz)
-    uint8_t useBootRom;          // the cartridge boot ROM (or CD BIOS) runs at reset
-    uint8_t fastBlitter;         // fast blitter engine instead of the accurate one
-    uint8_t blitterBusTiming;    // blitter bus time is charged
-    uint8_t riscPipelineTiming;  // GPU/DSP pipeline timing
-    uint8_t blitterTimingFull;   // blitter bus timing covers every bus master
-    uint32_t cartBootRomType;    // 0 Series K, 1 Model M, 4 custom file
-    uint32_t cdBiosType;         // 0 retail, 1 developer
-    uint32_t cdBootMode;         // 0 auto, 1 HLE, 2 real BIOS
-    uint32_t cdReadSpeed;        // 1, 2, 4 or 8; 0 instant
-    uint8_t riscIdleSkip;        // fast-forward GPU/DSP idle loops
+    uint8_t ntsc;                // 1 NTSC timing (60 Hz), 0 PAL (50 Hz) [corvane_pal]; load default 1
+    uint8_t useBootRom;          // the cartridge boot ROM (or CD BIOS) runs at reset [corvane_bios]; load default 0
+    uint8_t fastBlitter;         // fast blitter engine instead of the accurate one [corvane_usefastblitter]; kept
+    uint8_t blitterBusTiming;    // blitter bus time is charged [corvane_blitter_timing]; kept
+    uint8_t riscPipelineTiming;  // GPU/DSP pipeline timing [corvane_gpu_pipeline_timing]; kept
+    uint8_t blitterTimingFull;   // blitter bus timing covers every bus master, not only the 68000; kept
+    uint32_t cartBootRomType;    // 0 Series K, 1 Model M, 4 custom file [corvane_bios_type]; load default 0
+    uint32_t cdBiosType;         // 0 retail, 1 developer [corvane_cd_bios_type]; load default 0
+    uint32_t cdBootMode;         // 0 auto, 1 HLE, 2 real BIOS [corvane_cd_boot_mode]; load default 1
+    uint32_t cdReadSpeed;        // 1, 2, 4 or 8; 0 instant [corvane_cd_read_speed]; load default 2
+    uint8_t riscIdleSkip;        // fast-forward GPU/DSP idle loops [corvane_risc_idle_skip]; kept
 };
 
 extern CoreSettings cxs;
+
+// Writes the load defaults; the kept fields are left alone.
+void CoreSettingsLoadDefaults(void);
 
 // What a boot strategy's boot operation is given: the content path, or its
 // bytes and size. Any of them may be absent.

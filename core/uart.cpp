@@ -3,3 +3,4 @@
 
 void UARTTXCallback(void) {}
 void UARTRXCallback(void) {}
+void UARTPoll(void) {}

@@ -3,3 +3,6 @@
 
 void UARTTXCallback(void);
 void UARTRXCallback(void);
+// Once per field: ends the idle polling count and starts a reception when a
+// link byte waits.
+void UARTPoll(void);

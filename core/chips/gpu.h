@@ -104,8 +104,6 @@ void GPUExec(int32_t cycles);
 // Runs the GPU up to the 68000's position in the current slice.
 void GPUSyncToM68K(void);
 void GPUReleaseTimeslice(void);
-// Bus wait of the executing instruction, e.g. a busy blitter's remaining time.
-void GPUChargeBusStall(uint32_t cycles);
 void GPUResetStats(void);
 
 // Performs instruction `opcode` (0-63) with its fields already in place.
@@ -142,3 +140,9 @@ void GPUSetFlags(uint32_t flags);
 uint32_t GPUGetReg(uint32_t index);
 void GPUSetReg(uint32_t index, uint32_t value);
 void GPUDumpState(const char *tag);
+
+// Cycles the GPU spent waiting for the external bus.
+extern uint32_t gpu_bus_stall;
+// Adds cycles of bus stall to the GPU (a GPU access to a busy blitter pays the
+// blitter's remaining busy time this way).
+void GPUChargeBusStall(uint32_t cycles);

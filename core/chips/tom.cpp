@@ -1,8 +1,8 @@
 // Stand-in: TOM is plain memory over tomRam8 until the chip is emulated; only
-// the MEMCON registers already drive the bus timing model, and the GPU's
-// registers and local RAM are handed to the GPU. VC, VP and VI are plain
-// stored words, VP reset to the last half-line of a field, so a field has its
-// real number of half-lines.
+// the MEMCON registers already drive the bus timing model, the blitter's
+// register window is handed to the blitter, and the GPU's registers and local
+// RAM to the GPU. VC, VP and VI are plain stored words, VP reset to the last
+// half-line of a field, so a field has its real number of half-lines.
 #include "chips/tom.h"
 
 #include "blitter/blitter.h"
@@ -23,6 +23,8 @@ uint32_t tomLastRequester = 0;
 uint32_t tomHalflineCalls = 0;
 uint16_t tomLastHalflineVC = 0;
 uint32_t tomVideoIntCalls = 0;
+uint32_t tomWrittenRowExtent = 0;
+uint32_t tomPresentedHalflines = 0;
 
 // TOM space is $F00000-$F03FFF and its mirror $F08000-$F0BFFF.
 static inline bool InTomSpace(uint32_t address)
@@ -38,6 +40,12 @@ static inline bool GpuClaims(uint32_t address)
 }
 
 static inline uint32_t FoldWrite(uint32_t address) { return address & ~0x8000u; }
+
+// The blitter's register window $F02200-$F0229F.
+static inline bool InBlitterWindow(uint32_t address)
+{
+    return (address & 0xFFFFFF) - 0xF02200 < 0xA0;
+}
 
 static inline uint16_t ImageWord(uint32_t offset)
 {
@@ -79,6 +87,8 @@ uint8_t TOMReadByte(uint32_t address, uint32_t who)
         return 0xFF;
     if (GpuClaims(address))
         return GPUReadByte(address, who);
+    if (InBlitterWindow(address))
+        return BlitterReadByte(address, who);
     return tomRam8[address & 0x3FFF];
 }
 
@@ -89,12 +99,18 @@ uint16_t TOMReadWord(uint32_t address, uint32_t who)
         return 0xFFFF;
     if (GpuClaims(address))
         return GPUReadWord(address, who);
+    if (InBlitterWindow(address))
+        return BlitterReadWord(address, who);
     return ImageWord(address & 0x3FFF);
 }
 
 void TOMWriteByte(uint32_t address, uint8_t data, uint32_t who)
 {
     tomLastRequester = who;
+    if (InBlitterWindow(address)) {
+        BlitterWriteByte(address, data, who);
+        return;
+    }
     if (!InTomSpace(address))
         return;
     if (GpuClaims(FoldWrite(address))) {
@@ -109,6 +125,10 @@ void TOMWriteWord(uint32_t address, uint16_t data, uint32_t who)
     tomLastRequester = who;
     if (!InTomSpace(address))
         return;
+    if (InBlitterWindow(address)) {
+        BlitterWriteWord(address, data, who);
+        return;
+    }
     if (GpuClaims(FoldWrite(address))) {
         GPUWriteWord(FoldWrite(address), data, who);
         return;
@@ -126,13 +146,15 @@ void TOMExecHalfline(uint16_t vc, int render)
 {
     tomHalflineCalls++;  // placeholder: records only
     tomLastHalflineVC = vc;
+    if (render && !tomSkipVideoPresent)
+        tomPresentedHalflines++;
 }
 
 uint16_t TOMGetVP(void) { return ImageWord(0x3E); }
 uint16_t TOMGetVI(void) { return ImageWord(0x4E); }
 uint16_t TOMGetMEMCON1(void) { return ImageWord(0x00); }
 uint16_t TOMGetMEMCON2(void) { return ImageWord(0x02); }
-uint32_t TOMGetWrittenRowExtent(void) { return 0; }
+uint32_t TOMGetWrittenRowExtent(void) { return tomWrittenRowExtent; }
 void TOMSetPendingVideoInt(void) { tomVideoIntCalls++; }
 void TOMSetPendingGPUInt(void) {}
 void TOMPITCallback(void) {}

@@ -21,6 +21,11 @@ extern uint32_t tomLastRequester;
 extern uint32_t tomHalflineCalls;
 extern uint16_t tomLastHalflineVC;
 extern uint32_t tomVideoIntCalls;
+// Placeholder control and recorder of the output: TOMGetWrittenRowExtent
+// answers tomWrittenRowExtent; half-lines handed over while rendering is on
+// (tomSkipVideoPresent clear) are counted.
+extern uint32_t tomWrittenRowExtent;
+extern uint32_t tomPresentedHalflines;
 
 void TOMInit(void);
 void TOMReset(void);

@@ -17,6 +17,8 @@ uint32_t cxDebugFrame = 0;
 
 GDBMemWatchCall gdbMemWatchLog[GDB_MEMWATCH_LOG_SIZE];
 uint32_t gdbMemWatchCalls = 0;
+uint32_t gdbClientAttachPending = 0;
+uint32_t gdbServicePollCalls = 0;
 
 static int gdbBindMode = 0;
 
@@ -49,8 +51,16 @@ void GDBHalt(int target, int reason, uint32_t pc)
     gdbLastHaltTarget = target;
     gdbLastHaltPC = pc;
 }
-void GDBTargetServicePoll(void) {}
-int GDBSockHasClientAttachEvent(void) { return 0; }
+
+void GDBTargetServicePoll(void) { gdbServicePollCalls++; }
+
+int GDBSockHasClientAttachEvent(void)
+{
+    if (!gdbClientAttachPending)
+        return 0;
+    gdbClientAttachPending--;
+    return 1;
+}
 void GDBSockSetBindMode(int mode) { gdbBindMode = mode == 1 ? 1 : 0; }
 int GDBSockGetBindMode(void) { return gdbBindMode; }
 int GDBSockOpen(int port) { return -1; }

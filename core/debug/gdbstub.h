@@ -34,6 +34,12 @@ extern uint32_t gdbHaltCalls;
 extern int gdbLastHaltTarget;
 extern uint32_t gdbLastHaltPC;
 
+// Placeholder control and recorder of the stub's socket: new client
+// attachments GDBSockHasClientAttachEvent reports (one per call), and the
+// service polls made.
+extern uint32_t gdbClientAttachPending;
+extern uint32_t gdbServicePollCalls;
+
 int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite);
 // target 0 68000, 1 GPU, 2 DSP: non-zero when that processor must halt
 // before the instruction at pc.

@@ -113,8 +113,3 @@ struct cputbl {
     uint32_t opcode;      // the group leader the handler was generated for
 };
 extern const struct cputbl op_smalltbl_5_ff[];
-
-// Generated alongside the rows: per row, 1 when the handler is still a
-// placeholder (no emitter yet for its family), and their number.
-extern const uint8_t op_placeholder_5_ff[];
-extern const int op_placeholder_count_5_ff;

@@ -5,7 +5,6 @@
 #include "bus_arbiter.h"
 #include "jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "m68k/readcpu.h"
 
 #include <gtest/gtest.h>
 
@@ -34,20 +33,6 @@ void setRam32(uint32_t a, uint32_t v)
     setRam16(a + 2, uint16_t(v));
 }
 
-// Name of the handler still standing in for an opcode, or "".
-std::string placeholderFor(uint16_t opcode)
-{
-    const instr &e = table68k[opcode];
-    const uint32_t leader = e.group >= 0 ? uint32_t(e.group) : opcode;
-    for (int row = 0; op_smalltbl_5_ff[row].handler; row++)
-        if (op_smalltbl_5_ff[row].opcode == leader && op_placeholder_5_ff[row]) {
-            char name[32];
-            snprintf(name, sizeof name, "op_%x_5_ff", leader);
-            return name;
-        }
-    return "";
-}
-
 class PrefetchScenario : public ::testing::Test
 {
 protected:
@@ -68,20 +53,6 @@ protected:
         pcQPtr = 0;
     }
 
-    // Skips the test while a handler the program needs is a placeholder.
-    bool needs(std::initializer_list<uint16_t> opcodes)
-    {
-        for (uint16_t op : opcodes) {
-            const std::string p = placeholderFor(op);
-            if (!p.empty()) {
-                missing_ = p;
-                return false;
-            }
-        }
-        return true;
-    }
-    std::string missing_;
-
     static void code(uint32_t at, std::initializer_list<uint16_t> words)
     {
         for (uint16_t w : words) {
@@ -99,16 +70,11 @@ protected:
     static bool pending() { return (regs.specialFlags & M68K_SPCFLAG_PREFETCH) != 0; }
 };
 
-#define NEEDS(...)                                                                                   \
-    if (!needs({ __VA_ARGS__ }))                                                                     \
-    GTEST_SKIP() << "the program needs " << missing_ << ", which is still a placeholder"
-
 // ---- Programs that run to a fixed point --------------------------------------
 
 struct Program {
     const char *what;
     std::vector<std::pair<uint32_t, std::vector<uint16_t>>> code;
-    std::vector<uint16_t> needs;
     uint32_t a0, d1, d2;   // initial registers
     int steps;
     uint32_t d0, d1Out;    // D0 and D1 after
@@ -124,9 +90,6 @@ class PrefetchProgram : public PrefetchScenario, public ::testing::WithParamInte
 TEST_P(PrefetchProgram, Runs)
 {
     const Program &p = GetParam();
-    for (uint16_t op : p.needs)
-        if (!needs({ op }))
-            GTEST_SKIP() << "the program needs " << missing_ << ", which is still a placeholder";
     for (const auto &c : p.code)
         for (size_t i = 0; i < c.second.size(); i++)
             setRam16(c.first + 2 * uint32_t(i), c.second[i]);
@@ -149,40 +112,40 @@ INSTANTIATE_TEST_SUITE_P(
         // processor already holds runs once, the NOP the second time round.
         Program{ "a NOP stored over the next opcode",
                  { { 0x4000, { 0x33FC, 0x4E71, 0x0000, 0x4008, 0x5240, 0x51CA, 0xFFFC } } },
-                 { 0x33FC, 0x4E71, 0x5240, 0x51CA }, 0, 0, 1, 5, 1, 0, 0x400E, 0x4008, 0x4E71 },
+                 0, 0, 1, 5, 1, 0, 0x400E, 0x4008, 0x4E71 },
         // The same with SUBQ.W #1,D0 stored over ADDQ.W #1,D0: +1, then -1.
         Program{ "an opcode stored over the next opcode",
                  { { 0x4000, { 0x33FC, 0x5340, 0x0000, 0x4008, 0x5240, 0x51CA, 0xFFFC } } },
-                 { 0x33FC, 0x5240, 0x5340, 0x51CA }, 0, 0, 1, 5, 0, 0, 0x400E, 0x4008, 0x5340 },
+                 0, 0, 1, 5, 0, 0, 0x400E, 0x4008, 0x5340 },
         // EORI.W #$0100,($4008).L turns ADDQ into SUBQ the same way.
         Program{ "EORI over the next opcode",
                  { { 0x4000, { 0x0A79, 0x0100, 0x0000, 0x4008, 0x5240, 0x51CA, 0xFFFC } } },
-                 { 0x0A79, 0x5240, 0x5340, 0x51CA }, 0, 0, 1, 5, 0, 0, 0x400E, 0x4008, 0x5340 },
+                 0, 0, 1, 5, 0, 0, 0x400E, 0x4008, 0x5340 },
         // MOVE.W D1,-(A0) into the immediate of the next ADDI.W: the
         // processor had fetched it already (class 1), the old 1 is added.
         Program{ "MOVE to -(An) after the next opcode is not seen",
-                 { { 0x4000, { 0x3101, 0x0640, 0x0001 } } }, { 0x3101, 0x0640 }, 0x4006, 0x0010, 0, 2, 1, 0x0010,
-                 0x4006, 0x4004, 0x0010 },
+                 { { 0x4000, { 0x3101, 0x0640, 0x0001 } } },
+                 0x4006, 0x0010, 0, 2, 1, 0x0010, 0x4006, 0x4004, 0x0010 },
         // The same store through (A0) comes before that fetch (class 0).
         Program{ "MOVE to (An) after the next opcode is seen",
-                 { { 0x4000, { 0x3081, 0x0640, 0x0001 } } }, { 0x3081, 0x0640 }, 0x4004, 0x0010, 0, 2, 0x0010, 0x0010,
-                 0x4006, 0x4004, 0x0010 },
+                 { { 0x4000, { 0x3081, 0x0640, 0x0001 } } },
+                 0x4004, 0x0010, 0, 2, 0x0010, 0x0010, 0x4006, 0x4004, 0x0010 },
         // MOVE.W #$7005,($400C).L; ADDI.W #1,D0; MOVEQ #1,D0: the store
         // lands 4 bytes after the next instruction's start and is seen.
         Program{ "a store to pc + 4 takes effect at once",
                  { { 0x4000, { 0x33FC, 0x7005, 0x0000, 0x400C, 0x0640, 0x0001, 0x7001 } } },
-                 { 0x33FC, 0x0640, 0x7001 }, 0, 0, 0, 3, 5, 0, 0x400E, 0x400C, 0x7005 },
+                 0, 0, 0, 3, 5, 0, 0x400E, 0x400C, 0x7005 },
         // MOVE.W D1,-(A0) stores SUBQ.W #1,D1 over the ADDQ.W #1,D1 after
         // the one-word ADDQ.W #1,D0: that next instruction runs stale too.
         Program{ "a one-word instruction passes the held word on",
-                 { { 0x4000, { 0x3101, 0x5240, 0x5241, 0x7E00 } } }, { 0x3101, 0x5240, 0x5241 }, 0x4006, 0x5341, 0,
-                 3, 1, 0x5342, 0x4006, 0x4004, 0x5341 },
+                 { { 0x4000, { 0x3101, 0x5240, 0x5241, 0x7E00 } } },
+                 0x4006, 0x5341, 0, 3, 1, 0x5342, 0x4006, 0x4004, 0x5341 },
         // MOVEP.W D1,(3,A0) with A0 = $4004 writes the low bytes of the
         // next ADDI.W's immediate and of the MOVEQ after it: MOVEP stores
         // before the fetch (class 0), so both new bytes are seen.
         Program{ "MOVEP into the next instruction's words is seen",
-                 { { 0x4000, { 0x0388, 0x0003, 0x0640, 0x0001, 0x7401 } } }, { 0x0388, 0x0640, 0x7401 }, 0x4004,
-                 0x2030, 0, 3, 0x0020, 0x2030, 0x400A, 0x4008, 0x7430 }),
+                 { { 0x4000, { 0x0388, 0x0003, 0x0640, 0x0001, 0x7401 } } },
+                 0x4004, 0x2030, 0, 3, 0x0020, 0x2030, 0x400A, 0x4008, 0x7430 }),
     [](const ::testing::TestParamInfo<Program> &i) { return "program" + std::to_string(i.index); });
 
 // ---- Exceptions, rewrites, limits and state ---------------------------------
@@ -191,7 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
 // the newer word back and no entry survives.
 TEST_F(PrefetchScenario, ExceptionInsideTheDispatchLeavesTheNewerWords)
 {
-    NEEDS(0x33FC, 0x0651);
     code(0x4000, { 0x33FC, 0x5340, 0x0000, 0x4008, 0x0651, 0x0001 });
     regs.reg[9] = 0x5001;
     step();
@@ -211,7 +173,6 @@ TEST_F(PrefetchScenario, ExceptionInsideTheDispatchLeavesTheNewerWords)
 // entry is pending again until the next instruction drops it.
 TEST_F(PrefetchScenario, StoreIntoASwappedInWordKeepsTheNewValue)
 {
-    NEEDS(0x33FC, 0x5279, 0x7E00);
     code(0x4000, { 0x33FC, 0x7001, 0x0000, 0x4008, 0x5279, 0x0000, 0x4008, 0x7E00 });
     step();
     EXPECT_EQ(ram16(0x4008), 0x7001);
@@ -267,7 +228,6 @@ TEST_F(PrefetchScenario, OnlyTwentyFourWordsNearPcInMainRamAreRecorded)
 // load the old instruction runs again.
 TEST_F(PrefetchScenario, StateBlockCarriesTheTwoHeldWords)
 {
-    NEEDS(0x2101, 0x0640, 0x0641);
     code(0x4000, { 0x2101, 0x0640, 0x0001 });
     regs.reg[1] = 0x06410010;  // ADDI.W #$10,D1
     regs.reg[8] = 0x4006;
@@ -301,7 +261,6 @@ TEST_F(PrefetchScenario, StateBlockCarriesTheTwoHeldWords)
 // store is read from.
 TEST_F(PrefetchScenario, InstructionHookRecordsEachPc)
 {
-    NEEDS(0x7001);
     code(0x4000, { 0x7001, 0x7002, 0x7003 });
     pcQPtr = 1023;
     step(3);

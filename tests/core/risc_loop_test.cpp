@@ -444,10 +444,7 @@ TYPED_TEST(LoopTest, LoadWriteBackFixUp)
         P::Run(P::kDsp ? 3 : 2);  // the DSP's load costs 2
         EXPECT_EQ(P::Count(), 2u);
         const uint32_t loaded = c.loadFrom == 0xFFFFFFFF ? 0x55667788 : 0x11223344;
-        if (c.fixed)
-            EXPECT_EQ(P::Reg()[2], loaded);
-        else
-            EXPECT_EQ(P::Reg()[2], c.r2 ? c.r2 : loaded);
+        EXPECT_EQ(P::Reg()[2], c.fixed || !c.r2 ? loaded : c.r2);
         EXPECT_EQ(P::LoadFixups(), c.fixed ? 1u : 0u);
     }
 }
@@ -466,8 +463,9 @@ TYPED_TEST(LoopTest, LoadFixUpForcesOneMoreInstruction)
     EXPECT_EQ(P::Count(), 2u);
     EXPECT_EQ(P::Reg()[2], 0x11223344u);
     EXPECT_EQ(P::Reg()[3], 0u);
-    if (!P::kDsp)
+    if (!P::kDsp) {
         EXPECT_EQ(gpuExecSliceRemaining, 0);  // the forced instruction ran on an empty budget
+    }
 }
 
 TYPED_TEST(LoopTest, LoadFixUpNeedsTheNextInstructionInLocalRam)
@@ -557,8 +555,9 @@ TEST_F(RiscExecTest, DspDivideStoreFixUpInEveryLoop)
             uint8_t *m = MemoryAt(c.at);
             EXPECT_EQ(GetBE32(m), c.value);
             EXPECT_EQ(dsp_div_store_fixups, c.fixed ? 1u : 0u);
-            if (c.fixed)
+            if (c.fixed) {
                 EXPECT_EQ(dsp_reg[2], 50u);  // the quotient is back after the store
+            }
         }
     }
 }
@@ -721,10 +720,9 @@ TYPED_TEST(LoopTest, BackwardJrsAreOfferedToTheIdleProbe)
         riscIdleProbeCalls = 0;
         P::Run(5);
         uint32_t target = jr + 2 + 2 * c.displacement;
-        if (c.displacement == -1 && c.taken)
-            EXPECT_EQ(riscIdleProbeCalls, 5u);  // every pass of a JR to itself
-        else
-            EXPECT_EQ(riscIdleProbeCalls, c.offered ? 1u : 0u);
+        // A JR to itself is offered on every pass.
+        const uint32_t offers = !c.offered ? 0 : c.displacement == -1 ? 5 : 1;
+        EXPECT_EQ(riscIdleProbeCalls, offers);
         if (c.offered) {
             EXPECT_EQ(riscIdleProbeLog[0].dsp, P::kDsp ? 1 : 0);
             EXPECT_EQ(riscIdleProbeLog[0].target, target);

@@ -6,10 +6,8 @@
 #include "common/byteorder.h"
 #include "file.h"
 #include "jaguar.h"
-#include "m68k/readcpu.h"
 #include "settings.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace synthcart {
@@ -37,25 +35,8 @@ constexpr uint16_t kProgram[] = {
     0x3039, 0x00F0, 0x0006, 0x1431, 0x0000, 0x67F4, 0x1633, 0x3000, 0x31C3, 0x2000,
     0x3039, 0x00F0, 0x0006, 0x1431, 0x0000, 0x66F4, 0x60DE,
 };
-constexpr uint16_t kOpcodes[] = {0x227C, 0x267C, 0x7600, 0x3039, 0x1431, 0x67F4, 0x1633, 0x31C3, 0x66F4, 0x60DE};
 
 inline bool InProgram(uint32_t pc) { return pc >= kCode && pc < kCode + sizeof kProgram; }
-
-// Name of a handler the loop needs that is still a placeholder, or null.
-// The decoding tables must exist (after the first 68000 reset).
-inline const char *MissingHandler(void)
-{
-    static char name[32];
-    for (uint16_t op : kOpcodes) {
-        const uint32_t leader = table68k[op].group >= 0 ? uint32_t(table68k[op].group) : op;
-        for (int row = 0; op_smalltbl_5_ff[row].handler; row++)
-            if (op_smalltbl_5_ff[row].opcode == leader && op_placeholder_5_ff[row]) {
-                snprintf(name, sizeof name, "op_%x_5_ff", leader);
-                return name;
-            }
-    }
-    return nullptr;
-}
 
 // Puts the cartridge into the window and sets the content globals as the
 // loader would for it: inserted, started without the boot ROM at the entry

@@ -23,8 +23,6 @@ protected:
     {
         MachineTest::SetUp();
         cxs.ntsc = GetParam().ntsc;
-        if (const char *missing = synthcart::MissingHandler())
-            GTEST_SKIP() << "needs MOVE/Bcc: handler " << missing << " is still a placeholder";
     }
 
     // Power on, insert, reset, and run `fields` fields; the counter must

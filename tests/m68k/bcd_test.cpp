@@ -8,22 +8,6 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t kX = 0x10, kN = 0x08, kZ = 0x04, kV = 0x02, kC = 0x01;
-
-void setCcr(uint32_t ccr)
-{
-    regs.xFlag = (ccr >> 4) & 1;
-    regs.nFlag = (ccr >> 3) & 1;
-    regs.zFlag = (ccr >> 2) & 1;
-    regs.vFlag = (ccr >> 1) & 1;
-    regs.cFlag = ccr & 1;
-}
-
-uint32_t ccr()
-{
-    return regs.xFlag << 4 | regs.nFlag << 3 | regs.zFlag << 2 | regs.vFlag << 1 | regs.cFlag;
-}
-
 struct BcdCase {
     const char *what;
     uint8_t src, dst;
@@ -154,13 +138,9 @@ TEST_F(BcdTest, SameRegisterMemoryFormStepsTwice)
 TEST_F(BcdTest, BothFormsOfBothInstructionsHaveTheirRealHandlers)
 {
     for (uint32_t leader : { 0x8100u, 0x8108u, 0xC100u, 0xC108u }) {
-        int row = 0;
-        while (op_smalltbl_5_ff[row].handler && op_smalltbl_5_ff[row].opcode != leader)
-            row++;
-        ASSERT_TRUE(op_smalltbl_5_ff[row].handler) << std::hex << leader;
-        EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << leader;
+        expectGeneratedHandler(leader);
         // Every register pair of the form runs the leader's handler.
-        EXPECT_EQ(cpuFunctionTable[leader | 0x0E07], op_smalltbl_5_ff[row].handler) << std::hex << leader;
+        EXPECT_EQ(cpuFunctionTable[leader | 0x0E07], cpuFunctionTable[leader]) << std::hex << leader;
     }
 }
 

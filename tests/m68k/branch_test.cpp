@@ -115,29 +115,6 @@ TEST_F(BranchTest, EdgeCases)
         run(c);
 }
 
-// The 68000 conditions, written from the flag definitions.
-bool conditionHolds(int cc, bool n, bool z, bool v, bool c)
-{
-    switch (cc) {
-    case 0: return true;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    case 15: return z || n != v;
-    default: return false;
-    }
-}
-
 // Every condition on every combination of N, Z, V, C, in all three forms.
 TEST_F(BranchTest, ConditionsInAllThreeForms)
 {
@@ -180,7 +157,7 @@ TEST_F(BranchTest, HandlerTableOfLines6And7)
     for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
         const uint32_t op = op_smalltbl_5_ff[row].opcode;
         if ((op >> 12) == 6 || (op >> 12) == 7) {
-            EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op;
+            expectGeneratedHandler(op);
             branchRows += (op >> 12) == 6;
         }
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "handler_fixture.h"
 #include "m68kinterface.h"
 #include "testbus.h"
 
@@ -86,14 +87,9 @@ protected:
         m68k_pulse_reset();
     }
 
-    // Points every interrupt and exception vector at its own handler address
-    // 0x10000 + vector * 0x100, so the vector taken can be read back from pc.
-    static void distinctVectors()
-    {
-        for (uint32_t v = 2; v < 256; v++)
-            testbus::poke32(v * 4, vectorTarget(v));
-    }
-    static uint32_t vectorTarget(uint32_t vector) { return 0x10000 + vector * 0x100; }
+    // Points every interrupt and exception vector at its own handler
+    // address (vectorTarget), so the vector taken can be read back from pc.
+    static void distinctVectors() { pointVectorsAtTargets(255); }
 };
 
 } // namespace m68ktest

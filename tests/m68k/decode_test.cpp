@@ -396,27 +396,6 @@ TEST(HandlerHelpers, DisplacementWithIndex)
 
 TEST(HandlerHelpers, ConditionCodes)
 {
-    // The 68000's sixteen conditions on N, Z, V and C.
-    const auto expected = [](int cc, bool n, bool z, bool v, bool c) {
-        switch (cc) {
-        case 0: return true;
-        case 1: return false;
-        case 2: return !c && !z;
-        case 3: return c || z;
-        case 4: return !c;
-        case 5: return c;
-        case 6: return !z;
-        case 7: return z;
-        case 8: return !v;
-        case 9: return v;
-        case 10: return !n;
-        case 11: return n;
-        case 12: return (n && v) || (!n && !v);
-        case 13: return (n && !v) || (!n && v);
-        case 14: return !z && ((n && v) || (!n && !v));
-        default: return z || (n && !v) || (!n && v);
-        }
-    };
     for (int flags = 0; flags < 32; flags++) {
         regs.nFlag = flags & 1;
         regs.zFlag = flags >> 1 & 1;
@@ -424,7 +403,7 @@ TEST(HandlerHelpers, ConditionCodes)
         regs.cFlag = flags >> 3 & 1;
         regs.xFlag = flags >> 4 & 1;  // X never matters
         for (int cc = 0; cc < 16; cc++)
-            EXPECT_EQ(cctrue(cc) != 0, expected(cc, regs.nFlag, regs.zFlag, regs.vFlag, regs.cFlag))
+            EXPECT_EQ(cctrue(cc) != 0, conditionHolds(cc, regs.nFlag, regs.zFlag, regs.vFlag, regs.cFlag))
                 << "cc " << cc << " flags " << flags;
     }
 }

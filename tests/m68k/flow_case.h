@@ -3,8 +3,8 @@
 // write order): registers, memory and flags before; cycles, registers,
 // flags, the final pc, the handler's own bus accesses with the pc at each,
 // the flags at each write, and an optional address error with the pc at
-// the moment it was taken. Its own namespace keeps these types apart from
-// handler_cases.h.
+// the moment it was taken. Its own namespace keeps its short names apart
+// from the other case helpers.
 #pragma once
 
 #include <vector>
@@ -16,30 +16,6 @@ namespace m68ktest::flow {
 // Address of the instruction under test (HandlerTest::kPc).
 constexpr uint32_t P = 0x2000;
 
-struct RegValue {
-    int index;        // 0-7 D0-D7, 8-15 A0-A7
-    uint32_t value;
-};
-
-struct MemValue {
-    uint32_t address;
-    uint8_t size;     // 1, 2 or 4
-    uint32_t value;
-};
-
-struct Flags {
-    uint32_t x, n, z, v, c;
-    bool operator==(const Flags &) const = default;
-};
-
-struct Bus {
-    uint32_t address;
-    uint8_t size;
-    bool write;
-    uint32_t value;
-    uint32_t pc;      // regs.pc during the access
-};
-
 struct Fault {
     uint32_t access = 0;     // recorded access address
     uint32_t stackedPc = 0;  // PC in the exception frame
@@ -48,32 +24,20 @@ struct Fault {
 
 struct FlowCase {
     const char *what = "";
-    std::vector<uint16_t> words = {};    // the instruction at P
+    std::vector<uint16_t> words = {};       // the instruction at P
     std::vector<RegValue> regsIn = {};
     std::vector<MemValue> memIn = {};
     Flags flagsIn = {};
-    int family = -1;                     // OpcodeFamily
+    int family = -1;                        // OpcodeFamily
     int32_t cycles = 0;
-    std::vector<Bus> bus = {};           // the handler's accesses, in order
-    uint32_t pcOut = 0;                  // ignored on an address error
-    std::vector<RegValue> regsOut = {};  // registers checked afterwards
-    Flags flagsOut = {};                 // ignored on an address error (flags must not change)
+    std::vector<testbus::Access> bus = {};  // the handler's accesses, in order, with pc
+    uint32_t pcOut = 0;                     // ignored on an address error
+    std::vector<RegValue> regsOut = {};     // registers checked afterwards
+    Flags flagsOut = {};                    // ignored on an address error (flags must not change)
     bool faults = false;
     Fault fault = {};
-    int32_t penalty = 0;            // BusCyclePenalty added
+    int32_t penalty = 0;                    // BusCyclePenalty added
 };
-
-inline Flags currentFlags() { return { regs.xFlag, regs.nFlag, regs.zFlag, regs.vFlag, regs.cFlag }; }
-
-inline void pokeSized(uint32_t address, uint8_t size, uint32_t value)
-{
-    if (size == 1)
-        testbus::poke8(address, uint8_t(value));
-    else if (size == 2)
-        testbus::poke16(address, uint16_t(value));
-    else
-        testbus::poke32(address, value);
-}
 
 class FlowCaseTest : public HandlerTest {
 protected:
@@ -83,16 +47,8 @@ protected:
     {
         SCOPED_TRACE(c.what);
         SetUp();
-        uint32_t a = P;
-        for (uint16_t w : c.words) {
-            testbus::poke16(a, w);
-            a += 2;
-        }
-        for (const MemValue &m : c.memIn)
-            pokeSized(m.address, m.size, m.value);
-        for (const RegValue &r : c.regsIn)
-            regs.reg[r.index] = r.value;
         setFlags(c.flagsIn.x, c.flagsIn.n, c.flagsIn.z, c.flagsIn.v, c.flagsIn.c);
+        load(c.words, c.regsIn, c.memIn);
         const uint32_t sp0 = regs.reg[15];
 
         // Flags seen by every write (pc is in the log).
@@ -101,8 +57,6 @@ protected:
             if (acc.write)
                 flagsAtWrites.push_back(currentFlags());
         };
-        testbus::log.clear();
-        testbus::recording = true;
 
         const uint16_t opcode = c.words[0];
         const int32_t cycles = cpuFunctionTable[opcode](opcode);
@@ -113,17 +67,13 @@ protected:
         EXPECT_EQ(OpcodeFamily, c.family);
         EXPECT_EQ(BusCyclePenalty, c.penalty);
         for (const RegValue &r : c.regsOut)
-            EXPECT_EQ(regs.reg[r.index], r.value) << (r.index < 8 ? "D" : "A") << (r.index & 7);
+            EXPECT_EQ(regs.reg[r.reg], r.value) << (r.reg < 8 ? "D" : "A") << (r.reg & 7);
 
         const auto &log = testbus::log;
         ASSERT_GE(log.size(), c.bus.size());
         for (size_t i = 0; i < c.bus.size(); i++) {
             SCOPED_TRACE(testing::Message() << "access " << i);
-            EXPECT_EQ(log[i].address, c.bus[i].address & 0xFFFFFF);
-            EXPECT_EQ(log[i].size, c.bus[i].size);
-            EXPECT_EQ(log[i].write, c.bus[i].write);
-            EXPECT_EQ(log[i].value, c.bus[i].value);
-            EXPECT_EQ(log[i].pc, c.bus[i].pc);
+            expectAccess(log[i], c.bus[i]);
         }
 
         if (!c.faults) {
@@ -146,11 +96,7 @@ protected:
             EXPECT_TRUE(frameWrite || vectorRead) << std::hex << log[i].address;
             EXPECT_EQ(log[i].pc, c.fault.pcAtFault);
         }
-        EXPECT_EQ(regs.pc, vectorTarget(3));
-        EXPECT_EQ(regs.reg[15], sp0 - 14);
-        EXPECT_EQ(testbus::peek32(sp0 - 4), c.fault.stackedPc);
-        EXPECT_EQ(testbus::peek16(sp0 - 8), opcode);
-        EXPECT_EQ(testbus::peek32(sp0 - 12), c.fault.access);
+        expectAddressError(sp0, c.fault.access, opcode, c.fault.stackedPc);
     }
 };
 

@@ -1,11 +1,12 @@
 // What the handler generator produced: template expansion per row, the
-// handler rows and their names, and the placeholders still standing in for
-// families without an emitter.
+// handler rows and their names; and that a group no family emitter takes
+// stops the generator.
 #include <stdio.h>
 
 #include <set>
 #include <string>
 
+#include "gen/gen.h"
 #include "handler_fixture.h"
 
 // Handlers looked up by their generated names.
@@ -136,54 +137,40 @@ TEST_F(GeneratorTest, HandlersAreNamedAfterTheLowestOpcodeOfTheirGroup)
     EXPECT_EQ(cpuFunctionTable[0x9E00], op_9000_5_ff);
 }
 
-TEST_F(GeneratorTest, PlaceholderCount)
+TEST_F(GeneratorTest, EveryRowIsTheGeneratedHandlerOfItsGroup)
 {
-    int flagged = 0;
-    for (int i = 0; i < 1580; i++)
-        flagged += op_placeholder_5_ff[i];
-    EXPECT_EQ(op_placeholder_5_ff[1580], 0);
-    EXPECT_EQ(flagged, op_placeholder_count_5_ff);
-    printf("68000 handler groups still served by a placeholder: %d of 1580\n", op_placeholder_count_5_ff);
-
-    // Groups with their real handler now: MOVEP, and the five that forward
-    // to their unchecked twins.
-    for (uint32_t op : { 0x0108u, 0x0148u, 0x0188u, 0x01C8u, 0x0C30u, 0xC0FCu, 0xC1FCu }) {
-        int row = 0;
-        while (op_smalltbl_5_ff[row].handler && op_smalltbl_5_ff[row].opcode != op)
-            row++;
-        ASSERT_TRUE(op_smalltbl_5_ff[row].handler) << std::hex << op;
-        EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op;
+    std::set<cpuop_func> handlers;
+    for (const cputbl *row = op_smalltbl_5_ff; row->handler; row++) {
+        EXPECT_NE(row->handler, IllegalOpcode) << std::hex << row->opcode;
+        handlers.insert(row->handler);
     }
-    EXPECT_LE(op_placeholder_count_5_ff, 1580 - 7);
+    EXPECT_EQ(handlers.size(), 1580u) << "each group has a function of its own";
+
+    // MOVEP, and the five that forward to their unchecked twins.
+    for (uint32_t op : { 0x0108u, 0x0148u, 0x0188u, 0x01C8u, 0x0C30u, 0xC0FCu, 0xC1FCu })
+        expectGeneratedHandler(op);
 }
 
-TEST_F(GeneratorTest, PlaceholderRunsAsAnIllegalInstructionAndReportsOnce)
+// Handler groups of later processors: no family emitter takes them.
+TEST_F(GeneratorTest, GroupWithoutAnEmitterStopsTheGenerator)
 {
-    int row = 1579;
-    while (row >= 0 && !op_placeholder_5_ff[row])
-        row--;
-    if (row < 0)
-        GTEST_SKIP() << "every group has its real handler";
-    const uint32_t op = op_smalltbl_5_ff[row].opcode;
-    char name[32];
-    snprintf(name, sizeof name, "op_%x_5_ff", op);
-
-    static bool firstRun = true;
-    for (int call = 0; call < 2; call++) {
-        SCOPED_TRACE(call);
-        regs.pc = kPc;
-        regs.reg[15] = 0x8000;
-        testbus::poke16(kPc, uint16_t(op));
-        testing::internal::CaptureStderr();
-        const int32_t cycles = cpuFunctionTable[op](op);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(cycles, 4);
-        EXPECT_EQ(regs.pc, vectorTarget(4));        // illegal instruction
-        EXPECT_EQ(testbus::peek32(0x8000 - 4), kPc);  // its own address pushed
-        const bool expectLine = call == 0 && firstRun;
-        EXPECT_EQ(err.find(name) != std::string::npos, expectLine) << err;
+    const struct {
+        uint32_t opcode;
+        const char *expect;  // the message, naming the template row
+    } cases[] = {
+        { 0x8140, "op_8140_5_ff \\(template row 106 \"PACK    d\\[Dreg\\],Dr\"\\): no emitter for this 68000 handler group" },
+        { 0x00D0, "op_d0_5_ff \\(template row 2 \"CHK2\\.z .*\"\\): no emitter" },
+        { 0xF620, "op_f620_5_ff \\(template row 174 \"MOVE16   ArP,AxP\"\\): no emitter" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.opcode);
+        const instr &e = table68k[c.opcode];
+        ASSERT_NE(e.mnemonic, i_ILLEGAL);
+        ASSERT_NE(e.cpuLevel, 0);
+        const HandlerSpec spec = { c.opcode, &e, e.mnemonic, e.size, e.smode, e.dmode, HandlerSet::Checked };
+        EXPECT_EQ(findFamily(spec), nullptr);
+        EXPECT_EXIT(familyOf(spec), testing::ExitedWithCode(1), c.expect);
     }
-    firstRun = false;
 }
 
 } // namespace

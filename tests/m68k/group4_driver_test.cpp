@@ -125,7 +125,7 @@ TEST_F(Group4DriverTest, EveryHandlerOfLine4IsReal)
         if ((op & 0xF000) != 0x4000)
             continue;
         leaders.insert(op);
-        EXPECT_EQ(op_placeholder_5_ff[i], 0) << std::hex << op;
+        expectGeneratedHandler(op);
     }
     // 150 single-operand, 54 status and stack-frame, 28 MOVEM, 28 LEA/PEA/JMP/JSR.
     EXPECT_EQ(leaders.size(), 260u);

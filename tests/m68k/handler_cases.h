@@ -15,22 +15,11 @@
 
 namespace m68ktest {
 
-// Register numbers: D0-D7 are 0-7, A0-A7 8-15.
+// Register numbers for RegValue.
 enum : int { D0, D1, D2, D3, D4, D5, D6, D7, A0, A1, A2, A3, A4, A5, A6, A7 };
 
-// Flag sets as X N Z V C bits.
-enum : uint8_t { fC = 1, fV = 2, fZ = 4, fN = 8, fX = 16 };
-
-struct RegValue {
-    int reg;
-    uint32_t value;
-};
-
-struct MemValue {
-    uint32_t address;
-    uint8_t size;  // 1, 2 or 4
-    uint32_t value;
-};
+// Flag sets as X N Z V C bits (kX ... kC).
+enum : uint8_t { fC = kC, fV = kV, fZ = kZ, fN = kN, fX = kX };
 
 // One expected bus access. Reads must see pc on the instruction; writes, the
 // instruction's final write, must see pc already on the next instruction.
@@ -83,7 +72,6 @@ struct CaseTestName {
 class HandlerCaseTest : public HandlerTest {
 protected:
     static_assert(kPc == kCasePc);
-    static constexpr uint32_t kStack = 0x8000;  // supervisor A7 of the fixture
     static constexpr uint32_t kFrameBytes = 14; // address-error frame
 
     // Vector-table reads and the exception frame pushes are Exception's own.
@@ -97,26 +85,12 @@ protected:
         SCOPED_TRACE(caseName(c));
         SetUp();
         ASSERT_FALSE(c.words.empty());
-        for (const MemValue &m : c.mem) {
-            if (m.size == 1)
-                testbus::poke8(m.address, uint8_t(m.value));
-            else if (m.size == 2)
-                testbus::poke16(m.address, uint16_t(m.value));
-            else
-                testbus::poke32(m.address, m.value);
-        }
-        for (size_t i = 0; i < c.words.size(); i++)
-            testbus::poke16(kPc + 2 * uint32_t(i), c.words[i]);
+        setCcr(c.flagsIn);
+        load(c.words, c.in, c.mem);
         uint32_t want[16];
-        for (const RegValue &r : c.in)
-            regs.reg[r.reg] = r.value;
         memcpy(want, regs.reg, sizeof want);
         for (const RegValue &r : c.out)
             want[r.reg] = r.value;
-        setFlags((c.flagsIn >> 4) & 1, (c.flagsIn >> 3) & 1, (c.flagsIn >> 2) & 1, (c.flagsIn >> 1) & 1,
-                 c.flagsIn & 1);
-        testbus::log.clear();
-        testbus::recording = true;
 
         const uint32_t opcode = c.words[0];
         const int32_t cycles = cpuFunctionTable[opcode](opcode);
@@ -127,11 +101,7 @@ protected:
         EXPECT_EQ(OpcodeFamily, c.family);
         EXPECT_EQ(CurrentInstrCycles, c.cycles);
         if (c.fault) {
-            EXPECT_EQ(regs.pc, vectorTarget(3));
-            EXPECT_EQ(last_fault_for_exception_3, c.faultAddress);
-            EXPECT_EQ(last_addr_for_exception_3, c.framePc);
-            EXPECT_EQ(last_op_for_exception_3, uint16_t(opcode));
-            EXPECT_EQ(testbus::peek32(kStack - 4), c.framePc);  // the pushed pc
+            expectAddressError(kStack, c.faultAddress, uint16_t(opcode), c.framePc);
             want[A7] = kStack - kFrameBytes;
         } else {
             EXPECT_EQ(regs.pc, kPc + length);
@@ -153,11 +123,7 @@ protected:
         for (size_t i = 0; i < got.size(); i++) {
             SCOPED_TRACE(i);
             const BusAccess &b = c.bus[i];
-            EXPECT_EQ(got[i].address, b.address & 0xFFFFFFu);
-            EXPECT_EQ(got[i].size, b.size);
-            EXPECT_EQ(got[i].write, b.write);
-            EXPECT_EQ(got[i].value, b.value);
-            EXPECT_EQ(got[i].pc, b.write ? kPc + length : kPc);
+            expectAccess(got[i], { b.address, b.size, b.write, b.value, b.write ? kPc + length : kPc });
         }
     }
 };

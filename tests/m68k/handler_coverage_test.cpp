@@ -63,30 +63,18 @@ bool ownFamily(int mnemonic)
 
 TEST_F(HandlerCoverageTest, LinesZeroToSevenHaveRealHandlers)
 {
-    int otherPlaceholders = 0, checked = 0;
+    int checked = 0, line0and5 = 0;
     for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
         const uint32_t op = op_smalltbl_5_ff[row].opcode;
         if (op >= 0x8000)
             break;
+        expectGeneratedHandler(op);
         const int line = int(op >> 12);
-        const int mnemonic = table68k[op].mnemonic;
-        if ((line == 0 || line == 5) && ownFamily(mnemonic)) {
-            EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << "op_" << op << "_5_ff";
-            checked++;
-        } else {
-            otherPlaceholders += op_placeholder_5_ff[row];
-        }
+        line0and5 += line == 0 || line == 5;
+        checked += (line == 0 || line == 5) && ownFamily(table68k[op].mnemonic);
     }
     // Every group of lines 0 and 5 belongs to one of these families.
-    int line0and5 = 0;
-    for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
-        const uint32_t line = op_smalltbl_5_ff[row].opcode >> 12;
-        line0and5 += line == 0 || line == 5;
-    }
     EXPECT_EQ(checked, line0and5);
-    if (otherPlaceholders)
-        GTEST_SKIP() << otherPlaceholders
-                     << " groups of lines 1-4, 6 and 7 (MOVE, group 4, branches) still run placeholders";
 }
 
 } // namespace

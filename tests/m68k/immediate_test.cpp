@@ -139,7 +139,7 @@ TEST_F(InstrTest, OddWordAndLongDestinationsFault)
         setCcr(X | Z | V);
         const uint16_t opcode = c.words[0];
         EXPECT_EQ(cpuFunctionTable[opcode](opcode), c.cycles);
-        expectAddressError(c.fault, opcode, kPc + c.length);
+        expectAddressError(kStack, c.fault, opcode, kPc + c.length);
         EXPECT_EQ(regs.reg[8], c.a0);
         EXPECT_EQ(testbus::peek32(0x3000), 0x11223344u);
         EXPECT_EQ(testbus::peek32(0x3010), 0x55667788u);

@@ -307,14 +307,6 @@ protected:
         last_fault_for_exception_3 = 0xDEAD;
         return op_smalltbl_5_ff[rowOf(l.opcode)].handler(l.opcode);
     }
-
-    static int rowOf(uint32_t opcode)
-    {
-        int row = 0;
-        while (op_smalltbl_5_ff[row].opcode != opcode)
-            row++;
-        return row;
-    }
 };
 
 TEST_F(MoveSweepTest, HandlerTableHasEveryMoveAndMoveaGroup)
@@ -324,7 +316,7 @@ TEST_F(MoveSweepTest, HandlerTableHasEveryMoveAndMoveaGroup)
     for (const Leader &l : leaders) {
         perLine[l.opcode >> 12]++;
         movea[l.opcode >> 12] += l.dmode == 1;
-        EXPECT_EQ(op_placeholder_5_ff[rowOf(l.opcode)], 0) << std::hex << l.opcode;
+        expectGeneratedHandler(l.opcode);
     }
     EXPECT_EQ(leaders.size(), 312u);
     EXPECT_EQ(perLine[1], 96);

@@ -11,22 +11,7 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t kX = 0x10, kN = 0x08, kZ = 0x04, kV = 0x02, kC = 0x01;
 constexpr uint32_t kMem = 0x6000;  // A0 points here unless a case says otherwise
-
-void setCcr(uint32_t ccr)
-{
-    regs.xFlag = (ccr >> 4) & 1;
-    regs.nFlag = (ccr >> 3) & 1;
-    regs.zFlag = (ccr >> 2) & 1;
-    regs.vFlag = (ccr >> 1) & 1;
-    regs.cFlag = ccr & 1;
-}
-
-uint32_t ccr()
-{
-    return regs.xFlag << 4 | regs.nFlag << 3 | regs.zFlag << 2 | regs.vFlag << 1 | regs.cFlag;
-}
 
 enum class Ends { Normally, DivideByZero, AddressError };
 
@@ -181,7 +166,7 @@ TEST_F(MulDivTest, DivideBusOrderAndTimingArgument)
 
 TEST_F(MulDivTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
 {
-    // 11 source modes each; none is served by a placeholder.
+    // 11 source modes each, each its own generated handler.
     std::map<int, std::set<cpuop_func>> handlers;
     for (uint32_t op = 0x8000; op < 0xE000; op++) {
         const int m = table68k[op].mnemonic;
@@ -193,9 +178,8 @@ TEST_F(MulDivTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
         EXPECT_EQ(handlers[m].size(), 11u) << lookuptab[m].name;
     for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
         const int m = table68k[op_smalltbl_5_ff[row].opcode].mnemonic;
-        if (m == i_MULU || m == i_MULS || m == i_DIVU || m == i_DIVS) {
-            EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op_smalltbl_5_ff[row].opcode;
-        }
+        if (m == i_MULU || m == i_MULS || m == i_DIVU || m == i_DIVS)
+            expectGeneratedHandler(op_smalltbl_5_ff[row].opcode);
     }
 }
 

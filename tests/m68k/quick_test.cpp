@@ -126,27 +126,7 @@ TEST_F(InstrTest, SccWritesWithoutReadingFirst)
 // and DBcc (which counts only when the condition is false).
 TEST_F(InstrTest, ConditionCodes)
 {
-    auto truth = [](int cc, uint8_t f) {
-        const bool n = f & N, z = f & Z, v = f & V, c = f & C;
-        switch (cc) {
-        case 0: return true;
-        case 1: return false;
-        case 2: return !(c || z);
-        case 3: return c || z;
-        case 4: return !c;
-        case 5: return c;
-        case 6: return !z;
-        case 7: return z;
-        case 8: return !v;
-        case 9: return v;
-        case 10: return !n;
-        case 11: return n;
-        case 12: return (n && v) || (!n && !v);
-        case 13: return (n && !v) || (!n && v);
-        case 14: return !z && ((n && v) || (!n && !v));
-        default: return z || (n && !v) || (!n && v);
-        }
-    };
+    auto truth = [](int cc, uint8_t f) { return conditionHolds(cc, f & N, f & Z, f & V, f & C); };
     for (int cc = 0; cc < 16; cc++) {
         for (uint8_t f = 0; f < 16; f++) {
             SCOPED_TRACE(testing::Message() << "condition " << cc << " flags NZVC " << int(f));
@@ -196,14 +176,14 @@ TEST_F(InstrTest, DbccOddDisplacementFaultsAfterCounting)
     regs.reg[0] = 0xABCD0005;
     EXPECT_EQ(cpuFunctionTable[0x51C8](0x51C8), 12);
     EXPECT_EQ(regs.reg[0], 0xABCD0004u);
-    expectAddressError(kPc + 2 + 0x11 + 2, 0x51C8, kPc + 4);
+    expectAddressError(kStack, kPc + 2 + 0x11 + 2, 0x51C8, kPc + 4);
 
     SetUp();
     testbus::pokeWords(kPc, { 0x51C9, 0xFFFD });  // backwards: DBF D1,*-1
     regs.reg[1] = 2;
     EXPECT_EQ(cpuFunctionTable[0x51C9](0x51C9), 12);
     EXPECT_EQ(regs.reg[1], 1u);
-    expectAddressError(kPc + 2 - 3 + 2, 0x51C9, kPc + 4);
+    expectAddressError(kStack, kPc + 2 - 3 + 2, 0x51C9, kPc + 4);
 }
 
 // Word and long memory destinations of ADDQ/SUBQ fault on odd addresses and
@@ -228,7 +208,7 @@ TEST_F(InstrTest, QuickOddDestinations)
         regs.reg[9] = c.a1;
         setCcr(X | N);
         EXPECT_EQ(cpuFunctionTable[c.opcode](c.opcode), c.cycles);
-        expectAddressError(c.fault, c.opcode, kPc + 2);
+        expectAddressError(kStack, c.fault, c.opcode, kPc + 2);
         EXPECT_EQ(regs.reg[9], c.a1);
         EXPECT_EQ(testbus::peek32(0x3000), 0x01020304u);
         EXPECT_EQ(ccr(), X | N);

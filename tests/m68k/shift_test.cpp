@@ -12,22 +12,6 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t kX = 0x10, kN = 0x08, kZ = 0x04, kV = 0x02, kC = 0x01;
-
-void setCcr(uint32_t ccr)
-{
-    regs.xFlag = (ccr >> 4) & 1;
-    regs.nFlag = (ccr >> 3) & 1;
-    regs.zFlag = (ccr >> 2) & 1;
-    regs.vFlag = (ccr >> 1) & 1;
-    regs.cFlag = ccr & 1;
-}
-
-uint32_t ccr()
-{
-    return regs.xFlag << 4 | regs.nFlag << 3 | regs.zFlag << 2 | regs.vFlag << 1 | regs.cFlag;
-}
-
 enum Type { AS = 0, LS = 1, ROX = 2, RO = 3 };
 
 struct Model {
@@ -350,7 +334,7 @@ TEST_F(ShiftTest, MemoryFormsAddressingCyclesAndAddressErrors)
 TEST_F(ShiftTest, LineEHasAllItsRealHandlers)
 {
     // 48 register groups (8 operations x 3 sizes x 2 count sources) and 56
-    // memory groups (8 operations x 7 modes), none a placeholder.
+    // memory groups (8 operations x 7 modes), each its generated handler.
     std::map<int, std::set<cpuop_func>> handlers;
     for (uint32_t op = 0xE000; op < 0xF000; op++)
         if (cpuFunctionTable[op] != IllegalOpcode)
@@ -365,7 +349,7 @@ TEST_F(ShiftTest, LineEHasAllItsRealHandlers)
         if ((op_smalltbl_5_ff[row].opcode >> 12) != 0xE)
             continue;
         rows++;
-        EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << op_smalltbl_5_ff[row].opcode;
+        expectGeneratedHandler(op_smalltbl_5_ff[row].opcode);
     }
     EXPECT_EQ(rows, 104);
 }

@@ -21,38 +21,6 @@ using namespace m68ktest;
 
 namespace {
 
-struct Expected {
-    uint32_t address;
-    uint8_t size;
-    bool write;
-    uint32_t value;
-    uint32_t pc;
-};
-
-void expectLog(const std::vector<Expected> &want)
-{
-    const auto &got = testbus::log;
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].address, want[i].address);
-        EXPECT_EQ(got[i].size, want[i].size);
-        EXPECT_EQ(got[i].write, want[i].write);
-        EXPECT_EQ(got[i].value, want[i].value);
-        EXPECT_EQ(got[i].pc, want[i].pc);
-    }
-}
-
-// Flags before the instruction, to see which ones it leaves alone.
-void expectFlags(uint32_t x, uint32_t n, uint32_t z, uint32_t v, uint32_t c)
-{
-    EXPECT_EQ(regs.xFlag, x);
-    EXPECT_EQ(regs.nFlag, n);
-    EXPECT_EQ(regs.zFlag, z);
-    EXPECT_EQ(regs.vFlag, v);
-    EXPECT_EQ(regs.cFlag, c);
-}
-
 class TwinTest : public HandlerTest {};
 
 // ---- MOVEP.L (d16,Ay),Dx ---------------------------------------------------
@@ -79,8 +47,8 @@ TEST_F(TwinTest, MovepLongFromMemoryReadsFourAlternateBytesOfAnOddAddress)
         EXPECT_EQ(regs.pc, kPc + 4);
         EXPECT_EQ(OpcodeFamily, 29);
         EXPECT_EQ(regs.reg[15], 0x8000u);  // no exception frame
-        expectFlags(1, 0, 1, 0, 1);
-        expectLog({
+        expectFlags({ 1, 0, 1, 0, 1 });
+        expectAccesses({
             { kPc + 2, 2, false, 0xFFFE, kPc },
             { 0x2FFF, 1, false, 0x11, kPc },
             { 0x3001, 1, false, 0x22, kPc },
@@ -106,9 +74,9 @@ TEST_F(TwinTest, MovepLongToMemoryWritesWithPcOnTheInstruction)
         EXPECT_EQ(handler(opcode), 24);
         EXPECT_EQ(regs.pc, kPc + 4);
         EXPECT_EQ(OpcodeFamily, 28);
-        expectFlags(0, 1, 0, 1, 0);
+        expectFlags({ 0, 1, 0, 1, 0 });
         // Every write sees pc still on the MOVEP.
-        expectLog({
+        expectAccesses({
             { kPc + 2, 2, false, 0x0010, kPc },
             { 0x4011, 1, true, 0xA1, kPc },
             { 0x4013, 1, true, 0xB2, kPc },
@@ -135,7 +103,7 @@ TEST_F(TwinTest, MovepWordBothWays)
     EXPECT_EQ(regs.reg[0], 0xCAFE1234u);  // upper word kept
     EXPECT_EQ(regs.pc, kPc + 4);
     EXPECT_EQ(OpcodeFamily, 29);
-    expectLog({
+    expectAccesses({
         { kPc + 2, 2, false, 0x0001, kPc },
         { 0x5001, 1, false, 0x12, kPc },
         { 0x5003, 1, false, 0x34, kPc },
@@ -148,7 +116,7 @@ TEST_F(TwinTest, MovepWordBothWays)
     EXPECT_EQ(op_188_5_ff(0x038A), 16);
     EXPECT_EQ(regs.pc, kPc + 4);
     EXPECT_EQ(OpcodeFamily, 28);
-    expectLog({
+    expectAccesses({
         { kPc + 2, 2, false, 0xFFFF, kPc },
         { 0x5FFF, 1, true, 0xAB, kPc },
         { 0x6001, 1, true, 0xCD, kPc },
@@ -185,12 +153,12 @@ TEST_F(TwinTest, CmpiByteIndexedComparesAndKeepsX)
                 setFlags(x, 1 - c.n, 1 - c.z, 1 - c.v, 1 - c.c);
 
                 EXPECT_EQ(handler(opcode), 18);
-                expectFlags(x, c.n, c.z, c.v, c.c);
+                expectFlags({ x, c.n, c.z, c.v, c.c });
                 EXPECT_EQ(regs.pc, kPc + 6);
                 EXPECT_EQ(OpcodeFamily, 25);
                 EXPECT_EQ(BusCyclePenalty, 2);
                 EXPECT_EQ(testbus::peek8(0x7004), c.memory);
-                expectLog({
+                expectAccesses({
                     { kPc + 3, 1, false, c.immediate, kPc },
                     { kPc + 4, 2, false, 0x1004, kPc },
                     { 0x7004, 1, false, c.memory, kPc },
@@ -222,10 +190,10 @@ protected:
         setFlags(1, 1 - c.n, 1 - c.z, 1, 1);
         EXPECT_EQ(handler(opcode), c.cycles);
         EXPECT_EQ(regs.reg[3], c.product);
-        expectFlags(1, c.n, c.z, 0, 0);
+        expectFlags({ 1, c.n, c.z, 0, 0 });
         EXPECT_EQ(regs.pc, kPc + 4);
         EXPECT_EQ(OpcodeFamily, family);
-        expectLog({ { kPc + 2, 2, false, c.immediate, kPc } });
+        expectAccesses({ { kPc + 2, 2, false, c.immediate, kPc } });
     }
 };
 

@@ -1,6 +1,6 @@
 // The two-operand families of lines 8, 9, B, C and D (ADD, SUB, CMP, AND, OR,
-// EOR with their A, X and M forms) and EXG all run generated handlers, not
-// placeholders: per family and per line.
+// EOR with their A, X and M forms) and EXG all run generated handlers: per
+// family and per line.
 #include <map>
 
 #include "handler_fixture.h"
@@ -32,13 +32,10 @@ TEST_F(TwoOperandCensus, EveryGroupHasItsRealHandler)
         const int mnemonic = table68k[op].mnemonic;
         if (line < 8 || line > 0xD || !families.count(mnemonic))
             continue;
-        EXPECT_EQ(op_placeholder_5_ff[row], 0) << std::hex << "group $" << op << " " << lookuptab[mnemonic].name;
-        if (op_placeholder_5_ff[row])
-            continue;
+        SCOPED_TRACE(lookuptab[mnemonic].name);
+        expectGeneratedHandler(op);
         perFamily[mnemonic]++;
         perLine[line]++;
-        // Every member of the group dispatches to it.
-        EXPECT_EQ(cpuFunctionTable[op], op_smalltbl_5_ff[row].handler);
     }
     for (const auto &[mnemonic, n] : families)
         EXPECT_EQ(perFamily[mnemonic], n) << lookuptab[mnemonic].name;

@@ -2,8 +2,8 @@
 // flat test bus. Each vector sets the registers and memory, runs exactly one
 // instruction and compares registers, SR, PC, memory and cycles with the
 // recorded result, except where vector_rules.txt names an expected
-// difference. Vectors whose opcode still has a placeholder handler are
-// counted as not yet handled.
+// difference. Vectors whose opcode maps to no handler are counted as not yet
+// handled; there must be none.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -57,9 +57,6 @@ public:
     explicit Runner(std::vector<Rule> &rules) : rules_(rules)
     {
         m68ktest::ensureRealTable();
-        for (int i = 0; op_smalltbl_5_ff[i].handler; i++)
-            if (op_placeholder_5_ff[i])
-                placeholders_.insert(op_smalltbl_5_ff[i].handler);
         verbose_ = !envOr("CORVANE_VECTOR_VERBOSE", "").empty();
     }
 
@@ -74,7 +71,7 @@ private:
     {
         const uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
         const uint16_t op = t.initial.prefetch[0];
-        if (placeholders_.count(cpuFunctionTable[op])) {
+        if (!hasHandler(op)) {
             c.unhandled++;
             return;
         }
@@ -129,6 +126,14 @@ private:
         if (verbose_ || c.failed + c.reported <= 3)
             printf("  %s #%zu \"%s\"%s: %s\n", stem.c_str(), index, t.name.c_str(),
                    reportOnly ? " (reported only)" : "", diff.c_str());
+    }
+
+    // A generated handler, or IllegalOpcode for lines A and F, which it runs
+    // as their own exceptions.
+    static bool hasHandler(uint16_t op)
+    {
+        const cpuop_func f = cpuFunctionTable[op];
+        return f && (f != IllegalOpcode || (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000);
     }
 
     void load(const VTest &t, uint32_t pc)
@@ -230,7 +235,6 @@ private:
     }
 
     std::vector<Rule> &rules_;
-    std::set<cpuop_func> placeholders_;
     std::vector<uint32_t> extra_;
     bool verbose_ = false;
 };
@@ -367,5 +371,6 @@ TEST(M68kVectors, AllFiles)
            total.excluded, total.unhandled);
     fflush(stdout);
     EXPECT_EQ(total.failed, 0u);
+    EXPECT_EQ(total.unhandled, 0u);
     EXPECT_TRUE(broken.empty()) << "malformed vector files: " << broken.size();
 }

@@ -13,13 +13,9 @@ void emitBcd(Gen &g)
     // Byte accesses: nothing to test. The destination address is formed after
     // the source register has stepped, so -(A7),-(A7) reads A7-2 then A7-4.
     Operand src = g.source(sz_byte);
-    g.checkAddress(src);
-    g.read(src);
-    g.step(src);
+    g.fetch(src);
     Operand dst = g.dest(sz_byte);
-    g.checkAddress(dst);
-    g.read(dst);
-    g.step(dst);
+    g.fetch(dst);
 
     g.line("const uint32_t x = regs.xFlag;");
     if (h.mnemonic == i_ABCD) {

@@ -14,9 +14,7 @@ void emitDivide(Gen &g)
     const int base = 4 + eaTime(h.smode, sz_word);
     g.begin(h.mnemonic, base);
     Operand src = g.source(sz_word);
-    g.checkAddress(src);
-    g.read(src);
-    g.step(src);
+    g.fetch(src);
     Operand dst = g.dest(sz_long);
     g.read(dst);
     g.advancePC();

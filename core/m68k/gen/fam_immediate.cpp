@@ -28,9 +28,7 @@ void emitImmediate(Gen &g)
     g.begin(h.mnemonic, cycles);
     Operand src = g.source(size);
     Operand dst = g.dest(size);
-    g.checkAddress(dst);
-    g.read(dst);
-    g.step(dst);
+    g.fetch(dst);
 
     const char *mask = sizeMask(size);
     switch (h.mnemonic) {

@@ -35,9 +35,7 @@ void emitMove(Gen &g)
     g.begin(h.mnemonic, moveCycles(h));
 
     Operand src = g.source(h.size);
-    g.checkAddress(src);
-    g.read(src);
-    g.step(src);
+    g.fetch(src);
 
     Operand dst = g.dest(h.size);
     g.checkAddress(dst);

@@ -12,9 +12,7 @@ void emitMultiply(Gen &g)
     const int base = 38 + eaTime(h.smode, sz_word);
     g.begin(h.mnemonic, base);
     Operand src = g.source(sz_word);
-    g.checkAddress(src);
-    g.read(src);
-    g.step(src);
+    g.fetch(src);
     Operand dst = g.dest(sz_word);
     g.read(dst);
     if (isSigned)

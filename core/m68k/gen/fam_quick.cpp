@@ -31,9 +31,7 @@ void emitQuick(Gen &g)
     g.begin(h.mnemonic, cycles);
     Operand src = g.source(size);
     Operand dst = g.dest(size);
-    g.checkAddress(dst);
-    g.read(dst);
-    g.step(dst);
+    g.fetch(dst);
     g.line("const uint32_t res = (dst %c src) & %s;", add ? '+' : '-', sizeMask(size));
     if (add)
         g.flagsAdd(size, "src", "dst", "res", true);

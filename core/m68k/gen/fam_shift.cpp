@@ -146,8 +146,7 @@ void emitRegisterOp(Gen &g, int mnemonic, int size, int kMin, int kMax)
         break;
     }
     }
-    g.line("regs.nFlag = (r >> %d) & 1;", s - 1);
-    g.line("regs.zFlag = r == 0;");
+    g.flagsNZ(size, "r");
 }
 
 void emitRegisterShift(Gen &g)
@@ -176,9 +175,7 @@ void emitMemoryShift(Gen &g)
     const HandlerSpec &h = g.spec();
     g.begin(h.mnemonic, 8 + eaTime(h.smode, sz_word));
     Operand op = g.source(sz_word);
-    g.checkAddress(op);
-    g.read(op);
-    g.step(op);
+    g.fetch(op);
     const char *v = op.value.c_str();
     switch (h.mnemonic) {
     case i_ASRW:
@@ -224,8 +221,7 @@ void emitMemoryShift(Gen &g)
     }
     if (h.mnemonic != i_RORW && h.mnemonic != i_ROLW)
         g.line("regs.xFlag = regs.cFlag;");
-    g.line("regs.nFlag = (r >> 15) & 1;");
-    g.line("regs.zFlag = r == 0;");
+    g.flagsNZ(sz_word, "r");
     g.store(op, "r");
     g.ret();
 }

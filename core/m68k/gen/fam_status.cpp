@@ -72,9 +72,7 @@ void emitStatus(Gen &g)
         if (toSr)
             privileged(g);
         Operand src = g.source(sz_word);
-        g.checkAddress(src);
-        g.read(src);
-        g.step(src);
+        g.fetch(src);
         if (toSr) {
             g.line("regs.srImage = uint16_t(src);");
         } else {
@@ -87,9 +85,7 @@ void emitStatus(Gen &g)
     }
     case i_CHK: {
         Operand src = g.source(sz_word);
-        g.checkAddress(src);
-        g.read(src);
-        g.step(src);
+        g.fetch(src);
         Operand dst = g.dest(sz_word);
         g.advancePC();
         g.line("const int16_t value = int16_t(regs.reg[%s]);", dst.reg.c_str());

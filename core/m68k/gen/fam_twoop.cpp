@@ -47,14 +47,6 @@ void combine(Gen &g, Op op, int size, const char *src, const char *dst)
     }
 }
 
-// Reads a source operand completely: address test, read, register step.
-void fetch(Gen &g, Operand &op)
-{
-    g.checkAddress(op);
-    g.read(op);
-    g.step(op);
-}
-
 // <ea>,Dx and Dx,<ea> (EOR Dx,Dy included).
 void emitBasic(Gen &g, Op op)
 {
@@ -78,11 +70,9 @@ void emitBasic(Gen &g, Op op)
 
     g.begin(h.mnemonic, cycles);
     Operand src = g.source(size);
-    fetch(g, src);
+    g.fetch(src);
     Operand dst = g.dest(size);
-    g.checkAddress(dst);
-    g.read(dst);
-    g.step(dst);
+    g.fetch(dst);
     combine(g, op, size, "src", "dst");
     if (op == Op::Cmp)
         g.advancePC();
@@ -107,7 +97,7 @@ void emitAddress(Gen &g, Op op)
 
     g.begin(h.mnemonic, cycles);
     Operand src = g.source(size);
-    fetch(g, src);
+    g.fetch(src);
     const char *s = "src";
     if (size == sz_word) {
         g.line("const uint32_t srcl = uint32_t(int32_t(int16_t(src)));");
@@ -135,11 +125,9 @@ void emitExtended(Gen &g, Op op)
     const bool memory = h.smode == Apdi;
     g.begin(h.mnemonic, memory ? (isLong ? 30 : 18) : (isLong ? 8 : 4));
     Operand src = g.source(size);
-    fetch(g, src);
+    g.fetch(src);
     Operand dst = g.dest(size);  // -(Ax) from the register as the source left it
-    g.checkAddress(dst);
-    g.read(dst);
-    g.step(dst);
+    g.fetch(dst);
 
     const int bits = sizeBits(size);
     if (op == Op::Add)
@@ -168,9 +156,9 @@ void emitCmpm(Gen &g)
     const int size = h.size;
     g.begin(h.mnemonic, size == sz_long ? 20 : 12);
     Operand src = g.source(size);
-    fetch(g, src);
+    g.fetch(src);
     Operand dst = g.dest(size);  // (Ax)+ from the register as the source left it
-    fetch(g, dst);
+    g.fetch(dst);
     combine(g, Op::Cmp, size, "src", "dst");
     g.advancePC();
     g.ret();

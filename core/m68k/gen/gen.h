@@ -86,6 +86,8 @@ public:
     void read(Operand &op);
     // (An)+ and -(An) register update.
     void step(Operand &op);
+    // A whole operand read: address test, read, register update.
+    void fetch(Operand &op);
     void advancePC();
     // Writes a result to a register or memory operand, with no pc rule.
     void write(Operand &op, const std::string &value);
@@ -95,6 +97,8 @@ public:
     // both sets (MOVEP to memory, JSR, BSR).
     void pcAfterWrites() { pcAfterWrites_ = true; }
 
+    // N and Z of a result.
+    void flagsNZ(int size, const std::string &r);
     // Flags of logic, subtraction (r = d - s), compare and addition.
     void flagsLogic(int size, const std::string &r);
     void flagsSub(int size, const std::string &s, const std::string &d, const std::string &r, bool setX);
@@ -133,12 +137,13 @@ struct Family {
     const char *name;
     bool (*matches)(const HandlerSpec &h);
     void (*emit)(Gen &g);
-    // The family's checked handlers are complete; otherwise its groups get
-    // placeholders in the checked set (twins are still generated).
-    bool checkedReady;
 };
 
+// The family whose emitter writes the group's handlers, or null.
 const Family *findFamily(const HandlerSpec &h);
+// The same, but a group without a family stops the generator with a message
+// naming its template row.
+const Family &familyOf(const HandlerSpec &h);
 
 // Family emitters, one file each.
 bool matchMovep(const HandlerSpec &h);

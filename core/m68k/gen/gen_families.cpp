@@ -1,27 +1,27 @@
-// The family emitters the generator knows. A group whose family is missing
-// here, or not yet ready for the checked set, gets a placeholder handler.
+// The family emitters the generator knows. Every 68000 handler group must
+// belong to one of them; a group that does not stops the build.
 #include "gen.h"
 
 static const Family kFamilies[] = {
-    { "MOVEP", matchMovep, emitMovep, true },
-    { "immediate", matchImmediate, emitImmediate, true },
-    { "multiply", matchMultiply, emitMultiply, true },
-    { "divide", matchDivide, emitDivide, true },
-    { "BCD", matchBcd, emitBcd, true },
-    { "shift", matchShift, emitShift, true },
-    { "single operand", matchSingle, emitSingle, true },
-    { "status register and stack frame", matchStatus, emitStatus, true },
-    { "MOVEM", matchMovem, emitMovem, true },
-    { "LEA, PEA, JMP, JSR", matchAddress, emitAddress, true },
-    { "immediate to CCR/SR", matchImmediateSR, emitImmediateSR, true },
-    { "ADDQ/SUBQ", matchQuick, emitQuick, true },
-    { "Scc", matchScc, emitScc, true },
-    { "DBcc", matchDbcc, emitDbcc, true },
-    { "bit test and change", matchBits, emitBits, true },
-    { "two-operand", matchTwoOperand, emitTwoOperand, true },
-    { "EXG", matchExg, emitExg, true },
-    { "MOVE", matchMove, emitMove, true },
-    { "branch", matchBranch, emitBranch, true },
+    { "MOVEP", matchMovep, emitMovep },
+    { "immediate", matchImmediate, emitImmediate },
+    { "multiply", matchMultiply, emitMultiply },
+    { "divide", matchDivide, emitDivide },
+    { "BCD", matchBcd, emitBcd },
+    { "shift", matchShift, emitShift },
+    { "single operand", matchSingle, emitSingle },
+    { "status register and stack frame", matchStatus, emitStatus },
+    { "MOVEM", matchMovem, emitMovem },
+    { "LEA, PEA, JMP, JSR", matchAddress, emitAddress },
+    { "immediate to CCR/SR", matchImmediateSR, emitImmediateSR },
+    { "ADDQ/SUBQ", matchQuick, emitQuick },
+    { "Scc", matchScc, emitScc },
+    { "DBcc", matchDbcc, emitDbcc },
+    { "bit test and change", matchBits, emitBits },
+    { "two-operand", matchTwoOperand, emitTwoOperand },
+    { "EXG", matchExg, emitExg },
+    { "MOVE", matchMove, emitMove },
+    { "branch", matchBranch, emitBranch },
 };
 
 const Family *findFamily(const HandlerSpec &h)
@@ -30,4 +30,12 @@ const Family *findFamily(const HandlerSpec &h)
         if (f.matches(h))
             return &f;
     return nullptr;
+}
+
+const Family &familyOf(const HandlerSpec &h)
+{
+    const Family *f = findFamily(h);
+    if (!f)
+        genFail(h, "no emitter for this 68000 handler group");
+    return *f;
 }

@@ -286,6 +286,13 @@ void Gen::step(Operand &op)
     }
 }
 
+void Gen::fetch(Operand &op)
+{
+    checkAddress(op);
+    read(op);
+    step(op);
+}
+
 void Gen::advancePC()
 {
     needBegun("pc advance");
@@ -340,11 +347,15 @@ void Gen::store(Operand &op, const std::string &value)
     }
 }
 
+void Gen::flagsNZ(int size, const std::string &r)
+{
+    line("regs.nFlag = (%s >> %d) & 1;", r.c_str(), sizeBits(size) - 1);
+    line("regs.zFlag = %s == 0;", r.c_str());
+}
+
 void Gen::flagsLogic(int size, const std::string &r)
 {
-    const char *rv = r.c_str();
-    line("regs.nFlag = (%s >> %d) & 1;", rv, sizeBits(size) - 1);
-    line("regs.zFlag = %s == 0;", rv);
+    flagsNZ(size, r);
     line("regs.vFlag = 0;");
     line("regs.cFlag = 0;");
 }
@@ -352,8 +363,7 @@ void Gen::flagsLogic(int size, const std::string &r)
 void Gen::flagsSub(int size, const std::string &s, const std::string &d, const std::string &r, bool setX)
 {
     const int top = sizeBits(size) - 1;
-    line("regs.nFlag = (%s >> %d) & 1;", r.c_str(), top);
-    line("regs.zFlag = %s == 0;", r.c_str());
+    flagsNZ(size, r);
     line("regs.vFlag = (((%s ^ %s) & (%s ^ %s)) >> %d) & 1;", s.c_str(), d.c_str(), r.c_str(), d.c_str(), top);
     line("regs.cFlag = %s > %s;", s.c_str(), d.c_str());
     if (setX)
@@ -363,8 +373,7 @@ void Gen::flagsSub(int size, const std::string &s, const std::string &d, const s
 void Gen::flagsAdd(int size, const std::string &s, const std::string &d, const std::string &r, bool setX)
 {
     const int top = sizeBits(size) - 1;
-    line("regs.nFlag = (%s >> %d) & 1;", r.c_str(), top);
-    line("regs.zFlag = %s == 0;", r.c_str());
+    flagsNZ(size, r);
     line("regs.vFlag = (((%s ^ %s) & (%s ^ %s)) >> %d) & 1;", s.c_str(), r.c_str(), d.c_str(), r.c_str(), top);
     line("regs.cFlag = %s < %s;", r.c_str(), d.c_str());
     if (setX)

@@ -1,0 +1,55 @@
+// Option publishing and reading for the libretro layer, with the settings
+// the field reads from them: frame skipping and the automatic performance
+// profile watch.
+#pragma once
+
+#include "libretro.h"
+
+#include <stdint.h>
+
+// Frame skipping (set by option reading, used by retro_run).
+extern uint32_t frameskip_type;       // 0 off, 1 on underrun risk, 2 below the occupancy threshold
+extern uint32_t frameskip_threshold;  // percent
+extern uint32_t frameskip_max;        // most fields skipped in a row; initially 3
+extern uint32_t frameskip_counter;    // fields skipped in a row so far
+extern uint32_t frameskip_this_frame;  // this field's picture is not sent
+extern uint32_t frameskip_init_done;
+extern uint32_t frameskip_audio_latency;  // ms, sent with SET_MINIMUM_AUDIO_LATENCY
+extern uint8_t update_audio_latency;      // send it at the next field
+
+// Per-title enhancement bookkeeping and the automatic profile watch.
+extern uint8_t pertitle_enabled;
+extern uint32_t enhancement_profile_opt;      // 0 auto, 1 quality, 2 performance
+extern uint32_t enhancement_auto_demoted;     // the auto profile dropped the presets
+extern uint32_t titledb_enhancement_applied;  // an enhancement preset was applied
+extern uint32_t hires_from_titledb;           // the internal resolution came from a preset
+extern uint32_t enhancement_watch_frames;     // fields watched since loading, up to 600
+extern uint32_t enhancement_underrun_run;     // consecutive fields with underrun risk
+extern uint32_t enhancement_watch_registered;
+
+// Placeholder recorder: how often the options were read.
+extern uint32_t checkVariablesCalls;
+
+// Publishes the option table in the form the front-end supports.
+void publish_core_options(void);
+// Shows or hides option groups; true when any visibility was sent. Also the
+// front-end's display-update callback.
+bool update_option_visibility(void);
+// Reads and applies every option.
+void check_variables(void);
+// Asks the front-end for var->key; a per-title preset may answer for an
+// option left at its default. true when a value is available.
+bool get_variable_pertitle(struct retro_variable *var);
+// The device type the port's device option selects (0-9); *teamTap is 1
+// when it asks for a Team Tap.
+uint32_t p1_device_from_option(int *teamTap);
+uint32_t p2_device_from_option(int *teamTap);
+// Option explanations: at unload, republish the plain table when the
+// explanations were merged into it.
+void explain_unload(void);
+
+// Back to the state after an unload: frame-skip run, per-title warnings and
+// the performance-profile watch.
+void options_unload_reset(void);
+// Back to the state of a fresh process (retro_deinit).
+void options_deinit_reset(void);

@@ -1,0 +1,4 @@
+// Stand-in: no paddle is read until the ADC is emulated.
+#include "paddle.h"
+
+void PaddleShutdown(void) {}

@@ -1,0 +1,78 @@
+// The C library's allocator is wrapped: the replacements count and forward
+// to glibc's own entry points.
+#include "alloc_counter.h"
+
+#include <stdlib.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<size_t> g_count{0};
+thread_local int t_suspended = 0;
+
+inline void Note()
+{
+    if (g_counting.load(std::memory_order_relaxed) && t_suspended == 0)
+        g_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#if defined(__GLIBC__)
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t n, size_t size);
+void *__libc_realloc(void *p, size_t size);
+void __libc_free(void *p);
+
+void *malloc(size_t size) __THROW
+{
+    Note();
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t n, size_t size) __THROW
+{
+    Note();
+    return __libc_calloc(n, size);
+}
+
+void *realloc(void *p, size_t size) __THROW
+{
+    Note();
+    return __libc_realloc(p, size);
+}
+
+void free(void *p) __THROW { __libc_free(p); }
+}
+#endif
+
+namespace alloccount {
+
+bool Available()
+{
+#if defined(__GLIBC__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void Start()
+{
+    g_count.store(0);
+    g_counting.store(true);
+}
+
+size_t Stop()
+{
+    g_counting.store(false);
+    return g_count.load();
+}
+
+void Suspend() { t_suspended++; }
+void Resume() { t_suspended--; }
+
+}  // namespace alloccount
