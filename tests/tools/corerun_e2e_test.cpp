@@ -243,7 +243,16 @@ TEST_F(CoreRun, WavesStartsTheGpuAndStops)
     const Cpu cpu = ParseCpu(ten);
     EXPECT_EQ(cpu.stopped, 1);
     EXPECT_EQ(cpu.pc, 0x4014u);
-    EXPECT_TRUE(ten.Has("gpu regs pc 00004020 ctrl 00000001"));
+    // The 68000 pointed the GPU at $4020 and set GO; ten fields later the
+    // GPU is still running, inside its local RAM.
+    unsigned gpuPc = 0, gpuCtrl = 0;
+    bool gpuLine = false;
+    for (const std::string &line : ten.lines)
+        gpuLine |= sscanf(line.c_str(), "gpu regs pc %x ctrl %x", &gpuPc, &gpuCtrl) == 2;
+    ASSERT_TRUE(gpuLine);
+    EXPECT_EQ(gpuCtrl & 1u, 1u) << "GPU not running";
+    EXPECT_GE(gpuPc, 0xF03000u);
+    EXPECT_LE(gpuPc, 0xF03FFFu);
     const std::vector<uint8_t> text(file.begin() + 0xA8, file.begin() + 0xA8 + textSize);
     EXPECT_EQ(RamBytes(ten, 0x4000), text);
 }
