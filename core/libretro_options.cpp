@@ -1,6 +1,5 @@
-// Option state of the libretro layer. Stand-in: the option table is not
-// published and option reading is not there yet; the port device options
-// are read directly, without per-title presets.
+// Option state of the libretro layer. Stand-in: option reading is not there
+// yet; the port device options are read directly, without per-title presets.
 #include "libretro_options.h"
 
 #include "libretro_core.h"
@@ -27,8 +26,6 @@ uint32_t enhancement_watch_registered = 0;
 
 uint32_t checkVariablesCalls = 0;
 
-void publish_core_options(void) {}
-bool update_option_visibility(void) { return false; }
 void check_variables(void) { checkVariablesCalls++; }  // placeholder: records only
 void explain_unload(void) {}
 
@@ -100,4 +97,5 @@ void options_deinit_reset(void)
     pertitle_enabled = 0;
     enhancement_profile_opt = 0;
     enhancement_watch_registered = 0;
+    option_visibility_deinit();
 }
