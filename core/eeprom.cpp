@@ -1,6 +1,13 @@
-// Stand-in: the word array and its one-time fill; the serial protocol, the
-// save-RAM packing and the state block are not there yet.
+// Stand-in: the word array, its one-time fill and the save-RAM packing; the
+// serial protocol and the state block are not there yet.
 #include "eeprom.h"
+
+#include "cdrom.h"
+#include "common/byteorder.h"
+#include "libretro_core.h"
+#include "memtrack.h"
+
+#include <string.h>
 
 uint16_t eeprom_ram[64];
 uint8_t eeprom_initialized = 0;
@@ -16,3 +23,15 @@ void EepromInit(void)
 }
 
 void EepromDone(void) { eeprom_initialized = 0; }
+
+void eeprom_pack_save_buf(void)
+{
+    for (uint32_t i = 0; i < 64; i++) {
+        SetBE16(eeprom_save_buf + 2 * i, eeprom_ram[i]);
+        SetBE16(eeprom_save_buf + 128 + 2 * i, cdrom_eeprom_ram[i]);
+    }
+    if (jaguar_cd_mode) {
+        memcpy(eeprom_save_buf + 256, mtMem, MT_FLASH_SIZE);
+        mt_save_buf_dirty = 0;
+    }
+}

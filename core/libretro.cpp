@@ -230,26 +230,32 @@ void retro_audio_buff_status_cb(bool active, unsigned occupancy, bool underrun_l
     retro_audio_buff_underrun = underrun_likely;
 }
 
+void *(*cx_buffer_calloc)(size_t count, size_t size) = calloc;
+
+void set_output_buffers(uint32_t *frame, int16_t *samples, uint32_t n)
+{
+    free_output_buffers();
+    videoBuffer = frame;
+    sampleBuffer = samples;
+    video_buffer_alloc_pixels = n * n * CX_FRAME_PIXELS_1X;
+    videoWidth = 320;
+    videoHeight = 240;
+    game_width = 320 * n;
+    game_height = 240 * n;
+}
+
 bool alloc_output_buffers(uint32_t n)
 {
     if (n < 1 || n > 2)
         n = 1;
-    const uint32_t pixels = n * n * CX_FRAME_PIXELS_1X;
-    uint32_t *frame = (uint32_t *)calloc(pixels, sizeof(uint32_t));
-    int16_t *samples = (int16_t *)calloc(1, DAC_SAMPLE_BUFFER_BYTES);
+    uint32_t *frame = (uint32_t *)cx_buffer_calloc(n * n * CX_FRAME_PIXELS_1X, sizeof(uint32_t));
+    int16_t *samples = (int16_t *)cx_buffer_calloc(1, DAC_SAMPLE_BUFFER_BYTES);
     if (!frame || !samples) {
         free(frame);
         free(samples);
         return false;
     }
-    free_output_buffers();
-    videoBuffer = frame;
-    sampleBuffer = samples;
-    video_buffer_alloc_pixels = pixels;
-    videoWidth = 320;
-    videoHeight = 240;
-    game_width = 320 * n;
-    game_height = 240 * n;
+    set_output_buffers(frame, samples, n);
     return true;
 }
 

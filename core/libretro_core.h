@@ -6,6 +6,7 @@
 #include "cheat.h"
 #include "libretro.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 #define CX_CORE_NAME "Corvane"
@@ -75,6 +76,14 @@ void retro_audio_buff_status_cb(bool active, unsigned occupancy, bool underrun_l
 // The AV record for the current standard, output size and aspect.
 void fill_av_info(struct retro_system_av_info *info);
 
+// The allocator of the frame and sample buffers (calloc; tests inject
+// failures). What it returns is released with free().
+extern void *(*cx_buffer_calloc)(size_t count, size_t size);
+
+// Takes ownership of a frame buffer of n^2 times the 1x size and a sample
+// buffer (freeing the previous ones) and sets the output sizes to 320 x 240
+// (times n for the output).
+void set_output_buffers(uint32_t *frame, int16_t *samples, uint32_t n);
 // Allocates the zeroed frame buffer (n^2 times the 1x size, n = 1 or 2) and
 // the zeroed sample buffer, and sets the output sizes to 320 x 240 (times n
 // for the output). false when either allocation fails; nothing stays

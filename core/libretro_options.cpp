@@ -24,10 +24,26 @@ uint32_t enhancement_watch_frames = 0;
 uint32_t enhancement_underrun_run = 0;
 uint32_t enhancement_watch_registered = 0;
 
+uint32_t blit_memo_requested = 0;
+uint8_t opt_memory_track = 1;  // the option's default is "enabled"
+
+uint32_t negative_warned_count = 0;
+uint8_t perf_conflict_noted = 0;
+uint8_t enhancement_suppress_noted = 0;
+uint8_t hires_restart_noted = 0;
+uint8_t hooks_restart_noted = 0;
+
+uint32_t explain_obs_count = 0;
+uint32_t explain_load_notice_done = 0;
+uint32_t explain_suppress_notice_done = 0;
+
 uint32_t checkVariablesCalls = 0;
+uint32_t explainUpdateCalls = 0;
 
 void check_variables(void) { checkVariablesCalls++; }  // placeholder: records only
 void explain_unload(void) {}
+void explain_update(void) { explainUpdateCalls++; }  // placeholder: records only
+void perf_warn_idle_skip_suppressed(void) {}         // placeholder: idle skip is not read yet
 
 bool get_variable_pertitle(struct retro_variable *var)
 {
@@ -97,5 +113,7 @@ void options_deinit_reset(void)
     pertitle_enabled = 0;
     enhancement_profile_opt = 0;
     enhancement_watch_registered = 0;
+    blit_memo_requested = 0;
+    opt_memory_track = 1;
     option_visibility_deinit();
 }

@@ -28,8 +28,28 @@ extern uint32_t enhancement_watch_frames;     // fields watched since loading, u
 extern uint32_t enhancement_underrun_run;     // consecutive fields with underrun risk
 extern uint32_t enhancement_watch_registered;
 
-// Placeholder recorder: how often the options were read.
+// Settings option reading leaves for content loading.
+extern uint32_t blit_memo_requested;  // 0 off, 1 enabled, 2 verify
+extern uint8_t opt_memory_track;      // a Memory Track goes with CD boots
+
+// Once-per-load notes and restart notices; content loading clears (or
+// re-arms) them at every load.
+extern uint32_t negative_warned_count;      // known-bad values already warned about
+extern uint8_t perf_conflict_noted;         // the idle-skip conflict note was logged
+extern uint8_t enhancement_suppress_noted;  // the suppressed-preset note was logged
+extern uint8_t hires_restart_noted;         // internal resolution change notice shown
+extern uint8_t hooks_restart_noted;         // enhancement hooks change notice shown
+
+// Option explanations: observations of this load and the two once-per-load
+// notices.
+extern uint32_t explain_obs_count;
+extern uint32_t explain_load_notice_done;
+extern uint32_t explain_suppress_notice_done;
+
+// Placeholder recorders: how often the options were read, and how often the
+// explanations were refreshed.
 extern uint32_t checkVariablesCalls;
+extern uint32_t explainUpdateCalls;
 
 // Publishes the option table in the form the front-end supports.
 void publish_core_options(void);
@@ -60,6 +80,10 @@ uint32_t p2_device_from_option(int *teamTap);
 // Option explanations: at unload, republish the plain table when the
 // explanations were merged into it.
 void explain_unload(void);
+// Rebuilds the explanations and their notices, publishing on change.
+void explain_update(void);
+// The idle-skip conflict note, once per load.
+void perf_warn_idle_skip_suppressed(void);
 
 // Back to the state after an unload: frame-skip run, per-title warnings and
 // the performance-profile watch.

@@ -1,108 +1,79 @@
-// Stand-in: no blit runs and the memo keeps no tables until the blitter is
-// emulated; the timing counter and the hung-state block already behave.
+// The blitter state block (register file plus the fast engine's decoded
+// values, packed little-endian) and the fast engine's entry.
 #include "blitter/blitter.h"
 
-#include "log.h"
+#include "blitter/blitter_decode.h"
+#include "common/byteorder.h"
 
 #include <string.h>
 
-int32_t blitMemoMode = 0;
-int32_t blitMemoRecording = 0;
-uint32_t blitMemoWriteHookCalls = 0;
-BlitMemoCall blitMemoLastWrite;
-uint32_t blitMemoNoteReadCalls = 0;
-BlitMemoCall blitMemoLastRead;
+BlitDecoded blitDec;
 
-static uint32_t blitterBusy = 0;
-static uint8_t blitterHung = 0;
-static uint16_t blitterHungValue = 0;
+void BlitterResetDecodeState(void) { blitDec = BlitDecoded{}; }
 
-void BlitterInit(void) { BlitterReset(); }
-void BlitterReset(void) {}
-void BlitterDone(void) {}
+// Stand-in until the fast engine exists: its launches run the accurate engine.
+void blitter_blit(uint32_t cmd) { BlitterMidsummer2(); }
 
-void BlitMemoSetMode(int mode)
+// The block after the register file, field by field in saved order.
+struct bs_field
 {
-    blitMemoMode = mode == 1 || mode == 2 ? mode : 0;
-    blitMemoRecording = 0;
-    if (blitMemoMode)
-        cx_log(RETRO_LOG_INFO, "[BLITMEMO] mode=%s\n", blitMemoMode == 2 ? "verify" : "enabled");
-}
+    void *at;
+    uint8_t size;  // 1 or 4
+};
 
-void BlitMemoNotifyEngine(int accurate) {}
+#define BS1(f) {&blitDec.f, 1}
+#define BS4(f) {&blitDec.f, 4}
+#define BS4X4(f) {&blitDec.f[0], 4}, {&blitDec.f[1], 4}, {&blitDec.f[2], 4}, {&blitDec.f[3], 4}
 
-void BlitMemoWriteHook(uint32_t address, uint32_t size, uint32_t value)
+static constexpr bs_field bs_fields[] = {
+    BS1(src), BS1(dst), BS1(misc), BS1(a1ctl), BS1(mode), BS1(ity), BS1(zop), BS1(op), BS1(ctrl),
+    BS4(a1_addr), BS4(a2_addr), BS4(a1_zoffs), BS4(a2_zoffs), BS4(xadd_a1_control), BS4(xadd_a2_control),
+    BS4(a1_pitch), BS4(a2_pitch), BS4(n_pixels), BS4(n_lines), BS4(a1_x), BS4(a1_y), BS4(a1_width),
+    BS4(a2_x), BS4(a2_y), BS4(a2_width), BS4(a2_mask_x), BS4(a2_mask_y), BS4(a1_xadd), BS4(a1_yadd),
+    BS4(a2_xadd), BS4(a2_yadd), BS1(a1_phrase_mode), BS1(a2_phrase_mode), BS4(a1_step_x), BS4(a1_step_y),
+    BS4(a2_step_x), BS4(a2_step_y), BS4(outer_loop), BS4(inner_loop), BS4(a2_psize), BS4(a1_psize),
+    BS4(gouraud_add), BS4X4(gd_i), BS4X4(gd_c), BS4(gd_ia), BS4(gd_ca), BS4(colour_index), BS4(zadd),
+    BS4X4(z_i), BS4(a1_clip_x), BS4(a1_clip_y),
+};
+
+static constexpr uint32_t bs_fields_size()
 {
-    blitMemoWriteHookCalls++;  // placeholder: records only
-    blitMemoLastWrite = {address, size, value};
+    uint32_t n = 0;
+    for (const bs_field &f : bs_fields)
+        n += f.size;
+    return n;
 }
-
-void BlitMemoNoteRead(uint32_t address, uint32_t size)
-{
-    blitMemoNoteReadCalls++;  // placeholder: records only
-    blitMemoLastRead = {address, size, 0};
-}
-
-void BlitMemoFrame(void) {}
-void BlitMemoFlush(void) {}
-
-void BlitMemoShutdown(void)
-{
-    blitMemoMode = 0;
-    blitMemoRecording = 0;
-}
-
-void BlitterTimingTick(uint32_t clocks)
-{
-    blitterBusy = clocks >= blitterBusy ? 0 : blitterBusy - clocks;
-}
-
-uint32_t BlitterTimingGetBusy(void) { return blitterBusy; }
-void BlitterTimingSetBusy(uint32_t busy) { blitterBusy = busy; }
-
-int BlitterNeverEnds(uint32_t b_count, uint32_t dst_flags, uint32_t dst_x)
-{
-    uint32_t depth = (dst_flags >> 3) & 7;
-    uint32_t inner = b_count & 0xFFFF;
-    if (depth > 2 || (dst_flags & 0x30000) != 0 || inner == 0)
-        return 0;
-    return inner >= 2 || (dst_x & 1) == 0;
-}
-
-int BlitterNeverEndsApprox(uint32_t b_cmd) { return 0; }
+static_assert(BLITTER_RAM_SIZE + bs_fields_size() == BLITTER_STATE_SIZE, "the blitter state block is 463 bytes");
 
 uint32_t BlitterStateSave(uint8_t *buffer)
 {
-    memset(buffer, 0, BLITTER_STATE_SIZE);
+    memcpy(buffer, blitter_ram, BLITTER_RAM_SIZE);
+    uint8_t *p = buffer + BLITTER_RAM_SIZE;
+    for (const bs_field &f : bs_fields) {
+        if (f.size == 1) {
+            *p = *(const uint8_t *)f.at;
+        } else {
+            uint32_t v;
+            memcpy(&v, f.at, 4);
+            PutLE32(p, v);
+        }
+        p += f.size;
+    }
     return BLITTER_STATE_SIZE;
 }
 
-uint32_t BlitterStateLoad(const uint8_t *buffer) { return BLITTER_STATE_SIZE; }
-
-uint32_t BlitterHungStateSize(void) { return BLITTER_HUNG_STATE_SIZE; }
-
-uint32_t BlitterHungStateSave(uint8_t *buffer)
+uint32_t BlitterStateLoad(const uint8_t *buffer)
 {
-    memcpy(buffer, "BLH1", 4);
-    buffer[4] = blitterHung;
-    buffer[5] = blitterHungValue & 0xFF;
-    buffer[6] = blitterHungValue >> 8;
-    return BLITTER_HUNG_STATE_SIZE;
-}
-
-uint32_t BlitterHungStateLoad(const uint8_t *buffer)
-{
-    if (memcmp(buffer, "BLH1", 4) != 0) {
-        BlitterHungStateReset();
-        return 4;
+    memcpy(blitter_ram, buffer, BLITTER_RAM_SIZE);
+    const uint8_t *p = buffer + BLITTER_RAM_SIZE;
+    for (const bs_field &f : bs_fields) {
+        if (f.size == 1) {
+            *(uint8_t *)f.at = *p;
+        } else {
+            uint32_t v = GetLE32(p);
+            memcpy(f.at, &v, 4);
+        }
+        p += f.size;
     }
-    blitterHung = buffer[4] != 0;
-    blitterHungValue = blitterHung ? (uint16_t)(buffer[5] | (buffer[6] << 8)) : 0;
-    return BLITTER_HUNG_STATE_SIZE;
-}
-
-void BlitterHungStateReset(void)
-{
-    blitterHung = 0;
-    blitterHungValue = 0;
+    return BLITTER_STATE_SIZE;
 }

@@ -1,11 +1,150 @@
-// Blitter: register file, blit engines, bus timing and the blit memo.
+// Blitter: register file, launch path, blit engines, bus timing and the blit memo.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #define BLITTER_STATE_SIZE 463
 #define BLITTER_HUNG_STATE_SIZE 7
+#define BLITTER_RAM_SIZE 256
+#define BLITTER_DBG_LOG_SLOTS 256
 
+// Register offsets in the file (address - $F02200).
+enum
+{
+    BLIT_A1_BASE = 0x00,
+    BLIT_A1_FLAGS = 0x04,
+    BLIT_A1_CLIP = 0x08,
+    BLIT_A1_PIXEL = 0x0C,
+    BLIT_A1_STEP = 0x10,
+    BLIT_A1_FSTEP = 0x14,
+    BLIT_A1_FPIXEL = 0x18,
+    BLIT_A1_INC = 0x1C,
+    BLIT_A1_FINC = 0x20,
+    BLIT_A2_BASE = 0x24,
+    BLIT_A2_FLAGS = 0x28,
+    BLIT_A2_MASK = 0x2C,
+    BLIT_A2_PIXEL = 0x30,
+    BLIT_A2_STEP = 0x34,
+    BLIT_B_CMD = 0x38,
+    BLIT_B_COUNT = 0x3C,
+    BLIT_B_SRCD = 0x40,
+    BLIT_B_DSTD = 0x48,
+    BLIT_B_DSTZ = 0x50,
+    BLIT_B_SRCZ1 = 0x58,
+    BLIT_B_SRCZ2 = 0x60,
+    BLIT_B_PATD = 0x68,
+    BLIT_B_IINC = 0x70,
+    BLIT_B_ZINC = 0x74,
+    BLIT_B_STOP = 0x78,
+    BLIT_B_I3 = 0x7C,
+    BLIT_B_Z3 = 0x8C,
+};
+
+// B_CMD bits.
+enum : uint32_t
+{
+    BLIT_SRCEN = 1u << 0,
+    BLIT_SRCENZ = 1u << 1,
+    BLIT_SRCENX = 1u << 2,
+    BLIT_DSTEN = 1u << 3,
+    BLIT_DSTENZ = 1u << 4,
+    BLIT_DSTWRZ = 1u << 5,
+    BLIT_CLIP_A1 = 1u << 6,
+    BLIT_UPDA1F = 1u << 8,
+    BLIT_UPDA1 = 1u << 9,
+    BLIT_UPDA2 = 1u << 10,
+    BLIT_DSTA2 = 1u << 11,
+    BLIT_GOURD = 1u << 12,
+    BLIT_GOURZ = 1u << 13,
+    BLIT_TOPBEN = 1u << 14,
+    BLIT_TOPNEN = 1u << 15,
+    BLIT_PATDSEL = 1u << 16,
+    BLIT_ADDDSEL = 1u << 17,
+    BLIT_CMPDST = 1u << 25,
+    BLIT_BCOMPEN = 1u << 26,
+    BLIT_DCOMPEN = 1u << 27,
+    BLIT_BKGWREN = 1u << 28,
+    BLIT_BUSHI = 1u << 29,
+    BLIT_SRCSHADE = 1u << 30,
+};
+#define BLIT_LFU(fn) ((uint32_t)(fn) << 21)
+
+// The register file: big-endian bytes at offset = address - $F02200; the
+// 64-bit data registers are stored with their two longs exchanged.
+extern uint8_t blitter_ram[BLITTER_RAM_SIZE];
+
+extern uint32_t blitterBusyClks;    // remaining busy-time estimate, clocks
+extern uint8_t blitterHung;         // a launched command can never finish
+extern uint16_t blitterHungICount;  // inner count shown in the status while hung
+extern uint8_t blitterNestedWarned; // the nested-launch warning was logged
+
+// One launch-log record: thirteen host-order words.
+struct cx_debug_blit
+{
+    uint32_t seq;
+    uint32_t frame;
+    uint32_t b_cmd;
+    uint32_t a1_base;
+    uint32_t a1_flags;
+    uint32_t a1_pixel;
+    uint32_t a1_step;
+    uint32_t a2_base;
+    uint32_t a2_flags;
+    uint32_t a2_pixel;
+    uint32_t a2_step;
+    uint32_t b_count;
+    uint32_t engine;  // 1 accurate, 0 fast
+};
+static_assert(sizeof(cx_debug_blit) == 52, "launch-log records are 52 bytes");
+
+// Allocator of the launch-log ring (calloc by default); tests swap it to
+// make the allocation fail.
+extern void *(*blitDbgRingAlloc)(size_t count, size_t size);
+
+void BlitterInit(void);
+void BlitterReset(void);
+void BlitterDone(void);
+
+// Register accessors: only the low 8 bits of the address are used; the
+// requester is the bus master's id (2 DSP, 3 GPU, anything else the 68000).
+uint8_t BlitterReadByte(uint32_t address, uint32_t who);
+uint16_t BlitterReadWord(uint32_t address, uint32_t who);
+uint32_t BlitterReadLong(uint32_t address, uint32_t who);
+void BlitterWriteByte(uint32_t address, uint8_t data, uint32_t who);
+void BlitterWriteWord(uint32_t address, uint16_t data, uint32_t who);
+void BlitterWriteLong(uint32_t address, uint32_t data, uint32_t who);
+
+void BlitterTimingTick(uint32_t clocks);
+uint32_t BlitterTimingGetBusy(void);
+void BlitterTimingSetBusy(uint32_t busy);
+
+int BlitterNeverEnds(uint32_t b_count, uint32_t dst_flags, uint32_t dst_x);
+int BlitterNeverEndsApprox(uint32_t b_cmd);
+int BlitterIsHung(void);
+
+uint32_t BlitterStateSave(uint8_t *buffer);
+uint32_t BlitterStateLoad(const uint8_t *buffer);
+uint32_t BlitterHungStateSize(void);
+uint32_t BlitterHungStateSave(uint8_t *buffer);
+uint32_t BlitterHungStateLoad(const uint8_t *buffer);
+void BlitterHungStateReset(void);
+
+void BlitterDbgLogEnable(int on, const uint32_t *frameCounter);
+uint32_t BlitterDbgLogHead(void);
+int BlitterDbgLogGet(uint32_t seq, cx_debug_blit *out);
+void BlitterDbgLogReset(void);
+
+// Engines.
+void BlitterMidsummer2(void);  // accurate engine: runs the blit in the register file
+void blitter_blit(uint32_t cmd);  // fast engine
+void BlitterResetDecodeState(void);
+
+// Engine comparison harness.
+int BlitterCompareIsEnabled(void);
+void BlitterRunComparison(void);
+
+// Blit memo.
 extern int32_t blitMemoMode;       // non-zero while the blit memo is on
 extern int32_t blitMemoRecording;  // non-zero while a blit's reads are recorded
 
@@ -21,28 +160,11 @@ extern BlitMemoCall blitMemoLastWrite;
 extern uint32_t blitMemoNoteReadCalls;
 extern BlitMemoCall blitMemoLastRead;
 
-void BlitterInit(void);
-void BlitterReset(void);
-void BlitterDone(void);
-
 void BlitMemoSetMode(int mode);
 void BlitMemoNotifyEngine(int accurate);
+int BlitMemoLaunch(void);  // 1 when the memo handled the launch
 void BlitMemoWriteHook(uint32_t address, uint32_t size, uint32_t value);
 void BlitMemoNoteRead(uint32_t address, uint32_t size);
 void BlitMemoFrame(void);
 void BlitMemoFlush(void);
 void BlitMemoShutdown(void);
-
-void BlitterTimingTick(uint32_t clocks);
-uint32_t BlitterTimingGetBusy(void);
-void BlitterTimingSetBusy(uint32_t busy);
-
-int BlitterNeverEnds(uint32_t b_count, uint32_t dst_flags, uint32_t dst_x);
-int BlitterNeverEndsApprox(uint32_t b_cmd);
-
-uint32_t BlitterStateSave(uint8_t *buffer);
-uint32_t BlitterStateLoad(const uint8_t *buffer);
-uint32_t BlitterHungStateSize(void);
-uint32_t BlitterHungStateSave(uint8_t *buffer);
-uint32_t BlitterHungStateLoad(const uint8_t *buffer);
-void BlitterHungStateReset(void);

@@ -136,3 +136,9 @@ void GPUSetFlags(uint32_t flags);
 uint32_t GPUGetReg(uint32_t index);
 void GPUSetReg(uint32_t index, uint32_t value);
 void GPUDumpState(const char *tag);
+
+// Cycles the GPU spent waiting for the external bus.
+extern uint32_t gpu_bus_stall;
+// Adds cycles of bus stall to the GPU (a GPU access to a busy blitter pays the
+// blitter's remaining busy time this way).
+void GPUChargeBusStall(uint32_t cycles);

@@ -4,6 +4,7 @@
 
 int32_t shadowHiresN = 1;
 int32_t shadowHiresActive = 0;
+int32_t shadowFBPrecision = 0;
 uint64_t shadowHiresResolveHits = 0;
 uint64_t shadowHiresResolveMissValue = 0;
 uint64_t shadowHiresResolveMissEpoch = 0;
@@ -32,3 +33,7 @@ void ShadowHiresInvalidate(void) {}
 void ShadowHiresFrameTick(void) { shadowHiresEpoch = (shadowHiresEpoch + 1) & 0xFF; }
 uint32_t ShadowHiresGetEpoch(void) { return shadowHiresEpoch; }
 void ShadowHiresSetEpoch(uint32_t epoch) { shadowHiresEpoch = epoch & 0xFF; }
+
+void ShadowFBStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction) {}
+void ShadowHiresStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction) {}
+void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *samples) {}

@@ -5,6 +5,7 @@
 
 extern int32_t shadowHiresN;       // internal resolution factor: 1 off, 2 on
 extern int32_t shadowHiresActive;  // the high-resolution renderer is on
+extern int32_t shadowFBPrecision;  // the true-colour plane keeps Gouraud fractions
 extern uint64_t shadowHiresResolveHits;
 extern uint64_t shadowHiresResolveMissValue;
 extern uint64_t shadowHiresResolveMissEpoch;
@@ -20,3 +21,9 @@ void ShadowHiresInvalidate(void);
 void ShadowHiresFrameTick(void);
 uint32_t ShadowHiresGetEpoch(void);
 void ShadowHiresSetEpoch(uint32_t epoch);
+
+// Pixels written by the blitter: the 16-bit RAM value and its Gouraud fraction;
+// the block form carries N x N sub-sample words (cry | fraction << 16).
+void ShadowFBStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction);
+void ShadowHiresStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction);
+void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *samples);

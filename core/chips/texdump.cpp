@@ -19,4 +19,5 @@ void TexDumpSetBasePath(const char *path)
 }
 
 void TexDumpFrame(void) {}
+void TexDumpLaunch(void) {}
 void TexDumpShutdown(void) {}

@@ -25,3 +25,5 @@ int TexReplaceContentLoaded(void)
 
 int TexReplacePackAvailable(void) { return 0; }
 void TexReplaceShutdown(void) {}
+int TexReplacePreBlit(void) { return 0; }
+void TexReplacePostBlit(void) {}

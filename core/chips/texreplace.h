@@ -10,3 +10,7 @@ void TexReplaceSetBasePath(const char *path);
 int TexReplaceContentLoaded(void);
 int TexReplacePackAvailable(void);
 void TexReplaceShutdown(void);
+// Around a blit while replacement is on: PreBlit returns non-zero when the
+// blit is armed, and then PostBlit runs after it.
+int TexReplacePreBlit(void);
+void TexReplacePostBlit(void);

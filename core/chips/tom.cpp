@@ -1,5 +1,6 @@
 // Stand-in: TOM is plain memory over tomRam8 until the chip is emulated; only
-// the MEMCON registers already drive the bus timing model. VC, VP and VI are
+// the MEMCON registers already drive the bus timing model, and the blitter's
+// register window is handed to the blitter. VC, VP and VI are
 // plain stored words, VP reset to the last half-line of a field, so a field
 // has its real number of half-lines.
 #include "chips/tom.h"
@@ -29,6 +30,12 @@ uint32_t tomPresentedHalflines = 0;
 static inline bool InTomSpace(uint32_t address)
 {
     return (address & 0xFFC000 & ~0x8000u) == 0xF00000;
+}
+
+// The blitter's register window $F02200-$F0229F.
+static inline bool InBlitterWindow(uint32_t address)
+{
+    return (address & 0xFFFFFF) - 0xF02200 < 0xA0;
 }
 
 static inline uint16_t ImageWord(uint32_t offset)
@@ -69,6 +76,8 @@ uint8_t TOMReadByte(uint32_t address, uint32_t who)
     tomLastRequester = who;
     if (!InTomSpace(address))
         return 0xFF;
+    if (InBlitterWindow(address))
+        return BlitterReadByte(address, who);
     return tomRam8[address & 0x3FFF];
 }
 
@@ -77,13 +86,17 @@ uint16_t TOMReadWord(uint32_t address, uint32_t who)
     tomLastRequester = who;
     if (!InTomSpace(address))
         return 0xFFFF;
+    if (InBlitterWindow(address))
+        return BlitterReadWord(address, who);
     return ImageWord(address & 0x3FFF);
 }
 
 void TOMWriteByte(uint32_t address, uint8_t data, uint32_t who)
 {
     tomLastRequester = who;
-    if (InTomSpace(address))
+    if (InBlitterWindow(address))
+        BlitterWriteByte(address, data, who);
+    else if (InTomSpace(address))
         tomRam8[address & 0x3FFF] = data;
 }
 
@@ -92,6 +105,10 @@ void TOMWriteWord(uint32_t address, uint16_t data, uint32_t who)
     tomLastRequester = who;
     if (!InTomSpace(address))
         return;
+    if (InBlitterWindow(address)) {
+        BlitterWriteWord(address, data, who);
+        return;
+    }
     uint32_t offset = address & 0x3FFF;
     tomRam8[offset] = data >> 8;
     tomRam8[(offset + 1) & 0x3FFF] = data & 0xFF;

@@ -1,0 +1,70 @@
+// The accurate blitter engine on full-screen blits: a 320x240 16-bit copy
+// and fill, launched through B_CMD as a program would; milliseconds per blit.
+#include "bench.h"
+
+#include "blitter/blitter.h"
+#include "common/byteorder.h"
+#include "jaguar.h"
+#include "settings.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+constexpr uint32_t kSrc = 0x100000, kDst = 0x140000;
+
+void SetReg(uint32_t offset, uint32_t v) { SetBE32(blitter_ram + offset, v); }
+
+// A 320x240 blit at 16 bits per pixel; xmode 0 phrase, 1 pixel.
+void SetUp320x240(uint32_t xmode)
+{
+    const uint32_t flags = 4u << 3 | 1u << 9 | 8u << 11 | xmode << 16;  // 16 bpp, 320 wide
+    const uint32_t step = 0x00010000u | (uint16_t)-320;
+    SetReg(BLIT_A1_BASE, kDst);
+    SetReg(BLIT_A1_FLAGS, flags);
+    SetReg(BLIT_A1_PIXEL, 0);
+    SetReg(BLIT_A1_STEP, step);
+    SetReg(BLIT_A2_BASE, kSrc);
+    SetReg(BLIT_A2_FLAGS, flags);
+    SetReg(BLIT_A2_PIXEL, 0);
+    SetReg(BLIT_A2_STEP, step);
+    SetReg(BLIT_B_COUNT, 240u << 16 | 320);
+}
+
+void Run(const char *what, uint32_t xmode, uint32_t cmd)
+{
+    const int kBlits = 300;
+    SetUp320x240(xmode);
+    BlitterWriteLong(0xF02238, cmd, WHO_M68K);  // warm-up
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlits; i++) {
+        SetReg(BLIT_A1_PIXEL, 0);
+        SetReg(BLIT_A2_PIXEL, 0);
+        BlitterWriteLong(0xF02238, cmd, WHO_M68K);
+    }
+    double s = benchSeconds(start);
+    printf("  %-36s %.3f ms per blit (%d blits, checksum %08x)\n", what, s * 1000 / kBlits, kBlits,
+           GetBE32(jaguarMainRAM + kDst + 320 * 240));
+}
+
+void BlitterAccurate()
+{
+    cxs = CoreSettings{};
+    BlitterReset();
+    for (uint32_t i = 0; i < 320 * 240 * 2; i += 4)
+        SetBE32(jaguarMainRAM + kSrc + i, i * 2654435761u);
+    const uint32_t copy = BLIT_SRCEN | BLIT_UPDA1 | BLIT_UPDA2 | BLIT_LFU(12);
+    const uint32_t fill = BLIT_PATDSEL | BLIT_UPDA1;
+    BlitterWriteLong(0xF02268, 0x12345678, WHO_M68K);
+    BlitterWriteLong(0xF0226C, 0x9ABCDEF0, WHO_M68K);
+    Run("320x240 16-bit copy, phrase mode", 0, copy);
+    Run("320x240 16-bit fill, phrase mode", 0, fill);
+    Run("320x240 16-bit copy, pixel mode", 1, copy);
+    Run("320x240 16-bit fill, pixel mode", 1, fill);
+}
+
+}  // namespace
+
+CORVANE_BENCH(BlitterAccurate);

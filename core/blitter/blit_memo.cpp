@@ -1,0 +1,45 @@
+// Stand-in: the memo keeps no tables and never handles a launch until blit
+// memoisation is emulated; its hooks only count their calls.
+#include "blitter/blitter.h"
+
+#include "log.h"
+
+int32_t blitMemoMode = 0;
+int32_t blitMemoRecording = 0;
+uint32_t blitMemoWriteHookCalls = 0;
+BlitMemoCall blitMemoLastWrite;
+uint32_t blitMemoNoteReadCalls = 0;
+BlitMemoCall blitMemoLastRead;
+
+void BlitMemoSetMode(int mode)
+{
+    blitMemoMode = mode == 1 || mode == 2 ? mode : 0;
+    blitMemoRecording = 0;
+    if (blitMemoMode)
+        cx_log(RETRO_LOG_INFO, "[BLITMEMO] mode=%s\n", blitMemoMode == 2 ? "verify" : "enabled");
+}
+
+void BlitMemoNotifyEngine(int accurate) {}
+
+int BlitMemoLaunch(void) { return 0; }
+
+void BlitMemoWriteHook(uint32_t address, uint32_t size, uint32_t value)
+{
+    blitMemoWriteHookCalls++;  // placeholder: records only
+    blitMemoLastWrite = {address, size, value};
+}
+
+void BlitMemoNoteRead(uint32_t address, uint32_t size)
+{
+    blitMemoNoteReadCalls++;  // placeholder: records only
+    blitMemoLastRead = {address, size, 0};
+}
+
+void BlitMemoFrame(void) {}
+void BlitMemoFlush(void) {}
+
+void BlitMemoShutdown(void)
+{
+    blitMemoMode = 0;
+    blitMemoRecording = 0;
+}

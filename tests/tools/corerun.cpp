@@ -1,0 +1,341 @@
+// corerun: loads content into the core through the scripted front-end, runs
+// it field by field without a window and prints what a script can compare:
+//
+//   corerun [--pal] [--option key=value]... [--system DIR] [--save DIR]
+//           [--fields N] [--frame-crc-every K] [--dump-ram ADDR:LEN]
+//           [--png FILE] CONTENT|--no-content
+//
+// Output, one item per line:
+//   LOG <level> <text>              every core log line, in order (INFO, WARN, ERROR, DEBUG)
+//   load ok | load failed
+//   field <n> frame <crc> pc <pc> stopped <0|1>   after field n, every K fields
+//   fields <n>                      fields run
+//   frame <w>x<h> crc <crc>         the visible frame after the last field
+//   ram crc <crc>                   main RAM (2 MB) after the last field
+//   cpu pc <pc> sp <sp> stopped <0|1>
+//   gpu regs pc <G_PC> ctrl <G_CTRL>  the GPU's PC and control registers as the bus reads them
+//   ram <addr>: <bytes>             for each --dump-ram, hex
+//   png <file>                      after writing the last frame
+// CRCs are CRC-32 in hex; a frame is hashed row by row, each XRGB8888 pixel
+// as 4 bytes, least significant first. Without a system or save folder the
+// front-end's fresh empty folders are used. --pal is the option
+// corvane_pal=enabled.
+//
+// Exit codes: 0 loaded and ran, 1 load or output failure, 2 bad arguments.
+#include "fake_frontend.h"
+
+#include "crc32.h"
+#include "jaguar.h"
+#include "libretro.h"
+#include "libretro_core.h"
+#include "m68k/m68kinterface.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#ifdef CORERUN_HAVE_PNG
+#include "miniz.h"
+#endif
+
+namespace {
+
+struct RamDump
+{
+    uint32_t address, length;
+};
+
+struct Args
+{
+    bool pal = false;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string systemDir, saveDir;
+    bool haveSystemDir = false, haveSaveDir = false;
+    unsigned long fields = 1;
+    unsigned long crcEvery = 0;
+    std::vector<RamDump> dumps;
+    std::string png;
+    std::string content;
+    bool noContent = false;
+};
+
+void Usage(FILE *out)
+{
+    fprintf(out,
+            "usage: corerun [--pal] [--option key=value]... [--system DIR] [--save DIR] [--fields N]\n"
+            "               [--frame-crc-every K] [--dump-ram ADDR:LEN] [--png FILE] CONTENT|--no-content\n");
+}
+
+bool ParseNumber(const char *text, int base, unsigned long *value)
+{
+    if (!text || !*text || *text == '-')
+        return false;
+    char *end = nullptr;
+    *value = strtoul(text, &end, base);
+    return end && *end == 0;
+}
+
+// ADDR:LEN, both hexadecimal (an optional 0x or $ prefix); the range must
+// lie inside main RAM.
+bool ParseDump(const char *text, RamDump *dump)
+{
+    std::string s(text);
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos)
+        return false;
+    auto strip = [](std::string v) {
+        if (v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0)
+            return v.substr(2);
+        if (v.rfind("$", 0) == 0)
+            return v.substr(1);
+        return v;
+    };
+    unsigned long address = 0, length = 0;
+    if (!ParseNumber(strip(s.substr(0, colon)).c_str(), 16, &address) ||
+        !ParseNumber(strip(s.substr(colon + 1)).c_str(), 16, &length))
+        return false;
+    if (length == 0 || address >= 0x200000 || length > 0x200000 - address)
+        return false;
+    *dump = {(uint32_t)address, (uint32_t)length};
+    return true;
+}
+
+int Missing(const char *option)
+{
+    fprintf(stderr, "corerun: %s needs a value\n", option);
+    return 2;
+}
+
+// 0 parsed, 2 bad arguments (message printed).
+int ParseArgs(int argc, char **argv, Args *args)
+{
+    auto value = [&](int &i) -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        const char *v = nullptr;
+        if (!strcmp(a, "--pal")) {
+            args->pal = true;
+        } else if (!strcmp(a, "--no-content")) {
+            args->noContent = true;
+        } else if (!strcmp(a, "--option")) {
+            v = value(i);
+            const char *eq = v ? strchr(v, '=') : nullptr;
+            if (!eq || eq == v) {
+                fprintf(stderr, "corerun: --option needs key=value\n");
+                return 2;
+            }
+            args->options.emplace_back(std::string(v, eq), std::string(eq + 1));
+        } else if (!strcmp(a, "--system")) {
+            if (!(v = value(i)))
+                return Missing(a);
+            args->systemDir = v;
+            args->haveSystemDir = true;
+        } else if (!strcmp(a, "--save")) {
+            if (!(v = value(i)))
+                return Missing(a);
+            args->saveDir = v;
+            args->haveSaveDir = true;
+        } else if (!strcmp(a, "--fields")) {
+            if (!ParseNumber(value(i), 10, &args->fields)) {
+                fprintf(stderr, "corerun: --fields needs a number\n");
+                return 2;
+            }
+        } else if (!strcmp(a, "--frame-crc-every")) {
+            if (!ParseNumber(value(i), 10, &args->crcEvery)) {
+                fprintf(stderr, "corerun: --frame-crc-every needs a number\n");
+                return 2;
+            }
+        } else if (!strcmp(a, "--dump-ram")) {
+            RamDump dump;
+            if (!ParseDump(value(i), &dump)) {
+                fprintf(stderr, "corerun: --dump-ram needs ADDR:LEN in hex inside the 2 MB of RAM\n");
+                return 2;
+            }
+            args->dumps.push_back(dump);
+        } else if (!strcmp(a, "--png")) {
+            if (!(v = value(i)))
+                return Missing(a);
+            args->png = v;
+        } else if (!strcmp(a, "--help")) {
+            Usage(stdout);
+            exit(0);
+        } else if (a[0] == '-' && a[1] == '-') {
+            fprintf(stderr, "corerun: unknown option %s\n", a);
+            return 2;
+        } else if (args->content.empty()) {
+            args->content = a;
+        } else {
+            fprintf(stderr, "corerun: more than one content file\n");
+            return 2;
+        }
+    }
+    if (args->noContent == !args->content.empty()) {
+        Usage(stderr);
+        return 2;
+    }
+    return 0;
+}
+
+bool ReadFile(const std::string &path, std::vector<uint8_t> *bytes)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    const bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+const char *LevelName(int level)
+{
+    switch (level) {
+    case RETRO_LOG_DEBUG:
+        return "DEBUG";
+    case RETRO_LOG_INFO:
+        return "INFO";
+    case RETRO_LOG_WARN:
+        return "WARN";
+    default:
+        return "ERROR";
+    }
+}
+
+// Prints the log lines recorded since the last call.
+void FlushLogs(const fakefe::FakeFrontend &fe, size_t *printed)
+{
+    for (; *printed < fe.logs.size(); ++*printed) {
+        std::string text = fe.logs[*printed].text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        printf("LOG %s %s\n", LevelName(fe.logs[*printed].level), text.c_str());
+    }
+}
+
+uint32_t FrameCRC(void)
+{
+    if (!videoBuffer || !game_width || !game_height)
+        return 0;
+    std::vector<uint8_t> bytes;
+    bytes.reserve((size_t)game_width * game_height * 4);
+    for (uint32_t y = 0; y < game_height; y++) {
+        const uint32_t *row = videoBuffer + (size_t)y * game_width;
+        for (uint32_t x = 0; x < game_width; x++) {
+            const uint32_t p = row[x];
+            const uint8_t le[4] = {(uint8_t)p, (uint8_t)(p >> 8), (uint8_t)(p >> 16), (uint8_t)(p >> 24)};
+            bytes.insert(bytes.end(), le, le + 4);
+        }
+    }
+    return crc32_calcCheckSum(bytes.data(), (uint32_t)bytes.size());
+}
+
+bool WritePng(const std::string &path)
+{
+#ifdef CORERUN_HAVE_PNG
+    if (!videoBuffer || !game_width || !game_height)
+        return false;
+    std::vector<uint8_t> rgb((size_t)game_width * game_height * 3);
+    for (size_t i = 0, n = (size_t)game_width * game_height; i < n; i++) {
+        const uint32_t p = videoBuffer[i];
+        rgb[i * 3 + 0] = (uint8_t)(p >> 16);
+        rgb[i * 3 + 1] = (uint8_t)(p >> 8);
+        rgb[i * 3 + 2] = (uint8_t)p;
+    }
+    size_t len = 0;
+    void *png = tdefl_write_image_to_png_file_in_memory(rgb.data(), (int)game_width, (int)game_height, 3, &len);
+    if (!png)
+        return false;
+    FILE *f = fopen(path.c_str(), "wb");
+    bool ok = f && fwrite(png, 1, len, f) == len;
+    if (f)
+        ok = fclose(f) == 0 && ok;
+    mz_free(png);
+    return ok;
+#else
+    fprintf(stderr, "corerun: built without PNG support (miniz was not found)\n");
+    return false;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Args args;
+    if (int rc = ParseArgs(argc, argv, &args))
+        return rc;
+
+    std::vector<uint8_t> content;
+    if (!args.noContent && !ReadFile(args.content, &content)) {
+        fprintf(stderr, "corerun: cannot read %s\n", args.content.c_str());
+        return 1;
+    }
+
+    fakefe::FakeFrontend fe;
+    fe.keepAudioSamples = false;
+    if (args.haveSystemDir)
+        fe.systemDir = args.systemDir;
+    if (args.haveSaveDir)
+        fe.saveDir = args.saveDir;
+    if (args.pal)
+        fe.SetVariable("corvane_pal", "enabled");
+    for (const auto &[key, value] : args.options)
+        fe.SetVariable(key, value);
+    fe.variablesUpdated = false;
+
+    fe.Connect();
+    retro_init();
+    size_t printed = 0;
+    struct retro_game_info info = {args.content.c_str(), content.data(), content.size(), nullptr};
+    const bool loaded = retro_load_game(args.noContent ? nullptr : &info);
+    FlushLogs(fe, &printed);
+    printf("load %s\n", loaded ? "ok" : "failed");
+    if (!loaded) {
+        retro_deinit();
+        return 1;
+    }
+
+    for (unsigned long field = 1; field <= args.fields; field++) {
+        retro_run();
+        fe.frames.clear();
+        fe.audio.clear();
+        FlushLogs(fe, &printed);
+        if (args.crcEvery && field % args.crcEvery == 0)
+            printf("field %lu frame %08x pc %06x stopped %d\n", field, FrameCRC(), m68k_get_reg(nullptr, 16),
+                   m68k_is_stopped());
+    }
+
+    printf("fields %lu\n", args.fields);
+    printf("frame %ux%u crc %08x\n", game_width, game_height, FrameCRC());
+    const uint8_t *ram = (const uint8_t *)retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM);
+    const size_t ramSize = retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM);
+    printf("ram crc %08x\n", crc32_calcCheckSum(ram, (uint32_t)ramSize));
+    printf("cpu pc %06x sp %06x stopped %d\n", m68k_get_reg(nullptr, 16), m68k_get_reg(nullptr, 15), m68k_is_stopped());
+    printf("gpu regs pc %08x ctrl %08x\n", JaguarReadLong(0xF02110, WHO_DEBUGGER), JaguarReadLong(0xF02114, WHO_DEBUGGER));
+    for (const RamDump &d : args.dumps) {
+        printf("ram %06x:", d.address);
+        for (uint32_t i = 0; i < d.length; i++)
+            printf(" %02x", ram[d.address + i]);
+        printf("\n");
+    }
+
+    int rc = 0;
+    if (!args.png.empty()) {
+        if (WritePng(args.png)) {
+            printf("png %s\n", args.png.c_str());
+        } else {
+            fprintf(stderr, "corerun: cannot write %s\n", args.png.c_str());
+            rc = 1;
+        }
+    }
+    retro_unload_game();
+    FlushLogs(fe, &printed);
+    retro_deinit();
+    return rc;
+}

@@ -1,0 +1,316 @@
+// End-to-end runs of real homebrew through the headless driver, each in its
+// own process, with an empty temporary system folder: no boot ROM or CD BIOS
+// file anywhere, so cartridges and executables start through the
+// high-level boot.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
+
+struct Output
+{
+    int exitCode = -1;
+    std::vector<std::string> lines;
+
+    bool Has(const std::string &line) const
+    {
+        for (const std::string &l : lines)
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    // Lines that begin with `prefix`.
+    std::vector<std::string> Starting(const std::string &prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &l : lines)
+            if (l.rfind(prefix, 0) == 0)
+                out.push_back(l);
+        return out;
+    }
+
+    // The single line that begins with `prefix`, or "".
+    std::string One(const std::string &prefix) const
+    {
+        std::vector<std::string> found = Starting(prefix);
+        return found.size() == 1 ? found[0] : std::string();
+    }
+};
+
+std::string Quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Output Corerun(const std::vector<std::string> &args)
+{
+    std::string cmd = Quote(CORERUN_PATH);
+    for (const std::string &a : args)
+        cmd += " " + Quote(a);
+    cmd += " 2>/dev/null";
+    Output run;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return run;
+    std::string text;
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, got);
+    const int status = pclose(p);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+uint32_t Hex(const std::string &s) { return (uint32_t)strtoul(s.c_str(), nullptr, 16); }
+
+// The fields of "cpu pc X sp Y stopped Z".
+struct Cpu
+{
+    uint32_t pc = 0, sp = 0;
+    int stopped = -1;
+};
+
+Cpu ParseCpu(const Output &run)
+{
+    Cpu cpu;
+    std::istringstream in(run.One("cpu "));
+    std::string w, pc, sp, stopped;
+    in >> w >> w >> pc >> w >> sp >> w >> stopped;
+    if (!pc.empty())
+        cpu = {Hex(pc), Hex(sp), atoi(stopped.c_str())};
+    return cpu;
+}
+
+// The bytes of the "ram ADDR: ..." line for `address`.
+std::vector<uint8_t> RamBytes(const Output &run, uint32_t address)
+{
+    char prefix[32];
+    snprintf(prefix, sizeof prefix, "ram %06x:", address);
+    std::istringstream in(run.One(prefix).substr(strlen(prefix)));
+    std::vector<uint8_t> bytes;
+    for (std::string b; in >> b;)
+        bytes.push_back((uint8_t)Hex(b));
+    return bytes;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t BE32(const std::vector<uint8_t> &b, size_t at)
+{
+    return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+}
+
+class CoreRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char *base = getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        std::filesystem::create_directories(dir + "/system");
+        std::filesystem::create_directories(dir + "/saves");
+    }
+
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // corerun with the empty system folder and a save folder of its own.
+    Output Start(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--system", dir + "/system", "--save", dir + "/saves"});
+        return Corerun(args);
+    }
+
+    static bool HaveContent(const std::string &name) { return std::filesystem::exists(kHomebrew + "/" + name); }
+
+    std::string dir;
+};
+
+#define NEED_HOMEBREW(name)                                                                               \
+    do {                                                                                                  \
+        if (!HaveContent(name))                                                                           \
+            GTEST_SKIP() << "test data missing: " << kHomebrew << "/" << name << " (../shared/testdata)"; \
+    } while (0)
+
+void ExpectLoadedWithoutErrors(const Output &run)
+{
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("load ok"));
+    EXPECT_TRUE(run.Starting("LOG ERROR").empty()) << run.Starting("LOG ERROR")[0];
+    // The empty system folder holds no boot ROM, and none is needed.
+    EXPECT_FALSE(run.One("LOG INFO [BOOT] no cart boot ROM file found").empty());
+    EXPECT_TRUE(run.Has("LOG INFO [BOOT] Cart game -- showBootROM=0"));
+}
+
+TEST_F(CoreRun, JagBallStartsThroughTheHighLevelCartridgeBoot)
+{
+    NEED_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+
+    Output start = Start({"--fields", "0", cart});
+    ExpectLoadedWithoutErrors(start);
+    EXPECT_TRUE(start.Has("LOG INFO [CART] Boot path: cartridge ROM"));
+    const Cpu reset = ParseCpu(start);
+    EXPECT_EQ(reset.pc, 0x802000u);
+    EXPECT_EQ(reset.sp, 0x4000u);
+
+    // The boot left its catch-all handler at $404 in vector 64; the
+    // cartridge puts its own in during the first field.
+    Output first = Start({"--fields", "1", "--dump-ram", "100:4", cart});
+    const std::vector<uint8_t> vector64 = RamBytes(first, 0x100);
+    ASSERT_EQ(vector64.size(), 4u);
+    const uint32_t handler = BE32(vector64, 0);
+    EXPECT_GE(handler, 0x802000u);
+    EXPECT_LE(handler, 0x8FFFFFu);
+}
+
+TEST_F(CoreRun, JagBallRunsInsideItsCartridgeAndRepeatsExactly)
+{
+    NEED_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+
+    Output a = Start({"--fields", "300", "--frame-crc-every", "1", cart});
+    ExpectLoadedWithoutErrors(a);
+    const std::vector<std::string> fields = a.Starting("field ");
+    ASSERT_EQ(fields.size(), 300u);
+    for (const std::string &line : fields) {
+        std::istringstream in(line);
+        std::string w, n, crc, pc;
+        in >> w >> n >> w >> crc >> w >> pc;
+        const uint32_t at = Hex(pc);
+        EXPECT_TRUE(at >= 0x802000 && at <= 0x8FFFFF) << line;
+    }
+
+    Output b = Start({"--fields", "300", cart});
+    EXPECT_EQ(b.exitCode, 0);
+    ASSERT_FALSE(a.One("frame ").empty());
+    ASSERT_FALSE(a.One("ram crc ").empty());
+    EXPECT_EQ(a.One("frame "), b.One("frame "));
+    EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
+    EXPECT_EQ(a.One("frame ").rfind("frame 320x240 crc ", 0), 0u) << a.One("frame ");
+}
+
+TEST_F(CoreRun, WavesStartsTheGpuAndStops)
+{
+    NEED_HOMEBREW("waves.cof");
+    const std::string exe = kHomebrew + "/waves.cof";
+    const std::vector<uint8_t> file = ReadBytes(exe);
+    ASSERT_GT(file.size(), 0xA8u);
+    const uint32_t textSize = BE32(file, 0x18), textStart = BE32(file, 0x28);
+    ASSERT_EQ(textStart, 0x4000u);
+    ASSERT_LE(0xA8 + textSize, file.size());
+
+    Output start = Start({"--fields", "0", exe});
+    ExpectLoadedWithoutErrors(start);
+    const Cpu reset = ParseCpu(start);
+    EXPECT_EQ(reset.pc, 0x4000u);
+    EXPECT_EQ(reset.sp, 0x200000u);
+
+    char dump[32];
+    snprintf(dump, sizeof dump, "4000:%x", textSize);
+    Output ten = Start({"--fields", "10", "--dump-ram", dump, exe});
+    EXPECT_EQ(ten.exitCode, 0);
+    const Cpu cpu = ParseCpu(ten);
+    EXPECT_EQ(cpu.stopped, 1);
+    EXPECT_EQ(cpu.pc, 0x4014u);
+    EXPECT_TRUE(ten.Has("gpu regs pc 00004020 ctrl 00000001"));
+    const std::vector<uint8_t> text(file.begin() + 0xA8, file.begin() + 0xA8 + textSize);
+    EXPECT_EQ(RamBytes(ten, 0x4000), text);
+}
+
+TEST_F(CoreRun, WavesRepeatsExactly)
+{
+    NEED_HOMEBREW("waves.cof");
+    const std::string exe = kHomebrew + "/waves.cof";
+    Output a = Start({"--fields", "300", exe});
+    Output b = Start({"--fields", "300", exe});
+    ExpectLoadedWithoutErrors(a);
+    EXPECT_EQ(b.exitCode, 0);
+    ASSERT_FALSE(a.One("ram crc ").empty());
+    EXPECT_EQ(a.One("frame "), b.One("frame "));
+    EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
+}
+
+TEST_F(CoreRun, NoContentWithoutCdBiosFailsToLoad)
+{
+    Output run = Start({"--no-content"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.Has("load failed"));
+    EXPECT_TRUE(run.Has("LOG ERROR [BOOT] starting with no content needs the console's CD BIOS and none was found"));
+}
+
+TEST_F(CoreRun, BadArgumentsExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                      // no content
+        {"--no-content", "x.j64"},               // both
+        {"--bogus", "x.j64"},                    // unknown option
+        {"--fields", "many", "x.j64"},           // not a number
+        {"--dump-ram", "1ffffe:4", "x.j64"},     // past the end of RAM
+        {"--dump-ram", "100", "x.j64"},          // no length
+        {"--option", "novalue", "x.j64"},        // no '='
+        {"x.j64", "--system"},                   // missing value
+    };
+    for (const auto &args : cases) {
+        Output run = Corerun(args);
+        std::string joined;
+        for (const std::string &a : args)
+            joined += a + " ";
+        EXPECT_EQ(run.exitCode, 2) << joined;
+        EXPECT_FALSE(run.Has("load ok")) << joined;
+    }
+}
+
+TEST_F(CoreRun, WritesTheLastFrameAsPng)
+{
+#ifndef CORERUN_HAVE_PNG
+    GTEST_SKIP() << "corerun was built without miniz";
+#else
+    NEED_HOMEBREW("waves.cof");
+    const std::string png = dir + "/last.png";
+    Output run = Start({"--fields", "2", "--png", png, kHomebrew + "/waves.cof"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("png " + png));
+    const std::vector<uint8_t> bytes = ReadBytes(png);
+    ASSERT_GT(bytes.size(), 33u);
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, bytes.begin()));
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+    EXPECT_EQ(BE32(bytes, 16), 320u);  // width
+    EXPECT_EQ(BE32(bytes, 20), 240u);  // height
+    EXPECT_EQ(bytes[24], 8);           // bits per channel
+    EXPECT_EQ(bytes[25], 2);           // truecolour RGB
+#endif
+}
+
+}  // namespace
