@@ -1,6 +1,6 @@
-// Throughput of the GPU's instruction executor on a register-only sequence:
-// each word is split into its fields and handed to executeOpcode, as the
-// execution loop will do.
+// Throughput of the GPU and DSP: the instruction executor on a register-only
+// sequence (each word split into its fields and handed to executeOpcode),
+// and the execution loops on programs in local RAM.
 #include "bench.h"
 
 #include "chips/gpu.h"
@@ -60,3 +60,92 @@ static void GpuRegisterOnlyExecute()
 }
 
 CORVANE_BENCH(GpuRegisterOnlyExecute);
+
+// ---------------------------------------------------------------------------
+// The execution loops on programs in local RAM, run in slices of the size
+// the field loop hands out (about one half-line). The console asks for about
+// 26.6 M instructions per processor per emulated second; goal in Release: at
+// least 100 M simple GPU instructions per second.
+
+#include "../tests/core/jrisc.h"
+#include "bus_arbiter.h"
+#include "chips/dsp.h"
+#include "debug/gdbstub.h"
+#include "jaguar.h"
+#include "settings.h"
+
+#include <string.h>
+
+namespace {
+
+// A loop of simple register instructions closed by a JR with a NOP in its
+// delay slot; with loads and stores to local RAM when `memory` is set.
+jrisc::Program SimpleLoop(uint32_t base, uint32_t data, bool memory)
+{
+    using namespace jrisc;
+    jrisc::Program p(base);
+    p.movei(data, 14).moveq(1, 1).moveq(3, 2);
+    const uint32_t loop = p.here();
+    p.add(1, 2).addq(3, 3).sub(2, 4).and_(2, 5).cmp(4, 5).move(5, 6).subq(1, 7).moveq(9, 8);
+    if (memory)
+        p.load14n(1, 9).store14n(3, 2).load(14, 10).store(2, 14);
+    else
+        p.add(4, 9).add(5, 10).move(9, 11).addq(1, 12);
+    p.jrTo(T, loop).nop();
+    return p;
+}
+
+void RunLoop(const char *what, bool dsp, bool memory)
+{
+    cxs = CoreSettings{};
+    cxs.ntsc = 1;
+    bus_arbiter_init();
+    riscClockScalePct = 100;
+    gdbArmedGPU = gdbArmedDSP = 0;
+    uint32_t base = dsp ? DSP_RAM_BASE + 0x100 : GPU_RAM_BASE + 0x100;
+    uint32_t data = dsp ? DSP_RAM_BASE + 0x800 : GPU_RAM_BASE + 0x800;
+    jrisc::Program p = SimpleLoop(base, data, memory);
+    if (dsp) {
+        DSPInit();
+        p.writeTo(dsp_ram_8 + 0x100);
+        dsp_pc = base;
+        dsp_control |= DSP_CTRL_GO;
+    } else {
+        GPUInit();
+        p.writeTo(gpu_ram_8 + 0x100);
+        gpu_pc = base;
+        gpu_control |= GPU_CTRL_GO;
+    }
+    const int32_t kSlice = 845;  // RISC cycles of one NTSC half-line
+    const uint32_t kSlices = 400000;
+    uint32_t &count = dsp ? dsp_exec_opcode_count : gpu_exec_opcode_count;
+    count = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < kSlices; i++) {
+        if (dsp)
+            DSPExec(kSlice);
+        else
+            GPUExec(kSlice);
+    }
+    double s = benchSeconds(start);
+    printf("  %s: %u instructions in %.3f s = %.1f M instructions/s\n", what, count, s, count / s / 1e6);
+    if (!dsp)
+        GPUDone();
+}
+
+void GpuLoopLocalRam()
+{
+    RunLoop("GPU loop, register instructions", false, false);
+    RunLoop("GPU loop, with local loads and stores", false, true);
+}
+
+void DspLoopLocalRam()
+{
+    RunLoop("DSP loop, register instructions", true, false);
+    RunLoop("DSP loop, with local loads and stores", true, true);
+}
+
+}  // namespace
+
+CORVANE_BENCH(GpuLoopLocalRam);
+CORVANE_BENCH(DspLoopLocalRam);

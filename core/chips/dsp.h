@@ -70,7 +70,7 @@ extern int32_t dspSliceSpent;
 extern int32_t dsp_in_exec;
 extern int32_t dsp_releaseTimeSlice_flag;
 
-// Placeholder recorder: how often the 68000 bus asked for a catch-up.
+// How often the 68000 bus asked for a catch-up (diagnostics).
 extern uint32_t dspSyncToM68KCalls;
 
 // The main-RAM snapshot for CX_CDDA_SNAPDIR is taken once per process; set
@@ -83,12 +83,24 @@ void DSPDone(void);
 void dsp_build_branch_condition_table(void);
 void DSPBeginSlice(int32_t budget);
 uint32_t DSPSliceRemaining(void);
+// Runs the DSP for about `cycles` RISC cycles through one of three loops:
+// with memory timing (DRAM or pipeline timing on), with breakpoint checks,
+// or plain.
 void DSPExec(int32_t cycles);
+void DSPExecTimed(int32_t cycles);
+void DSPExecUntimedArmed(int32_t cycles);
+void DSPExecUntimed(int32_t cycles);
+// Runs the DSP up to the 68000's position in the current slice.
 void DSPSyncToM68K(void);
 void DSPReleaseTimeslice(void);
+// The timed loop's charge for one instruction, in RISC cycles.
+uint32_t DSPTimedCharge(uint32_t opcode, int32_t pct);
+void dsp_reset_stats(void);
 
-// Performs instruction `opcode` (0-63) with its fields already in place.
+// Performs instruction `opcode` (0-63) with its fields already in place;
+// the T variant adds memory timing.
 void dsp_executeOpcode(uint32_t opcode);
+void dsp_executeOpcodeT(uint32_t opcode);
 // Makes bank 1 current when REGPAGE is set and IMASK clear, else bank 0.
 void DSPUpdateRegisterBanks(void);
 

@@ -1,6 +1,7 @@
-// DSP lifecycle, save-state block, slice bookkeeping and accessors.
+// DSP lifecycle, save-state block and accessors.
 #include "chips/dsp.h"
 
+#include "chips/risc_timing.h"
 #include "common/byteorder.h"
 #include "jaguar.h"
 #include "settings.h"
@@ -11,13 +12,6 @@ uint8_t pipeline[4][44];
 uint8_t plPtrFetch = 3, plPtrRead = 2, plPtrExec = 1, plPtrWrite = 0;
 uint8_t scoreboard[32];
 uint32_t prevR1 = 0;
-
-uint32_t dsp_exec_opcode_count = 0;
-int32_t dspSliceBudget = 0;
-int32_t dspSliceSpent = 0;
-int32_t dsp_in_exec = 0;
-int32_t dsp_releaseTimeSlice_flag = 0;
-uint32_t dspSyncToM68KCalls = 0;
 
 void DSPInit(void)
 {
@@ -31,6 +25,8 @@ void DSPReset(void)
     dspgo_poll_count = 0;
     DSPPipeTimingReset();
     dsp_ldx_slot = nullptr;
+    dsp_load_wb_fixups = 0;
+    dsp_div_store_fixups = 0;
     memset(dsp_reg_bank_0, 0, sizeof dsp_reg_bank_0);
     memset(dsp_reg_bank_1, 0, sizeof dsp_reg_bank_1);
     dsp_reg = dsp_reg_bank_0;
@@ -73,29 +69,6 @@ void DSPResetLegacyPipeline(void)
         pipeline[i][2] = 0x40;
     memset(scoreboard, 0, sizeof scoreboard);
 }
-
-// ---------------------------------------------------------------------------
-// Slices (the execution loops arrive with the next step)
-
-void DSPBeginSlice(int32_t budget)
-{
-    dspSliceBudget = budget;
-    dspSliceSpent = 0;
-}
-
-uint32_t DSPSliceRemaining(void)
-{
-    int32_t left = dspSliceBudget - dspSliceSpent;
-    return left > 0 ? (uint32_t)left : 0;
-}
-
-void DSPExec(int32_t cycles) {}
-
-void DSPSyncToM68K(void) { dspSyncToM68KCalls++; }  // placeholder: only counts
-
-void DSPReleaseTimeslice(void) { dsp_releaseTimeSlice_flag = 1; }
-void DSPClockScaleReset(void) {}
-void DSPPipeTimingReset(void) {}
 
 // ---------------------------------------------------------------------------
 // Save state
@@ -199,7 +172,9 @@ uint32_t DSPStateLoad(const uint8_t *buffer)
         dspFlagsRetireDelay = 2;
     dsp_opcode_first_parameter = GetLE32(buffer + OFS_FIRST) & 31;
     dsp_opcode_second_parameter = GetLE32(buffer + OFS_SECOND) & 31;
-    dsp_in_exec = (int32_t)GetLE32(buffer + OFS_IN_EXEC);
+    // The block is loaded between execution calls: no loop is running, and a
+    // stale count would refuse every later catch-up.
+    dsp_in_exec = 0;
     dsp_releaseTimeSlice_flag = (int32_t)GetLE32(buffer + OFS_RELEASE);
     memcpy(pipeline, buffer + OFS_PIPELINE, sizeof pipeline);
     plPtrFetch = buffer[OFS_PTR_FETCH];

@@ -353,7 +353,3 @@ void GPUCPUINTCallback(void) { TOMSetPendingGPUInt(); }
 int GPUCanCaptureIRQ(void) { return CanTakeLines() ? 1 : 0; }
 int GPUIsRunning(void) { return gpu_control & GPU_CTRL_GO; }
 int GPUOPInterruptEnabled(void) { return (gpu_flags >> 7) & 1; }
-
-uint32_t gpu_bus_stall = 0;
-
-void GPUChargeBusStall(uint32_t cycles) { gpu_bus_stall += cycles; }

@@ -89,7 +89,7 @@ extern int32_t gpuExecSliceBudget;
 extern int32_t gpuExecSliceRemaining;
 extern int32_t gpu_releaseTimeSlice_flag;
 
-// Placeholder recorder: how often the 68000 bus asked for a catch-up.
+// How often the 68000 bus asked for a catch-up (diagnostics).
 extern uint32_t gpuSyncToM68KCalls;
 
 void GPUInit(void);
@@ -98,9 +98,13 @@ void GPUDone(void);
 void build_branch_condition_table(void);
 void GPUBeginSlice(int32_t budget);
 uint32_t GPUSliceRemaining(void);
+// Runs the GPU for about `cycles` RISC cycles (nothing unless GPUGO is set
+// and SINGLE_STEP clear).
 void GPUExec(int32_t cycles);
+// Runs the GPU up to the 68000's position in the current slice.
 void GPUSyncToM68K(void);
 void GPUReleaseTimeslice(void);
+void GPUResetStats(void);
 
 // Performs instruction `opcode` (0-63) with its fields already in place.
 void executeOpcode(uint32_t opcode);

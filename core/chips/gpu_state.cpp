@@ -1,7 +1,7 @@
-// GPU lifecycle, save-state block, slice bookkeeping and the accessors of the
-// debugger.
+// GPU lifecycle, save-state block and the accessors of the debugger.
 #include "chips/gpu.h"
 
+#include "chips/risc_timing.h"
 #include "common/byteorder.h"
 #include "jaguar.h"
 #include "log.h"
@@ -9,15 +9,6 @@
 
 #include <stdlib.h>
 #include <string.h>
-
-uint32_t gpu_exec_opcode_count = 0;
-int32_t gpuSliceBudget = 0;
-int32_t gpuSliceSpent = 0;
-int32_t gpu_in_exec = 0;
-int32_t gpuExecSliceBudget = 0;
-int32_t gpuExecSliceRemaining = 0;
-int32_t gpu_releaseTimeSlice_flag = 0;
-uint32_t gpuSyncToM68KCalls = 0;
 
 void GPUInit(void)
 {
@@ -54,6 +45,7 @@ void GPUReset(void)
     gpu_releaseTimeSlice_flag = 0;
     gpu_in_exec = 0;
     gpu_ldx_slot = nullptr;
+    gpu_load_wb_fixups = 0;
 
     // Power-on noise, least significant byte first in each long.
     for (uint32_t o = 0; o < GPU_RAM_SIZE; o += 4)
@@ -65,29 +57,6 @@ void GPUDone(void)
     free(branch_condition_table);
     branch_condition_table = nullptr;
 }
-
-// ---------------------------------------------------------------------------
-// Slices (the execution loop arrives with the next step)
-
-void GPUBeginSlice(int32_t budget)
-{
-    gpuSliceBudget = budget;
-    gpuSliceSpent = 0;
-}
-
-uint32_t GPUSliceRemaining(void)
-{
-    int32_t left = gpuSliceBudget - gpuSliceSpent;
-    return left > 0 ? (uint32_t)left : 0;
-}
-
-void GPUExec(int32_t cycles) {}
-
-void GPUSyncToM68K(void) { gpuSyncToM68KCalls++; }  // placeholder: only counts
-
-void GPUReleaseTimeslice(void) { gpu_releaseTimeSlice_flag = 1; }
-void GPUClockScaleReset(void) {}
-void GPUPipeTimingReset(void) {}
 
 // ---------------------------------------------------------------------------
 // Save state
@@ -179,7 +148,9 @@ uint32_t GPUStateLoad(const uint8_t *buffer)
     gpu_instruction = GetLE32(buffer + OFS_INSTRUCTION);
     gpu_opcode_first_parameter = GetLE32(buffer + OFS_FIRST) & 31;
     gpu_opcode_second_parameter = GetLE32(buffer + OFS_SECOND) & 31;
-    gpu_in_exec = (int32_t)GetLE32(buffer + OFS_IN_EXEC);
+    // The block is loaded between execution calls: no loop is running, and a
+    // stale count would refuse every later catch-up.
+    gpu_in_exec = 0;
     gpu_releaseTimeSlice_flag = (int32_t)GetLE32(buffer + OFS_RELEASE);
     return GPU_STATE_SIZE;
 }

@@ -1,8 +1,8 @@
 // Stand-in: TOM is plain memory over tomRam8 until the chip is emulated; only
-// the MEMCON registers already drive the bus timing model, and the blitter's
-// register window is handed to the blitter. VC, VP and VI are
-// plain stored words, VP reset to the last half-line of a field, so a field
-// has its real number of half-lines.
+// the MEMCON registers already drive the bus timing model, the blitter's
+// register window is handed to the blitter, and the GPU's registers and local
+// RAM to the GPU. VC, VP and VI are plain stored words, VP reset to the last
+// half-line of a field, so a field has its real number of half-lines.
 #include "chips/tom.h"
 
 #include "blitter/blitter.h"
@@ -31,6 +31,15 @@ static inline bool InTomSpace(uint32_t address)
 {
     return (address & 0xFFC000 & ~0x8000u) == 0xF00000;
 }
+
+// The GPU's registers and local RAM. Reads decode the address as given,
+// writes after folding the mirror onto $F00000-$F03FFF.
+static inline bool GpuClaims(uint32_t address)
+{
+    return (address >= 0xF02100 && address <= 0xF0211F) || (address >= 0xF03000 && address <= 0xF03FFF);
+}
+
+static inline uint32_t FoldWrite(uint32_t address) { return address & ~0x8000u; }
 
 // The blitter's register window $F02200-$F0229F.
 static inline bool InBlitterWindow(uint32_t address)
@@ -76,6 +85,8 @@ uint8_t TOMReadByte(uint32_t address, uint32_t who)
     tomLastRequester = who;
     if (!InTomSpace(address))
         return 0xFF;
+    if (GpuClaims(address))
+        return GPUReadByte(address, who);
     if (InBlitterWindow(address))
         return BlitterReadByte(address, who);
     return tomRam8[address & 0x3FFF];
@@ -86,6 +97,8 @@ uint16_t TOMReadWord(uint32_t address, uint32_t who)
     tomLastRequester = who;
     if (!InTomSpace(address))
         return 0xFFFF;
+    if (GpuClaims(address))
+        return GPUReadWord(address, who);
     if (InBlitterWindow(address))
         return BlitterReadWord(address, who);
     return ImageWord(address & 0x3FFF);
@@ -94,10 +107,17 @@ uint16_t TOMReadWord(uint32_t address, uint32_t who)
 void TOMWriteByte(uint32_t address, uint8_t data, uint32_t who)
 {
     tomLastRequester = who;
-    if (InBlitterWindow(address))
+    if (InBlitterWindow(address)) {
         BlitterWriteByte(address, data, who);
-    else if (InTomSpace(address))
-        tomRam8[address & 0x3FFF] = data;
+        return;
+    }
+    if (!InTomSpace(address))
+        return;
+    if (GpuClaims(FoldWrite(address))) {
+        GPUWriteByte(FoldWrite(address), data, who);
+        return;
+    }
+    tomRam8[address & 0x3FFF] = data;
 }
 
 void TOMWriteWord(uint32_t address, uint16_t data, uint32_t who)
@@ -107,6 +127,10 @@ void TOMWriteWord(uint32_t address, uint16_t data, uint32_t who)
         return;
     if (InBlitterWindow(address)) {
         BlitterWriteWord(address, data, who);
+        return;
+    }
+    if (GpuClaims(FoldWrite(address))) {
+        GPUWriteWord(FoldWrite(address), data, who);
         return;
     }
     uint32_t offset = address & 0x3FFF;

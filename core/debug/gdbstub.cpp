@@ -7,6 +7,7 @@
 
 bool bpmActive = false;
 int32_t gdbArmed68K = 0;
+int32_t gdbArmedGPU = 0;
 int32_t gdbArmedDSP = 0;
 bool gdb_stub_enabled = false;
 bool gdb_stub_socket_open = false;
@@ -29,8 +30,28 @@ int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite)
     return 0;
 }
 
-int GDBCheckPC(int target, uint32_t pc) { return 0; }
-void GDBHalt(int target, int reason, uint32_t pc) {}
+uint32_t gdbCheckPCCalls[3];
+uint32_t gdbPlaceholderBreakPC[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+uint32_t gdbHaltCalls = 0;
+int gdbLastHaltTarget = -1;
+uint32_t gdbLastHaltPC = 0;
+
+int GDBCheckPC(int target, uint32_t pc)
+{
+    if (target < 0 || target > 2)
+        return 0;
+    gdbCheckPCCalls[target]++;
+    return pc == gdbPlaceholderBreakPC[target];
+}
+
+// placeholder: nothing is attached, so the emulation goes on at once
+void GDBHalt(int target, int reason, uint32_t pc)
+{
+    gdbHaltCalls++;
+    gdbLastHaltTarget = target;
+    gdbLastHaltPC = pc;
+}
+
 void GDBTargetServicePoll(void) { gdbServicePollCalls++; }
 
 int GDBSockHasClientAttachEvent(void)

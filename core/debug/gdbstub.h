@@ -6,7 +6,8 @@
 
 extern bool bpmActive;          // a memory watchpoint is armed
 extern int32_t gdbArmed68K;     // 68000 breakpoints are armed
-extern int32_t gdbArmedDSP;     // DSP breakpoints are armed
+extern int32_t gdbArmedGPU;     // GPU breakpoints or a GPU halt request are armed
+extern int32_t gdbArmedDSP;     // DSP breakpoints or a DSP halt request are armed
 extern bool gdb_stub_enabled;
 extern bool gdb_stub_socket_open;
 extern bool gdb_stub_wait_at_boot;
@@ -24,6 +25,15 @@ struct GDBMemWatchCall
 extern GDBMemWatchCall gdbMemWatchLog[GDB_MEMWATCH_LOG_SIZE];
 extern uint32_t gdbMemWatchCalls;
 
+// Placeholder recorder and control of breakpoint checks, read and set by
+// tests: checks per target (0-2), a pc per target at which the check asks for
+// a halt (0xFFFFFFFF: none), and the halts performed.
+extern uint32_t gdbCheckPCCalls[3];
+extern uint32_t gdbPlaceholderBreakPC[3];
+extern uint32_t gdbHaltCalls;
+extern int gdbLastHaltTarget;
+extern uint32_t gdbLastHaltPC;
+
 // Placeholder control and recorder of the stub's socket: new client
 // attachments GDBSockHasClientAttachEvent reports (one per call), and the
 // service polls made.
@@ -31,7 +41,10 @@ extern uint32_t gdbClientAttachPending;
 extern uint32_t gdbServicePollCalls;
 
 int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite);
+// target 0 68000, 1 GPU, 2 DSP: non-zero when that processor must halt
+// before the instruction at pc.
 int GDBCheckPC(int target, uint32_t pc);
+// Halts the target at pc until the debugger lets the emulation go on.
 void GDBHalt(int target, int reason, uint32_t pc);
 void GDBTargetServicePoll(void);
 int GDBSockHasClientAttachEvent(void);

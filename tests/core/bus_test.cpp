@@ -25,6 +25,7 @@ uint8_t FlatPattern(uint32_t x) { return (uint8_t)((x * 2654435761u) >> 24); }
 uint8_t TomPattern(uint32_t i) { return (uint8_t)(i * 3 + 0x11); }
 uint8_t JerryPattern(uint32_t i) { return (uint8_t)(i * 5 + 0x22); }
 uint8_t DspPattern(uint32_t i) { return (uint8_t)(i * 7 + 0x33); }
+uint8_t GpuPattern(uint32_t i) { return (uint8_t)(i * 11 + 0x44); }
 
 uint32_t FlatBE(uint32_t addr, int size)
 {
@@ -49,7 +50,10 @@ protected:
             jerry_ram_8[i] = JerryPattern(i);
         for (uint32_t i = 0; i < DSP_RAM_SIZE; i++)
             dsp_ram_8[i] = DspPattern(i);
+        for (uint32_t i = 0; i < GPU_RAM_SIZE; i++)
+            gpu_ram_8[i] = GpuPattern(i);
         dsp_control = 0x2000;  // stopped, no watchdog or stale-word effects
+        gpu_control = 0x2800;  // stopped
 
         bus_arbiter_init();
         m68kClockScalePct = 100;
@@ -123,7 +127,7 @@ void JagWrite(uint32_t a, int size, uint32_t v, uint32_t who)
 }
 
 // Where the bytes of a read come from.
-enum Src { FLAT, ONES, TOM, JERRY, DSP };
+enum Src { FLAT, ONES, TOM, JERRY, DSP, GPU };
 
 uint32_t Expected(Src src, uint32_t a, int size)
 {
@@ -142,6 +146,10 @@ uint32_t Expected(Src src, uint32_t a, int size)
     case DSP:  // the DSP's local RAM at $F1B000
         for (int i = 0; i < size; i++)
             v = (v << 8) | DspPattern((a + i - 0xF1B000) & 0x1FFF);
+        return v;
+    case GPU:  // the GPU's local RAM at $F03000
+        for (int i = 0; i < size; i++)
+            v = (v << 8) | GpuPattern((a + i - 0xF03000) & 0xFFF);
         return v;
     }
     return 0;
@@ -191,9 +199,12 @@ const ReadCase kM68KReads[] = {
     {0xE40000, 1, ONES, false, FLAT},
     {0xEFFFFE, 2, ONES, false, FLAT},
     {0xF00000, 1, TOM, false, FLAT},
-    {0xF03000, 2, TOM, false, FLAT},
+    {0xF03000, 2, GPU, false, FLAT},    // TOM hands the GPU's RAM to the GPU
+    {0xF02FFE, 2, TOM, false, FLAT},
+    {0xF0B000, 2, TOM, false, FLAT},    // reads do not fold the mirror
     {0xF0FFFF, 2, ONES, false, FLAT},
-    {0xF03000, 4, TOM, true, TOM},
+    {0xF03000, 4, GPU, true, GPU},
+    {0xF02FFE, 4, TOM, true, GPU},
     {0xF10000, 1, JERRY, false, FLAT},
     {0xF1A000, 2, JERRY, false, FLAT},
     {0xF1FFFF, 1, JERRY, false, FLAT},
@@ -256,7 +267,7 @@ TEST_F(BusTest, SplitLongReadAtEndOfRam)
 // Writes: every byte of the machine's arrays is compared before and after, so
 // a write that lands anywhere else than expected shows.
 
-enum Dest { NONE, DFLAT, DTOM, DJERRY, DDSP };
+enum Dest { NONE, DFLAT, DTOM, DJERRY, DDSP, DGPU };
 
 struct WriteCase
 {
@@ -268,10 +279,11 @@ struct WriteCase
 
 struct Snapshot
 {
-    std::vector<uint8_t> flat, tom, jerry, dsp;
+    std::vector<uint8_t> flat, tom, jerry, dsp, gpu;
     Snapshot()
         : flat(jagMemSpace, jagMemSpace + JAG_MEMSPACE_SIZE), tom(tomRam8, tomRam8 + TOM_RAM_SIZE),
-          jerry(jerry_ram_8, jerry_ram_8 + JERRY_RAM_SIZE), dsp(dsp_ram_8, dsp_ram_8 + DSP_RAM_SIZE)
+          jerry(jerry_ram_8, jerry_ram_8 + JERRY_RAM_SIZE), dsp(dsp_ram_8, dsp_ram_8 + DSP_RAM_SIZE),
+          gpu(gpu_ram_8, gpu_ram_8 + GPU_RAM_SIZE)
     {
     }
 };
@@ -289,6 +301,8 @@ void ApplyExpected(Snapshot &s, Dest dest, uint32_t addr, int size, int bytes, u
             s.jerry[a & 0xFFFF] = b;
         else if (dest == DDSP)
             s.dsp[(a - 0xF1B000) & 0x1FFF] = b;
+        else if (dest == DGPU)
+            s.gpu[(a - 0xF03000) & 0xFFF] = b;
     }
 }
 
@@ -298,6 +312,7 @@ void ExpectArraysEqual(const Snapshot &want)
     EXPECT_EQ(memcmp(want.tom.data(), tomRam8, TOM_RAM_SIZE), 0) << "TOM image differs";
     EXPECT_EQ(memcmp(want.jerry.data(), jerry_ram_8, JERRY_RAM_SIZE), 0) << "JERRY image differs";
     EXPECT_EQ(memcmp(want.dsp.data(), dsp_ram_8, DSP_RAM_SIZE), 0) << "DSP RAM differs";
+    EXPECT_EQ(memcmp(want.gpu.data(), gpu_ram_8, GPU_RAM_SIZE), 0) << "GPU RAM differs";
 }
 
 const WriteCase kM68KWrites[] = {
@@ -323,11 +338,11 @@ const WriteCase kM68KWrites[] = {
     {0xF00100, 1, DTOM, 1},
     {0xF00100, 2, DTOM, 2},
     {0xF00100, 4, DTOM, 4},
-    {0xF03000, 1, DTOM, 1},     // a byte into GPU RAM goes straight to TOM
+    {0xF03000, 1, DGPU, 1},     // a byte into GPU RAM goes straight to the GPU
     {0xF02FFF, 2, DTOM, 2},     // straddles GPU RAM: written at once, no latch
     {0xF03000, 2, NONE, 0},     // a high word is held by the latch
-    {0xF03002, 2, DTOM, 2},     // a low word with nothing held is written alone
-    {0xF03000, 4, DTOM, 4},     // a long is written whole
+    {0xF03002, 2, DGPU, 2},     // a low word with nothing held is written alone
+    {0xF03000, 4, DGPU, 4},     // a long is written whole
     {0xF10100, 1, DJERRY, 1},
     {0xF10100, 2, DJERRY, 2},
     {0xF1B000, 1, DDSP, 1},     // JERRY hands the DSP's RAM to the DSP
@@ -419,7 +434,8 @@ const WriteCase kJagWrites[] = {
     {0xE00000, 4, NONE, 0},
     {0xF00100, 1, DTOM, 1},
     {0xF00100, 4, DTOM, 4},
-    {0xF03000, 2, DTOM, 2},     // no latch for these masters
+    {0xF03000, 2, DGPU, 2},     // no latch for these masters
+    {0xF0B004, 2, DGPU, 2},     // writes fold the mirror
     {0xF10100, 2, DJERRY, 2},
     {0xF1B000, 4, DDSP, 4},
     {0xF20000, 4, NONE, 0},
@@ -513,13 +529,13 @@ TEST_F(BusTest, BootRomIsReadOnlyForEveryMaster)
 // ---------------------------------------------------------------------------
 // RISC word latch.
 
-uint16_t TomWord(uint32_t a) { return (uint16_t)((tomRam8[a & 0x3FFF] << 8) | tomRam8[(a + 1) & 0x3FFF]); }
+uint16_t GpuWord(uint32_t a) { return (uint16_t)((gpu_ram_8[(a - 0xF03000) & 0xFFF] << 8) | gpu_ram_8[(a + 1 - 0xF03000) & 0xFFF]); }
 uint16_t DspWord(uint32_t a) { return (uint16_t)((dsp_ram_8[(a - 0xF1B000) & 0x1FFF] << 8) | dsp_ram_8[(a + 1 - 0xF1B000) & 0x1FFF]); }
 
 TEST_F(BusTest, LatchWritesTheHighWordWhenTheLowWordArrives)
 {
     struct Ram { uint32_t base; uint16_t (*word)(uint32_t); };
-    for (const Ram &r : {Ram{0xF03100, TomWord}, Ram{0xF1B100, DspWord}}) {
+    for (const Ram &r : {Ram{0xF03100, GpuWord}, Ram{0xF1B100, DspWord}}) {
         SCOPED_TRACE(testing::Message() << std::hex << r.base);
         uint16_t old0 = r.word(r.base);
         m68k_write_memory_16(r.base, 0x1234);
@@ -541,7 +557,7 @@ TEST_F(BusTest, LatchSequences)
     {
         const char *name;
         std::vector<Step> steps;
-        std::vector<std::pair<uint32_t, uint16_t>> written;  // words expected in TOM's image
+        std::vector<std::pair<uint32_t, uint16_t>> written;  // words expected in the GPU's RAM
         uint32_t heldAfter;
     };
     const Case cases[] = {
@@ -560,12 +576,12 @@ TEST_F(BusTest, LatchSequences)
          {{0xF03202, 0x3333}}, 0xFFFFFFFF},
         {"byte writes bypass the latch",
          {{'w', 0xF03200, 0x1111}, {'b', 0xF03201, 0x77}},
-         {{0xF03200, (uint16_t)((TomPattern(0x3200) << 8) | 0x77)}}, 0xF03200},
+         {{0xF03200, (uint16_t)((GpuPattern(0x200) << 8) | 0x77)}}, 0xF03200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (uint32_t i = 0; i < TOM_RAM_SIZE; i++)
-            tomRam8[i] = TomPattern(i);
+        for (uint32_t i = 0; i < GPU_RAM_SIZE; i++)
+            gpu_ram_8[i] = GpuPattern(i);
         M68KResetRiscWordLatch();
         for (const Step &s : c.steps) {
             if (s.op == 'w')
@@ -575,14 +591,14 @@ TEST_F(BusTest, LatchSequences)
             else
                 M68KResetRiscWordLatch();
         }
-        std::vector<uint8_t> want(TOM_RAM_SIZE);
-        for (uint32_t i = 0; i < TOM_RAM_SIZE; i++)
-            want[i] = TomPattern(i);
+        std::vector<uint8_t> want(GPU_RAM_SIZE);
+        for (uint32_t i = 0; i < GPU_RAM_SIZE; i++)
+            want[i] = GpuPattern(i);
         for (auto [a, v] : c.written) {
-            want[a & 0x3FFF] = v >> 8;
-            want[(a + 1) & 0x3FFF] = v & 0xFF;
+            want[(a - 0xF03000) & 0xFFF] = v >> 8;
+            want[(a + 1 - 0xF03000) & 0xFFF] = v & 0xFF;
         }
-        EXPECT_EQ(memcmp(want.data(), tomRam8, TOM_RAM_SIZE), 0);
+        EXPECT_EQ(memcmp(want.data(), gpu_ram_8, GPU_RAM_SIZE), 0);
         EXPECT_EQ(m68kRiscLatchAddr, c.heldAfter);
     }
 }
@@ -592,8 +608,8 @@ TEST_F(BusTest, LongWriteToRiscRamIsDirectWithOneCatchUp)
     m68k_write_memory_16(0xF03400, 0x9999);  // something held elsewhere
     gpuSyncToM68KCalls = 0;
     m68k_write_memory_32(0xF03000, 0xDEADBEEF);
-    EXPECT_EQ(TomWord(0xF03000), 0xDEAD);
-    EXPECT_EQ(TomWord(0xF03002), 0xBEEF);
+    EXPECT_EQ(GpuWord(0xF03000), 0xDEAD);
+    EXPECT_EQ(GpuWord(0xF03002), 0xBEEF);
     EXPECT_EQ(gpuSyncToM68KCalls, 1u);
     EXPECT_EQ(m68kRiscLatchAddr, 0xF03400u);  // untouched
 

@@ -621,6 +621,7 @@ TEST_F(DspTest, StateBlockLayout)
 TEST_F(DspTest, StateRoundTripIsByteIdentical)
 {
     FillDspState();
+    dsp_in_exec = 0;  // states are taken between execution calls
     std::vector<uint8_t> first(DSP_STATE_SIZE), second(DSP_STATE_SIZE);
     DSPStateSave(first.data());
     DSPReset();
@@ -628,6 +629,18 @@ TEST_F(DspTest, StateRoundTripIsByteIdentical)
     DSPStateSave(second.data());
     EXPECT_EQ(first, second);
     EXPECT_EQ(dsp_reg, dsp_reg_bank_1);
+}
+
+TEST_F(DspTest, StateLoadClearsTheNestingCounter)
+{
+    // A count saved as non-zero would refuse every later catch-up.
+    FillDspState();
+    std::vector<uint8_t> b(DSP_STATE_SIZE);
+    DSPStateSave(b.data());
+    ASSERT_EQ(GetLE32(b.data() + 8504), 1u);
+    DSPStateLoad(b.data());
+    EXPECT_EQ(dsp_in_exec, 0);
+    EXPECT_EQ(dsp_releaseTimeSlice_flag, 1);
 }
 
 TEST_F(DspTest, StateLoadClampsAndTakesTheBankFromItsByte)

@@ -187,7 +187,12 @@ TEST_F(GpuTest, LocalRamAccess)
     // Nothing reaches past the end of the array.
     std::vector<uint8_t> before(gpu_ram_8, gpu_ram_8 + GPU_RAM_SIZE);
     GPUWriteWord(0xF03FFF, 0x1234, WHO_M68K);
-    GPUWriteLong(0xF03FFD, 0x55555555, WHO_GPU);  // not local: handed to the bus
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), gpu_ram_8));
+    // Not local as a long: the bus splits it into words, TOM hands them back,
+    // and the word at $F03FFF is dropped.
+    GPUWriteLong(0xF03FFD, 0x55667788, WHO_GPU);
+    before[0xFFD] = 0x55;
+    before[0xFFE] = 0x66;
     EXPECT_TRUE(std::equal(before.begin(), before.end(), gpu_ram_8));
 }
 
@@ -568,6 +573,7 @@ TEST_F(GpuTest, StateBlockLayout)
 TEST_F(GpuTest, StateRoundTripIsByteIdentical)
 {
     FillGpuState();
+    gpu_in_exec = 0;  // states are taken between execution calls
     std::vector<uint8_t> first(GPU_STATE_SIZE), second(GPU_STATE_SIZE);
     GPUStateSave(first.data());
     GPUReset();
@@ -576,6 +582,18 @@ TEST_F(GpuTest, StateRoundTripIsByteIdentical)
     EXPECT_EQ(first, second);
     EXPECT_EQ(gpu_reg, gpu_reg_bank_1);
     EXPECT_EQ(gpu_alternate_reg, gpu_reg_bank_0);
+}
+
+TEST_F(GpuTest, StateLoadClearsTheNestingCounter)
+{
+    // A count saved as non-zero would refuse every later catch-up.
+    FillGpuState();
+    std::vector<uint8_t> b(GPU_STATE_SIZE);
+    GPUStateSave(b.data());
+    ASSERT_EQ(GetLE32(b.data() + 4408), 1u);
+    GPUStateLoad(b.data());
+    EXPECT_EQ(gpu_in_exec, 0);
+    EXPECT_EQ(gpu_releaseTimeSlice_flag, 1);
 }
 
 TEST_F(GpuTest, StateLoadTakesBanksAndRetirementFromTheBankByte)

@@ -339,20 +339,6 @@ TEST_F(GpuIsaTest, SaturationAndPacking)
         RunCase<Gpu>(c);
 }
 
-TEST_F(GpuIsaTest, MemoryAndFlowOpcodesLeaveRegistersForNow)
-{
-    // The memory and flow instructions are not executed by this executor yet;
-    // they must not disturb the registers meanwhile.
-    for (uint32_t op : {38u, 39u, 45u, 51u, 52u, 53u, 54u, 61u}) {
-        FillBanks<Gpu>();
-        std::vector<uint32_t> before(gpu_reg_bank_0, gpu_reg_bank_0 + 32);
-        gpu_opcode_first_parameter = 1;
-        gpu_opcode_second_parameter = 2;
-        executeOpcode(op);
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), gpu_reg_bank_0)) << op;
-    }
-}
-
 class DspIsaTest : public RiscTest
 {
 };

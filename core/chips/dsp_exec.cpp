@@ -1,0 +1,295 @@
+// The DSP's execution loops and its time slices. Three loops share one body:
+// with memory timing, with breakpoint checks, and plain (the common case,
+// which tests for neither and is the only one offering idle loops to the
+// fast-forward). The choice is made once per call.
+#include "chips/dsp_ops.h"
+
+#include "blitter/blitter.h"
+#include "bus_arbiter.h"
+#include "debug/gdbstub.h"
+#include "m68k/m68kinterface.h"
+#include "perf_iface.h"
+#include "settings.h"
+
+const uint8_t dsp_opcode_cycles[64] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // div 9
+    1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4, 1, 1, 1, 3, 3, 1, 1, 1, 1,  // loads, mmult
+};
+
+uint32_t dsp_bus_stall = 0;
+uint32_t dsp_pipe_core_stall = 0;
+int32_t dsp_stall_scale_accum = 0;
+uint8_t dsp_mem_timed = 0;
+uint64_t dsp_load_wb_fixups = 0;
+uint64_t dsp_div_store_fixups = 0;
+uint32_t dsp_jr_taken = 0;
+
+uint32_t dsp_exec_opcode_count = 0;
+int32_t dspSliceBudget = 0;
+int32_t dspSliceSpent = 0;
+int32_t dsp_in_exec = 0;
+int32_t dsp_releaseTimeSlice_flag = 0;
+uint32_t dspSyncToM68KCalls = 0;
+
+enum
+{
+    PERF_DSP_EXEC = 2,
+    PERF_DSP_SYNC = 4,
+};
+
+// ---------------------------------------------------------------------------
+// Slices
+
+void DSPBeginSlice(int32_t budget)
+{
+    dspSliceBudget = budget;
+    dspSliceSpent = 0;
+}
+
+uint32_t DSPSliceRemaining(void)
+{
+    int32_t left = dspSliceBudget - dspSliceSpent;
+    return left > 0 ? (uint32_t)left : 0;
+}
+
+void DSPExec(int32_t cycles)
+{
+    if (cxs.riscPipelineTiming || busArbiter.enabled)
+        DSPExecTimed(cycles);
+    else if (gdbArmedDSP)
+        DSPExecUntimedArmed(cycles);
+    else
+        DSPExecUntimed(cycles);
+}
+
+void DSPSyncToM68K(void)
+{
+    dspSyncToM68KCalls++;
+    if (!(dsp_control & DSP_CTRL_GO) || dsp_in_exec != 0)
+        return;
+    int64_t owed = (int64_t)m68k_cycles_run() * (int64_t)riscClockScalePct * 2 /
+                   (int64_t)JaguarClampClockScalePct(m68kClockScalePct);
+    int64_t target = owed < dspSliceBudget ? owed : dspSliceBudget;
+    int64_t diff = target - dspSliceSpent;
+    if (diff <= 0)
+        return;
+    dspSliceSpent = (int32_t)target;
+    const bool perf = cxPerfActive != 0;
+    if (perf)
+        CXPerfEnter(PERF_DSP_SYNC);
+    DSPExec((int32_t)diff);
+    if (perf)
+        CXPerfLeave(PERF_DSP_SYNC);
+}
+
+void DSPReleaseTimeslice(void) { dsp_releaseTimeSlice_flag = 1; }
+void DSPClockScaleReset(void) { dsp_stall_scale_accum = 0; }
+void dsp_reset_stats(void) {}
+
+uint32_t DSPTimedCharge(uint32_t opcode, int32_t pct)
+{
+    uint32_t base;
+    if (dsp_mem_timed == 2) {
+        DSPPipeIssue(opcode);
+        base = dsp_pipe_core_stall + 1;
+    } else {
+        base = dsp_opcode_cycles[opcode & 63];
+    }
+    uint32_t b = dsp_bus_stall;
+    if (b != 0 && pct != 100)
+        b = risc::ScaleStall(b, pct, &dsp_stall_scale_accum);
+    dsp_bus_stall = 0;
+    dsp_pipe_core_stall = 0;
+    return base + b;
+}
+
+// ---------------------------------------------------------------------------
+// Fix-ups
+
+namespace {
+
+// An instruction at `addr` whose register gets `value` written over it after
+// it has run (load write-back), or the store at `addr` that stores `value`,
+// the register's value from before a DIV (divide-store).
+struct Pending
+{
+    uint32_t *reg = nullptr;
+    uint32_t addr = 0;
+    uint32_t value = 0;
+};
+
+inline bool InRamFetch(uint32_t pc) { return pc - DSP_RAM_BASE <= DSP_RAM_SIZE - 2; }
+
+}  // namespace
+
+// A load from outside the DSP's window followed by an instruction that
+// overwrites the loaded register without reading it: the late load wins.
+static inline void DSPLoadOverwritePeek(Pending &fix)
+{
+    uint32_t *slot = dsp_ldx_slot;
+    dsp_ldx_slot = nullptr;
+    const uint32_t pc = dsp_pc;
+    if (!InRamFetch(pc))
+        return;
+    const uint32_t w = dspops::RamWord(pc - DSP_RAM_BASE);
+    if (risc::OverwritesWithoutReading(w >> 10, (w >> 5) & 31, w & 31) && &dsp_reg[w & 31] == slot)
+        fix = {slot, pc, *slot};
+}
+
+// DIV into `reg` followed by an indexed STORE of that register: the store
+// sees the value from before the division.
+static inline void DSPDivStorePeek(Pending &div, uint32_t *reg, uint32_t before)
+{
+    const uint32_t pc = dsp_pc;
+    if (!InRamFetch(pc))
+        return;
+    const uint32_t w = dspops::RamWord(pc - DSP_RAM_BASE);
+    const uint32_t op = w >> 10, first = (w >> 5) & 31, second = w & 31;
+    uint32_t base;
+    switch (op) {
+    case 49: case 60: base = 14; break;  // store (r14+n), store (r14+rn)
+    case 50: case 61: base = 15; break;  // store (r15+n), store (r15+rn)
+    default: return;
+    }
+    if (&dsp_reg[second] == reg && second != base && second != first)
+        div = {reg, pc, before};
+}
+
+// ---------------------------------------------------------------------------
+// The loops
+
+namespace {
+
+enum LoopKind
+{
+    LOOP_TIMED,
+    LOOP_ARMED,
+    LOOP_PLAIN,
+};
+
+template <LoopKind K> inline void Execute(uint32_t op)
+{
+    if constexpr (K == LOOP_TIMED) {
+        dsp_executeOpcodeT(op);
+    } else {
+        switch (op) {
+#define DSP_LOOP_CASE(n, f) \
+    case n: f(); break;
+            DSP_OPCODES(DSP_LOOP_CASE)
+#undef DSP_LOOP_CASE
+        }
+    }
+}
+
+template <LoopKind K> void Run(int32_t cycles)
+{
+    const bool perf = cxPerfActive != 0;
+    if (perf)
+        CXPerfEnter(PERF_DSP_EXEC);
+    int32_t armed = K == LOOP_PLAIN ? 0 : gdbArmedDSP;
+    dsp_releaseTimeSlice_flag = 0;
+    DSPIdleProbeReset();
+    dsp_ldx_slot = nullptr;
+    dsp_in_exec++;
+    const int32_t pct = (int32_t)riscClockScalePct;
+    uint8_t mode = 0;
+    if constexpr (K == LOOP_TIMED)
+        mode = dsp_mem_timed = cxs.riscPipelineTiming ? 2 : 1;
+    const bool idleSkip = K == LOOP_PLAIN && cxs.riscIdleSkip && !busArbiter.enabled && !cxs.riscPipelineTiming &&
+                          !(dsp_control & 0x18) && !blitMemoRecording;
+
+    Pending fix, div;
+    if (cycles > 0) {
+        do {
+            if (!(dsp_control & DSP_CTRL_GO))
+                break;
+            if (IMASKCleared && dspFlagsRetireDelay == 0) {
+                DSPHandleIRQsNP();
+                IMASKCleared = 0;
+            }
+            // Code runs from local RAM, main RAM or ROM; anywhere else the
+            // DSP waits for a later call.
+            if (!(dsp_pc - DSP_RAM_BASE < DSP_RAM_SIZE || dsp_pc <= 0xE3FFFF))
+                break;
+            if (K != LOOP_PLAIN && armed && GDBCheckPC(2, dsp_pc)) {
+                GDBHalt(2, 0, dsp_pc);
+                armed = gdbArmedDSP;
+            }
+
+            const uint32_t pc = dsp_pc;
+            const uint32_t off = pc - DSP_RAM_BASE;
+            uint32_t word;
+            if (off <= DSP_RAM_SIZE - 2)
+                word = dspops::RamWord(off);
+            else if (K != LOOP_PLAIN)
+                word = DSPReadWord(pc, WHO_DSP);
+            else if (off == DSP_RAM_SIZE - 1)
+                word = dspops::RamWord(DSP_RAM_SIZE - 2);
+            else
+                word = JaguarReadWord(pc & ~1u, WHO_DSP);
+            const uint32_t op = word >> 10;
+            dsp_opcode_first_parameter = (word >> 5) & 31;
+            dsp_opcode_second_parameter = word & 31;
+            dsp_pc = pc + 2;
+            dsp_exec_opcode_count++;
+            if (K == LOOP_TIMED && mode == 2) {
+                dsp_bus_stall = 0;
+                dsp_pipe_core_stall = 0;
+                DSPPipeCheckUse(op);
+            }
+
+            if (div.reg) {
+                uint32_t *reg = div.reg;
+                div.reg = nullptr;
+                if (pc == div.addr && &dsp_reg[dsp_opcode_second_parameter] == reg) {
+                    const uint32_t quotient = *reg;
+                    *reg = div.value;
+                    Execute<K>(op);
+                    *reg = quotient;
+                    dsp_div_store_fixups++;
+                } else {
+                    Execute<K>(op);
+                }
+            } else if (op == 21) {
+                uint32_t *reg = &dsp_reg[dsp_opcode_second_parameter];
+                const uint32_t before = *reg;
+                Execute<K>(op);
+                DSPDivStorePeek(div, reg, before);
+            } else {
+                Execute<K>(op);
+            }
+
+            if constexpr (K == LOOP_TIMED)
+                cycles = risc::Spend(cycles, DSPTimedCharge(op, pct));
+            else
+                cycles = risc::Spend(cycles, dsp_opcode_cycles[op]);
+
+            if (fix.reg) {
+                if (pc == fix.addr && &dsp_reg[dsp_opcode_second_parameter] == fix.reg) {
+                    *fix.reg = fix.value;
+                    dsp_load_wb_fixups++;
+                }
+                fix.reg = nullptr;
+            }
+            if (dsp_ldx_slot)
+                DSPLoadOverwritePeek(fix);
+
+            // A taken JR at most 30 bytes backward (or to itself) may close an idle loop.
+            if (idleSkip && op == 53 && pc - dsp_pc <= 30)
+                cycles = DSPIdleLoopProbe(cycles, dsp_pc, pc);
+
+            if (dspFlagsRetireDelay != 0 && --dspFlagsRetireDelay == 0)
+                DSPUpdateRegisterBanks();
+        } while (cycles > 0 || fix.reg || div.reg);
+    }
+
+    dsp_in_exec = dsp_in_exec > 0 ? dsp_in_exec - 1 : 0;
+    if (perf)
+        CXPerfLeave(PERF_DSP_EXEC);
+}
+
+}  // namespace
+
+void DSPExecTimed(int32_t cycles) { Run<LOOP_TIMED>(cycles); }
+void DSPExecUntimedArmed(int32_t cycles) { Run<LOOP_ARMED>(cycles); }
+void DSPExecUntimed(int32_t cycles) { Run<LOOP_PLAIN>(cycles); }
