@@ -210,6 +210,7 @@ void UnloadContent(bool frontEnd, bool machine)
     voicechat_unload();
     video_buffer_alloc_pixels = CX_FRAME_PIXELS_1X;
     TitleDBSetContent(nullptr, 0);
+    TitleDBClearOverrides();
     ResetGdbStub();
     options_unload_reset();
 }

@@ -1,6 +1,5 @@
-// Option state of the libretro layer. Stand-in: the option table is not
-// published and option reading is not there yet; the port device options
-// are read directly, without per-title presets.
+// Option state of the libretro layer. Stand-in: option reading is not there
+// yet; the port device options are read directly, without per-title presets.
 #include "libretro_options.h"
 
 #include "libretro_core.h"
@@ -41,8 +40,6 @@ uint32_t explain_suppress_notice_done = 0;
 uint32_t checkVariablesCalls = 0;
 uint32_t explainUpdateCalls = 0;
 
-void publish_core_options(void) {}
-bool update_option_visibility(void) { return false; }
 void check_variables(void) { checkVariablesCalls++; }  // placeholder: records only
 void explain_unload(void) {}
 void explain_update(void) { explainUpdateCalls++; }  // placeholder: records only
@@ -118,4 +115,5 @@ void options_deinit_reset(void)
     enhancement_watch_registered = 0;
     blit_memo_requested = 0;
     opt_memory_track = 1;
+    option_visibility_deinit();
 }

@@ -5,6 +5,7 @@
 
 #include "libretro.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 // Frame skipping (set by option reading, used by retro_run).
@@ -53,8 +54,20 @@ extern uint32_t explainUpdateCalls;
 // Publishes the option table in the form the front-end supports.
 void publish_core_options(void);
 // Shows or hides option groups; true when any visibility was sent. Also the
-// front-end's display-update callback.
+// front-end's display-update callback. Only groups whose state changed are
+// sent; the first refusal by the front-end stops all further calls.
 bool update_option_visibility(void);
+// The front-end accepts visibility calls (cleared by its first refusal).
+extern uint8_t option_display_supported;
+// The next visibility update sends every group (after a republish).
+void option_visibility_resend_all(void);
+// Back to a fresh process: visibility calls allowed, nothing sent yet.
+void option_visibility_deinit(void);
+// The legacy variable text of a row: "label; default|other|values".
+// Returns its length (cut to size - 1).
+#define CX_OPTION_LEGACY_TEXT_SIZE 2048
+struct retro_core_option_v2_definition;
+size_t option_legacy_text(const struct retro_core_option_v2_definition *def, char *buf, size_t size);
 // Reads and applies every option.
 void check_variables(void);
 // Asks the front-end for var->key; a per-title preset may answer for an

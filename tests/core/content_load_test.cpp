@@ -252,7 +252,15 @@ TEST_F(LoadTest, CartridgeLoadPublishesRamAndStartsAtItsEntry)
     EXPECT_EQ(m.offset + m.start + m.select + m.disconnect, 0u);
     EXPECT_EQ(m.len, 0x200000u);
     EXPECT_EQ(m.addrspace, "RAM");
-    EXPECT_EQ(fe.commands.back(), (unsigned)RETRO_ENVIRONMENT_SET_MEMORY_MAPS);
+    // The memory map is the last command apart from the option visibility
+    // update that follows it (option reads and visibility calls).
+    std::vector<unsigned> tail = fe.commands;
+    while (!tail.empty() && (tail.back() == (unsigned)RETRO_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY ||
+                             tail.back() == (unsigned)RETRO_ENVIRONMENT_GET_VARIABLE))
+        tail.pop_back();
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.back(), (unsigned)RETRO_ENVIRONMENT_SET_MEMORY_MAPS);
+    EXPECT_LT(tail.size(), fe.commands.size()) << "the cartridge load hides the CD-only options";
 
     EXPECT_EQ(content_loaded, 1);
     EXPECT_EQ(no_game_active, 0);
