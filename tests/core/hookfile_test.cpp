@@ -70,12 +70,14 @@ TEST_P(HookFileCaseTest, Parses)
     const FileCase &c = GetParam();
     EXPECT_EQ(LoadText(c.text), c.hooks);
     EXPECT_EQ(set.count, c.hooks);
-    if (!c.hooks)
+    if (!c.hooks) {
         EXPECT_EQ(set.hooks[0].kind, 0) << "a rejected file leaves the set empty";
-    if (c.message)
+    }
+    if (c.message) {
         EXPECT_NE(fe.FindLog(path + ": " + c.message), nullptr) << c.message;
-    else
+    } else {
         EXPECT_EQ(fe.FindLog("[hooks]", RETRO_LOG_WARN), nullptr);
+    }
 }
 
 const std::string kHookExpected =

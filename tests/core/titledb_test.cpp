@@ -113,8 +113,8 @@ TEST_F(TitleDBTest, ContentIsKeyedByTheCrcWithoutAPrependedHeader)
         clean[0x400 + i] = 0x04;
     ASSERT_TRUE(crcforge::ForceCrc(clean, 0x2000, 0x5E2CDBC0));
 
-    std::vector<uint8_t> headed(512, 0xAA);
-    headed.insert(headed.end(), clean.begin(), clean.end());
+    std::vector<uint8_t> headed(512 + clean.size(), 0xAA);
+    std::copy(clean.begin(), clean.end(), headed.begin() + 512);
 
     for (const auto *img : {&clean, &headed}) {
         TitleDBSetCRC(0);
