@@ -27,7 +27,7 @@ while read -r t; do
   fi
   rc=$?
   if [ $rc = 0 ]; then
-    printf '[fuzz] %-16s ok (%s)\n' "$t" "$(grep -oE '#[0-9]+ +(DONE|INITED).*' "$log" | tail -1 | cut -c1-60)"
+    printf '[fuzz] %-16s ok (%s)\n' "$t" "$(grep -oE '#[0-9]+[[:space:]]+(DONE|INITED).*' "$log" | tail -1 | cut -c1-60)"
   else
     failed+=("$t")
     printf '[fuzz] %-16s FAILED (exit %d), log %s\n' "$t" "$rc" "$log"
