@@ -37,10 +37,10 @@ test: build
 	echo "[make] building the sanitizer pass in $(ASAN_BUILD)"; \
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) \
 	  -DCORVANE_FRONTEND=OFF -DCORVANE_SANITIZE=ON >/dev/null && cmake --build $(ASAN_BUILD) -j $(JOBS) \
-	  && { echo "[make] running the tests under AddressSanitizer and UBSan"; \
+	  && ( echo "[make] running the tests under AddressSanitizer and UBSan"; \
 	       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	       ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) 2>&1 | tee $(ASAN_BUILD)/ctest.log; \
-	       exit $${PIPESTATUS[0]}; }; asan=$$?; \
+	       exit $${PIPESTATUS[0]} ); asan=$$?; \
 	echo "[make] normal run:    $$(grep -E 'tests passed|tests failed' $(BUILD)/ctest.log || echo 'no summary')"; \
 	echo "[make] sanitizer run: $$(grep -E 'tests passed|tests failed' $(ASAN_BUILD)/ctest.log 2>/dev/null || echo 'did not build')"; \
 	test $$normal = 0 && test $$asan = 0
