@@ -42,6 +42,8 @@ apt_packages=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   # 68000 test programs and a real GDB client
   gcc-m68k-linux-gnu binutils-m68k-linux-gnu gdb-multiarch
+  # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -20,7 +20,28 @@ inline void Note()
 
 }  // namespace
 
-#if defined(__GLIBC__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_ASAN 1
+#endif
+
+#if defined(CORVANE_ASAN)
+// AddressSanitizer owns malloc and friends; replacing them breaks it. Its
+// allocator reports every allocation (new included) to these hooks instead.
+// (Declared here: GCC ships the runtime but not its header.)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
+
+namespace {
+void MallocHook(const volatile void *, size_t) { Note(); }
+void FreeHook(const volatile void *) {}
+const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+}  // namespace
+#elif defined(__GLIBC__)
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t n, size_t size);
@@ -53,7 +74,9 @@ namespace alloccount {
 
 bool Available()
 {
-#if defined(__GLIBC__)
+#if defined(CORVANE_ASAN)
+    return g_hooksInstalled != 0;
+#elif defined(__GLIBC__)
     return true;
 #else
     return false;

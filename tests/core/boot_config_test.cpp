@@ -94,7 +94,8 @@ protected:
         FILE *f = fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr) << path;
         if (f) {
-            fwrite(bytes.data(), 1, bytes.size(), f);
+            if (!bytes.empty())  // data() may be null
+                fwrite(bytes.data(), 1, bytes.size(), f);
             fclose(f);
         }
         files.push_back(path);

@@ -87,8 +87,10 @@ bool readState(Cursor &c, State &s, std::string &why)
     s.pc = c.u32();
     s.prefetch[0] = uint16_t(c.u32());
     s.prefetch[1] = uint16_t(c.u32());
+    // The fixed fields may already have run past a block that is too small
+    // for them; check that before the count is measured against the rest.
     uint32_t n = c.u32();
-    if (!c.ok || n > (end - c.pos) / 6) {
+    if (!c.ok || c.pos > end || n > (end - c.pos) / 6) {
         why = "state block memory list runs past the block";
         return false;
     }
@@ -112,7 +114,7 @@ bool readTransactions(Cursor &c, Test &t, std::string &why)
         return false;
     t.totalCycles = c.u32();
     uint32_t n = c.u32();
-    if (!c.ok || n > (end - c.pos) / 5) {
+    if (!c.ok || c.pos > end || n > (end - c.pos) / 5) {
         why = "transaction list runs past the block";
         return false;
     }

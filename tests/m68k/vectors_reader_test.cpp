@@ -157,6 +157,38 @@ TEST(VectorReader, MalformedFilesStopWithTheTestIndex)
     }
 }
 
+// A state or transaction block whose size field is smaller than its fixed
+// fields, followed by a huge list count: an error, never a huge allocation.
+TEST(VectorReader, BlockSmallerThanItsFixedFieldsIsAnError)
+{
+    const Bytes good = twoTests();
+    // Layout of the first test: file header (8), test header (8), name block
+    // (12 + "first"), then the initial state: size, magic, 21 longs of
+    // registers and prefetch, the RAM count. Each state is 102 bytes (one
+    // RAM word); the transaction block follows the two states: size, magic,
+    // total cycles, count.
+    const size_t state = 8 + 8 + 12 + 5, stateCount = state + 8 + 21 * 4;
+    const size_t trans = state + 2 * 102, transCount = trans + 12;
+    struct Case {
+        const char *what;
+        size_t sizeAt, countAt;
+        const char *expect;
+    } const cases[] = {
+        {"state block", state, stateCount, "test 0: state block memory list runs past the block"},
+        {"transaction block", trans, transCount, "test 0: transaction list runs past the block"},
+    };
+    for (const Case &c : cases) {
+        Bytes o = good;
+        ASSERT_EQ(o.b[c.countAt], c.countAt == stateCount ? 1 : 2) << c.what << ": layout changed";
+        o.patch32(c.sizeAt, 8);
+        o.patch32(c.countAt, 0x40000000);
+        std::string err;
+        auto tests = vectors::parse(o.b.data(), o.b.size(), err);
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(tests.empty()) << c.what;
+    }
+}
+
 TEST(VectorReader, RealFileParsesCompletely)
 {
     std::string path = vectorDir() + "/MOVE.w.json.bin";

@@ -1,0 +1,25 @@
+// retro_load_game with the bytes as a data block, through the scripted
+// front-end of the tests (no system folder files, so no boot ROM).
+#include "fake_frontend.h"
+#include "libretro.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static fakefe::FakeFrontend *fe = [] {
+        auto *f = new fakefe::FakeFrontend();
+        f->keepAudioSamples = false;
+        f->Connect();
+        retro_init();
+        return f;
+    }();
+    if (size > 8u * 1024 * 1024)
+        return 0;
+    struct retro_game_info info = {"content.j64", size ? data : nullptr, size, nullptr};
+    if (retro_load_game(&info))
+        retro_unload_game();
+    fe->ClearRecords();
+    return 0;
+}
