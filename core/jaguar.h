@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "m68k/m68kinterface.h"
+
 #define JAG_MEMSPACE_SIZE 0xF20000
 #define JAG_RAM_SIZE 0x200000
 #define JAG_CART_WINDOW_SIZE 0x5FFF00
@@ -56,17 +58,11 @@ extern uint32_t m68kPrefetchSnoopCalls;
 extern uint32_t *screenBuffer;
 extern uint32_t screenPitch;
 
-// 68000 side (the 68000 core also declares these).
-uint32_t m68k_read_memory_8(uint32_t address);
-uint32_t m68k_read_memory_16(uint32_t address);
-uint32_t m68k_read_memory_32(uint32_t address);
-void m68k_write_memory_8(uint32_t address, uint32_t value);
-void m68k_write_memory_16(uint32_t address, uint32_t value);
-void m68k_write_memory_32(uint32_t address, uint32_t value);
+// 68000 side: the accessors, irq_ack_handler and M68KInstructionHook are
+// declared with the 68000 core's other machine services.
 uint32_t m68k_read_disassembler_8(uint32_t address);
 uint32_t m68k_read_disassembler_16(uint32_t address);
 uint32_t m68k_read_disassembler_32(uint32_t address);
-uint32_t irq_ack_handler(int32_t level);
 
 // Other bus masters.
 uint8_t JaguarReadByte(uint32_t address, uint32_t who);
@@ -133,8 +129,6 @@ void JaguarApplyHLEBIOSState(void);
 void HalflineCallback(void);
 void M68KExecuteWithStalls(uint32_t cycles);
 void M68KClockScaleReset(void);
-// Called by the 68000 before every instruction.
-void M68KInstructionHook(void);
 
 double JaguarSliceElapsedUs(void);
 double JaguarGetHalflinePeriodUs(void);
