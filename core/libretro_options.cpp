@@ -2,6 +2,7 @@
 // yet; the port device options are read directly, without per-title presets.
 #include "libretro_options.h"
 
+#include "cdrom.h"
 #include "libretro_core.h"
 
 #include <string.h>
@@ -40,7 +41,13 @@ uint32_t explain_suppress_notice_done = 0;
 uint32_t checkVariablesCalls = 0;
 uint32_t explainUpdateCalls = 0;
 
-void check_variables(void) { checkVariablesCalls++; }  // placeholder: records only
+// Placeholder: records only, and leaves the CD trace at its option's default
+// ("disabled"), where CX_CD_TRACE may still turn it on.
+void check_variables(void)
+{
+    checkVariablesCalls++;
+    CDTraceSetEnabled(0);
+}
 void explain_unload(void) {}
 void explain_update(void) { explainUpdateCalls++; }  // placeholder: records only
 void perf_warn_idle_skip_suppressed(void) {}         // placeholder: idle skip is not read yet

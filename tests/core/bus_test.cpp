@@ -2,7 +2,7 @@
 // masters, the RISC word latch, catch-up, cartridges, hooks and bad addresses.
 #include "blitter/blitter.h"
 #include "bus_arbiter.h"
-#include "cdrom.h"
+#include "cdrom_internal.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
@@ -26,6 +26,16 @@ uint8_t TomPattern(uint32_t i) { return (uint8_t)(i * 3 + 0x11); }
 uint8_t JerryPattern(uint32_t i) { return (uint8_t)(i * 5 + 0x22); }
 uint8_t DspPattern(uint32_t i) { return (uint8_t)(i * 7 + 0x33); }
 uint8_t GpuPattern(uint32_t i) { return (uint8_t)(i * 11 + 0x44); }
+uint8_t ButchPattern(uint32_t i) { return (uint8_t)(i * 13 + 0x55); }
+
+// A BUTCH register word without a disc: the stored word, but only the enable
+// bits of the interrupt control word at $DFFF02.
+uint32_t ButchWord(uint32_t a)
+{
+    uint32_t off = a & 0xFF;
+    uint32_t v = (ButchPattern(off) << 8) | ButchPattern(off + 1);
+    return off == 0x02 ? v & 0x7F : v;
+}
 
 uint32_t FlatBE(uint32_t addr, int size)
 {
@@ -52,6 +62,9 @@ protected:
             dsp_ram_8[i] = DspPattern(i);
         for (uint32_t i = 0; i < GPU_RAM_SIZE; i++)
             gpu_ram_8[i] = GpuPattern(i);
+        for (uint32_t i = 0; i < sizeof cdRam; i++)
+            cdRam[i] = ButchPattern(i);
+        haveCDGoodness = false;
         dsp_control = 0x2000;  // stopped, no watchdog or stale-word effects
         gpu_control = 0x2800;  // stopped
 
@@ -127,7 +140,7 @@ void JagWrite(uint32_t a, int size, uint32_t v, uint32_t who)
 }
 
 // Where the bytes of a read come from.
-enum Src { FLAT, ONES, TOM, JERRY, DSP, GPU };
+enum Src { FLAT, ONES, TOM, JERRY, DSP, GPU, BUTCH };
 
 uint32_t Expected(Src src, uint32_t a, int size)
 {
@@ -151,6 +164,10 @@ uint32_t Expected(Src src, uint32_t a, int size)
         for (int i = 0; i < size; i++)
             v = (v << 8) | GpuPattern((a + i - 0xF03000) & 0xFFF);
         return v;
+    case BUTCH:
+        if (size == 1)
+            return ButchPattern(a & 0xFF);
+        return size == 2 ? ButchWord(a) : (ButchWord(a) << 16) | ButchWord(a + 2);
     }
     return 0;
 }
@@ -186,11 +203,12 @@ const ReadCase kM68KReads[] = {
     {0xDFFEFF, 2, ONES, false, FLAT},   // does not fit the window
     {0xDFFEFC, 4, FLAT, false, FLAT},
     {0xDFFEFE, 4, FLAT, false, FLAT},   // one cartridge read running past the window
-    {0xDFFF00, 1, ONES, false, FLAT},   // BUTCH (no CD unit answers)
-    {0xDFFF00, 2, ONES, false, FLAT},
+    {0xDFFF00, 1, BUTCH, false, FLAT},  // BUTCH registers (no disc)
+    {0xDFFF00, 2, BUTCH, false, FLAT},
+    {0xDFFF03, 1, BUTCH, false, FLAT},
     {0xDFFFFF, 2, ONES, false, FLAT},
-    {0xDFFF00, 4, ONES, true, ONES},
-    {0xDFFFFE, 4, ONES, true, FLAT},    // BUTCH word, then the boot ROM
+    {0xDFFF00, 4, BUTCH, true, BUTCH},
+    {0xDFFFFE, 4, BUTCH, true, FLAT},   // BUTCH word, then the boot ROM
     {0xE00000, 1, FLAT, false, FLAT},   // boot ROM
     {0xE3FFFE, 2, FLAT, false, FLAT},
     {0xE3FFFF, 2, ONES, false, FLAT},
@@ -330,7 +348,7 @@ const WriteCase kM68KWrites[] = {
     {0x800000, 1, NONE, 0},     // cartridge without a writable device
     {0x900000, 2, NONE, 0},
     {0xDFFEFC, 4, NONE, 0},
-    {0xDFFF00, 2, NONE, 0},     // BUTCH (no CD unit)
+    {0xDFFF00, 2, NONE, 0},     // BUTCH (its registers are not in the snapshot)
     {0xE00000, 1, NONE, 0},     // boot ROM
     {0xE3FFFE, 2, NONE, 0},
     {0xE00000, 4, NONE, 0},
@@ -392,8 +410,9 @@ const JagReadCase kJagReads[] = {
     {0x800000, 4, FLAT, 0x800000},   // cartridge, no Memory Track decode
     {0xDFFEFE, 2, FLAT, 0xDFFEFE},
     {0xDFFEFF, 2, FLAT, 0xDFFEFF},   // a cartridge word running past the window
-    {0xDFFF00, 1, ONES, 0},          // BUTCH
-    {0xDFFF00, 2, ONES, 0},
+    {0xDFFF00, 1, BUTCH, 0xDFFF00},  // BUTCH
+    {0xDFFF00, 2, BUTCH, 0xDFFF00},
+    {0xDFFF00, 4, BUTCH, 0xDFFF00},
     {0xDFFFFF, 2, ONES, 0},
     {0xE00000, 2, FLAT, 0xE00000},   // boot ROM
     {0xE00000, 4, FLAT, 0xE00000},

@@ -199,9 +199,9 @@ TEST_F(FieldLoopTest, CdUnitTicksOnlyWithDiscContent)
     Idle68K();
     for (const Case &c : cases) {
         bootConfig.cdContent = c.cd;
-        butchExecCalls = hleStreamTickCalls = 0;
+        diag_butchExecCalls = hleStreamTickCalls = 0;
         JaguarExecuteNew();
-        EXPECT_EQ(butchExecCalls, c.ticks);
+        EXPECT_EQ(diag_butchExecCalls, c.ticks);
         EXPECT_EQ(hleStreamTickCalls, c.ticks);
     }
 }

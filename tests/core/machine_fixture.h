@@ -84,7 +84,7 @@ protected:
         nvmHookResult = 0;
         nvmHookCalls = 0;
         hleStreamTickCalls = 0;
-        butchExecCalls = 0;
+        diag_butchExecCalls = 0;
         joystickExecCalls = 0;
         tomHalflineCalls = 0;
         tomVideoIntCalls = 0;
