@@ -126,16 +126,23 @@ uint16_t GetWordFromButchSSI(uint32_t address)
 // ---------------------------------------------------------------------------
 // Direct head placement
 
-void CDROMSetHeadPosition(uint32_t lba)
+// The head moves to lba: its sector feeds the FIFO from the second word and
+// the I2S stream from the start.
+void CDROMLoadHead(uint32_t lba)
 {
-    if (!haveCDGoodness)
-        return;
     block = lba;
     CDROMReadSector(block, cdBuf);
     cdBufPtr = 2;
     memcpy(ssiBuf, cdBuf, CD_SECTOR);
     ssiBufPtr = 0;
     ssiBlock = lba + 1;
+}
+
+void CDROMSetHeadPosition(uint32_t lba)
+{
+    if (!haveCDGoodness)
+        return;
+    CDROMLoadHead(lba);
     cdPlaying = false;
     fifoDataReady = false;
     fifoReadCount = 0;

@@ -4,8 +4,6 @@
 
 #include "cdintf.h"
 
-#include <string.h>
-
 uint16_t cdCmd = 0, cdPtr = 0;
 uint32_t min = 0, sec = 0, frm = 0;
 uint8_t trackNum = 0, minTrack = 0, maxTrack = 0;
@@ -40,7 +38,7 @@ static void Seek(uint16_t word)
     uint32_t target = (min * 60 + sec) * 75 + n;
     target = (target < 150 ? 150 : target) - 150;
 
-    if (cdPlaying && block == target && dsaQueueCount == 0) {
+    if (cdPlaying && block == target && seekDelay == 0 && dsaQueueCount == 0) {
         CDROMQueueWord(0x0100);  // already there: found at once
         frm = n;
         return;
@@ -58,12 +56,7 @@ static void Seek(uint16_t word)
 
     // A goto beyond the end of the disc lands on the game track.
     const uint32_t total = CDIntfGetDiscTotalSectors();
-    block = total && target >= total ? CDIntfGetSession2GameDataLBA() : target;
-    CDROMReadSector(block, cdBuf);
-    cdBufPtr = 2;
-    ssiBlock = block + 1;
-    memcpy(ssiBuf, cdBuf, CD_SECTOR);
-    ssiBufPtr = 0;
+    CDROMLoadHead(total && target >= total ? CDIntfGetSession2GameDataLBA() : target);
     if (diag_firstSeekBlock < 0)
         diag_firstSeekBlock = (int32_t)block;
 }

@@ -79,6 +79,7 @@ void CDROMQueueWord(uint16_t word);
 void CDROMFifoBecomesReady(void);
 uint16_t CDROMFifoWord(void);
 void CDROMReadSector(uint32_t lba, uint8_t *buf);
+void CDROMLoadHead(uint32_t lba);
 void CDROMEepromStep(uint16_t word);
 void CDROMEepromFactory(void);
 void CDTraceReset(void);

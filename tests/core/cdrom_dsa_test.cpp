@@ -77,12 +77,21 @@ TEST_F(CdromTest, GotoToTheCurrentPositionWhilePlayingAnswersAtOnce)
     EXPECT_EQ(dsaQueueCount, 1u);
     EXPECT_EQ(NextResponse(4), 0x0100);
 
+    // While a seek runs the drive is not there yet, even though it plays on.
+    GotoLba(200);
+    EXPECT_EQ(seekDelay, 101u);
+    GotoLba(200);
+    EXPECT_EQ(seekDelay, 100u) << "sought again";
+    EXPECT_EQ(cdSeekStartCount, seeks + 2);
+    Tick(seekDelay);
+    EXPECT_EQ(NextResponse(), 0x0100);
+
     // Not playing: the same position is sought again.
     Command(0x0200);
     NextResponse();
-    GotoLba(75);
+    GotoLba(200);
     EXPECT_EQ(seekDelay, 100u);
-    EXPECT_EQ(cdSeekStartCount, seeks + 1);
+    EXPECT_EQ(cdSeekStartCount, seeks + 3);
 }
 
 TEST_F(CdromTest, TocOfASessionIsFiveWordsThenTheEnd)
