@@ -3,6 +3,7 @@
 #include "jerry.h"
 
 #include "chips/dsp.h"
+#include "jaggd.h"
 
 #include <string.h>
 
@@ -22,11 +23,20 @@ static inline bool IsDspAddress(uint32_t p)
     return (p >= 0xF1A100 && p <= 0xF1A11F) || (p >= 0xF1B000 && p <= 0xF1CFFF);
 }
 
+// The GameDrive's registers, while an image is mapped.
+static inline bool IsGameDriveAddress(uint32_t p)
+{
+    p &= 0xFFFFFF;
+    return jgdActive && p >= 0xF16000 && p <= 0xF16007;
+}
+
 uint8_t JERRYReadByte(uint32_t address, uint32_t who)
 {
     jerryLastRequester = who;
     if (IsDspAddress(address))
         return DSPReadByte(address, who);
+    if (IsGameDriveAddress(address))
+        return JGDControlReadByte(address);
     return jerry_ram_8[address & 0xFFFF];
 }
 
@@ -35,6 +45,8 @@ uint16_t JERRYReadWord(uint32_t address, uint32_t who)
     jerryLastRequester = who;
     if (IsDspAddress(address))
         return DSPReadWord(address, who);
+    if (IsGameDriveAddress(address))
+        return JGDControlReadWord(address);
     return (uint16_t)((jerry_ram_8[address & 0xFFFF] << 8) | jerry_ram_8[(address + 1) & 0xFFFF]);
 }
 
@@ -45,6 +57,10 @@ void JERRYWriteByte(uint32_t address, uint8_t data, uint32_t who)
         DSPWriteByte(address, data, who);
         return;
     }
+    if (IsGameDriveAddress(address)) {
+        JGDControlWriteByte(address, data);
+        return;
+    }
     jerry_ram_8[address & 0xFFFF] = data;
 }
 
@@ -53,6 +69,10 @@ void JERRYWriteWord(uint32_t address, uint16_t data, uint32_t who)
     jerryLastRequester = who;
     if (IsDspAddress(address)) {
         DSPWriteWord(address, data, who);
+        return;
+    }
+    if (IsGameDriveAddress(address)) {
+        JGDControlWriteWord(address, data, who);
         return;
     }
     jerry_ram_8[address & 0xFFFF] = data >> 8;
