@@ -365,31 +365,10 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        const int port = FreePort(SOCK_STREAM);
-        ASSERT_TRUE(listener.Listen(port));
-        JLinkSetTCPEndpoint("127.0.0.1", port);
-        ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_CLIENT), 1);
-        ASSERT_TRUE(listener.Accept(peer));
-        ASSERT_TRUE(Eventually([] {
-            JLinkPoll();
-            return JLinkConnected() != 0;
-        }));
+        ASSERT_TRUE(OpenCoreClient(listener, peer, FreePort(SOCK_STREAM)));
     }
 
-    // The core sends, the test console answers `usec` of link time later.
-    void EchoHop(int64_t usec)
-    {
-        JLinkSendByte(0x31);
-        ASSERT_FALSE(peer.ReadN(1).empty());
-        fakeNowUsec += usec;
-        ASSERT_TRUE(peer.Send({0x32}));
-        ASSERT_TRUE(Eventually([] {
-            JLinkPoll();
-            return JLinkRxPending() > 0;
-        }));
-        uint8_t b;
-        JLinkRecvByte(&b);
-    }
+    void EchoHop(int64_t usec) { ASSERT_TRUE(linktest::EchoHop(peer, usec)); }
 
     TestListener listener;
     TestTcp peer;
@@ -499,10 +478,8 @@ TEST_F(LinkOverTcp, IdleWaitsBackOffUntilAByteArrives)
     }
     EXPECT_EQ(backoffs, (std::vector<int32_t>{1, 2, 4, 8, 16, 32, 32}));
     ASSERT_TRUE(peer.Send({0x07}));
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkRxPending() > 0;
-    }));
+    uint8_t b;
+    ASSERT_TRUE(CoreReceives(&b));
     EXPECT_EQ(Timing().idleBackoff, 0);
     EXPECT_EQ(Timing().idleSkip, 0);
 }

@@ -276,28 +276,14 @@ protected:
     }
     void OpenClient()
     {
-        ASSERT_TRUE(server.Listen(tcpPort));
-        ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_CLIENT), 1);
-        ASSERT_TRUE(server.Accept(peer));
-        ASSERT_TRUE(Eventually([] {
-            JLinkPoll();
-            return JLinkConnected() != 0;
-        }));
+        ASSERT_TRUE(OpenCoreClient(server, peer, tcpPort));
     }
     void OpenServer(TestTcp &first)
     {
         ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_SERVER), 1);
         Join(first);
     }
-    void Join(TestTcp &c)
-    {
-        const int before = JLinkTCPPeerCount();
-        ASSERT_TRUE(c.Connect(tcpPort));
-        ASSERT_TRUE(Eventually([&] {
-            JLinkPoll();
-            return JLinkTCPPeerCount() == before + 1;
-        }));
-    }
+    void Join(TestTcp &c) { ASSERT_TRUE(JoinCoreServer(c, tcpPort)); }
     // One field: the link's start-of-field step, then 100 ms.
     void Field()
     {
@@ -363,10 +349,7 @@ TEST_F(LinkNegotiation, ClientConfirmsOnTheHostsHelloAndAnswersIt)
 
     // The link drops: back to stock at the next field.
     peer.Close();
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() == 0;
-    }));
+    ASSERT_TRUE(LinkBecomes(false));
     Field();
     EXPECT_EQ(UARTWireSpeedup(), 1u);
 }

@@ -234,6 +234,59 @@ struct TestUdp
     }
 };
 
+// Polls the link until it is up (or down); bounded.
+inline bool LinkBecomes(bool up)
+{
+    return Eventually([up] {
+        JLinkPoll();
+        return (JLinkConnected() != 0) == up;
+    });
+}
+
+// Polls the link until a byte reached the core's ring and takes it.
+inline bool CoreReceives(uint8_t *out)
+{
+    if (!Eventually([] {
+            JLinkPoll();
+            return JLinkRxPending() > 0;
+        }))
+        return false;
+    return JLinkRecvByte(out) == 1;
+}
+
+// Opens the core as TCP client of a test server listening on `port` at
+// `host`, and waits until both ends are connected.
+inline bool OpenCoreClient(TestListener &server, TestTcp &peer, int port, const char *host = "127.0.0.1")
+{
+    if (!server.Listen(port))
+        return false;
+    JLinkSetTCPEndpoint(host, port);
+    return JLinkOpen(JLINK_MODE_TCP_CLIENT) == 1 && server.Accept(peer) && LinkBecomes(true);
+}
+
+// Connects a test console to the core's server at `port` and waits until
+// the core took it. rcvbuf > 0 shrinks the console's receive buffer.
+inline bool JoinCoreServer(TestTcp &c, int port, int rcvbuf = 0)
+{
+    const int before = JLinkTCPPeerCount();
+    return c.Connect(port, rcvbuf) && Eventually([before] {
+               JLinkTCPPoll();
+               return JLinkTCPPeerCount() == before + 1;
+           });
+}
+
+// One hop: the core sends, the test console answers `usec` of link time
+// later.
+inline bool EchoHop(TestTcp &peer, int64_t usec)
+{
+    JLinkSendByte(0x31);
+    if (peer.ReadN(1).empty())
+        return false;
+    fakeNowUsec += usec;
+    uint8_t reply = 0;
+    return peer.Send({0x32}) && CoreReceives(&reply);
+}
+
 // Leaves the link as a fresh process has it, on the fake clock.
 class LinkTest : public testing::Test
 {

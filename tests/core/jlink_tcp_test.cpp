@@ -18,26 +18,7 @@ protected:
         ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_SERVER), 1);
     }
     // Connects a test console and waits until the core took it.
-    void Join(TestTcp &c, int rcvbuf = 0)
-    {
-        const int before = JLinkTCPPeerCount();
-        ASSERT_TRUE(c.Connect(port, rcvbuf));
-        ASSERT_TRUE(Eventually([&] {
-            JLinkTCPPoll();
-            return JLinkTCPPeerCount() == before + 1;
-        }));
-    }
-    // Waits for a byte to reach the core's ring.
-    static bool CoreReceives(uint8_t *out)
-    {
-        if (!Eventually([] {
-                JLinkPoll();
-                return JLinkRxPending() > 0;
-            }, 1000))
-            return false;
-        return JLinkRecvByte(out) == 1;
-    }
-
+    void Join(TestTcp &c, int rcvbuf = 0) { ASSERT_TRUE(JoinCoreServer(c, port, rcvbuf)); }
     int port = 0;
 };
 
@@ -208,10 +189,7 @@ TEST_F(LinkTcp, ClientStartedFirstConnectsOnceTheServerListensRetryingEvery30Pol
     ASSERT_TRUE(server.Listen(serverPort));
     TestTcp peer;
     ASSERT_TRUE(server.Accept(peer));
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() != 0;
-    }));
+    ASSERT_TRUE(LinkBecomes(true));
     JLinkSendByte(0x99);
     EXPECT_EQ(peer.ReadN(1), (std::vector<uint8_t>{0x99}));
 }
@@ -232,17 +210,9 @@ TEST_F(LinkTcp, UnresolvableHostRetriesOnlyEvery300Polls)
 
 TEST_F(LinkTcp, LocalhostConnectsToTheLoopbackAddress)
 {
-    const int serverPort = FreePort(SOCK_STREAM);
     TestListener server;
-    ASSERT_TRUE(server.Listen(serverPort));
-    JLinkSetTCPEndpoint("localhost", serverPort);
-    ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_CLIENT), 1);
     TestTcp peer;
-    ASSERT_TRUE(server.Accept(peer));
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() != 0;
-    }));
+    ASSERT_TRUE(OpenCoreClient(server, peer, FreePort(SOCK_STREAM), "localhost"));
     uint32_t addr = 0;
     ASSERT_EQ(JLinkTCPSolePeerAddr(&addr), 1);
     EXPECT_EQ(addr, htonl(INADDR_LOOPBACK));
@@ -250,31 +220,16 @@ TEST_F(LinkTcp, LocalhostConnectsToTheLoopbackAddress)
 
 TEST_F(LinkTcp, ClientReconnectsAfterTheServerDropsIt)
 {
-    const int serverPort = FreePort(SOCK_STREAM);
     TestListener server;
-    ASSERT_TRUE(server.Listen(serverPort));
-    JLinkSetTCPEndpoint("127.0.0.1", serverPort);
-    ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_CLIENT), 1);
     TestTcp first;
-    ASSERT_TRUE(server.Accept(first));
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() != 0;
-    }));
+    ASSERT_TRUE(OpenCoreClient(server, first, FreePort(SOCK_STREAM)));
     first.Reset();
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() == 0;
-    }));
+    ASSERT_TRUE(LinkBecomes(false));
     TestTcp second;
     ASSERT_TRUE(server.Accept(second));
     ASSERT_TRUE(second.Send({0x21}));
     uint8_t got = 0;
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkRxPending() > 0;
-    }));
-    JLinkRecvByte(&got);
+    ASSERT_TRUE(CoreReceives(&got));
     EXPECT_EQ(got, 0x21);
 }
 

@@ -120,10 +120,7 @@ TEST_F(LinkReport, TcpClientWaitsComesUpAndGoesDown)
     ASSERT_TRUE(server.Listen(port));
     TestTcp peer;
     ASSERT_TRUE(server.Accept(peer));
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() != 0;
-    }));
+    ASSERT_TRUE(LinkBecomes(true));
     netlink_report_state();
     ASSERT_EQ(fe.logs.size(), 2u);
     EXPECT_EQ(fe.logs[1].text, "[NETLINK] link UP (tcp_client, device=jaglink)\n");
@@ -131,10 +128,7 @@ TEST_F(LinkReport, TcpClientWaitsComesUpAndGoesDown)
     EXPECT_EQ(events[0].text, "tcp_client 127.0.0.1");
 
     peer.Close();
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() == 0;
-    }));
+    ASSERT_TRUE(LinkBecomes(false));
     netlink_report_state();
     netlink_report_state();
     ASSERT_EQ(fe.logs.size(), 3u);
@@ -175,30 +169,12 @@ TEST_F(LinkReport, WireSpeedChangesAreReported)
 TEST_F(LinkReport, StatisticsLineAndItsEvent)
 {
     Start();
-    const int port = FreePort(SOCK_STREAM);
     TestListener server;
-    ASSERT_TRUE(server.Listen(port));
-    JLinkSetTCPEndpoint("127.0.0.1", port);
-    ASSERT_EQ(JLinkOpen(JLINK_MODE_TCP_CLIENT), 1);
     TestTcp peer;
-    ASSERT_TRUE(server.Accept(peer));
-    ASSERT_TRUE(Eventually([] {
-        JLinkPoll();
-        return JLinkConnected() != 0;
-    }));
+    ASSERT_TRUE(OpenCoreClient(server, peer, FreePort(SOCK_STREAM)));
     netlink_report_stats();  // interval start
-    for (int i = 0; i < 10; i++) {
-        JLinkSendByte(1);
-        ASSERT_FALSE(peer.ReadN(1).empty());
-        fakeNowUsec += 1234;
-        ASSERT_TRUE(peer.Send({2}));
-        ASSERT_TRUE(Eventually([] {
-            JLinkPoll();
-            return JLinkRxPending() > 0;
-        }));
-        uint8_t b;
-        JLinkRecvByte(&b);
-    }
+    for (int i = 0; i < 10; i++)
+        ASSERT_TRUE(EchoHop(peer, 1234));
     fakeNowUsec += 5000000;
     netlink_report_stats();
     ASSERT_EQ(fe.logs.size(), 1u);
