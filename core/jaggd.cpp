@@ -60,3 +60,9 @@ void JGDLoadROM(const uint8_t *image, uint32_t length)
     jgdActive = 1;
     cx_log(RETRO_LOG_INFO, "[JGD] GameDrive emulation active (%s, image %u bytes)\n", jgdMode == 2 ? "forced" : "auto", length);
 }
+
+// Stand-in: the control registers read 0 and take no writes yet.
+uint16_t JGDControlReadWord(uint32_t address) { return 0; }
+uint8_t JGDControlReadByte(uint32_t address) { return 0; }
+void JGDControlWriteWord(uint32_t address, uint16_t data, uint32_t who) {}
+void JGDControlWriteByte(uint32_t address, uint8_t data) {}

@@ -28,3 +28,10 @@ uint32_t JGDGetMode(void);
 // Takes a cartridge image into the 16 MB buffer and maps it when the mode
 // says so (jgdActive tells whether it did).
 void JGDLoadROM(const uint8_t *image, uint32_t length);
+
+// The control registers at $F16000-$F16007 (routed by JERRY while the image
+// is mapped).
+uint16_t JGDControlReadWord(uint32_t address);
+uint8_t JGDControlReadByte(uint32_t address);
+void JGDControlWriteWord(uint32_t address, uint16_t data, uint32_t who);
+void JGDControlWriteByte(uint32_t address, uint8_t data);
