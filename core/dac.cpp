@@ -57,7 +57,8 @@ static void ClearCapture(void)
     memset(i2sRingR, 0, sizeof i2sRingR);
 }
 
-void DACInit(void)
+// What both power-on and reset clear.
+static void ClearRegistersAndCapture(void)
 {
     ClearCapture();
     ltxd = rtxd = 0;
@@ -65,18 +66,19 @@ void DACInit(void)
     sstat = 0;
     i2sSamplePeriodUs = 20.833333333333332;
     i2sStepScale = 1.0;
+}
+
+void DACInit(void)
+{
+    ClearRegistersAndCapture();
     sclk = 19;
     i2sRateRatio = DACRateRatio();
 }
 
+// SCLK is left as JERRY's reset set it.
 void DACReset(void)
 {
-    ClearCapture();
-    ltxd = rtxd = 0;
-    lrxd = rrxd = 0;
-    sstat = 0;
-    i2sSamplePeriodUs = 20.833333333333332;
-    i2sStepScale = 1.0;
+    ClearRegistersAndCapture();
     i2sRateRatio = 1.0;
 }
 
