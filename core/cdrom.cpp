@@ -25,3 +25,7 @@ uint16_t CDROMReadWord(uint32_t offset, uint32_t who)
 
 void CDROMWriteByte(uint32_t offset, uint8_t data, uint32_t who) { cdromLastRequester = who; }
 void CDROMWriteWord(uint32_t offset, uint16_t data, uint32_t who) { cdromLastRequester = who; }
+
+// Stand-in: no CD audio reaches JERRY yet.
+int ButchIsReadyToSend(void) { return 0; }
+void SetSSIWordsXmittedFromButch(void) {}

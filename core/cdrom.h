@@ -22,3 +22,8 @@ uint8_t CDROMReadByte(uint32_t offset, uint32_t who);
 uint16_t CDROMReadWord(uint32_t offset, uint32_t who);
 void CDROMWriteByte(uint32_t offset, uint8_t data, uint32_t who);
 void CDROMWriteWord(uint32_t offset, uint16_t data, uint32_t who);
+
+// The I2S hand-over to JERRY at 44.1 kHz: whether a stereo sample is ready,
+// and its delivery into the DAC's receive words.
+int ButchIsReadyToSend(void);
+void SetSSIWordsXmittedFromButch(void);

@@ -16,3 +16,10 @@ int UARTWireSpeedupIntent(void);
 // Stores the factor, 0 as 1 and anything above 4 as 4; returns it.
 uint32_t UARTSetWireSpeedupEffective(uint32_t factor);
 uint32_t UARTWireSpeedup(void);
+void UARTInit(void);
+void UARTReset(void);
+void UARTDone(void);
+// Registers at $F10030 (data), $F10032 (control/status), $F10034 (clock
+// divisor); other addresses read 0.
+uint16_t UARTReadWord(uint32_t address);
+void UARTWriteWord(uint32_t address, uint16_t data);

@@ -206,10 +206,10 @@ const ReadCase kM68KReads[] = {
     {0xF03000, 4, GPU, true, GPU},
     {0xF02FFE, 4, TOM, true, GPU},
     {0xF10000, 1, JERRY, false, FLAT},
-    {0xF1A000, 2, JERRY, false, FLAT},
+    {0xF1A200, 2, JERRY, false, FLAT},  // JERRY's register image
     {0xF1FFFF, 1, JERRY, false, FLAT},
     {0xF1FFFF, 2, ONES, false, FLAT},
-    {0xF10020, 4, JERRY, true, JERRY},
+    {0xF10040, 4, JERRY, true, JERRY},
     {0xF20000, 1, ONES, false, FLAT},
     {0xFFFFFF, 1, ONES, false, FLAT},
     {0xFFFFFE, 2, ONES, false, FLAT},
