@@ -68,3 +68,6 @@ uint32_t jerryPendingInterrupt = 0;
 
 bool JERRYIRQEnabled(uint32_t bits) { return (jerryInterruptMask & bits) != 0; }
 void JERRYSetPendingIRQ(uint32_t bits) { jerryPendingInterrupt |= bits; }
+
+// JERRY's interrupt sources are not wired to TOM yet.
+int JERRYIRQRequestActive(void) { return 0; }

@@ -28,4 +28,5 @@ void JERRYI2SCallback(void);
 extern uint32_t jerryInterruptMask;
 extern uint32_t jerryPendingInterrupt;
 bool JERRYIRQEnabled(uint32_t bits);   // any of the bits enabled in the mask
+int JERRYIRQRequestActive(void);       // an enabled JERRY interrupt is pending (not yet: 0)
 void JERRYSetPendingIRQ(uint32_t bits);
