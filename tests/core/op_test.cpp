@@ -62,14 +62,20 @@ protected:
     static uint32_t HeightAt(uint32_t a) { return (uint32_t)(Get(a) >> 14) & 0x3FF; }
     static uint32_t DataAt(uint32_t a) { return (uint32_t)(Get(a) >> 40) & 0xFFFFF8; }
 
-    // One bitmap object at kList, drawn on half-line 0.
-    static void DrawOne(const Layout &l, uint32_t height = 1)
+    // An object of one line from kData, followed by the stop object.
+    static Header OneLine()
     {
         Header h;
-        h.height = height;
+        h.height = 1;
         h.link = kStop;
         h.data = kData;
-        PutBitmap(kList, h, l);
+        return h;
+    }
+
+    // One bitmap object at kList, drawn on half-line 0.
+    static void DrawOne(const Layout &l)
+    {
+        PutBitmap(kList, OneLine(), l);
         OPProcessList(0, true);
     }
 
@@ -316,49 +322,29 @@ TEST_F(OpTest, ScaledVerticalStepRepeatsSourceLines)
     }
 }
 
-TEST_F(OpTest, ScaledHorizontalSteps)
+TEST_F(OpTest, ScaledHorizontalStepsAndLeftClip)
 {
-    struct Case { uint32_t hscale; uint32_t iwidth; std::vector<uint16_t> out; };
+    // Source pixels 1 to 8; `out` from line position `from` on.
+    struct Case { uint32_t hscale, iwidth; int32_t xpos, from; std::vector<uint16_t> out; };
     const Case cases[] = {
-        {16, 2, {1, 3, 5, 7, kBG}},                // 0.5: every other source pixel
-        {64, 1, {1, 1, 2, 2, 3, 3, 4, 4, kBG}},    // 2.0
-        {32, 1, {1, 2, 3, 4, kBG}},                // 1.0
-        {48, 1, {1, 1, 2, 3, 3, 4, kBG}},          // 1.5
+        {16, 2, 20, 20, {1, 3, 5, 7, kBG}},              // 0.5: every other source pixel
+        {64, 1, 20, 20, {1, 1, 2, 2, 3, 3, 4, 4, kBG}},  // 2.0
+        {32, 1, 20, 20, {1, 2, 3, 4, kBG}},              // 1.0
+        {48, 1, 20, 20, {1, 1, 2, 3, 3, 4, kBG}},        // 1.5
+        // 16 output pixels from -3: position 0 is output pixel 3, source 2.
+        {64, 2, -3, -1, {kBG, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, kBG}},
     };
     for (const Case &c : cases) {
         FillLine(kBG);
         PutPixels(kData, Count(1, 8));
-        Header h;
-        h.height = 1;
-        h.link = kStop;
-        h.data = kData;
         Layout l;
-        l.xpos = 20;
+        l.xpos = c.xpos;
         l.iwidth = c.iwidth;
-        PutScaled(kList, h, l, Phrase3(c.hscale, 32, 0));
+        PutScaled(kList, OneLine(), l, Phrase3(c.hscale, 32, 0));
         OPProcessList(0, true);
         for (size_t i = 0; i < c.out.size(); i++)
-            EXPECT_EQ(Line(20 + (int32_t)i), c.out[i]) << c.hscale << " at " << i;
+            EXPECT_EQ(Line(c.from + (int32_t)i), c.out[i]) << c.hscale << " at " << i;
     }
-}
-
-TEST_F(OpTest, ScaledClippedOnTheLeft)
-{
-    PutPixels(kData, Count(1, 8));
-    Header h;
-    h.height = 1;
-    h.link = kStop;
-    h.data = kData;
-    Layout l;
-    l.xpos = -3;
-    l.iwidth = 2;
-    PutScaled(kList, h, l, Phrase3(64, 32, 0));  // 16 output pixels from -3
-    OPProcessList(0, true);
-    // Output pixel k shows source pixel k / 2 + 1; position 0 is output pixel 3.
-    const uint16_t want[] = {2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, kBG};
-    for (int32_t x = 0; x < 14; x++)
-        EXPECT_EQ(Line(x), want[x]) << x;
-    EXPECT_EQ(Line(-1), kBG);
 }
 
 // ---------------------------------------------------------------------------
@@ -538,10 +524,7 @@ TEST_F(OpTest, HostileObjectsStayInsideTomRam)
     };
     for (const Case &c : cases) {
         for (bool scaled : {false, true}) {
-            Header h;
-            h.height = 1;
-            h.link = kStop;
-            h.data = kData;
+            const Header h = OneLine();
             Layout l;
             l.xpos = c.xpos;
             l.depth = c.depth;
@@ -560,10 +543,7 @@ TEST_F(OpTest, HostileObjectsStayInsideTomRam)
     const std::vector<uint8_t> before(tomRam8, tomRam8 + TOM_RAM_SIZE);
     for (uint32_t depth : {6u, 7u}) {
         for (bool scaled : {false, true}) {
-            Header h;
-            h.height = 1;
-            h.link = kStop;
-            h.data = kData;
+            const Header h = OneLine();
             Layout l;
             l.depth = depth;
             l.iwidth = 10;
