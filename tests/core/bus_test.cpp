@@ -400,8 +400,8 @@ const JagReadCase kJagReads[] = {
     {0xE3FFFF, 1, FLAT, 0xE3FFFF},
     {0xE40000, 1, ONES, 0},
     {0xEFFFFC, 4, ONES, 0},
-    {0xF00100, 2, TOM, 0xF00100},
-    {0xF00100, 4, TOM, 0xF00100},
+    {0xF01100, 2, TOM, 0xF01100},    // TOM's line buffers read back as stored
+    {0xF01100, 4, TOM, 0xF01100},
     {0xF10100, 2, JERRY, 0xF10100},
     {0xF1B000, 4, DSP, 0xF1B000},
     {0xF20000, 2, ONES, 0},
