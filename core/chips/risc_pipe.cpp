@@ -119,7 +119,7 @@ struct Model
     uint32_t localLow, localHigh;  // the processor's local window, 24-bit
 };
 
-const Model kGpu = {
+constexpr Model kGpu = {
     false, &gpu_pipe_clock, gpu_reg_ready, gpu_reg_ready_ext, &gpu_local_busy_until, &gpu_gate_issue_free,
     gpu_ext_done, &gpu_pipe_prev_dest, &gpu_pipe_prev_flags, &gpu_bus_stall, &gpu_pipe_core_stall,
     &gpu_opcode_first_parameter, &gpu_opcode_second_parameter, gpu_pipe_flags, gpu_pipe_sets_flags,
@@ -128,7 +128,7 @@ const Model kGpu = {
     gpu_pipe_score_by_op, gpu_pipe_raw_by_op, 0xF02000, 0xF03FFF,
 };
 
-const Model kDsp = {
+constexpr Model kDsp = {
     true, &dsp_pipe_clock, dsp_reg_ready, dsp_reg_ready_ext, &dsp_local_busy_until, &dsp_gate_issue_free,
     dsp_ext_done, &dsp_pipe_prev_dest, &dsp_pipe_prev_flags, &dsp_bus_stall, &dsp_pipe_core_stall,
     &dsp_opcode_first_parameter, &dsp_opcode_second_parameter, dsp_pipe_flags, dsp_pipe_sets_flags,
@@ -145,7 +145,7 @@ enum Kind
     KIND_FLAGS,
 };
 
-inline void Stall(const Model &m, Kind kind, uint32_t op, uint32_t w, bool ext)
+template <const Model &m> inline void Stall(Kind kind, uint32_t op, uint32_t w, bool ext)
 {
     (ext ? *m.busStall : *m.coreStall) += w;
     *m.stallTotal += w;
@@ -163,7 +163,7 @@ inline void Stall(const Model &m, Kind kind, uint32_t op, uint32_t w, bool ext)
     }
 }
 
-inline void CheckUse(const Model &m, uint32_t op)
+template <const Model &m> inline void CheckUse(uint32_t op)
 {
     op &= 63;
     const uint32_t f = m.flags[op];
@@ -185,7 +185,7 @@ inline void CheckUse(const Model &m, uint32_t op)
     const uint32_t wait = (uint32_t)(r - t);
 
     if (wait != 0) {
-        Stall(m, KIND_SCORE, op, wait, ext);
+        Stall<m>(KIND_SCORE, op, wait, ext);
     } else {
         bool charged = false;
         const uint32_t prev = *m.prevDest;
@@ -193,17 +193,17 @@ inline void CheckUse(const Model &m, uint32_t op)
             const bool raw = m.dsp ? (waitRs && prev == rs) || (waitRd && prev == rd)
                                    : ((f & RS) && prev == rs) || ((f & RD) && prev == rd);
             if (raw) {
-                Stall(m, KIND_RAW, op, 1, false);
+                Stall<m>(KIND_RAW, op, 1, false);
                 charged = true;
             } else if ((f & RS) && (f & RD) && prev != rs && prev != rd) {
-                Stall(m, KIND_PORT, op, 1, false);
+                Stall<m>(KIND_PORT, op, 1, false);
                 charged = true;
             }
         }
         if (!charged && *m.prevFlags == 1) {
             const bool readsFlags = op == 1 || op == 5 || ((op == 52 || op == 53) && rd != 0);
             if (readsFlags)
-                Stall(m, KIND_FLAGS, op, 1, false);
+                Stall<m>(KIND_FLAGS, op, 1, false);
         }
     }
 
@@ -215,7 +215,7 @@ inline void CheckUse(const Model &m, uint32_t op)
     }
 }
 
-inline void Issue(const Model &m, uint32_t op, uint32_t base)
+template <const Model &m> inline void Issue(uint32_t op, uint32_t base)
 {
     op &= 63;
     (*m.issueTotal)++;
@@ -231,7 +231,7 @@ inline void Issue(const Model &m, uint32_t op, uint32_t base)
     }
 }
 
-inline void MemAccess(const Model &m, uint32_t address, bool isLoad, bool isLong)
+template <const Model &m> inline void MemAccess(uint32_t address, bool isLoad, bool isLong)
 {
     const uint32_t a = address & 0xFFFFFF;
     const uint64_t now = *m.clock + *m.coreStall + *m.busStall;
@@ -286,7 +286,7 @@ inline void MemAccess(const Model &m, uint32_t address, bool isLoad, bool isLong
     }
 }
 
-inline void Reset(const Model &m)
+template <const Model &m> inline void Reset()
 {
     *m.prevDest = 255;
     *m.clock = 0;
@@ -307,51 +307,51 @@ inline void Reset(const Model &m)
 void GPUPipeCheckUse(uint32_t opcode)
 {
     riscPipeHookCounts.gpuCheckUse++;
-    CheckUse(kGpu, opcode);
+    CheckUse<kGpu>(opcode);
 }
 
 void DSPPipeCheckUse(uint32_t opcode)
 {
     riscPipeHookCounts.dspCheckUse++;
-    CheckUse(kDsp, opcode);
+    CheckUse<kDsp>(opcode);
 }
 
 void GPUPipeIssue(uint32_t opcode)
 {
     riscPipeHookCounts.gpuIssue++;
-    Issue(kGpu, opcode, gpu_opcode_cycles[opcode & 63]);
+    Issue<kGpu>(opcode, gpu_opcode_cycles[opcode & 63]);
 }
 
 void DSPPipeIssue(uint32_t opcode)
 {
     riscPipeHookCounts.dspIssue++;
-    Issue(kDsp, opcode, 1);
+    Issue<kDsp>(opcode, 1);
 }
 
 void GPUPipeMemAccess(uint32_t address, int is_load)
 {
     riscPipeHookCounts.gpuMemAccess++;
-    MemAccess(kGpu, address, is_load != 0, true);
+    MemAccess<kGpu>(address, is_load != 0, true);
 }
 
 void DSPMemTimed(uint32_t address, int is_load, int is_long)
 {
     riscPipeHookCounts.dspMemTimed++;
     if (dsp_mem_timed == 2)
-        MemAccess(kDsp, address, is_load != 0, is_long != 0);
+        MemAccess<kDsp>(address, is_load != 0, is_long != 0);
     else
         dsp_bus_stall += bus_arbiter_dsp_access(address, is_long);
 }
 
-void GPUPipeTimingReset(void) { Reset(kGpu); }
+void GPUPipeTimingReset(void) { Reset<kGpu>(); }
 
 void DSPPipeTimingReset(void)
 {
-    Reset(kDsp);
+    Reset<kDsp>();
     dsp_bus_stall = 0;
 }
 
-static void ClearCounters(const Model &m)
+template <const Model &m> void ClearCounters()
 {
     *m.issueTotal = *m.ticksTotal = *m.stallTotal = *m.stallScore = *m.stallRaw = 0;
     *m.stallPort = *m.stallFlags = *m.stallExtra = *m.extTotal = 0;
@@ -359,5 +359,5 @@ static void ClearCounters(const Model &m)
     memset(m.rawByOp, 0, 64 * sizeof m.rawByOp[0]);
 }
 
-void GPUPipeCountersReset(void) { ClearCounters(kGpu); }
-void DSPPipeCountersReset(void) { ClearCounters(kDsp); }
+void GPUPipeCountersReset(void) { ClearCounters<kGpu>(); }
+void DSPPipeCountersReset(void) { ClearCounters<kDsp>(); }
