@@ -8,10 +8,10 @@
 #include "fake_frontend.h"
 #include "frame_crc.h"
 #include "settings.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,23 +75,9 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
     return out;
 }
 
-class HomebrewRisc : public testing::Test
+class HomebrewRisc : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        const char *base = getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-risc-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
     // One run in a forked process; the outcome comes back through a pipe.
     Outcome Run(const std::string &name, Mode mode)
     {
@@ -118,8 +104,6 @@ protected:
         EXPECT_EQ(out.loaded, 1) << name;
         return out;
     }
-
-    std::string dir;
 };
 
 const char *const kContent[] = {"jag_ball.j64", "waves.cof"};
