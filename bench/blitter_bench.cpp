@@ -1,5 +1,8 @@
-// The accurate blitter engine on full-screen blits: a 320x240 16-bit copy
-// and fill, launched through B_CMD as a program would; milliseconds per blit.
+// The accurate blitter engine on full-screen blits: 320x240 16-bit copies
+// and fills (plain ones on the streamlined paths and, for comparison, on the
+// general sequencer), a Gouraud-shaded fill and a copy with the data
+// comparator, launched through B_CMD as a program would; milliseconds per
+// blit.
 #include "bench.h"
 
 #include "blitter/blitter.h"
@@ -63,6 +66,22 @@ void BlitterAccurate()
     Run("320x240 16-bit fill, phrase mode", 0, fill);
     Run("320x240 16-bit copy, pixel mode", 1, copy);
     Run("320x240 16-bit fill, pixel mode", 1, fill);
+    blitterStreamlined = 0;
+    Run("same copy, general sequencer", 0, copy);
+    Run("same fill, general sequencer", 0, fill);
+    blitterStreamlined = 1;
+
+    // Gouraud: intensities 0 to 3 in the lanes, one step per phrase.
+    BlitterWriteLong(0xF02268, 0x88008801, WHO_M68K);
+    BlitterWriteLong(0xF0226C, 0x88028803, WHO_M68K);
+    BlitterWriteLong(0xF02240, 0, WHO_M68K);
+    BlitterWriteLong(0xF02244, 0, WHO_M68K);
+    BlitterWriteLong(0xF02270, 0x00008000, WHO_M68K);  // B_IINC: half a step
+    Run("320x240 16-bit Gouraud fill, phrase", 0, fill | BLIT_GOURD);
+    // Transparent copy: source pixels equal to the pattern (or zero) are skipped.
+    BlitterWriteLong(0xF02268, 0x5A5A5A5A, WHO_M68K);
+    BlitterWriteLong(0xF0226C, 0x5A5A5A5A, WHO_M68K);
+    Run("320x240 16-bit copy with DCOMPEN", 0, copy | BLIT_DCOMPEN);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Host time per emulated field: the synthetic field-counting cartridge run
 // through JaguarExecuteNew with the 68000 busy and the other chips idle, and
-// the same cartridge through retro_run with a scripted front-end.
+// the same cartridge through retro_run with a scripted front-end, also with
+// the DSP streaming audio.
 #include "bench.h"
 
 #include "../tests/core/synthetic_cart.h"
 #include "bus_arbiter.h"
+#include "dac.h"
+#include "dsp_sine_program.h"
 #include "fake_frontend.h"
 #include "libretro_core.h"
 #include "test_loader.h"
@@ -52,7 +55,9 @@ void field_loop_synthetic_cart()
 
 CORVANE_BENCH(field_loop_synthetic_cart);
 
-void RunFieldsThroughRetroRun(bool ntsc)
+// With `dspAudio` a DSP program streams a sine into the DAC on every I2S
+// word while the cartridge runs.
+void RunFieldsThroughRetroRun(bool ntsc, bool dspAudio)
 {
     const uint32_t kFields = 600;
     fakefe::FakeFrontend fe;
@@ -67,16 +72,27 @@ void RunFieldsThroughRetroRun(bool ntsc)
         return;
     }
 
+    if (dspAudio)
+        dspsine::Load(32, 16000);
+
     auto start = std::chrono::steady_clock::now();
-    for (uint32_t f = 0; f < kFields; f++)
+    uint64_t words = 0;
+    for (uint32_t f = 0; f < kFields; f++) {
         retro_run();
+        words += DACGetI2SWriteCount();
+    }
     double s = benchSeconds(start);
 
     uint32_t counted = GetBE16(jaguarMainRAM + synthcart::kCounter);
     bool complete = fe.frames.size() == kFields && fe.audio.size() == kFields;
-    printf("  %s: %u fields in %.1f ms = %.3f ms per field through retro_run (goal: under 2 ms in Release)%s\n",
-           ntsc ? "NTSC" : "PAL", kFields, s * 1e3, s * 1e3 / kFields,
-           counted == kFields % 256 && complete ? "" : ", but fields went missing");
+    size_t silent = 0;
+    for (const fakefe::AudioBatch &a : fe.audio)
+        silent += a.silent;
+    printf("  %s%s: %u fields in %.1f ms = %.3f ms per field through retro_run, %.0f I2S words per field "
+           "(goal: under 2 ms in Release)%s\n",
+           ntsc ? "NTSC" : "PAL", dspAudio ? ", DSP streaming audio" : "", kFields, s * 1e3, s * 1e3 / kFields,
+           (double)words / kFields,
+           counted == kFields % 256 && complete && (!dspAudio || silent == 0) ? "" : ", but fields went missing");
     retro_deinit();
 }
 
@@ -88,8 +104,10 @@ void retro_run_synthetic_cart()
     bootConfig = BootConfig{};
     m68kClockScalePct = 100;
     riscClockScalePct = 100;
-    RunFieldsThroughRetroRun(true);
-    RunFieldsThroughRetroRun(false);
+    RunFieldsThroughRetroRun(true, false);
+    RunFieldsThroughRetroRun(false, false);
+    RunFieldsThroughRetroRun(true, true);
+    RunFieldsThroughRetroRun(false, true);
 }
 
 CORVANE_BENCH(retro_run_synthetic_cart);

@@ -70,6 +70,7 @@ CORVANE_BENCH(GpuRegisterOnlyExecute);
 #include "../tests/core/jrisc.h"
 #include "bus_arbiter.h"
 #include "chips/dsp.h"
+#include "chips/risc_timing.h"
 #include "debug/gdbstub.h"
 #include "jaguar.h"
 #include "settings.h"
@@ -95,16 +96,20 @@ jrisc::Program SimpleLoop(uint32_t base, uint32_t data, bool memory)
     return p;
 }
 
-void RunLoop(const char *what, bool dsp, bool memory)
+// Returns the instructions per second.
+double RunLoop(const char *what, bool dsp, bool memory, bool pipeline = false)
 {
     cxs = CoreSettings{};
     cxs.ntsc = 1;
+    cxs.riscPipelineTiming = pipeline;
     bus_arbiter_init();
     riscClockScalePct = 100;
     gdbArmedGPU = gdbArmedDSP = 0;
     uint32_t base = dsp ? DSP_RAM_BASE + 0x100 : GPU_RAM_BASE + 0x100;
     uint32_t data = dsp ? DSP_RAM_BASE + 0x800 : GPU_RAM_BASE + 0x800;
     jrisc::Program p = SimpleLoop(base, data, memory);
+    GPUPipeTimingReset();
+    DSPPipeTimingReset();
     if (dsp) {
         DSPInit();
         p.writeTo(dsp_ram_8 + 0x100);
@@ -131,6 +136,8 @@ void RunLoop(const char *what, bool dsp, bool memory)
     printf("  %s: %u instructions in %.3f s = %.1f M instructions/s\n", what, count, s, count / s / 1e6);
     if (!dsp)
         GPUDone();
+    cxs.riscPipelineTiming = 0;
+    return count / s;
 }
 
 void GpuLoopLocalRam()
@@ -145,7 +152,26 @@ void DspLoopLocalRam()
     RunLoop("DSP loop, with local loads and stores", true, true);
 }
 
+// What the pipeline timing model costs the host: the same loops with it off
+// and on (goal: no more than about 2 times slower).
+void RiscPipelineCost()
+{
+    for (bool dsp : {false, true}) {
+        for (bool memory : {false, true}) {
+            const char *name = dsp ? "DSP" : "GPU";
+            const char *kind = memory ? "with local loads and stores" : "register instructions";
+            char off[96], on[96];
+            snprintf(off, sizeof off, "%s %s, plain", name, kind);
+            snprintf(on, sizeof on, "%s %s, pipeline model", name, kind);
+            const double plain = RunLoop(off, dsp, memory, false);
+            const double model = RunLoop(on, dsp, memory, true);
+            printf("  %s %s: pipeline model %.2fx slower per instruction\n", name, kind, plain / model);
+        }
+    }
+}
+
 }  // namespace
 
 CORVANE_BENCH(GpuLoopLocalRam);
+CORVANE_BENCH(RiscPipelineCost);
 CORVANE_BENCH(DspLoopLocalRam);

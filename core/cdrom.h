@@ -30,7 +30,7 @@ void CDROMWriteWord(uint32_t offset, uint16_t data, uint32_t who);
 
 // JERRY's I2S side: whether a sample is ready, and the delivery of one stereo
 // sample into JERRY's receive words.
-uint8_t ButchIsReadyToSend(void);
+int ButchIsReadyToSend(void);
 void SetSSIWordsXmittedFromButch(void);
 uint16_t GetWordFromButchSSI(uint32_t address);
 

@@ -77,7 +77,7 @@ static void LoadNextSsiSector(void)
     ssiBufPtr = 0;
 }
 
-uint8_t ButchIsReadyToSend(void)
+int ButchIsReadyToSend(void)
 {
     if (haveCDGoodness && ssiBufPtr <= CD_SECTOR - 1)
         return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cdrom.h"
+#include "dac.h"  // lrxd, rrxd: JERRY's I2S receive words
 
 #include <stdint.h>
 
@@ -61,8 +62,6 @@ extern uint32_t diag_butchGlobalDisabled, diag_seekCommands, diag_fifoIRQsFired,
     diag_dsaIRQsFired, diag_fifoReads, cdSeekStartCount, cdSeekDoneCount, cdFifoDrainCount;
 extern int32_t diag_firstSeekBlock;
 
-// JERRY's I2S receive words, filled by the sample delivery.
-extern uint16_t lrxd, rrxd;
 // The high-level read service streams sectors itself; the FIFO stays idle.
 bool JaguarCDHLEStreamActive(void);
 

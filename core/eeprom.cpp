@@ -24,6 +24,23 @@ void EepromInit(void)
 
 void EepromDone(void) { eeprom_initialized = 0; }
 
+// Stand-in for the serial interface: it stays idle, so data-out reads 1.
+void EepromReset(void) {}
+
+uint8_t EepromReadByte(uint32_t address) { return (address & 0xFFFF) == 0x4001 ? 1 : 0; }
+
+uint16_t EepromReadWord(uint32_t address)
+{
+    switch (address & 0xFFFF) {
+    case 0x4000: return 1;
+    case 0x4001: return 0x100;
+    default: return 0;
+    }
+}
+
+void EepromWriteByte(uint32_t address, uint8_t data) {}
+void EepromWriteWord(uint32_t address, uint16_t data) {}
+
 void eeprom_pack_save_buf(void)
 {
     for (uint32_t i = 0; i < 64; i++) {

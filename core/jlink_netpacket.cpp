@@ -11,3 +11,7 @@ void JLinkNPReceive(const void *buf, size_t len, uint16_t client_id) {}
 void JLinkNPStop(void) {}
 void JLinkNPPoll(void) {}
 void JLinkNPSetVoiceWant(int want) {}
+int JLinkNPActive(void) { return 0; }
+void JLinkNPQueueByte(uint8_t byte) {}
+void JLinkNPFlush(void) {}
+void JLinkNPPumpReceive(void) {}

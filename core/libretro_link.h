@@ -11,3 +11,5 @@ void netlink_host_picker(void);
 // retro_deinit: forgets the reported state, stops discovery and restores the
 // host option's presets.
 void netlink_deinit(void);
+// An on-screen notification of the link (at most 255 characters, 4 s).
+void netlink_osd(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -223,6 +223,7 @@ bool retro_load_game(const struct retro_game_info *game)
     // 3-10. Directories and load-time options.
     const char *systemDir = load_system_directory();
     load_texture_and_card_paths(systemDir);
+    load_gamedrive_options();
     load_profile_options(systemDir);
     load_debug_stub_options();
     negative_warned_count = 0;

@@ -7,6 +7,7 @@
 #include "chips/texdump.h"
 #include "chips/texreplace.h"
 #include "debug/gdbstub.h"
+#include "jaggd.h"
 #include "jaggd_fs.h"
 #include "libretro_core.h"
 #include "libretro_options.h"
@@ -109,6 +110,14 @@ void load_texture_and_card_paths(const char *systemDir)
             cx_log(RETRO_LOG_WARN, "[JGD] save directory path too long for the SD card folder, no card: %s\n", base);
         JGDFSSetRoot(nullptr);
     }
+}
+
+void load_gamedrive_options(void)
+{
+    struct retro_variable mode = {"corvane_jgd", nullptr};
+    JGDSetMode(JGDModeFromOption(get_variable_pertitle(&mode) ? mode.value : nullptr));
+    struct retro_variable access = {"corvane_jgd_sd", nullptr};
+    JGDFSSetAccess(JGDFSAccessFromOption(get_variable_pertitle(&access) ? access.value : nullptr));
 }
 
 void load_profile_options(const char *systemDir)

@@ -48,3 +48,8 @@ void MTWriteWord(uint32_t address, uint16_t data)
     mtLastWriteAddress = address;
     mtLastWriteValue = data;
 }
+
+// Stand-in: nothing to set up until the flash is emulated.
+void MTInit(void) {}
+void MTReset(void) {}
+void MTDone(void) {}

@@ -29,3 +29,8 @@ uint16_t MTReadWord(uint32_t address);
 uint32_t MTReadLong(uint32_t address);
 void MTWriteByte(uint32_t address, uint8_t data);
 void MTWriteWord(uint32_t address, uint16_t data);
+
+// Lifecycle with JERRY's.
+void MTInit(void);
+void MTReset(void);
+void MTDone(void);

@@ -15,6 +15,7 @@ static uint32_t micQueryMs = 0;  // time of the last query; 0 = never
 
 void VoiceChatReset(void) {}
 void VoiceChatMixInto(int16_t *buffer, uint32_t frames) {}
+void VoiceChatOnRaw(const uint8_t *packet, uint32_t length, const char *sourceAddr) {}
 
 void voicechat_query_mic_iface(void)
 {

@@ -14,6 +14,8 @@ extern int voicechat_mic_iface_ok;
 void VoiceChatReset(void);
 // Adds the speakers to the field's interleaved stereo block.
 void VoiceChatMixInto(int16_t *buffer, uint32_t frames);
+// A received voice packet, with its sender's address text or none.
+void VoiceChatOnRaw(const uint8_t *packet, uint32_t length, const char *sourceAddr);
 
 // Asks the front-end for its microphone interface, unless it is already
 // known good, there is no environment callback, or the last query was less

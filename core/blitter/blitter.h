@@ -139,6 +139,9 @@ void BlitterDbgLogReset(void);
 void BlitterMidsummer2(void);  // accurate engine: runs the blit in the register file
 void blitter_blit(uint32_t cmd);  // fast engine
 void BlitterResetDecodeState(void);
+// The accurate engine's streamlined fill and copy paths are used (default 1);
+// with 0 every blit runs the general sequencer, which gives the same result.
+extern int32_t blitterStreamlined;
 
 // Engine comparison harness.
 int BlitterCompareIsEnabled(void);

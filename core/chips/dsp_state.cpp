@@ -24,6 +24,7 @@ void DSPReset(void)
     dsp_pc = DSP_RAM_BASE;
     dspgo_poll_count = 0;
     DSPPipeTimingReset();
+    DSPPipeCountersReset();
     dsp_ldx_slot = nullptr;
     dsp_load_wb_fixups = 0;
     dsp_div_store_fixups = 0;
@@ -146,6 +147,9 @@ uint32_t DSPStateSave(uint8_t *buffer)
 
 uint32_t DSPStateLoad(const uint8_t *buffer)
 {
+    // The pipeline model is not saved; carrying its clock over would make the
+    // same state replay differently.
+    DSPPipeTimingReset();
     memcpy(dsp_ram_8, buffer + OFS_RAM, DSP_RAM_SIZE);
     dsp_pc = GetLE32(buffer + OFS_PC);
     dsp_acc = GetLE64(buffer + OFS_ACC) & 0xFFFFFFFFFFull;

@@ -120,8 +120,11 @@ struct GpuCore
         // An interrupt taken in the slot has already left for its vector.
         if (!gpu_ds_irq_dispatched)
             gpu_pc = target;
-        if (gpu_mem_timed == 2)
-            gpu_pipe_core_stall += gpu_opcode_cycles[op] + (jr ? 3 : 2);
+        if (gpu_mem_timed == 2) {
+            const uint32_t extra = gpu_opcode_cycles[op] + (jr ? 3 : 2);
+            gpu_pipe_core_stall += extra;
+            gpu_pipe_stall_total += extra;
+        }
     }
 };
 

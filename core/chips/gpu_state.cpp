@@ -19,6 +19,7 @@ void GPUInit(void)
 void GPUReset(void)
 {
     GPUPipeTimingReset();
+    GPUPipeCountersReset();
     memset(gpu_reg_bank_0, 0, sizeof gpu_reg_bank_0);
     memset(gpu_reg_bank_1, 0, sizeof gpu_reg_bank_1);
     gpu_reg = gpu_reg_bank_0;
@@ -120,6 +121,9 @@ uint32_t GPUStateSave(uint8_t *buffer)
 
 uint32_t GPUStateLoad(const uint8_t *buffer)
 {
+    // The pipeline model is not saved; carrying its clock over would make the
+    // same state replay differently.
+    GPUPipeTimingReset();
     memcpy(gpu_ram_8, buffer + OFS_RAM, GPU_RAM_SIZE);
     gpu_pc = GetLE32(buffer + OFS_PC);
     gpu_acc = GetLE32(buffer + OFS_ACC);

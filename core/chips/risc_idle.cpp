@@ -1,19 +1,608 @@
-// Stand-in for the idle-loop fast-forward: every offer is recorded and
-// nothing is skipped.
+// Idle-loop fast-forward of the GPU and the DSP. Within one call of an
+// execution loop nothing but the processor's own stores changes memory, so a
+// short loop in local RAM that only re-reads data it does not store to and
+// steps registers by constants repeats itself exactly until the budget runs
+// out. Such a loop is recognised on its third closing jump (two snapshots,
+// then verification) and all but the last iterations the budget allows are
+// skipped in one step, leaving registers, flags, budget and instruction count
+// where interpreting them would have.
+#include "chips/dsp.h"
+#include "chips/gpu.h"
 #include "chips/risc_timing.h"
+
+#include <string.h>
 
 RiscIdleProbeCall riscIdleProbeLog[RISC_IDLE_PROBE_LOG_SIZE];
 uint32_t riscIdleProbeCalls = 0;
 
-static int32_t Record(uint8_t dsp, int32_t cycles, uint32_t target, uint32_t jr)
+RiscIdleState gpu_idle_state;
+RiscIdleState dsp_idle_state;
+
+uint32_t gpu_idle_skip_fires = 0, gpu_idle_skip_iters = 0, gpu_idle_skip_opcodes = 0, gpu_idle_skip_rejects = 0;
+uint32_t dsp_idle_skip_fires = 0, dsp_idle_skip_iters = 0, dsp_idle_skip_opcodes = 0, dsp_idle_skip_rejects = 0;
+
+// Opcodes admitted in a loop body or delay slot (bit n: opcode n).
+const uint64_t gpu_idle_whitelist = 0x3E069BFEFB40FFFFull;
+const uint64_t dsp_idle_whitelist = 0x0E001BFEFB40FFFFull;
+
+namespace {
+
+enum Op : uint8_t
 {
-    riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {dsp, cycles, target, jr};
-    riscIdleProbeCalls++;
-    return cycles;
+    OP_ADD = 0, OP_ADDC = 1, OP_ADDQ = 2, OP_ADDQT = 3, OP_SUB = 4, OP_SUBC = 5, OP_SUBQ = 6, OP_SUBQT = 7,
+    OP_NEG = 8, OP_AND = 9, OP_OR = 10, OP_XOR = 11, OP_NOT = 12, OP_BTST = 13, OP_BSET = 14, OP_BCLR = 15,
+    OP_ABS = 22, OP_SHLQ = 24, OP_SHRQ = 25, OP_SHARQ = 27, OP_ROR = 28, OP_RORQ = 29, OP_CMP = 30,
+    OP_CMPQ = 31, OP_SAT16 = 33, OP_MOVE = 34, OP_MOVEQ = 35, OP_MOVETA = 36, OP_MOVEFA = 37, OP_MOVEI = 38,
+    OP_LOADB = 39, OP_LOADW = 40, OP_LOAD = 41, OP_LOAD14N = 43, OP_LOAD15N = 44, OP_STORE = 47,
+    OP_STORE14N = 49, OP_STORE15N = 50, OP_JR = 53, OP_NOP = 57, OP_LOAD14R = 58, OP_LOAD15R = 59,
+    OP_STORE14R = 60, OP_STORE15R = 61,
+};
+
+constexpr uint32_t kMainRamEnd = 0x1FFFFF;
+
+// One processor's globals, seen through the same names.
+template <bool kDsp> struct Cpu;
+
+template <> struct Cpu<false>
+{
+    static constexpr uint32_t kBase = GPU_RAM_BASE, kSize = GPU_RAM_SIZE;
+    static RiscIdleState &S() { return gpu_idle_state; }
+    static const uint8_t *Ram() { return gpu_ram_8; }
+    static uint64_t Whitelist() { return gpu_idle_whitelist; }
+    static uint32_t *Bank0() { return gpu_reg_bank_0; }
+    static uint32_t *Bank1() { return gpu_reg_bank_1; }
+    static uint32_t *Current() { return gpu_reg; }
+    static uint8_t Z() { return gpu_flag_z; }
+    static uint8_t N() { return gpu_flag_n; }
+    static uint8_t C() { return gpu_flag_c; }
+    static uint32_t &Count() { return gpu_exec_opcode_count; }
+    static uint64_t LoadFixups() { return gpu_load_wb_fixups; }
+    static uint64_t DivFixups() { return 0; }
+    static uint32_t &JrTaken()
+    {
+        static uint32_t none = 0;
+        return none;
+    }
+    static bool Pending() { return false; }
+    static uint32_t &Fires() { return gpu_idle_skip_fires; }
+    static uint32_t &Iters() { return gpu_idle_skip_iters; }
+    static uint32_t &Opcodes() { return gpu_idle_skip_opcodes; }
+    static uint32_t &Rejects() { return gpu_idle_skip_rejects; }
+};
+
+template <> struct Cpu<true>
+{
+    static constexpr uint32_t kBase = DSP_RAM_BASE, kSize = DSP_RAM_SIZE;
+    static RiscIdleState &S() { return dsp_idle_state; }
+    static const uint8_t *Ram() { return dsp_ram_8; }
+    static uint64_t Whitelist() { return dsp_idle_whitelist; }
+    static uint32_t *Bank0() { return dsp_reg_bank_0; }
+    static uint32_t *Bank1() { return dsp_reg_bank_1; }
+    static uint32_t *Current() { return dsp_reg; }
+    static uint8_t Z() { return dsp_flag_z; }
+    static uint8_t N() { return dsp_flag_n; }
+    static uint8_t C() { return dsp_flag_c; }
+    static uint32_t &Count() { return dsp_exec_opcode_count; }
+    static uint64_t LoadFixups() { return dsp_load_wb_fixups; }
+    static uint64_t DivFixups() { return dsp_div_store_fixups; }
+    static uint32_t &JrTaken() { return dsp_jr_taken; }
+    // An interrupt check or a flags write is still to come.
+    static bool Pending() { return IMASKCleared != 0 || dspFlagsRetireDelay != 0; }
+    static uint32_t &Fires() { return dsp_idle_skip_fires; }
+    static uint32_t &Iters() { return dsp_idle_skip_iters; }
+    static uint32_t &Opcodes() { return dsp_idle_skip_opcodes; }
+    static uint32_t &Rejects() { return dsp_idle_skip_rejects; }
+};
+
+inline bool Admitted(uint64_t whitelist, uint32_t op) { return (whitelist >> op) & 1; }
+
+// JR's displacement field as a signed count of words.
+inline int32_t JrWords(uint32_t first) { return first & 16 ? (int32_t)first - 32 : (int32_t)first; }
+
+// ---------------------------------------------------------------------------
+// Memo of rejected loops
+
+inline int MemoFind(const RiscIdleState &s, uint32_t head, uint32_t jr)
+{
+    for (uint32_t i = 0; i < s.idleMemoCount; i++)
+        if (s.idleMemoHead[i] == head && s.idleMemoJr[i] == jr)
+            return (int)i;
+    return -1;
 }
 
-void GPUIdleProbeReset(void) {}
-void DSPIdleProbeReset(void) {}
+template <bool kDsp> void MemoReject(uint32_t head, uint32_t jr)
+{
+    RiscIdleState &s = Cpu<kDsp>::S();
+    if (kDsp) {
+        s.idleMemoLastHead = head;
+        s.idleMemoLastJr = jr;
+    }
+    if (MemoFind(s, head, jr) >= 0)
+        return;
+    const uint32_t slot = s.idleMemoNext % RISC_IDLE_MEMO_SIZE;
+    s.idleMemoHead[slot] = head;
+    s.idleMemoJr[slot] = jr;
+    s.idleMemoNext = (slot + 1) % RISC_IDLE_MEMO_SIZE;
+    if (s.idleMemoCount < RISC_IDLE_MEMO_SIZE)
+        s.idleMemoCount++;
+    Cpu<kDsp>::Rejects()++;
+}
 
-int32_t GPUIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr) { return Record(0, cycles, target, jr); }
-int32_t DSPIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr) { return Record(1, cycles, target, jr); }
+// ---------------------------------------------------------------------------
+// Decoding the body
+
+template <bool kDsp> uint32_t Word(uint32_t address)
+{
+    const uint8_t *m = Cpu<kDsp>::Ram() + (address - Cpu<kDsp>::kBase);
+    return ((uint32_t)m[0] << 8) | m[1];
+}
+
+// Walks from H to J and appends the delay slot at J + 2. The caller's range
+// gate keeps every read inside local RAM.
+template <bool kDsp> bool Decode(uint32_t head, uint32_t jr)
+{
+    RiscIdleState &s = Cpu<kDsp>::S();
+    const uint64_t white = Cpu<kDsp>::Whitelist();
+    uint32_t addr[RISC_IDLE_BODY_MAX];
+    uint32_t n = 0;
+    int exitJr = -1;
+    s.idleIntJr = -1;
+    s.idleIntFrom = s.idleIntTo = 0;
+    uint32_t innerTarget = 0;
+
+    uint32_t a = head;
+    while (a < jr) {
+        if (n >= RISC_IDLE_BODY_MAX - 1)  // at most 15 before the JR
+            return false;
+        const uint32_t w = Word<kDsp>(a);
+        const uint32_t op = w >> 10;
+        s.idleBodyIdx[n] = (uint8_t)op;
+        s.idleBodyP1[n] = (uint8_t)((w >> 5) & 31);
+        s.idleBodyP2[n] = (uint8_t)(w & 31);
+        s.idleBodyImm[n] = 0;
+        addr[n] = a;
+        if (kDsp && op == OP_JR) {
+            const uint32_t target = a + 2 + 2 * (uint32_t)JrWords(s.idleBodyP1[n]);
+            if (target > jr + 2) {
+                exitJr = (int)n;
+            } else {
+                if (s.idleIntJr >= 0 || target < a + 6 || target > jr)
+                    return false;
+                s.idleIntJr = (int8_t)n;
+                innerTarget = target;
+            }
+        } else if (!Admitted(white, op)) {
+            return false;
+        }
+        if (op == OP_MOVEI) {
+            if (a + 6 > jr)
+                return false;
+            s.idleBodyImm[n] = Word<kDsp>(a + 2) | (Word<kDsp>(a + 4) << 16);
+            a += 6;
+        } else {
+            a += 2;
+        }
+        n++;
+    }
+    if (a != jr)
+        return false;
+    const uint32_t beforeJr = n;
+
+    const uint32_t w = Word<kDsp>(jr + 2);
+    const uint32_t op = w >> 10;
+    if (!Admitted(white, op) || op == OP_MOVEI)
+        return false;
+    s.idleBodyIdx[n] = (uint8_t)op;
+    s.idleBodyP1[n] = (uint8_t)((w >> 5) & 31);
+    s.idleBodyP2[n] = (uint8_t)(w & 31);
+    s.idleBodyImm[n] = 0;
+    n++;
+    s.idleBodyCount = (uint8_t)n;
+
+    if (s.idleIntJr >= 0) {
+        const uint32_t i = (uint32_t)s.idleIntJr;
+        const uint32_t slot = s.idleBodyIdx[i + 1];
+        if (exitJr >= 0 || slot == OP_MOVEI || slot == OP_JR)
+            return false;
+        uint32_t to = beforeJr;
+        if (innerTarget != jr) {
+            to = RISC_IDLE_BODY_MAX;
+            for (uint32_t k = 0; k < beforeJr; k++)
+                if (addr[k] == innerTarget)
+                    to = k;
+            if (to == RISC_IDLE_BODY_MAX)
+                return false;  // lands inside a MOVEI
+        }
+        s.idleIntFrom = (uint8_t)(i + 2);
+        s.idleIntTo = (uint8_t)to;
+        if (s.idleIntTo <= s.idleIntFrom)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Snapshots
+
+// Registers in physical order: bank 0, then bank 1.
+template <bool kDsp> void Registers(int32_t *out)
+{
+    memcpy(out, Cpu<kDsp>::Bank0(), 32 * sizeof(uint32_t));
+    memcpy(out + 32, Cpu<kDsp>::Bank1(), 32 * sizeof(uint32_t));
+}
+
+template <bool kDsp> inline uint8_t CurrentBank() { return Cpu<kDsp>::Current() == Cpu<kDsp>::Bank1() ? 1 : 0; }
+
+// ---------------------------------------------------------------------------
+// Dependence analysis
+
+// DSP: are the flags an ADDQ or SUBQ at entry i sets overwritten by a full
+// flag setter before anything can read them?
+bool FlagsDead(const RiscIdleState &s, uint32_t i)
+{
+    const uint32_t last = s.idleBodyCount - 1u;  // the delay slot
+    const bool inner = s.idleIntJr >= 0;
+    const bool beforeRange = inner && i < s.idleIntFrom;
+    for (uint32_t k = i + 1; k < last; k++) {
+        if (inner && (int)k == s.idleIntJr)
+            return false;
+        const bool inRange = beforeRange && k >= s.idleIntFrom && k < s.idleIntTo;
+        switch (s.idleBodyIdx[k]) {
+        case OP_ADDQT: case OP_SUBQT: case OP_AND: case OP_OR: case OP_XOR: case OP_NOT: case OP_BTST:
+        case OP_BSET: case OP_BCLR: case OP_MOVE: case OP_MOVEQ: case OP_MOVETA: case OP_MOVEFA: case OP_MOVEI:
+        case OP_LOADB: case OP_LOADW: case OP_LOAD: case OP_LOAD14N: case OP_LOAD15N: case OP_LOAD14R:
+        case OP_LOAD15R: case OP_NOP:
+            continue;
+        case OP_ADD: case OP_ADDQ: case OP_SUB: case OP_SUBQ: case OP_NEG: case OP_ABS: case OP_SHLQ:
+        case OP_SHRQ: case OP_SHARQ: case OP_ROR: case OP_RORQ: case OP_CMP: case OP_CMPQ:
+            if (inRange)
+                continue;
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+struct Access
+{
+    uint32_t address[RISC_IDLE_BODY_MAX];
+    uint32_t count = 0;
+};
+
+// Registers numbered current bank first (0-31), the other bank second.
+template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, const uint32_t *now, uint32_t head,
+                                  uint32_t jr)
+{
+    constexpr uint32_t kBase = Cpu<kDsp>::kBase, kEnd = Cpu<kDsp>::kBase + Cpu<kDsp>::kSize - 1;
+    bool tracked[64];
+    uint32_t value[64];
+    for (int r = 0; r < 64; r++) {
+        tracked[r] = true;
+        value[r] = now[r];
+    }
+    uint64_t rangeWritten = 0, counters = 0;
+    Access loads, stores;
+    const bool inner = kDsp && s.idleIntJr >= 0;
+
+    for (uint32_t i = 0; i < s.idleBodyCount; i++) {
+        if (inner && i == s.idleIntTo)
+            for (int r = 0; r < 64; r++)
+                if ((rangeWritten >> r) & 1)
+                    tracked[r] = false;
+
+        const uint32_t op = s.idleBodyIdx[i], rs = s.idleBodyP1[i], rd = s.idleBodyP2[i];
+        int reads[3], nreads = 0, write = -1;
+        uint32_t address = 0;
+        bool isLoad = false, isStore = false, addressKnown = true;
+        auto base = [&](int r, uint32_t offset) {
+            reads[nreads++] = r;
+            addressKnown = addressKnown && tracked[r];
+            address = value[r] + offset;
+        };
+        auto plus = [&](int r) {
+            reads[nreads++] = r;
+            addressKnown = addressKnown && tracked[r];
+            address += value[r];
+        };
+        const uint32_t quick4 = 4 * (rs ? rs : 32);
+
+        switch (op) {
+        case OP_ADD: case OP_ADDC: case OP_SUB: case OP_SUBC: case OP_AND: case OP_OR: case OP_XOR: case OP_ROR:
+            reads[nreads++] = (int)rs;
+            reads[nreads++] = (int)rd;
+            write = (int)rd;
+            break;
+        case OP_ADDQ: case OP_ADDQT: case OP_SUBQ: case OP_SUBQT: case OP_NEG: case OP_NOT: case OP_BSET:
+        case OP_BCLR: case OP_ABS: case OP_SHLQ: case OP_SHRQ: case OP_SHARQ: case OP_RORQ: case OP_SAT16:
+            reads[nreads++] = (int)rd;
+            write = (int)rd;
+            break;
+        case OP_BTST: case OP_CMPQ: reads[nreads++] = (int)rd; break;
+        case OP_CMP:
+            reads[nreads++] = (int)rs;
+            reads[nreads++] = (int)rd;
+            break;
+        case OP_MOVE: reads[nreads++] = (int)rs; write = (int)rd; break;
+        case OP_MOVEQ: case OP_MOVEI: write = (int)rd; break;
+        case OP_MOVETA: reads[nreads++] = (int)rs; write = 32 + (int)rd; break;
+        case OP_MOVEFA: reads[nreads++] = 32 + (int)rs; write = (int)rd; break;
+        case OP_LOADB: case OP_LOADW: case OP_LOAD: base((int)rs, 0); isLoad = true; write = (int)rd; break;
+        case OP_LOAD14N: base(14, quick4); isLoad = true; write = (int)rd; break;
+        case OP_LOAD15N: base(15, quick4); isLoad = true; write = (int)rd; break;
+        case OP_LOAD14R: base(14, 0); plus((int)rs); isLoad = true; write = (int)rd; break;
+        case OP_LOAD15R: base(15, 0); plus((int)rs); isLoad = true; write = (int)rd; break;
+        case OP_STORE: base((int)rs, 0); reads[nreads++] = (int)rd; isStore = true; break;
+        case OP_STORE14N: base(14, quick4); reads[nreads++] = (int)rd; isStore = true; break;
+        case OP_STORE15N: base(15, quick4); reads[nreads++] = (int)rd; isStore = true; break;
+        case OP_STORE14R: base(14, 0); plus((int)rs); reads[nreads++] = (int)rd; isStore = true; break;
+        case OP_STORE15R: base(15, 0); plus((int)rs); reads[nreads++] = (int)rd; isStore = true; break;
+        case OP_NOP: case OP_JR: break;
+        default: return false;
+        }
+
+        // A register that changes from one iteration to the next may only be
+        // a counter stepping itself.
+        bool counter = false;
+        if (write >= 0 && delta[write] != 0) {
+            if (op == OP_ADDQT || op == OP_SUBQT)
+                counter = true;
+            else if (kDsp && (op == OP_ADDQ || op == OP_SUBQ))
+                counter = FlagsDead(s, i);
+            if (!counter)
+                return false;
+        }
+        for (int k = 0; k < nreads; k++)
+            if (delta[reads[k]] != 0 && !(counter && reads[k] == write))
+                return false;
+
+        if (isLoad) {
+            if (!addressKnown)
+                return false;
+            const uint32_t a = address & ~3u;
+            const bool local = a >= kBase && a <= kEnd;
+            if (op == OP_LOADB || op == OP_LOADW ? !local : !(local || a <= kMainRamEnd))
+                return false;
+            if (!kDsp && local)
+                loads.address[loads.count++] = a;
+        }
+        if (isStore) {
+            if (kDsp || !addressKnown)
+                return false;
+            if ((address & 3) || address < kBase || address > kEnd - 3)
+                return false;
+            if (!(address + 3 < head || address > jr + 3))
+                return false;  // into the loop's own code
+            stores.address[stores.count++] = address;
+        }
+
+        if (write >= 0) {
+            if (counter) {
+                tracked[write] = false;
+                counters |= 1ull << write;
+            } else if (op == OP_MOVEQ) {
+                tracked[write] = true;
+                value[write] = rs;
+            } else if (op == OP_MOVEI) {
+                tracked[write] = true;
+                value[write] = s.idleBodyImm[i];
+            } else if (op == OP_MOVE) {
+                tracked[write] = tracked[rs];
+                value[write] = value[rs];
+            } else {
+                tracked[write] = false;
+            }
+            if (inner && i >= s.idleIntFrom && i < s.idleIntTo)
+                rangeWritten |= 1ull << write;
+        }
+    }
+
+    // Only the body's counters may change between iterations.
+    for (int r = 0; r < 64; r++)
+        if (delta[r] != 0 && !((counters >> r) & 1))
+            return false;
+    for (uint32_t i = 0; i < stores.count; i++)
+        for (uint32_t k = 0; k < loads.count; k++)
+            if (stores.address[i] == loads.address[k])
+                return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Verification and the skip
+
+struct Measured
+{
+    int32_t d;       // budget per iteration
+    uint32_t n;      // instructions per iteration
+    uint32_t j;      // taken JRs per iteration (DSP)
+    int32_t delta[64];  // physical order
+};
+
+template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, Measured *m)
+{
+    using P = Cpu<kDsp>;
+    const uint8_t z = P::Z(), n = P::N(), c = P::C();
+    if (s.idleProbeFz0 != z || s.idleProbeFn0 != n || s.idleProbeFc0 != c || s.idleProbeFz1 != z ||
+        s.idleProbeFn1 != n || s.idleProbeFc1 != c)
+        return false;
+    if (P::LoadFixups() != s.idleProbeLdxFix || P::DivFixups() != s.idleProbeDivFix)
+        return false;
+    if (CurrentBank<kDsp>() != s.idleProbeBank)
+        return false;
+
+    const int64_t d = (int64_t)s.idleProbeCyc0 - s.idleProbeCyc1;
+    if (d <= 0 || d > INT32_MAX || d != (int64_t)s.idleProbeCyc1 - cycles)
+        return false;
+    const uint32_t count = P::Count();
+    const uint32_t per = s.idleProbeOpc1 - s.idleProbeOpc0;
+    if (per == 0 || per != count - s.idleProbeOpc1)
+        return false;
+    uint32_t j = 1;
+    if (kDsp) {
+        j = s.idleProbeJrt1 - s.idleProbeJrt0;
+        if (j != P::JrTaken() - s.idleProbeJrt1)
+            return false;
+        if (j == 1) {
+            if (per != s.idleBodyCount + 1u)
+                return false;
+        } else if (j == 2) {
+            if (s.idleIntJr < 0 || per != s.idleBodyCount + 1u - (s.idleIntTo - s.idleIntFrom))
+                return false;
+        } else {
+            return false;
+        }
+    } else if (per != s.idleBodyCount) {
+        return false;
+    }
+
+    int32_t now[64];
+    Registers<kDsp>(now);
+    for (int r = 0; r < 64; r++) {
+        const uint32_t d1 = (uint32_t)s.idleProbeS1[r] - (uint32_t)s.idleProbeS0[r];
+        const uint32_t d2 = (uint32_t)now[r] - (uint32_t)s.idleProbeS1[r];
+        if (d1 != d2)
+            return false;
+        m->delta[r] = (int32_t)d1;
+    }
+
+    // Current bank first for the analysis.
+    const int cur = s.idleProbeBank ? 32 : 0, alt = 32 - cur;
+    int32_t delta[64];
+    uint32_t value[64];
+    for (int r = 0; r < 32; r++) {
+        delta[r] = m->delta[cur + r];
+        delta[32 + r] = m->delta[alt + r];
+        value[r] = (uint32_t)now[cur + r];
+        value[32 + r] = (uint32_t)now[alt + r];
+    }
+    if (!Analyse<kDsp>(s, delta, value, head, jr))
+        return false;
+    m->d = (int32_t)d;
+    m->n = per;
+    m->j = j;
+    return true;
+}
+
+template <bool kDsp> int32_t Skip(int32_t cycles, const Measured &m)
+{
+    using P = Cpu<kDsp>;
+    const int32_t k = cycles / m.d - 1;
+    if (k <= 0)
+        return cycles;
+    uint32_t *bank0 = P::Bank0(), *bank1 = P::Bank1();
+    for (int r = 0; r < 32; r++) {
+        bank0[r] += (uint32_t)k * (uint32_t)m.delta[r];
+        bank1[r] += (uint32_t)k * (uint32_t)m.delta[32 + r];
+    }
+    P::Count() += m.n * (uint32_t)k;
+    if (kDsp)
+        P::JrTaken() += m.j * (uint32_t)k;
+    P::Fires()++;
+    P::Iters() += (uint32_t)k;
+    P::Opcodes() += m.n * (uint32_t)k;
+    return cycles - k * m.d;
+}
+
+template <bool kDsp> void Snapshot(RiscIdleState &s, int which, int32_t cycles)
+{
+    using P = Cpu<kDsp>;
+    if (which == 0) {
+        Registers<kDsp>(s.idleProbeS0);
+        s.idleProbeFz0 = P::Z();
+        s.idleProbeFn0 = P::N();
+        s.idleProbeFc0 = P::C();
+        s.idleProbeOpc0 = P::Count();
+        s.idleProbeCyc0 = cycles;
+        s.idleProbeJrt0 = P::JrTaken();
+        s.idleProbeBank = CurrentBank<kDsp>();
+        s.idleProbeLdxFix = P::LoadFixups();
+        s.idleProbeDivFix = P::DivFixups();
+    } else {
+        Registers<kDsp>(s.idleProbeS1);
+        s.idleProbeFz1 = P::Z();
+        s.idleProbeFn1 = P::N();
+        s.idleProbeFc1 = P::C();
+        s.idleProbeOpc1 = P::Count();
+        s.idleProbeCyc1 = cycles;
+        s.idleProbeJrt1 = P::JrTaken();
+    }
+}
+
+template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
+{
+    using P = Cpu<kDsp>;
+    RiscIdleState &s = P::S();
+    riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {kDsp ? (uint8_t)1 : (uint8_t)0, cycles, head,
+                                                                       jr};
+    riscIdleProbeCalls++;
+
+    if (kDsp && s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead &&
+        jr == s.idleMemoLastJr)
+        return cycles;
+
+    const bool inRam = head >= P::kBase && head <= jr && jr <= P::kBase + P::kSize - 4;
+    if (!inRam || P::Pending()) {
+        if (s.idleProbeStage != 0 && (s.idleProbeHead != head || s.idleProbeJr != jr))
+            MemoReject<kDsp>(s.idleProbeHead, s.idleProbeJr);
+        s.idleProbeStage = 0;
+        return cycles;
+    }
+    if (s.idleProbeStage != 0 && (s.idleProbeHead != head || s.idleProbeJr != jr)) {
+        MemoReject<kDsp>(s.idleProbeHead, s.idleProbeJr);
+        s.idleProbeStage = 0;
+    }
+    if (MemoFind(s, head, jr) >= 0) {
+        if (kDsp) {
+            s.idleMemoLastHead = head;
+            s.idleMemoLastJr = jr;
+        }
+        return cycles;
+    }
+
+    switch (s.idleProbeStage) {
+    case 0:
+        if (!Decode<kDsp>(head, jr)) {
+            MemoReject<kDsp>(head, jr);
+            return cycles;
+        }
+        Snapshot<kDsp>(s, 0, cycles);
+        s.idleProbeHead = head;
+        s.idleProbeJr = jr;
+        s.idleProbeStage = 1;
+        return cycles;
+    case 1:
+        Snapshot<kDsp>(s, 1, cycles);
+        s.idleProbeStage = 2;
+        return cycles;
+    default: {
+        s.idleProbeStage = 0;
+        Measured m;
+        if (!Verify<kDsp>(s, cycles, head, jr, &m)) {
+            MemoReject<kDsp>(head, jr);
+            return cycles;
+        }
+        return Skip<kDsp>(cycles, m);
+    }
+    }
+}
+
+template <bool kDsp> void Reset()
+{
+    RiscIdleState &s = Cpu<kDsp>::S();
+    s.idleProbeStage = 0;
+    s.idleMemoCount = 0;
+    s.idleMemoNext = 0;
+}
+
+}  // namespace
+
+void GPUIdleProbeReset(void) { Reset<false>(); }
+void DSPIdleProbeReset(void) { Reset<true>(); }
+
+int32_t GPUIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr) { return Probe<false>(cycles, target, jr); }
+int32_t DSPIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr) { return Probe<true>(cycles, target, jr); }
+
+void gpu_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<false>(head, jr); }
+void dsp_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<true>(head, jr); }

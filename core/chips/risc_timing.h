@@ -41,7 +41,38 @@ void GPUPipeMemAccess(uint32_t address, int is_load);
 void DSPMemTimed(uint32_t address, int is_load, int is_long);
 void GPUPipeIssue(uint32_t opcode);                // bookkeeping after an instruction
 void DSPPipeIssue(uint32_t opcode);
-extern uint64_t dsp_pipe_stall_total;
+// Zero the diagnostic counters (processor reset only; the model resets of
+// GPUPipeTimingReset and DSPPipeTimingReset leave them alone).
+void GPUPipeCountersReset(void);
+void DSPPipeCountersReset(void);
+
+// Register use per opcode: 1 reads Rs, 2 reads Rd, 4 writes Rd; DSP only: 8
+// the Rd read is not waited for, 16 the register numbered by the first field
+// is waited for.
+extern const uint8_t gpu_pipe_flags[64];
+extern const uint8_t dsp_pipe_flags[64];
+// 1: the opcode sets the flags for the model's flag interlock.
+extern const uint8_t gpu_pipe_sets_flags[64];
+extern const uint8_t dsp_pipe_sets_flags[64];
+
+// Model state, in model clock cycles. Scoreboards are indexed by register
+// number only: a bank switch does not move ready times.
+extern uint64_t gpu_pipe_clock, dsp_pipe_clock;
+extern uint64_t gpu_reg_ready[32], dsp_reg_ready[32];
+extern uint8_t gpu_reg_ready_ext[32], dsp_reg_ready_ext[32];  // 1: the wait is for an external load
+extern uint64_t gpu_local_busy_until, dsp_local_busy_until;
+extern uint64_t gpu_gate_issue_free, dsp_gate_issue_free;
+extern uint64_t gpu_ext_done[2], dsp_ext_done[2];  // the two outstanding external transactions
+extern uint8_t gpu_pipe_prev_dest, dsp_pipe_prev_dest;  // 255: none
+extern uint8_t gpu_pipe_prev_flags, dsp_pipe_prev_flags;
+
+// Diagnostic counters.
+extern uint64_t gpu_pipe_issue_total, gpu_pipe_ticks_total, gpu_pipe_stall_total, gpu_pipe_stall_score,
+    gpu_pipe_stall_raw, gpu_pipe_stall_port, gpu_pipe_stall_flags, gpu_pipe_stall_extra, gpu_pipe_ext_total,
+    gpu_pipe_score_by_op[64], gpu_pipe_raw_by_op[64];
+extern uint64_t dsp_pipe_issue_total, dsp_pipe_ticks_total, dsp_pipe_stall_total, dsp_pipe_stall_score,
+    dsp_pipe_stall_raw, dsp_pipe_stall_port, dsp_pipe_stall_flags, dsp_pipe_stall_extra, dsp_pipe_ext_total,
+    dsp_pipe_score_by_op[64], dsp_pipe_raw_by_op[64];
 
 // Calls of the model's hooks, for diagnostics.
 struct RiscPipeHookCounts
@@ -61,6 +92,55 @@ void DSPIdleProbeReset(void);
 // left, the argument itself when nothing is skipped.
 int32_t GPUIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr);
 int32_t DSPIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr);
+// Put a loop (head, closing JR) into the memo of rejected loops, which is not
+// probed again during the same execution call.
+void gpu_idle_memo_reject(uint32_t head, uint32_t jr);
+void dsp_idle_memo_reject(uint32_t head, uint32_t jr);
+
+#define RISC_IDLE_BODY_MAX 16  // 15 instructions before the JR and its delay slot
+#define RISC_IDLE_MEMO_SIZE 16
+
+// One processor's probe: the loop under probe, its two snapshots (registers
+// in physical order, bank 0 then bank 1), the decoded body and the memo.
+struct RiscIdleState
+{
+    uint8_t idleProbeStage;  // 0 idle, 1 first snapshot taken, 2 second taken
+    uint32_t idleProbeHead, idleProbeJr;
+
+    int32_t idleProbeS0[64], idleProbeS1[64];
+    uint8_t idleProbeFz0, idleProbeFn0, idleProbeFc0;
+    uint8_t idleProbeFz1, idleProbeFn1, idleProbeFc1;
+    uint32_t idleProbeOpc0, idleProbeOpc1;
+    int32_t idleProbeCyc0, idleProbeCyc1;
+    uint8_t idleProbeBank;
+    uint64_t idleProbeLdxFix;
+    uint64_t idleProbeDivFix;                // DSP
+    uint32_t idleProbeJrt0, idleProbeJrt1;   // DSP
+
+    uint8_t idleBodyIdx[RISC_IDLE_BODY_MAX];  // opcode
+    uint8_t idleBodyP1[RISC_IDLE_BODY_MAX];   // first field
+    uint8_t idleBodyP2[RISC_IDLE_BODY_MAX];   // second field
+    uint32_t idleBodyImm[RISC_IDLE_BODY_MAX]; // MOVEI's value
+    uint8_t idleBodyCount;
+    int8_t idleIntJr;                  // DSP: index of an inner forward JR, or -1
+    uint8_t idleIntFrom, idleIntTo;    // DSP: entries the inner JR skips
+
+    uint32_t idleMemoHead[RISC_IDLE_MEMO_SIZE], idleMemoJr[RISC_IDLE_MEMO_SIZE];
+    uint32_t idleMemoCount;  // 0-16
+    uint32_t idleMemoNext;   // 0-15, the slot written next
+    uint32_t idleMemoLastHead, idleMemoLastJr;  // DSP: last pair found or inserted
+};
+extern RiscIdleState gpu_idle_state;
+extern RiscIdleState dsp_idle_state;
+
+// Admitted opcodes of a loop body (bit n: opcode n).
+extern const uint64_t gpu_idle_whitelist;
+extern const uint64_t dsp_idle_whitelist;
+
+// Diagnostic counters: skips done, iterations and instructions skipped, loops
+// put into the memo.
+extern uint32_t gpu_idle_skip_fires, gpu_idle_skip_iters, gpu_idle_skip_opcodes, gpu_idle_skip_rejects;
+extern uint32_t dsp_idle_skip_fires, dsp_idle_skip_iters, dsp_idle_skip_opcodes, dsp_idle_skip_rejects;
 
 // The last offers made to the probes, for diagnostics.
 struct RiscIdleProbeCall

@@ -5,6 +5,7 @@
 int32_t shadowHiresN = 1;
 int32_t shadowHiresActive = 0;
 int32_t shadowFBPrecision = 0;
+int32_t shadowFBActive = 0;
 uint64_t shadowHiresResolveHits = 0;
 uint64_t shadowHiresResolveMissValue = 0;
 uint64_t shadowHiresResolveMissEpoch = 0;
@@ -37,3 +38,7 @@ void ShadowHiresSetEpoch(uint32_t epoch) { shadowHiresEpoch = epoch & 0xFF; }
 void ShadowFBStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction) {}
 void ShadowHiresStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction) {}
 void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *samples) {}
+
+void ShadowFBLineFromRAM(uint32_t x, uint32_t address, uint16_t word) {}
+int ShadowHiresLineFromRAM(uint32_t x, uint32_t address, uint16_t word) { return 0; }
+void ShadowHiresLineFromScaledSamples(uint32_t x, const uint32_t *samples, uint16_t word) {}

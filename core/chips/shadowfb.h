@@ -6,6 +6,7 @@
 extern int32_t shadowHiresN;       // internal resolution factor: 1 off, 2 on
 extern int32_t shadowHiresActive;  // the high-resolution renderer is on
 extern int32_t shadowFBPrecision;  // the true-colour plane keeps Gouraud fractions
+extern int32_t shadowFBActive;     // the true-colour planes are in use
 extern uint64_t shadowHiresResolveHits;
 extern uint64_t shadowHiresResolveMissValue;
 extern uint64_t shadowHiresResolveMissEpoch;
@@ -27,3 +28,11 @@ void ShadowHiresSetEpoch(uint32_t epoch);
 void ShadowFBStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction);
 void ShadowHiresStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction);
 void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *samples);
+
+// Pixels the Object Processor copies into line-buffer position x: a 16-bit
+// word read from RAM at address, or (scaled bitmaps at internal resolution)
+// N sub-samples (colour | fraction << 16) across one output pixel.
+// ShadowHiresLineFromRAM returns 1 when the word had sub-samples.
+void ShadowFBLineFromRAM(uint32_t x, uint32_t address, uint16_t word);
+int ShadowHiresLineFromRAM(uint32_t x, uint32_t address, uint16_t word);
+void ShadowHiresLineFromScaledSamples(uint32_t x, const uint32_t *samples, uint16_t word);

@@ -224,10 +224,10 @@ const ReadCase kM68KReads[] = {
     {0xF03000, 4, GPU, true, GPU},
     {0xF02FFE, 4, TOM, true, GPU},
     {0xF10000, 1, JERRY, false, FLAT},
-    {0xF1A000, 2, JERRY, false, FLAT},
+    {0xF1A200, 2, JERRY, false, FLAT},  // JERRY's register image
     {0xF1FFFF, 1, JERRY, false, FLAT},
     {0xF1FFFF, 2, ONES, false, FLAT},
-    {0xF10020, 4, JERRY, true, JERRY},
+    {0xF10040, 4, JERRY, true, JERRY},
     {0xF20000, 1, ONES, false, FLAT},
     {0xFFFFFF, 1, ONES, false, FLAT},
     {0xFFFFFE, 2, ONES, false, FLAT},
@@ -419,8 +419,8 @@ const JagReadCase kJagReads[] = {
     {0xE3FFFF, 1, FLAT, 0xE3FFFF},
     {0xE40000, 1, ONES, 0},
     {0xEFFFFC, 4, ONES, 0},
-    {0xF00100, 2, TOM, 0xF00100},
-    {0xF00100, 4, TOM, 0xF00100},
+    {0xF01100, 2, TOM, 0xF01100},    // TOM's line buffers read back as stored
+    {0xF01100, 4, TOM, 0xF01100},
     {0xF10100, 2, JERRY, 0xF10100},
     {0xF1B000, 4, DSP, 0xF1B000},
     {0xF20000, 2, ONES, 0},

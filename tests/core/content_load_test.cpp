@@ -10,6 +10,7 @@
 #include "disc_control.h"
 #include "eeprom.h"
 #include "jagcd_cart.h"
+#include "jaggd.h"
 #include "jaggd_fs.h"
 #include "libretro_fixture.h"
 #include "libretro_load.h"
@@ -787,6 +788,35 @@ TEST_F(LoadTest, GameDriveCardFolderAndHookFile)
         ASSERT_TRUE(Load("/games/cart.j64", CartImage())) << c.name;
         EXPECT_STREQ(JGDFSGetRoot(), c.root.c_str()) << c.name;
         EXPECT_STREQ(TitleHookGetUserFilePath(), c.hooks.c_str()) << c.name;
+        retro_unload_game();
+    }
+}
+
+TEST_F(LoadTest, GameDriveOptionsAreReadAtLoad)
+{
+    struct Case
+    {
+        const char *mode, *access;  // nullptr: the option is not set
+        uint32_t jgdMode, sdAccess;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1, 2},
+        {"enabled", "readonly", 2, 1},
+        {"disabled", "disabled", 0, 0},
+        {"auto", "enabled", 1, 2},
+    };
+    Start();
+    for (const Case &c : cases) {
+        fe.variables.erase("corvane_jgd");
+        fe.variables.erase("corvane_jgd_sd");
+        if (c.mode)
+            fe.SetVariable("corvane_jgd", c.mode);
+        if (c.access)
+            fe.SetVariable("corvane_jgd_sd", c.access);
+        ASSERT_TRUE(Load("/games/cart.j64", CartImage())) << c.mode;
+        EXPECT_EQ(JGDGetMode(), c.jgdMode) << c.mode;
+        EXPECT_EQ(JGDFSGetAccess(), c.sdAccess) << c.access;
+        EXPECT_EQ(jgdActive, c.jgdMode == 2 ? 1 : 0) << "a 1 MB cartridge is mapped only when forced";
         retro_unload_game();
     }
 }

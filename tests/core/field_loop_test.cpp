@@ -161,10 +161,11 @@ TEST_F(FieldLoopTest, VideoInterruptLine)
     Idle68K();
     for (const Case &c : cases) {
         SetTomWord(0xF0004E, c.vi);
-        tomVideoIntCalls = 0;
-        JaguarExecuteNew();
-        JaguarExecuteNew();
-        EXPECT_EQ(tomVideoIntCalls, 2 * c.perField) << c.vi;
+        for (int field = 0; field < 2; field++) {
+            tom_video_int_pending = 0;
+            JaguarExecuteNew();
+            EXPECT_EQ(tom_video_int_pending, c.perField) << c.vi;
+        }
     }
 }
 
@@ -180,7 +181,7 @@ TEST_F(FieldLoopTest, VideoInterruptNeverAtLineZeroReachedByCounting)
         SetTomWord(0xF0003E, 0x7FF);
         SetTomWord(0xF0004E, c.vi);
         SetTomWord(0xF00006, 0x7FE);
-        tomVideoIntCalls = 0;
+        tom_video_int_pending = 0;
         frameDone = 0;
         HalflineCallback();
         EXPECT_EQ(TomWord(0xF00006), 0x7FF);
@@ -188,7 +189,7 @@ TEST_F(FieldLoopTest, VideoInterruptNeverAtLineZeroReachedByCounting)
         HalflineCallback();
         EXPECT_EQ(TomWord(0xF00006), 0x800);
         EXPECT_EQ(frameDone, 1);
-        EXPECT_EQ(tomVideoIntCalls, c.interrupts) << c.vi;
+        EXPECT_EQ(tom_video_int_pending, c.interrupts) << c.vi;
     }
 }
 

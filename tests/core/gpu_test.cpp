@@ -200,8 +200,10 @@ TEST_F(GpuTest, WordReadOfTheLastByteTakesItsPartnerFromTheBus)
 {
     gpu_ram_8[GPU_RAM_SIZE - 1] = 0x12;
     tomLastRequester = 0xEE;
-    // $F04000 lies in TOM space but outside TOM's image: the bus answers $FF.
-    EXPECT_EQ(GPUReadWord(0xF03FFF, WHO_GPU), 0x12FF);
+    // $F04000 lies in TOM space beyond its 16 KB image, which repeats there
+    // for reads: the partner is TOM's byte 0, MEMCON1's high byte.
+    tomRam8[0] = 0x34;
+    EXPECT_EQ(GPUReadWord(0xF03FFF, WHO_GPU), 0x1234);
     EXPECT_EQ(tomLastRequester, (uint32_t)WHO_GPU);
 }
 

@@ -49,8 +49,10 @@ public:
     // Register and quick forms.
     Program &add(uint32_t rs, uint32_t rd) { return op(0, rs, rd); }
     Program &addq(uint32_t n, uint32_t rd) { return op(2, n, rd); }   // n 1-32
+    Program &addqt(uint32_t n, uint32_t rd) { return op(3, n, rd); }  // n 1-32
     Program &sub(uint32_t rs, uint32_t rd) { return op(4, rs, rd); }
     Program &subq(uint32_t n, uint32_t rd) { return op(6, n, rd); }
+    Program &subqt(uint32_t n, uint32_t rd) { return op(7, n, rd); }
     Program &and_(uint32_t rs, uint32_t rd) { return op(9, rs, rd); }
     Program &imultn(uint32_t rs, uint32_t rd) { return op(18, rs, rd); }
     Program &resmac(uint32_t rd) { return op(19, 0, rd); }

@@ -1,5 +1,6 @@
 // Power-on, reset, tear-down and the generator behind the power-on fill.
 #include "machine_fixture.h"
+#include "dac.h"
 
 #include <string>
 #include <vector>
@@ -175,9 +176,10 @@ TEST_P(ResetTest, StartsTheMachine)
     EXPECT_EQ(m68kRiscLatchAddr, 0xFFFFFFFFu);
     EXPECT_EQ(m68kRiscLatchData, 0);
     EXPECT_EQ(jgdWriteEnabled, 0);
-    // Only the first half-line is scheduled.
+    // Only the first half-line is scheduled, and the I2S clock when the
+    // cartridge set-up programmed SCLK.
     EXPECT_EQ(eventCount, 1u);
-    EXPECT_EQ(eventCountJERRY, 0u);
+    EXPECT_EQ(eventCountJERRY, c.noBootRomSetUp ? 1u : 0u);
     EXPECT_DOUBLE_EQ(GetCallbackTime(HalflineCallback, EVENT_MAIN), c.ntsc ? 31.777777777 : 32.0);
     EXPECT_EQ(TOMGetVP(), c.ntsc ? 523 : 623);
 
@@ -223,16 +225,18 @@ TEST_P(ResetTest, StartsTheMachine)
         EXPECT_EQ(GetBE32(tomRam8 + 0x2A), 0u);
         EXPECT_EQ(TOMGetVI(), TomWord(0xF00048) + 1);
         EXPECT_EQ(TomWord(0xF000E0), 0x1F00);
-        for (uint32_t a = 0xF10000; a <= 0xF10006; a += 2)
-            EXPECT_EQ(JerryWord(a), 0) << std::hex << a;
-        EXPECT_EQ(JerryWord(0xF1A156), 0x15);
-        EXPECT_EQ(JerryWord(0xF1A152), 0x13);
+        // Both timers stopped; internal I2S clock with SCLK 19.
+        EXPECT_EQ(JERRYPIT1Prescaler | JERRYPIT1Divider | JERRYPIT2Prescaler | JERRYPIT2Divider, 0u);
+        EXPECT_EQ(GetCallbackTime(JERRYPIT1Callback, EVENT_JERRY), -1.0);
+        EXPECT_EQ(smode, 0x15u);
+        EXPECT_EQ(sclk, 0x13);
+        EXPECT_GT(GetCallbackTime(JERRYI2SCallback, EVENT_JERRY), 0.0);
         EXPECT_EQ(tomLastRequester, (uint32_t)WHO_M68K);
         EXPECT_EQ(jerryLastRequester, (uint32_t)WHO_M68K);
     } else {
         EXPECT_EQ(RamWord(0x400), image && c.imageStart <= 0x400 && c.imageEnd > 0x400 ? 0xA5A5 : 0);
         EXPECT_EQ(TOMGetMEMCON1(), 0x1861);
-        EXPECT_EQ(JerryWord(0xF1A152), 0);
+        EXPECT_EQ(sclk, 8);
         if (!image || c.imageEnd <= 0x804 || c.imageStart > 0x804) {
             EXPECT_EQ(RamLong(0x804), 0u);
         }

@@ -76,7 +76,6 @@ protected:
         jgdActive = jgdWriteEnabled = 0;
         jgdROM = nullptr;
         mtClaimAll = 0;
-        tomIrqRequestActiveOverride = 0;
 
         hle_active = false;
         hleHookResult = 0;
@@ -87,7 +86,6 @@ protected:
         diag_butchExecCalls = 0;
         joystickExecCalls = 0;
         tomHalflineCalls = 0;
-        tomVideoIntCalls = 0;
 
         memset(jaguarMainROM, 0, JAG_CART_WINDOW_SIZE);
         memset(jagMemSpace + JAG_BOOTROM_OFFSET, 0, JAG_BOOTROM_SIZE);

@@ -677,13 +677,21 @@ TEST_F(RiscExecTest, GpuPipelineModeCallsTheModelsHooks)
     gpu_reg[1] = 0xF03400;
     gpu_reg[3] = 0x1000;
     gpu_reg[14] = 0xF03400;
-    // The taken JR costs its own cycle plus the slot's cycle and 3 more.
-    GPUExec(9);
+    // The three loads cost a cycle each (no interlock: the second reads R1,
+    // the third R3, neither is the R2 just written). The taken JR costs its
+    // own cycle plus the slot's 2 extra issue cycles, its cycle and 3 more;
+    // the NOP at the target is the last cycle.
+    GPUExec(11);
     cxs.riscPipelineTiming = 0;
-    EXPECT_EQ(gpuExecSliceRemaining, 9 - 3 - 5);
+    EXPECT_EQ(gpuExecSliceRemaining, 11 - 3 - 7);
     EXPECT_EQ(riscPipeHookCounts.gpuCheckUse, 5u + 1);  // the slot is checked too
     EXPECT_EQ(riscPipeHookCounts.gpuIssue, 5u);
     EXPECT_EQ(riscPipeHookCounts.gpuMemAccess, 3u);
+    EXPECT_EQ(gpu_pipe_issue_total, 5u);  // the slot has no issue of its own
+    EXPECT_EQ(gpu_pipe_ext_total, 1u);
+    EXPECT_EQ(gpu_pipe_stall_extra, 2u);
+    EXPECT_EQ(gpu_pipe_stall_total, 2u + 4u);
+    EXPECT_EQ(gpu_pipe_clock, 11u);
     EXPECT_EQ(gpu_mem_timed, 0);  // restored when the call ends
 }
 
@@ -720,8 +728,9 @@ TYPED_TEST(LoopTest, BackwardJrsAreOfferedToTheIdleProbe)
         riscIdleProbeCalls = 0;
         P::Run(5);
         uint32_t target = jr + 2 + 2 * c.displacement;
-        // A JR to itself is offered on every pass.
-        const uint32_t offers = !c.offered ? 0 : c.displacement == -1 ? 5 : 1;
+        // A JR to itself is offered on every pass; the third offer skips one
+        // of the five one-cycle passes (budget 2 at one cycle per pass).
+        const uint32_t offers = !c.offered ? 0 : c.displacement == -1 ? 4 : 1;
         EXPECT_EQ(riscIdleProbeCalls, offers);
         if (c.offered) {
             EXPECT_EQ(riscIdleProbeLog[0].dsp, P::kDsp ? 1 : 0);

@@ -36,6 +36,30 @@ constexpr uint16_t kProgram[] = {
     0x3039, 0x00F0, 0x0006, 0x1431, 0x0000, 0x66F4, 0x60DE,
 };
 
+// A second program that counts video interrupts instead: it installs its
+// level-2 handler in vector 64 ($100), enables TOM's video interrupt, lowers
+// the interrupt mask and idles; the handler counts and acknowledges.
+constexpr uint32_t kIrqCount = 0x2000;  // RAM word: interrupts taken
+constexpr uint32_t kIrqAcks = 0x2002;   // RAM word: interrupts acknowledged
+constexpr uint32_t kIrqHandler = 0x802100;
+
+// At $802000:
+//         MOVE.L  #kIrqHandler,$100.W
+//         MOVE.W  #$0001,$F000E0     ; INT1: enable the video interrupt
+//         MOVE.W  #$2000,SR
+// idle:   BRA.S   idle
+// At kIrqHandler:
+//         ADDQ.W  #1,kIrqCount.W
+//         MOVE.W  #$0101,$F000E0     ; acknowledge, keep it enabled
+//         ADDQ.W  #1,kIrqAcks.W
+//         RTE
+constexpr uint16_t kIrqProgram[] = {
+    0x21FC, 0x0080, 0x2100, 0x0100, 0x33FC, 0x0001, 0x00F0, 0x00E0, 0x46FC, 0x2000, 0x60FE,
+};
+constexpr uint16_t kIrqHandlerCode[] = {
+    0x5278, 0x2000, 0x33FC, 0x0101, 0x00F0, 0x00E0, 0x5278, 0x2002, 0x4E73,
+};
+
 inline bool InProgram(uint32_t pc) { return pc >= kCode && pc < kCode + sizeof kProgram; }
 
 // Puts the cartridge into the window and sets the content globals as the
@@ -58,6 +82,16 @@ inline void Insert(void)
     jaguarLoadedRAMStart = jaguarLoadedRAMEnd = 0;
     cxs.useBootRom = 0;
     bootConfig.cdContent = 0;
+}
+
+// The video-interrupt counter in place of the field counter.
+inline void InsertVideoIrqCounter(void)
+{
+    Insert();
+    for (size_t i = 0; i < sizeof kIrqProgram / sizeof kIrqProgram[0]; i++)
+        SetBE16(jaguarMainROM + (kCode - 0x800000) + 2 * i, kIrqProgram[i]);
+    for (size_t i = 0; i < sizeof kIrqHandlerCode / sizeof kIrqHandlerCode[0]; i++)
+        SetBE16(jaguarMainROM + (kIrqHandler - 0x800000) + 2 * i, kIrqHandlerCode[i]);
 }
 
 }  // namespace synthcart

@@ -1,4 +1,6 @@
 // A fresh temporary directory per test, removed with everything in it.
+// TempDirFixture<Base> adds it to another fixture; TempDirTest is the plain
+// one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +13,13 @@
 #include <iterator>
 #include <string>
 
-class TempDirTest : public testing::Test
+template <class Base = testing::Test>
+class TempDirFixture : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         const char *base = getenv("TMPDIR");
         std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-fs-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -26,6 +30,7 @@ protected:
     {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+        Base::TearDown();
     }
 
     std::string Path(const std::string &name) const { return dir + "/" + name; }
@@ -47,3 +52,5 @@ protected:
 
     std::string dir;
 };
+
+using TempDirTest = TempDirFixture<>;

@@ -23,6 +23,7 @@ struct LoadOptions
     uint32_t romCRC = 0;   // content CRC-32 (the Memory Track cartridge's selects its flash)
     bool noGame = false;   // the load had no content
     bool memTrack = false;  // a Memory Track is inserted
+    bool videoIrqCounter = false;  // the interrupt-counting program instead
 };
 
 inline bool LoadSyntheticCart(const LoadOptions &o = LoadOptions())
@@ -38,7 +39,10 @@ inline bool LoadSyntheticCart(const LoadOptions &o = LoadOptions())
     jaguarMemTrackInserted = o.memTrack;
     JaguarInit();
     CrashDetectReset();
-    synthcart::Insert();
+    if (o.videoIrqCounter)
+        synthcart::InsertVideoIrqCounter();
+    else
+        synthcart::Insert();
     jaguarMainROMCRC32 = o.romCRC;
     JaguarSetScreenBuffer(videoBuffer);
     JaguarSetScreenPitch(game_width);

@@ -23,6 +23,7 @@
 //
 // Exit codes: 0 loaded and ran, 1 load or output failure, 2 bad arguments.
 #include "fake_frontend.h"
+#include "frame_crc.h"
 
 #include "crc32.h"
 #include "jaguar.h"
@@ -218,23 +219,6 @@ void FlushLogs(const fakefe::FakeFrontend &fe, size_t *printed)
     }
 }
 
-uint32_t FrameCRC(void)
-{
-    if (!videoBuffer || !game_width || !game_height)
-        return 0;
-    std::vector<uint8_t> bytes;
-    bytes.reserve((size_t)game_width * game_height * 4);
-    for (uint32_t y = 0; y < game_height; y++) {
-        const uint32_t *row = videoBuffer + (size_t)y * game_width;
-        for (uint32_t x = 0; x < game_width; x++) {
-            const uint32_t p = row[x];
-            const uint8_t le[4] = {(uint8_t)p, (uint8_t)(p >> 8), (uint8_t)(p >> 16), (uint8_t)(p >> 24)};
-            bytes.insert(bytes.end(), le, le + 4);
-        }
-    }
-    return crc32_calcCheckSum(bytes.data(), (uint32_t)bytes.size());
-}
-
 bool WritePng(const std::string &path)
 {
 #ifdef CORERUN_HAVE_PNG
@@ -314,8 +298,7 @@ int main(int argc, char **argv)
     printf("fields %lu\n", args.fields);
     printf("frame %ux%u crc %08x\n", game_width, game_height, FrameCRC());
     const uint8_t *ram = (const uint8_t *)retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM);
-    const size_t ramSize = retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM);
-    printf("ram crc %08x\n", crc32_calcCheckSum(ram, (uint32_t)ramSize));
+    printf("ram crc %08x\n", RamCRC());
     printf("cpu pc %06x sp %06x stopped %d\n", m68k_get_reg(nullptr, 16), m68k_get_reg(nullptr, 15), m68k_is_stopped());
     printf("gpu regs pc %08x ctrl %08x\n", JaguarReadLong(0xF02110, WHO_DEBUGGER), JaguarReadLong(0xF02114, WHO_DEBUGGER));
     for (const RamDump &d : args.dumps) {

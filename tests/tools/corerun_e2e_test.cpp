@@ -217,7 +217,8 @@ TEST_F(CoreRun, JagBallRunsInsideItsCartridgeAndRepeatsExactly)
     ASSERT_FALSE(a.One("ram crc ").empty());
     EXPECT_EQ(a.One("frame "), b.One("frame "));
     EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
-    EXPECT_EQ(a.One("frame ").rfind("frame 320x240 crc ", 0), 0u) << a.One("frame ");
+    // Four clocks per pixel (PWIDTH 3): 1409 / 4 = 352 pixels.
+    EXPECT_EQ(a.One("frame ").rfind("frame 352x240 crc ", 0), 0u) << a.One("frame ");
 }
 
 TEST_F(CoreRun, WavesStartsTheGpuAndStops)
@@ -315,7 +316,7 @@ TEST_F(CoreRun, WritesTheLastFrameAsPng)
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_TRUE(std::equal(signature, signature + 8, bytes.begin()));
     EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
-    EXPECT_EQ(BE32(bytes, 16), 320u);  // width
+    EXPECT_EQ(BE32(bytes, 16), 352u);  // width: the program's PWIDTH 3 gives 1409 / 4
     EXPECT_EQ(BE32(bytes, 20), 240u);  // height
     EXPECT_EQ(bytes[24], 8);           // bits per channel
     EXPECT_EQ(bytes[25], 2);           // truecolour RGB

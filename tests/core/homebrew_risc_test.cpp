@@ -1,0 +1,150 @@
+// Real homebrew through retro_load_game, 300 fields per run, each run in a
+// process of its own with an empty system folder: the idle-loop
+// fast-forward never changes what the machine computes, and pipeline timing
+// runs repeat exactly.
+#include "chips/dsp.h"
+#include "chips/gpu.h"
+#include "chips/risc_timing.h"
+#include "fake_frontend.h"
+#include "frame_crc.h"
+#include "settings.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
+constexpr unsigned kFields = 300;
+
+struct Outcome
+{
+    int loaded;
+    uint32_t frame, ram;
+    uint32_t idleFires;      // GPU and DSP skips
+    uint64_t pipeIssued;     // GPU and DSP instructions through the pipeline model
+};
+
+struct Mode
+{
+    uint8_t idleSkip, pipeline;
+};
+
+// Runs in the child: load, set the modes as the option reader would, run.
+Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode)
+{
+    Outcome out = {};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fakefe::FakeFrontend fe;
+    fe.keepAudioSamples = false;
+    fe.systemDir = systemDir;
+    fe.saveDir = systemDir;
+    fe.Connect();
+    retro_init();
+    struct retro_game_info info = {path.c_str(), content.data(), content.size(), nullptr};
+    out.loaded = retro_load_game(&info) ? 1 : 0;
+    if (out.loaded) {
+        cxs.riscIdleSkip = mode.idleSkip;
+        if (cxs.riscPipelineTiming != mode.pipeline) {
+            cxs.riscPipelineTiming = mode.pipeline;
+            GPUPipeTimingReset();
+            DSPPipeTimingReset();
+        }
+        for (unsigned f = 0; f < kFields; f++) {
+            retro_run();
+            fe.frames.clear();
+            fe.audio.clear();
+        }
+        out.frame = FrameCRC();
+        out.ram = RamCRC();
+        out.idleFires = gpu_idle_skip_fires + dsp_idle_skip_fires;
+        out.pipeIssued = gpu_pipe_issue_total + dsp_pipe_issue_total;
+        retro_unload_game();
+    }
+    retro_deinit();
+    return out;
+}
+
+class HomebrewRisc : public TempDirTest
+{
+protected:
+    // One run in a forked process; the outcome comes back through a pipe.
+    Outcome Run(const std::string &name, Mode mode)
+    {
+        Outcome out = {};
+        int fds[2];
+        if (pipe(fds) != 0) {
+            ADD_FAILURE() << "pipe";
+            return out;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const Outcome r = RunHere(kHomebrew + "/" + name, dir, mode);
+            const bool sent = write(fds[1], &r, sizeof r) == (ssize_t)sizeof r;
+            _exit(sent ? 0 : 1);
+        }
+        close(fds[1]);
+        const bool got = pid > 0 && read(fds[0], &out, sizeof out) == (ssize_t)sizeof out;
+        close(fds[0]);
+        int status = 0;
+        if (pid > 0)
+            waitpid(pid, &status, 0);
+        EXPECT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": the run did not finish";
+        EXPECT_EQ(out.loaded, 1) << name;
+        return out;
+    }
+};
+
+const char *const kContent[] = {"jag_ball.j64", "waves.cof"};
+
+#define NEED_HOMEBREW(name)                                                                                 \
+    do {                                                                                                    \
+        if (!std::filesystem::exists(kHomebrew + "/" + (name)))                                             \
+            GTEST_SKIP() << "test data missing: " << kHomebrew << "/" << (name) << " (../shared/testdata)"; \
+    } while (0)
+
+TEST_F(HomebrewRisc, IdleSkipNeverChangesWhatTheMachineComputes)
+{
+    uint32_t fires = 0;
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        const Outcome off = Run(name, {0, 0});
+        const Outcome on = Run(name, {1, 0});
+        EXPECT_EQ(off.idleFires, 0u);
+        EXPECT_EQ(on.frame, off.frame);
+        EXPECT_EQ(on.ram, off.ram);
+        fires += on.idleFires;
+    }
+    EXPECT_GT(fires, 0u) << "no idle loop was skipped, so nothing was compared";
+}
+
+TEST_F(HomebrewRisc, PipelineTimingRunsRepeatExactly)
+{
+    uint64_t issued = 0;
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        const Outcome a = Run(name, {1, 1});
+        const Outcome b = Run(name, {1, 1});
+        EXPECT_EQ(a.idleFires, 0u);  // the skip stands aside while the model runs
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.ram, b.ram);
+        EXPECT_EQ(a.pipeIssued, b.pipeIssued);
+        issued += a.pipeIssued;
+    }
+    EXPECT_GT(issued, 0u) << "no instruction went through the pipeline model";
+}
+
+}  // namespace
