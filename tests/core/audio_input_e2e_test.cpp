@@ -1,6 +1,7 @@
 // Whole-machine runs through retro_run: a DSP program streams a sine into
 // the DAC on its I2S interrupt and the front-end hears it at the right
 // pitch; a scripted pad steers the jag_ball homebrew.
+#include "frame_crc.h"
 #include "libretro_fixture.h"
 
 #include "crc32.h"
@@ -69,7 +70,7 @@ TEST_F(AudioE2ETest, DspSineComesOutAtItsPitch)
 class PadScriptTest : public LibretroTest
 {
 protected:
-    // CRC of the frame after `fields` fields; the pad holds Up over fields
+    // CRC of the frame and RAM after `fields` fields; the pad holds Up over fields
     // 60-120 and adds A over 90-120 when `script` is set.
     uint32_t Run(const std::vector<uint8_t> &rom, bool script, uint32_t fields)
     {
@@ -84,7 +85,8 @@ protected:
             fe.SetJoypad(0, mask);
             retro_run();
         }
-        const uint32_t crc = crc32_calcCheckSum((const uint8_t *)videoBuffer, (uint32_t)(game_width * game_height * 4));
+        // The picture and the game state in RAM both answer the pad.
+        const uint32_t crc = FrameCRC() ^ RamCRC();
         retro_unload_game();
         return crc;
     }

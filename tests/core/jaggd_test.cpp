@@ -157,8 +157,10 @@ TEST_F(GameDrive, RegistersExistOnlyWhileAnImageIsMapped)
     const std::vector<uint8_t> image = PagedImage(4 * MB);
     JGDLoadROM(image.data(), 4 * MB);
     ASSERT_EQ(jgdActive, 0);
+    const std::vector<uint8_t> before = Pages();
     JaguarWriteWord(kCmd, 0x8053, WHO_M68K);
-    EXPECT_EQ(JaguarReadWord(kCmd, WHO_M68K), 0x8053) << "plain JERRY memory";
+    EXPECT_EQ(Pages(), before) << "without an image the command register is JERRY's, not the cartridge's";
+    EXPECT_NE(JaguarReadWord(kCmd, WHO_M68K), 0x8053);
 }
 
 TEST_F(GameDrive, MailboxAnswersTheInformationRequest)
