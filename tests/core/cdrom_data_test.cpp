@@ -2,6 +2,9 @@
 // sub-channel Q frames, the serial EEPROM and the direct head operations.
 #include "cdrom_fixture.h"
 
+#include "event.h"
+#include "jerry.h"
+
 namespace {
 
 using cdtest::CdromTest;
@@ -90,6 +93,20 @@ TEST_F(CdromTest, AudioSamplesReachJerryAtTheTrackValues)
     }
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(ssiBlock, 4u) << "sectors 0 to 2 streamed, 3 under way";
+}
+
+TEST_F(CdromTest, JerrysI2sClockPullsTheSamples)
+{
+    smode = 0;  // the clock comes from the CD unit
+    GotoLba(0);
+    Tick(seekDelay);
+    uint32_t wrong = 0;
+    for (uint32_t n = 0; n < 600; n++) {
+        JERRYI2SCallback();
+        RemoveCallback(JERRYI2SCallback);
+        wrong += lrxd != (uint16_t)cdtest::ToneSample(n) || rrxd != (uint16_t)-cdtest::ToneSample(n);
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(CdromTest, SsiWordReadsTakeOnlyTheDataAddresses)
