@@ -1,10 +1,11 @@
 // Stand-in: no shadow planes are kept until the renderer is emulated; only the
-// epoch counter behaves.
+// epoch counter and the active flags behave.
 #include "chips/shadowfb.h"
 
 int32_t shadowHiresN = 1;
 int32_t shadowHiresActive = 0;
 int32_t shadowFBPrecision = 0;
+int32_t shadowFBActive = 0;
 uint64_t shadowHiresResolveHits = 0;
 uint64_t shadowHiresResolveMissValue = 0;
 uint64_t shadowHiresResolveMissEpoch = 0;
@@ -12,10 +13,10 @@ uint64_t shadowHiresResolveMissNoPage = 0;
 
 static uint32_t shadowHiresEpoch = 0;
 
-void ShadowFBSetEnabled(int enabled) {}
+void ShadowFBSetEnabled(int enabled) { shadowFBActive = enabled ? 1 : 0; }
 void ShadowFBSetPrecision(int precise) {}
 void ShadowFBInvalidate(void) {}
-void ShadowFBShutdown(void) {}
+void ShadowFBShutdown(void) { shadowFBActive = 0; }
 // Without the renderer only the factor and the active flag follow.
 void ShadowHiresSetN(int n)
 {
@@ -37,3 +38,5 @@ void ShadowHiresSetEpoch(uint32_t epoch) { shadowHiresEpoch = epoch & 0xFF; }
 void ShadowFBStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction) {}
 void ShadowHiresStoreCry(uint32_t address, uint16_t pixel, uint16_t fraction) {}
 void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *samples) {}
+void ShadowFBStoreRGB(uint32_t address, uint16_t cry, uint32_t rgb) {}
+void ShadowHiresStoreReplBlock(uint32_t address, uint16_t cry, const uint32_t *values) {}

@@ -73,6 +73,14 @@ inline uint64_t Fnv(const Bytes &bytes)
     return h;
 }
 
+// The hash of a tile by its definition: FNV-1a over depth, size, bytes.
+inline uint64_t TileHash(uint32_t bpp, uint32_t w, uint32_t h, const Bytes &bytes)
+{
+    Bytes all = {(uint8_t)bpp, (uint8_t)w, (uint8_t)(w >> 8), (uint8_t)h, (uint8_t)(h >> 8)};
+    all.insert(all.end(), bytes.begin(), bytes.end());
+    return Fnv(all);
+}
+
 inline std::string Hex64(uint64_t h) { return content_test::Format("%016llx", (unsigned long long)h); }
 
 class TexTest : public BlitterTest

@@ -24,14 +24,6 @@ protected:
     std::string TitleDir() const { return dir + "/cx_texdump/1234abcd"; }
     std::string Manifest() const { return ReadFile(TitleDir() + "/manifest.tsv"); }
 
-    // The hash of a tile by its definition: FNV-1a over depth, size, bytes.
-    static uint64_t TileHash(uint32_t bpp, uint32_t w, uint32_t h, const Bytes &bytes)
-    {
-        Bytes all = {(uint8_t)bpp, (uint8_t)w, (uint8_t)(w >> 8), (uint8_t)h, (uint8_t)(h >> 8)};
-        all.insert(all.end(), bytes.begin(), bytes.end());
-        return Fnv(all);
-    }
-
     // Decoded RGB pixels of a preview.
     static Bytes Preview(const std::string &path)
     {
