@@ -436,19 +436,11 @@ void TexDumpSet16bppMode(int mode) { td_mode16 = mode; }
 
 void TexDumpSetBasePath(const char *path)
 {
-    td_base[0] = 0;
-    if (!path || !*path)
-        return;
-    // A shortened path could name another folder: too long means no output.
-    if (strlen(path) >= sizeof td_base - TD_PATH_TAIL) {
-        if (!td_path_warned) {
-            td_path_warned = true;
-            cx_log(RETRO_LOG_INFO, "[TEXDUMP] system folder path too long (%zu characters) -- nothing will be written\n",
-                   strlen(path));
-        }
-        return;
+    if (!path_copy_base(td_base, sizeof td_base, TD_PATH_TAIL, path) && !td_path_warned) {
+        td_path_warned = true;
+        cx_log(RETRO_LOG_INFO, "[TEXDUMP] system folder path too long (%zu characters) -- nothing will be written\n",
+               strlen(path));
     }
-    strcpy(td_base, path);
 }
 
 void TexDumpFrame(void) { td_frame++; }

@@ -375,19 +375,11 @@ void TexReplacePostBlit(void)
 
 void TexReplaceSetBasePath(const char *path)
 {
-    tr_base[0] = 0;
-    if (!path || !*path)
-        return;
-    // A shortened path could name another folder: too long means no pack.
-    if (strlen(path) >= sizeof tr_base - TR_PATH_TAIL) {
-        if (!tr_path_warned) {
-            tr_path_warned = true;
-            cx_log(RETRO_LOG_INFO, "[TEXREPLACE] system folder path too long (%zu characters) -- no texture pack\n",
-                   strlen(path));
-        }
-        return;
+    if (!path_copy_base(tr_base, sizeof tr_base, TR_PATH_TAIL, path) && !tr_path_warned) {
+        tr_path_warned = true;
+        cx_log(RETRO_LOG_INFO, "[TEXREPLACE] system folder path too long (%zu characters) -- no texture pack\n",
+               strlen(path));
     }
-    strcpy(tr_base, path);
 }
 
 int TexReplaceContentLoaded(void)
