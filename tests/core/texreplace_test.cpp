@@ -110,7 +110,7 @@ TEST_F(TexReplace, FileNamesAreSixteenHexDigitsAndFirstWins)
     for (const char *name : {"0123456789ABCDEF.png", "0123456789abcdef.png", "0123456789abcdef.PNG",
                              "0123456789abcdeg.png", "00123456789abcdef.png", "notes.txt"}) {
         size_t size = 0;
-        uint8_t *png = PngEncode(name[10] == 'A' ? red.data() : blue.data(), 1, 1, 3, &size);
+        uint8_t *png = PngEncode(!strcmp(name, "0123456789ABCDEF.png") ? red.data() : blue.data(), 1, 1, 3, &size);
         PutFile(name, Bytes(png, png + size));
         free(png);
     }
@@ -152,9 +152,11 @@ TEST_F(TexReplace, BrokenFilesAreSkippedWithTheirReason)
     for (const Case &c : cases)
         PutFile(c.name, c.file);
     EnablePack();
-    for (const Case &c : cases)
-        if (c.message)
+    for (const Case &c : cases) {
+        if (c.message) {
             EXPECT_TRUE(Logged(Format("[TEXREPLACE] %s: %s\n", c.name, c.message))) << c.name;
+        }
+    }
     EXPECT_TRUE(Logged(Format("[TEXREPLACE] pack %s: 1/9 PNGs loaded\n", Pack().c_str())));
     EXPECT_EQ(TexReplaceGetStats().count, 1u);
 }
