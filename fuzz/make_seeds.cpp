@@ -4,6 +4,7 @@
 //
 //   make_seeds fuzz/corpus
 #include "disc_fixtures.h"
+#include "png_fixture.h"
 
 #include <sys/stat.h>
 
@@ -184,6 +185,16 @@ int main(int argc, char **argv)
     Put("load_coff", "coff", coff), Put("load_coff", "coff_high", Coff(0x20, 0, 0x1F0000, 0x1F0000));
     Put("load_jag", "jag2", jag2), Put("load_jag", "jag1", jag1);
     Put("load_prg", "prg_reloc", prg), Put("load_prg", "prg_plain", prgPlain);
+
+    // Texture-pack PNGs: each colour type, a palette, several filters.
+    {
+        using namespace pngfix;
+        Put("png_decode", "rgb", File(Ihdr(4, 3, 2), Raw(Bytes(36, 0x40), 12, 1)));
+        Put("png_decode", "rgba_paeth", File(Ihdr(2, 2, 6), Raw(Bytes(16, 0x80), 8, 4)));
+        Put("png_decode", "grey_alpha_avg", File(Ihdr(3, 2, 4), Raw(Bytes(12, 0x11), 6, 3)));
+        Put("png_decode", "grey_up", File(Ihdr(5, 2, 0), Raw(Bytes(10, 0x22), 5, 2)));
+        Put("png_decode", "palette", File(Ihdr(2, 2, 3), Raw(Bytes{0, 1, 2, 9}, 2), {{"PLTE", Bytes(9, 0x33)}}));
+    }
 
     Bytes rom(0x20000, 0);
     Be32(rom, 0, 0x00004000), Be32(rom, 4, 0x00E00008);

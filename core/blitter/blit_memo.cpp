@@ -10,6 +10,7 @@ uint32_t blitMemoWriteHookCalls = 0;
 BlitMemoCall blitMemoLastWrite;
 uint32_t blitMemoNoteReadCalls = 0;
 BlitMemoCall blitMemoLastRead;
+uint32_t blitMemoReplayCalls = 0;
 
 void BlitMemoSetMode(int mode)
 {
@@ -37,6 +38,7 @@ void BlitMemoNoteRead(uint32_t address, uint32_t size)
 
 void BlitMemoFrame(void) {}
 void BlitMemoFlush(void) {}
+void BlitMemoReplaySkipRun(void) { blitMemoReplayCalls++; }  // placeholder: nothing is queued
 
 void BlitMemoShutdown(void)
 {

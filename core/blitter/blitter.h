@@ -162,6 +162,7 @@ extern uint32_t blitMemoWriteHookCalls;
 extern BlitMemoCall blitMemoLastWrite;
 extern uint32_t blitMemoNoteReadCalls;
 extern BlitMemoCall blitMemoLastRead;
+extern uint32_t blitMemoReplayCalls;
 
 void BlitMemoSetMode(int mode);
 void BlitMemoNotifyEngine(int accurate);
@@ -170,4 +171,6 @@ void BlitMemoWriteHook(uint32_t address, uint32_t size, uint32_t value);
 void BlitMemoNoteRead(uint32_t address, uint32_t size);
 void BlitMemoFrame(void);
 void BlitMemoFlush(void);
+// Writes the queued writes of skipped blits into RAM now.
+void BlitMemoReplaySkipRun(void);
 void BlitMemoShutdown(void);

@@ -313,6 +313,10 @@ static void bl_launch(uint32_t who)
     int neverEnds = BlitterNeverEnds(count, dstFlags, dstX);
     uint32_t estimate = cxs.blitterBusTiming ? bl_estimate(cmd, count, bl_reg(BLIT_A1_FLAGS)) : 0;
 
+    // The texture hooks read RAM: the writes of blits the memo skipped must
+    // be in it first.
+    if (texDumpEnabled || texReplaceEnabled)
+        BlitMemoReplaySkipRun();
     if (texDumpEnabled)
         TexDumpLaunch();
     int armed = texReplaceEnabled ? TexReplacePreBlit() : 0;
@@ -325,7 +329,7 @@ static void bl_launch(uint32_t who)
     blit_in_progress = 1;
     if (BlitterCompareIsEnabled())
         BlitterRunComparison();
-    else if (!BlitMemoLaunch()) {
+    else if (armed || !BlitMemoLaunch()) {  // an armed blit is never skipped
         if (cxs.fastBlitter)
             blitter_blit(cmd);
         else

@@ -1,5 +1,5 @@
 // Stand-in: no shadow planes are kept until the renderer is emulated; only the
-// epoch counter behaves.
+// epoch counter and the active flags behave.
 #include "chips/shadowfb.h"
 
 int32_t shadowHiresN = 1;
@@ -13,10 +13,10 @@ uint64_t shadowHiresResolveMissNoPage = 0;
 
 static uint32_t shadowHiresEpoch = 0;
 
-void ShadowFBSetEnabled(int enabled) {}
+void ShadowFBSetEnabled(int enabled) { shadowFBActive = enabled ? 1 : 0; }
 void ShadowFBSetPrecision(int precise) {}
 void ShadowFBInvalidate(void) {}
-void ShadowFBShutdown(void) {}
+void ShadowFBShutdown(void) { shadowFBActive = 0; }
 // Without the renderer only the factor and the active flag follow.
 void ShadowHiresSetN(int n)
 {
@@ -42,3 +42,6 @@ void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *
 void ShadowFBLineFromRAM(uint32_t x, uint32_t address, uint16_t word) {}
 int ShadowHiresLineFromRAM(uint32_t x, uint32_t address, uint16_t word) { return 0; }
 void ShadowHiresLineFromScaledSamples(uint32_t x, const uint32_t *samples, uint16_t word) {}
+
+void ShadowFBStoreRGB(uint32_t address, uint16_t cry, uint32_t rgb) {}
+void ShadowHiresStoreReplBlock(uint32_t address, uint16_t cry, const uint32_t *values) {}

@@ -6,7 +6,7 @@
 extern int32_t shadowHiresN;       // internal resolution factor: 1 off, 2 on
 extern int32_t shadowHiresActive;  // the high-resolution renderer is on
 extern int32_t shadowFBPrecision;  // the true-colour plane keeps Gouraud fractions
-extern int32_t shadowFBActive;     // the true-colour planes are in use
+extern int32_t shadowFBActive;     // the true-colour plane is allocated and in use
 extern uint64_t shadowHiresResolveHits;
 extern uint64_t shadowHiresResolveMissValue;
 extern uint64_t shadowHiresResolveMissEpoch;
@@ -36,3 +36,8 @@ void ShadowHiresStoreCryBlock(uint32_t address, uint16_t pixel, const uint32_t *
 void ShadowFBLineFromRAM(uint32_t x, uint32_t address, uint16_t word);
 int ShadowHiresLineFromRAM(uint32_t x, uint32_t address, uint16_t word);
 void ShadowHiresLineFromScaledSamples(uint32_t x, const uint32_t *samples, uint16_t word);
+
+// Texture-pack art: a 24-bit colour for the 16-bit RAM word at `address`, and
+// at internal resolution N x N art words (bit 31 set: an art pixel).
+void ShadowFBStoreRGB(uint32_t address, uint16_t cry, uint32_t rgb);
+void ShadowHiresStoreReplBlock(uint32_t address, uint16_t cry, const uint32_t *values);

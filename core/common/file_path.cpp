@@ -108,6 +108,18 @@ size_t fill_pathname_slash(char *path, size_t size)
     return strlcat_retro__(path, sep, size);
 }
 
+bool path_copy_base(char *out, size_t size, size_t reserve, const char *path)
+{
+    out[0] = 0;
+    if (!path || !*path)
+        return true;
+    const size_t len = strlen(path);
+    if (len + reserve >= size)
+        return false;
+    memcpy(out, path, len + 1);
+    return true;
+}
+
 size_t fill_pathname_join(char *out_path, const char *dir, const char *path, size_t size)
 {
     if (!out_path || !size)

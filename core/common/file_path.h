@@ -34,6 +34,10 @@ size_t path_parent_dir(char *path, size_t len);
 size_t fill_pathname_slash(char *path, size_t size);
 // dir + separator (when dir is non-empty and lacks one) + name.
 size_t fill_pathname_join(char *out_path, const char *dir, const char *path, size_t size);
+// Copies a folder that names will be appended to, leaving room for `reserve`
+// more characters. Null or empty gives "" and true; a folder that does not
+// fit whole gives "" and false, since a shortened path can name another one.
+bool path_copy_base(char *out, size_t size, size_t reserve, const char *path);
 // The directory part of in_path, as path_basedir.
 size_t fill_pathname_basedir(char *out_dir, const char *in_path, size_t size);
 

@@ -94,6 +94,28 @@ struct JoinCase
     const char *out;
 };
 
+TEST(FilePath, CopyBaseKeepsTheWholeFolderOrNothing)
+{
+    struct Case
+    {
+        const char *in;
+        size_t reserve;
+        bool ok;
+        const char *out;
+    } cases[] = {
+        {nullptr, 4, true, ""}, {"", 4, true, ""}, {"/sys", 4, true, "/sys"},
+        {"/sys/abc", 3, true, "/sys/abc"},  // 8 + 3 < 12
+        {"/sys/abcd", 3, false, ""},        // 9 + 3 would leave no room for the NUL
+        {"/sys/abcdefgh", 0, false, ""},
+    };
+    for (const Case &c : cases) {
+        char out[12];
+        memset(out, 'x', sizeof out);
+        EXPECT_EQ(path_copy_base(out, sizeof out, c.reserve, c.in), c.ok) << (c.in ? c.in : "null");
+        EXPECT_STREQ(out, c.out) << (c.in ? c.in : "null");
+    }
+}
+
 TEST(FilePath, Join)
 {
     const JoinCase cases[] = {

@@ -25,6 +25,7 @@
 #include "fake_frontend.h"
 #include "frame_crc.h"
 
+#include "common/png.h"
 #include "crc32.h"
 #include "jaguar.h"
 #include "libretro.h"
@@ -38,9 +39,6 @@
 #include <string>
 #include <vector>
 
-#ifdef CORERUN_HAVE_PNG
-#include "miniz.h"
-#endif
 
 namespace {
 
@@ -221,7 +219,6 @@ void FlushLogs(const fakefe::FakeFrontend &fe, size_t *printed)
 
 bool WritePng(const std::string &path)
 {
-#ifdef CORERUN_HAVE_PNG
     if (!videoBuffer || !game_width || !game_height)
         return false;
     std::vector<uint8_t> rgb((size_t)game_width * game_height * 3);
@@ -232,19 +229,15 @@ bool WritePng(const std::string &path)
         rgb[i * 3 + 2] = (uint8_t)p;
     }
     size_t len = 0;
-    void *png = tdefl_write_image_to_png_file_in_memory(rgb.data(), (int)game_width, (int)game_height, 3, &len);
+    uint8_t *png = PngEncode(rgb.data(), game_width, game_height, 3, &len);
     if (!png)
         return false;
     FILE *f = fopen(path.c_str(), "wb");
     bool ok = f && fwrite(png, 1, len, f) == len;
     if (f)
         ok = fclose(f) == 0 && ok;
-    mz_free(png);
+    free(png);
     return ok;
-#else
-    fprintf(stderr, "corerun: built without PNG support (miniz was not found)\n");
-    return false;
-#endif
 }
 
 }  // namespace

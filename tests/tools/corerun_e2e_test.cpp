@@ -304,9 +304,6 @@ TEST_F(CoreRun, BadArgumentsExitWithTwo)
 
 TEST_F(CoreRun, WritesTheLastFrameAsPng)
 {
-#ifndef CORERUN_HAVE_PNG
-    GTEST_SKIP() << "corerun was built without miniz";
-#else
     NEED_HOMEBREW("waves.cof");
     const std::string png = dir + "/last.png";
     Output run = Start({"--fields", "2", "--png", png, kHomebrew + "/waves.cof"});
@@ -322,7 +319,6 @@ TEST_F(CoreRun, WritesTheLastFrameAsPng)
     EXPECT_LE(BE32(bytes, 20), 256u);
     EXPECT_EQ(bytes[24], 8);           // bits per channel
     EXPECT_EQ(bytes[25], 2);           // truecolour RGB
-#endif
 }
 
 }  // namespace
