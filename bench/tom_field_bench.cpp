@@ -1,0 +1,71 @@
+// Host time of one NTSC field of video output: every half-line through
+// TOM, 240 displayed rows of 16-bit CRY drawn by the Object Processor from
+// one bitmap as wide as the picture and converted by the CRY renderer.
+#include "bench.h"
+
+#include "../tests/core/op_lists.h"
+#include "bus_arbiter.h"
+#include "chips/tom.h"
+#include "event.h"
+#include "jaguar.h"
+#include "settings.h"
+
+#include <stdio.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kList = 0x1000;
+constexpr uint32_t kStop = 0x0800;
+constexpr uint32_t kData = 0x10000;
+constexpr uint32_t kPhrases = 84;  // 336 pixels: the picture between the borders
+
+void BuildList(void)
+{
+    oplist::Put(kStop, oplist::Stop(false));
+    oplist::Header h;
+    h.height = 240;
+    h.data = kData;
+    h.link = kStop;
+    oplist::Layout l;
+    l.iwidth = l.dwidth = kPhrases;
+    oplist::PutBitmap(kList, h, l);
+    oplist::SetOLP(kList);
+}
+
+void tom_ntsc_cry_field()
+{
+    const uint32_t kFields = 300;
+    cxs = CoreSettings{};
+    cxs.ntsc = 1;
+    bus_arbiter_init();
+    JaguarInit();
+    InitializeEventList();
+    TOMReset();
+    TOMWriteWord(0xF00028, 0x06C1, WHO_M68K);  // CRY, PWIDTH 3: 352 x 240
+    std::vector<uint32_t> frame(1024 * 512);
+    JaguarSetScreenBuffer(frame.data());
+    JaguarSetScreenPitch(tomWidth);
+    for (uint32_t i = 0; i < 240 * kPhrases * 4; i++)
+        SetBE16(jaguarMainRAM + kData + 2 * i, (uint16_t)(i * 0x0101));
+
+    const uint32_t vp = TOMGetVP();
+    double seconds = 0;
+    for (uint32_t f = 0; f < kFields; f++) {
+        BuildList();
+        auto start = std::chrono::steady_clock::now();
+        for (uint32_t hl = 1; hl <= vp; hl++)
+            TOMExecHalfline((uint16_t)hl, 1);
+        TOMExecHalfline(0, 1);
+        seconds += benchSeconds(start);
+    }
+    const bool complete = TOMGetWrittenRowExtent() == 240 && ((oplist::Get(kList) >> 14) & 0x3FF) == 0;
+    printf("  NTSC field, 240 rows of 16-bit CRY: %.3f ms per field (goal < 0.5 ms in Release)%s\n",
+           seconds * 1e3 / kFields, complete ? "" : ", but the field was not drawn completely");
+    JaguarSetScreenBuffer(nullptr);
+}
+
+}  // namespace
+
+CORVANE_BENCH(tom_ntsc_cry_field);
