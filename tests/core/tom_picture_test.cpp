@@ -31,6 +31,21 @@ protected:
         return (uint16_t)(((x / 4) & 0xF) << 12 | ((y / 6) & 0xF) << 8 | (0x40 + 2 * y));
     }
 
+    // A bitmap object of 16 phrases per line, linked to the next 32 bytes on.
+    static void PutObject(uint32_t at, uint32_t ypos, uint32_t height, uint32_t data, int32_t xpos, uint32_t depth)
+    {
+        Header h;
+        h.ypos = ypos;
+        h.height = height;
+        h.link = at + 0x20;
+        h.data = data;
+        Layout l;
+        l.xpos = xpos;
+        l.depth = depth;
+        l.dwidth = l.iwidth = 16;
+        PutBitmap(at, h, l);
+    }
+
     // The object list: the CRY bitmap from half-line 60 at x 40, the CLUT
     // bitmap from half-line 120 at x 150, then a stop object.
     static void BuildField(uint16_t vmode)
@@ -46,27 +61,8 @@ protected:
         for (uint32_t i = 0; i < 256; i++)
             Reg(TOM_CLUT + 2 * i, (uint16_t)(i << 8 | 0xC0 | (i & 1)));
 
-        Header cry;
-        cry.ypos = 60;
-        cry.height = 96;
-        cry.link = kList + 0x20;
-        cry.data = kCryData;
-        Layout cryLayout;
-        cryLayout.xpos = 40;
-        cryLayout.depth = 4;
-        cryLayout.dwidth = cryLayout.iwidth = 16;  // 64 pixels
-        PutBitmap(kList, cry, cryLayout);
-
-        Header clut;
-        clut.ypos = 120;
-        clut.height = 64;
-        clut.link = kList + 0x40;
-        clut.data = kClutData;
-        Layout clutLayout;
-        clutLayout.xpos = 150;
-        clutLayout.depth = 3;
-        clutLayout.dwidth = clutLayout.iwidth = 16;  // 128 pixels
-        PutBitmap(kList + 0x20, clut, clutLayout);
+        PutObject(kList, 60, 96, kCryData, 40, 4);  // 16 phrases: 64 pixels
+        PutObject(kList + 0x20, 120, 64, kClutData, 150, 3);  // 128 pixels
         Put(kList + 0x40, Stop(false));
         SetOLP(kList);
 
