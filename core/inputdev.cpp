@@ -98,3 +98,6 @@ void InputDevRowSelect(uint32_t row1, uint32_t row2) {}
 void InputDevClock(uint32_t row1, uint32_t row2) {}
 uint16_t InputDevOverlayF14000(uint16_t value, uint32_t row1, uint32_t row2) { return value; }
 uint16_t InputDevOverlayF14002(uint16_t value, uint32_t row1, uint32_t row2) { return value; }
+
+// No light gun is emulated yet: it never sees the screen.
+int InputDevLightgunAim(int32_t *x, int32_t *y) { return 0; }

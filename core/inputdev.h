@@ -53,6 +53,9 @@ void InputDevFeedAnalog(uint32_t port, int32_t x, int32_t y, uint32_t buttons);
 void InputDevFeedLightgun(uint32_t port, int32_t x, int32_t y, int offscreen, uint32_t buttons);
 void InputDevFeedPaddle(uint32_t port, int32_t x, int32_t y);
 void InputDevFeed6D(uint32_t port, const int32_t axes[6], uint32_t buttons);
+// The light gun's aim on the first port (output pixels, frame rows): 1 with
+// the point while one is attached and on screen, else 0 (x, y untouched).
+int InputDevLightgunAim(int32_t *x, int32_t *y);
 
 // Register hooks of the joypad ports, given the device rows of ports 1 and 2
 // (0-3, or 0xFF for none).

@@ -1,6 +1,9 @@
-// Stand-in: no shadow planes are kept until the renderer is emulated; only the
-// epoch counter and the active flags behave.
+// Stand-in: no shadow planes are kept yet, so the line planes stay empty and
+// no tag ever matches; only the epoch counter, the active flags and the CRY
+// conversion behave.
 #include "chips/shadowfb.h"
+
+#include "chips/tom_video.h"
 
 int32_t shadowHiresN = 1;
 int32_t shadowHiresActive = 0;
@@ -11,7 +14,22 @@ uint64_t shadowHiresResolveMissValue = 0;
 uint64_t shadowHiresResolveMissEpoch = 0;
 uint64_t shadowHiresResolveMissNoPage = 0;
 
+uint32_t shadowLineRGB[720];
+uint32_t shadowLineTag[720];
+int32_t shadowFBReplActive = 0;
+uint32_t *shadowHiresLineSub = nullptr;
+uint32_t *shadowHiresLineRepl = nullptr;
+uint32_t shadowHiresLineTag[720];
+int32_t shadowHiresReplActive = 0;
+
 static uint32_t shadowHiresEpoch = 0;
+
+uint32_t ShadowFBCryRGB(uint16_t cry, uint16_t fraction)
+{
+    const uint32_t y24 = (uint32_t)(cry & 0xFF) << 16 | fraction;
+    const uint32_t i = cry >> 8;
+    return (redcv[i] * y24) >> 24 << 16 | (greencv[i] * y24) >> 24 << 8 | (bluecv[i] * y24) >> 24;
+}
 
 void ShadowFBSetEnabled(int enabled) { shadowFBActive = enabled ? 1 : 0; }
 void ShadowFBSetPrecision(int precise) {}

@@ -12,6 +12,24 @@ extern uint64_t shadowHiresResolveMissValue;
 extern uint64_t shadowHiresResolveMissEpoch;
 extern uint64_t shadowHiresResolveMissNoPage;
 
+// Line planes beside TOM's line buffer, read by the scanline renderers.
+// True colour: per position, the colour (0x00RRGGBB) and its tag (the pixel
+// word OR 0x10000, OR 0x20000 for pack colours).
+extern uint32_t shadowLineRGB[720];
+extern uint32_t shadowLineTag[720];
+extern int32_t shadowFBReplActive;  // pack colours were stored
+// Internal resolution: N rows of 720 x N sub-samples (colour | fraction <<
+// 16), the pack-art plane of the same shape (bit 31: a pack pixel), and per
+// position the pixel word OR 0x10000 the sub-samples belong to.
+extern uint32_t *shadowHiresLineSub;
+extern uint32_t *shadowHiresLineRepl;
+extern uint32_t shadowHiresLineTag[720];
+extern int32_t shadowHiresReplActive;  // pack-art blocks were stored
+
+// Full-precision colour (0x00RRGGBB) of a CRY word with a 16-bit intensity
+// fraction below its 8-bit intensity.
+uint32_t ShadowFBCryRGB(uint16_t cry, uint16_t fraction);
+
 void ShadowFBSetEnabled(int enabled);
 void ShadowFBSetPrecision(int precise);
 void ShadowFBInvalidate(void);

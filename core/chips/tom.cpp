@@ -7,6 +7,7 @@
 #include "bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/op.h"
+#include "chips/tom_video.h"
 #include "common/byteorder.h"
 #include "event.h"
 #include "jerry.h"
@@ -351,6 +352,7 @@ static const TimingDefault kTimingDefaults[] = {
 
 void TOMInit(void)
 {
+    TOMFillLookupTables();
     OPInit();
     BlitterInit();
     TOMReset();
@@ -370,6 +372,7 @@ void TOMReset(void)
         SetRamWord(d.offset, cxs.ntsc ? d.ntsc : d.pal);
     SetRamWord(TOM_VMODE, 0x06C1);  // video on, 16-bit CRY, CSYNC, BGEN, PWIDTH 3
     tomWidth = tomHeight = 0;
+    tomRowsWrittenCur = tomRowsWrittenPrev = tomRowsWrittenLast = 0;
     tom_video_int_pending = tom_gpu_int_pending = tom_object_int_pending = 0;
     tom_timer_int_pending = tom_jerry_int_pending = 0;
     tomTimerPrescaler = tomTimerDivider = 0;

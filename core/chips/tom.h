@@ -61,14 +61,9 @@ extern int32_t tomTimerCounter;
 
 // Diagnostic: the requester id of the last access TOM was handed.
 extern uint32_t tomLastRequester;
-// Recorders of the half-line handler until the video output is emulated:
-// half-lines handed to TOM (and the last VC value), and those handed over
-// while rendering is on (tomSkipVideoPresent clear); TOMGetWrittenRowExtent
-// answers tomWrittenRowExtent.
+// Diagnostics: half-lines handed to TOM and the last VC value.
 extern uint32_t tomHalflineCalls;
 extern uint16_t tomLastHalflineVC;
-extern uint32_t tomWrittenRowExtent;
-extern uint32_t tomPresentedHalflines;
 
 void TOMInit(void);
 void TOMReset(void);
@@ -84,7 +79,10 @@ uint16_t TOMGetHC(void);  // the stored HC, not the computed count
 uint16_t TOMGetMEMCON1(void);
 uint16_t TOMGetMEMCON2(void);
 uint8_t *TOMGetRamPointer(void);
+// Rows written in the larger of the two fields before the current one.
 uint32_t TOMGetWrittenRowExtent(void);
+// First half-line below the output window.
+uint32_t TOMGetBottomVisible(void);
 void TOMSetPendingVideoInt(void);
 void TOMSetPendingGPUInt(void);
 void TOMSetPendingObjectInt(void);

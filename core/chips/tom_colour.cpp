@@ -1,10 +1,14 @@
+// TOM's colour conversion: the CRY component tables and the three 64K tables
+// that turn a 16-bit pixel into XRGB8888 with one look-up.
 #include "chips/tom_colour.h"
 
-uint32_t CRY16ToRGB32[0x10000];
-uint32_t RGB16ToRGB32[0x10000];
-uint32_t MIX16ToRGB32[0x10000];
+uint32_t CRY16ToRGB32[65536];
+uint32_t RGB16ToRGB32[65536];
+uint32_t MIX16ToRGB32[65536];
 
-// Row 8 of redcv holds $0F at red $C and $07 at red $F, as the console does.
+// Row = cyan nibble, column = red nibble. Row 8 of redcv holds $0F and $07
+// in columns C and F, not the $73 and $11 that the mirrored row 7 of bluecv
+// suggests; they are used unchanged.
 const uint8_t redcv[256] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x13, 0x00,
@@ -62,18 +66,19 @@ const uint8_t bluecv[256] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 
+static bool tablesBuilt = false;
+
 void TOMFillLookupTables(void)
 {
-    static bool filled = false;
-    if (filled)
+    if (tablesBuilt)
         return;
-    for (uint32_t i = 0; i < 0x10000; i++) {
-        // Red bits 15-11, blue bits 10-6, green bits 5-0, no low-bit fill.
+    for (uint32_t i = 0; i < 65536; i++) {
         RGB16ToRGB32[i] = 0xFF000000u | (i & 0xF800) << 8 | (i & 0x003F) << 10 | (i & 0x07C0) >> 3;
         const uint32_t c = i >> 8, y = i & 0xFF;
         CRY16ToRGB32[i] = 0xFF000000u | ((redcv[c] * y) >> 8) << 16 | ((greencv[c] * y) >> 8) << 8 |
                           ((bluecv[c] * y) >> 8);
-        MIX16ToRGB32[i] = (i & 1) ? RGB16ToRGB32[i] : CRY16ToRGB32[i];
     }
-    filled = true;
+    for (uint32_t i = 0; i < 65536; i++)
+        MIX16ToRGB32[i] = (i & 1) ? RGB16ToRGB32[i] : CRY16ToRGB32[i];
+    tablesBuilt = true;
 }

@@ -1,7 +1,7 @@
 // Real homebrew through retro_load_game, 300 fields per run, each run in a
-// process of its own with an empty system folder: the idle-loop
-// fast-forward never changes what the machine computes, and pipeline timing
-// runs repeat exactly.
+// process of its own with an empty system folder: the pictures are stable
+// and not blank, the idle-loop fast-forward never changes what the machine
+// computes, and pipeline timing runs repeat exactly.
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Outcome
     uint32_t frame, ram;
     uint32_t idleFires;      // GPU and DSP skips
     uint64_t pipeIssued;     // GPU and DSP instructions through the pipeline model
+    uint32_t colours;        // distinct pixel values in the visible frame
 };
 
 struct Mode
@@ -67,6 +69,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
         }
         out.frame = FrameCRC();
         out.ram = RamCRC();
+        std::set<uint32_t> colours(videoBuffer, videoBuffer + (size_t)game_width * game_height);
+        out.colours = (uint32_t)colours.size();
         out.idleFires = gpu_idle_skip_fires + dsp_idle_skip_fires;
         out.pipeIssued = gpu_pipe_issue_total + dsp_pipe_issue_total;
         retro_unload_game();
@@ -113,6 +117,24 @@ const char *const kContent[] = {"jag_ball.j64", "waves.cof"};
         if (!std::filesystem::exists(kHomebrew + "/" + (name)))                                             \
             GTEST_SKIP() << "test data missing: " << kHomebrew << "/" << (name) << " (../shared/testdata)"; \
     } while (0)
+
+// jag_ball's 68000 draws a text overlay into a 1-bit bitmap that the Object
+// Processor shows; waves' GPU program sets up the video itself.
+TEST_F(HomebrewRisc, PicturesAreStableAndJagBallIsNotBlank)
+{
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        const Outcome a = Run(name, {1, 0});
+        const Outcome b = Run(name, {1, 0});
+        EXPECT_NE(a.frame, 0u);
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.colours, b.colours);
+        if (std::string(name) == "jag_ball.j64") {
+            EXPECT_GT(a.colours, 1u) << "blank picture";
+        }
+    }
+}
 
 TEST_F(HomebrewRisc, IdleSkipNeverChangesWhatTheMachineComputes)
 {

@@ -33,8 +33,6 @@ protected:
         gdbClientAttachPending = 0;
         gdbServicePollCalls = 0;
         tomWidth = tomHeight = 0;
-        tomWrittenRowExtent = 0;
-        tomPresentedHalflines = 0;
         tomSkipVideoPresent = 0;
         cxDebugFrame = 0;
         mt_save_buf_dirty = 0;

@@ -27,6 +27,24 @@ protected:
     }
 
     uint32_t Pixel(uint32_t x, uint32_t y) const { return videoBuffer[(size_t)y * game_width + x]; }
+
+    // A word write to VMODE gives TOM its geometry (352 x 240 from the reset
+    // registers), so that it draws rows.
+    static void ShowPicture() { TOMWriteWord(0xF00028, TomWord(0xF00028), WHO_M68K); }
+
+    static constexpr uint32_t kMark = 0x00ABCDEF;
+    static void MarkFrame()
+    {
+        for (uint32_t i = 0; i < video_buffer_alloc_pixels; i++)
+            videoBuffer[i] = kMark;
+    }
+    static bool FrameTouched()
+    {
+        for (uint32_t i = 0; i < video_buffer_alloc_pixels; i++)
+            if (videoBuffer[i] != kMark)
+                return true;
+        return false;
+    }
 };
 
 struct StandardCase
@@ -34,6 +52,7 @@ struct StandardCase
     const char *name;
     bool ntsc;
     size_t audioFrames;
+    uint32_t rows;  // rows of the reset registers' output window
 };
 
 class FieldTest : public RetroRunTest, public ::testing::WithParamInterface<StandardCase>
@@ -73,10 +92,13 @@ TEST_P(FieldTest, OneFieldPerCallWithItsPictureAndAudio)
     EXPECT_EQ(crashDetectLastWidth, 320u);
     EXPECT_EQ(crashDetectLastHeight, 240u);
     EXPECT_EQ(crashDetectLastPitch, 320u);
-    EXPECT_GT(tomPresentedHalflines, 0u);
+    // Rows are counted even before the geometry lets TOM draw them.
+    EXPECT_EQ(TOMGetWrittenRowExtent(), c.rows);
 }
 
-const StandardCase kStandards[] = {{"NTSC", true, 800}, {"PAL", false, 960}};
+// NTSC: half-lines 31-510 (VDE $206 with VDB $26 keeps the default bottom);
+// PAL: half-lines 67-578.
+const StandardCase kStandards[] = {{"NTSC", true, 800, 240}, {"PAL", false, 960, 256}};
 
 INSTANTIATE_TEST_SUITE_P(Standards, FieldTest, ::testing::ValuesIn(kStandards),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -139,14 +161,15 @@ TEST_P(FrameSkipTest, SkipsPicturesButNotFields)
     frameskip_type = c.type;
     frameskip_threshold = c.threshold;
     frameskip_max = c.max;
+    ShowPicture();
     const std::string pattern = c.pattern;
     std::string seen;
     for (size_t f = 0; f < pattern.size(); f++) {
-        const uint32_t presented = tomPresentedHalflines;
+        MarkFrame();
         RunReporting(1, c.active, c.occupancy, c.underrun);
         seen += fe.frames.back().data ? 'v' : 's';
         // A skipped picture is not rendered either; the field runs anyway.
-        EXPECT_EQ(tomPresentedHalflines == presented, fe.frames.back().data == nullptr) << "field " << f + 1;
+        EXPECT_EQ(FrameTouched(), fe.frames.back().data != nullptr) << "field " << f + 1;
         EXPECT_EQ(RamWord(synthcart::kCounter), f + 1);
     }
     EXPECT_EQ(seen, pattern);
@@ -170,13 +193,16 @@ TEST_F(RetroRunTest, VideoDisabledRendersNothingButResendsTheLastPicture)
 {
     START_WITH_CART();
     frameskip_type = 1;
+    ShowPicture();
+    MarkFrame();
     retro_run();
-    const uint32_t presented = tomPresentedHalflines;
-    ASSERT_GT(presented, 0u);
+    ASSERT_TRUE(FrameTouched());
 
     fe.avEnable = RETRO_AV_ENABLE_AUDIO;
+    MarkFrame();
     RunReporting(4, true, 0, true);  // underrun risk: no skipping while video is off
-    EXPECT_EQ(tomPresentedHalflines, presented);
+    EXPECT_FALSE(FrameTouched());
+    EXPECT_EQ(TOMGetWrittenRowExtent(), 240u);  // rows are still counted
     EXPECT_EQ(tomSkipVideoPresent, 1u);
     for (size_t f = 1; f < fe.frames.size(); f++)
         EXPECT_EQ(fe.frames[f].data, videoBuffer) << f;
@@ -187,7 +213,7 @@ TEST_F(RetroRunTest, VideoDisabledRendersNothingButResendsTheLastPicture)
     frameskip_type = 0;
     retro_run();
     EXPECT_EQ(tomSkipVideoPresent, 0u);
-    EXPECT_GT(tomPresentedHalflines, presented);
+    EXPECT_TRUE(FrameTouched());
 }
 
 TEST_F(RetroRunTest, WidescreenSendsOneGeometryReport)
@@ -264,7 +290,7 @@ struct StaleRowCase
     const char *name;
     uint32_t n;
     uint32_t tomH;      // 0: the load size (240)
-    uint32_t extent;    // rows TOM wrote
+    uint32_t extent;    // rows the field's output window holds
     uint32_t firstBlack;  // first painted output row, or the height when none
 };
 
@@ -272,22 +298,25 @@ class StaleRowTest : public RetroRunTest, public ::testing::WithParamInterface<S
 {
 };
 
+// The field's last half-line VP bounds the rows TOM writes: with the default
+// top half-line 31 and VP odd, e rows end at VP = 2e + 31. TOM draws no
+// pixel in the marked field (no width), so only the blanking paints.
 TEST_P(StaleRowTest, RowsBelowAShortPictureArePaintedBlack)
 {
     const StaleRowCase &c = GetParam();
     testload::LoadOptions o;
     o.hiresN = c.n;
     START_WITH_CART(o);
+    SetTomWord(0xF0003E, (uint16_t)(2 * c.extent + 31));
     if (c.tomH) {
         tomWidth = 320;
         tomHeight = c.tomH;
-        retro_run();
     }
-    const uint32_t kMark = 0x00ABCDEF;
-    for (uint32_t i = 0; i < video_buffer_alloc_pixels; i++)
-        videoBuffer[i] = kMark;
-    tomWrittenRowExtent = c.extent;
     retro_run();
+    tomWidth = 0;
+    MarkFrame();
+    retro_run();
+    ASSERT_EQ(TOMGetWrittenRowExtent(), c.extent < 240 ? c.extent : 240u);
 
     uint32_t wrong = 0;
     for (uint32_t y = 0; y < game_height; y++)
@@ -305,7 +334,7 @@ const StaleRowCase kStaleRowCases[] = {
     {"ThirtyThreeRowsShort", 1, 0, 207, 240},
     {"NothingWritten", 1, 0, 0, 240},
     {"FullPicture", 1, 0, 240, 240},
-    {"Overlong", 1, 0, 300, 240},
+    {"LongerFieldStillFull", 1, 0, 300, 240},
     {"Hires", 2, 0, 224, 448},
     {"SmallPictureThreeQuarters", 1, 100, 75, 75},
     {"SmallPictureBelowThreeQuarters", 1, 100, 74, 100},

@@ -24,8 +24,8 @@
 // Exit codes: 0 loaded and ran, 1 load or output failure, 2 bad arguments.
 #include "fake_frontend.h"
 #include "frame_crc.h"
+#include "frame_png.h"
 
-#include "common/png.h"
 #include "crc32.h"
 #include "jaguar.h"
 #include "libretro.h"
@@ -219,25 +219,7 @@ void FlushLogs(const fakefe::FakeFrontend &fe, size_t *printed)
 
 bool WritePng(const std::string &path)
 {
-    if (!videoBuffer || !game_width || !game_height)
-        return false;
-    std::vector<uint8_t> rgb((size_t)game_width * game_height * 3);
-    for (size_t i = 0, n = (size_t)game_width * game_height; i < n; i++) {
-        const uint32_t p = videoBuffer[i];
-        rgb[i * 3 + 0] = (uint8_t)(p >> 16);
-        rgb[i * 3 + 1] = (uint8_t)(p >> 8);
-        rgb[i * 3 + 2] = (uint8_t)p;
-    }
-    size_t len = 0;
-    uint8_t *png = PngEncode(rgb.data(), game_width, game_height, 3, &len);
-    if (!png)
-        return false;
-    FILE *f = fopen(path.c_str(), "wb");
-    bool ok = f && fwrite(png, 1, len, f) == len;
-    if (f)
-        ok = fclose(f) == 0 && ok;
-    free(png);
-    return ok;
+    return WriteFramePng(path);
 }
 
 }  // namespace
