@@ -114,3 +114,6 @@ uint64_t JLinkNowUsec(void);
 void JLinkSleepUsec(uint32_t usec);
 // Milliseconds of that clock, wrapping at 32 bits.
 uint32_t JLinkNowMs(void);
+// A non-zero 32-bit id that differs between processes (hello and voice
+// sender ids).
+uint32_t JLinkDrawId(void);
