@@ -358,6 +358,12 @@ TEST_F(UartTest, WireFactorBlockClampsToOneThroughFour)
 class UartCartTest : public machinetest::MachineTest
 {
 protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        JLinkClose();
+        JLinkSetDevice(JLINK_DEVICE_CABLE);  // other tests may leave the modem plugged in
+    }
     void TearDown() override
     {
         JLinkClose();

@@ -59,7 +59,7 @@ protected:
         LinkTest::SetUp();
         JLinkNPStop();
         JLinkNPSetVoiceWant(0);
-        VoiceChatReset();
+        voicechat_unload();  // also re-arms the microphone query other tests made
         VoiceChatSetSenderId(0x11111111);
         micQueue.clear();
         micAsks.clear();
