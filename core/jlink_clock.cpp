@@ -29,6 +29,12 @@ uint64_t JLinkNowUsec(void) { return clockNow(); }
 void JLinkSleepUsec(uint32_t usec) { clockSleep(usec); }
 uint32_t JLinkNowMs(void) { return (uint32_t)(clockNow() / 1000u); }
 
+uint32_t JLinkNowMsNonZero(void)
+{
+    const uint32_t now = JLinkNowMs();
+    return now ? now : 1;
+}
+
 uint32_t JLinkDrawId(void)
 {
     static const int anchor = 0;  // its address differs between processes

@@ -32,13 +32,6 @@ static int npLocalSenderReady = 0;
 static uint16_t npAckedClients[JLINK_NP_MAX_VOICE_CLIENTS];
 static int npAckedCount = 0;
 
-// 0 stands for "not yet".
-static uint32_t NowMsNonZero(void)
-{
-    const uint32_t now = JLinkNowMs();
-    return now ? now : 1;
-}
-
 static uint32_t LocalId(void)
 {
     if (!npLocalSenderReady) {
@@ -88,7 +81,7 @@ void JLinkNPStart(uint16_t client_id, retro_netpacket_send_t send_fn, retro_netp
     JLinkOpen(JLINK_MODE_NETPACKET);
     if (npVoiceWant) {
         SendHello(JLINK_NP_HELLO_VOICE);
-        npHelloStartMs = npHelloLastMs = NowMsNonZero();
+        npHelloStartMs = npHelloLastMs = JLinkNowMsNonZero();
     }
 }
 
@@ -156,7 +149,7 @@ void JLinkNPVoiceTick(void)
 {
     if (!npActive || !npVoiceWant || npVoiceReady)
         return;
-    const uint32_t now = NowMsNonZero();
+    const uint32_t now = JLinkNowMsNonZero();
     if (npHelloStartMs == 0)
         npHelloStartMs = now;
     uint32_t period = kOfferPeriodMs;
@@ -213,7 +206,7 @@ void JLinkNPSetVoiceWant(int want)
     }
     if (!npActive || npVoiceReady)
         return;
-    const uint32_t now = NowMsNonZero();
+    const uint32_t now = JLinkNowMsNonZero();
     if (npHelloStartMs == 0)
         npHelloStartMs = now;
     if (npHelloLastMs == 0 || (uint32_t)(now - npHelloLastMs) >= kOfferPeriodMs) {

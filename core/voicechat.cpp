@@ -36,12 +36,6 @@ static uint32_t vcLastVoiceMs, vcLastKeepaliveMs;  // 0: never
 
 static VoiceChatStream vcStreams[VC_STREAMS];
 
-static uint32_t NowMsNonZero(void)
-{
-    const uint32_t now = JLinkNowMs();
-    return now ? now : 1;
-}
-
 static void ClearStreams(void) { memset(vcStreams, 0, sizeof vcStreams); }
 
 void VoiceChatReset(void)
@@ -149,7 +143,7 @@ int VoiceChatSendFrame(uint8_t flags, const int16_t *samples)
     }
     vcTxFrames++;
     if (!keepalive)
-        vcLastVoiceMs = NowMsNonZero();
+        vcLastVoiceMs = JLinkNowMsNonZero();
     return 1;
 }
 
@@ -203,7 +197,7 @@ static void KeepAlive(void)
 {
     if (!JLinkDiscActive() || !TCPLink())
         return;
-    const uint32_t now = NowMsNonZero();
+    const uint32_t now = JLinkNowMsNonZero();
     if (vcLastVoiceMs != 0 && (uint32_t)(now - vcLastVoiceMs) < kKeepaliveMs)
         return;
     if (vcLastKeepaliveMs != 0 && (uint32_t)(now - vcLastKeepaliveMs) < kKeepaliveMs)

@@ -32,10 +32,10 @@ void voicechat_query_mic_iface(void)
 {
     if (voicechat_mic_iface_ok || !environ_cb)
         return;
-    const uint32_t now = JLinkNowMs();
+    const uint32_t now = JLinkNowMsNonZero();
     if (micQueryMs != 0 && (uint32_t)(now - micQueryMs) < kQueryThrottleMs)
         return;
-    micQueryMs = now ? now : 1;
+    micQueryMs = now;
     memset(&voicechat_mic_iface, 0, sizeof voicechat_mic_iface);
     voicechat_mic_iface.interface_version = RETRO_MICROPHONE_INTERFACE_VERSION;
     const bool answered = environ_cb(RETRO_ENVIRONMENT_GET_MICROPHONE_INTERFACE, &voicechat_mic_iface);
