@@ -114,3 +114,8 @@ uint64_t JLinkNowUsec(void);
 void JLinkSleepUsec(uint32_t usec);
 // Milliseconds of that clock, wrapping at 32 bits.
 uint32_t JLinkNowMs(void);
+// The same, with 0 (which stands for "never" in stored times) read as 1.
+uint32_t JLinkNowMsNonZero(void);
+// A non-zero 32-bit id that differs between processes (hello and voice
+// sender ids).
+uint32_t JLinkDrawId(void);

@@ -99,12 +99,12 @@ void JLinkWireSpeedStep(void)
     jlinkNegWasConnected = connected;
 }
 
-// Only the connected TCP peer may change the session's timing.
+// Only a connected TCP peer may change the session's timing or reach the
+// voice chat (another LAN host must not take over its destination).
 static bool FromTCPPeer(const char *addr)
 {
-    uint32_t peer = 0;
     struct in_addr src;
-    return addr && JLinkTCPSolePeerAddr(&peer) && inet_pton(AF_INET, addr, &src) == 1 && src.s_addr == peer;
+    return addr && inet_pton(AF_INET, addr, &src) == 1 && JLinkTCPHasPeerAddr(src.s_addr);
 }
 
 void JLinkDiscRawDispatch(const uint8_t *bytes, size_t length, const char *addr, int port)
@@ -112,7 +112,8 @@ void JLinkDiscRawDispatch(const uint8_t *bytes, size_t length, const char *addr,
     if (!bytes || length < 4 || bytes[0] != 'C' || bytes[1] != 'X')
         return;
     if (bytes[2] == 'V' && bytes[3] == 'C') {
-        VoiceChatOnRaw(bytes, (uint32_t)length, addr);
+        if (FromTCPPeer(addr))
+            VoiceChatOnRaw(bytes, (uint32_t)length, addr);
         return;
     }
     if (bytes[2] != 'N' || bytes[3] != 'G')

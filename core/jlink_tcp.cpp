@@ -320,6 +320,16 @@ int JLinkTCPSolePeerAddr(uint32_t *addrOut)
     return 0;
 }
 
+int JLinkTCPHasPeerAddr(uint32_t addr)
+{
+    if (!tcpPeersReady || addr == 0)
+        return 0;
+    for (int i = 0; i < JLINK_TCP_SLOTS; i++)
+        if (SlotLive(i) && tcpPeers[i].addr == addr)
+            return 1;
+    return 0;
+}
+
 void JLinkTCPSend(uint8_t byte)
 {
     if (!tcpPeersReady)

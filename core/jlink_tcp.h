@@ -19,6 +19,8 @@ int JLinkTCPConnected(void);
 int JLinkTCPPeerCount(void);
 // The IPv4 address (network order) of the only peer; 0 unless exactly one.
 int JLinkTCPSolePeerAddr(uint32_t *addrOut);
+// Whether a connected peer has this IPv4 address (network order).
+int JLinkTCPHasPeerAddr(uint32_t addr);
 // Sends a byte to every peer; a peer that would block gets it queued.
 void JLinkTCPSend(uint8_t byte);
 // One received byte (the server relays it to the other peers); 0 when none.
