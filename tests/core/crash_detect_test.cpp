@@ -38,6 +38,8 @@ protected:
         });
         Start();
         CrashDetectSetMode(1);
+        // The watchdog starts from a count of 0 on both processors.
+        gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
         picture.assign(320 * 240, 0xFF000000u);
         for (size_t i = 0; i < picture.size(); i++)
             picture[i] |= (uint32_t)(i * 2654435761u) & 0xFFFFFF;
