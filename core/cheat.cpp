@@ -5,6 +5,7 @@
 #include "jaguar.h"
 #include "log.h"
 
+#include <ctype.h>
 #include <string.h>
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -12,13 +13,9 @@ static bool IsSeparator(char c) { return c == ':' || c == '-' || c == '.'; }
 
 static int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (!isxdigit((unsigned char)c))
+        return -1;
+    return isdigit((unsigned char)c) ? c - '0' : tolower((unsigned char)c) - 'a' + 10;
 }
 
 // Digits of [begin, end) with the separators and blanks ignored; -1 when a

@@ -243,6 +243,22 @@ void CheckCDSeekWedge(uint32_t gpc, int grun, uint32_t dpc, int drun)
     last_cd_fifo_drains = drains;
 }
 
+// A running processor whose instruction count stands still wedges after
+// `threshold` fields.
+void CheckProgress(int running, uint32_t count, uint32_t &lastCount, uint32_t &zeroFrames, uint32_t threshold,
+                   uint32_t &lastLog, const char *name, uint32_t pc)
+{
+    if (running && count == lastCount) {
+        if (++zeroFrames == threshold)
+            Report(lastLog, RETRO_LOG_WARN, name, pc, 0,
+                   "[CRASH-DETECT] %s frame=%u pc=$%08X running but 0 opcodes for %u frames\n", name, frame_no, pc,
+                   threshold);
+    } else {
+        zeroFrames = 0;
+    }
+    lastCount = count;
+}
+
 double Percent(double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
 
 void Heartbeat(uint32_t gpc, int grun, uint32_t dpc, int drun, uint32_t h)
@@ -255,22 +271,18 @@ void Heartbeat(uint32_t gpc, int grun, uint32_t dpc, int drun, uint32_t h)
                        E = shadowHiresResolveMissEpoch, P = shadowHiresResolveMissNoPage;
         const double misses = (double)V + (double)E + (double)P;
         const double rate = Percent((double)H, (double)H + misses);
+        char window[32] = "n/a (first window)";
         if (hb_hires_seeded && H >= hb_prev_hires_hits && V >= hb_prev_hires_miss_value &&
             E >= hb_prev_hires_miss_epoch && P >= hb_prev_hires_miss_nopage) {
             const double dH = (double)(H - hb_prev_hires_hits);
             const double dM = (double)(V - hb_prev_hires_miss_value) + (double)(E - hb_prev_hires_miss_epoch) +
                               (double)(P - hb_prev_hires_miss_nopage);
-            cx_log(RETRO_LOG_INFO,
-                   "[CRASH-DETECT] hires_resolve frame=%u N=%dx hits=%.0f misses=%.0f (epoch=%.0f value=%.0f "
-                   "nopage=%.0f) rate=%.1f%% window_rate=%.1f%%\n",
-                   frame_no, (int)shadowHiresN, (double)H, misses, (double)E, (double)V, (double)P, rate,
-                   Percent(dH, dH + dM));
-        } else {
-            cx_log(RETRO_LOG_INFO,
-                   "[CRASH-DETECT] hires_resolve frame=%u N=%dx hits=%.0f misses=%.0f (epoch=%.0f value=%.0f "
-                   "nopage=%.0f) rate=%.1f%% window_rate=n/a (first window)\n",
-                   frame_no, (int)shadowHiresN, (double)H, misses, (double)E, (double)V, (double)P, rate);
+            snprintf(window, sizeof window, "%.1f%%", Percent(dH, dH + dM));
         }
+        cx_log(RETRO_LOG_INFO,
+               "[CRASH-DETECT] hires_resolve frame=%u N=%dx hits=%.0f misses=%.0f (epoch=%.0f value=%.0f nopage=%.0f) "
+               "rate=%.1f%% window_rate=%s\n",
+               frame_no, (int)shadowHiresN, (double)H, misses, (double)E, (double)V, (double)P, rate, window);
         hb_prev_hires_hits = H;
         hb_prev_hires_miss_value = V;
         hb_prev_hires_miss_epoch = E;
@@ -314,25 +326,10 @@ void CrashDetectFrameTick(const uint32_t *picture, uint32_t width, uint32_t heig
                "[CRASH-DETECT] dsp_pc_escape frame=%u pc=$%08X (valid: $0-$E3FFFF or $F1B000-$F1CFFF)\n", frame_no,
                dpcWhole);
 
-    if (grun && gcount == last_gpu_opcount) {
-        if (++gpu_zero_opcode_frames == kGpuWedgeFields)
-            Report(last_log_gpu_wedge, RETRO_LOG_WARN, "gpu_wedge", gpc, 0,
-                   "[CRASH-DETECT] gpu_wedge frame=%u pc=$%08X running but 0 opcodes for %u frames\n", frame_no, gpc,
-                   kGpuWedgeFields);
-    } else {
-        gpu_zero_opcode_frames = 0;
-    }
-    last_gpu_opcount = gcount;
-
-    if (drun && dcount == last_dsp_opcount) {
-        if (++dsp_zero_opcode_frames == kDspWedgeFields)
-            Report(last_log_dsp_wedge, RETRO_LOG_WARN, "dsp_wedge", dpc, 0,
-                   "[CRASH-DETECT] dsp_wedge frame=%u pc=$%08X running but 0 opcodes for %u frames\n", frame_no, dpc,
-                   kDspWedgeFields);
-    } else {
-        dsp_zero_opcode_frames = 0;
-    }
-    last_dsp_opcount = dcount;
+    CheckProgress(grun, gcount, last_gpu_opcount, gpu_zero_opcode_frames, kGpuWedgeFields, last_log_gpu_wedge,
+                  "gpu_wedge", gpc);
+    CheckProgress(drun, dcount, last_dsp_opcount, dsp_zero_opcode_frames, kDspWedgeFields, last_log_dsp_wedge,
+                  "dsp_wedge", dpc);
 
     // A still picture while every running processor makes progress in its
     // own code is a legitimate still, not a stall.

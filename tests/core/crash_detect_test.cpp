@@ -3,6 +3,7 @@
 // heartbeat and the events the front-end receives.
 #include "crash_detect.h"
 #include "cx_frontend_ext.h"
+#include "chips/shadowfb.h"
 #include "jrisc.h"
 #include "libretro_fixture.h"
 
@@ -139,36 +140,46 @@ TEST_F(WatchdogTest, FullGoTableWarnsOncePerRateWindow)
     EXPECT_EQ(CrashDetectGOPageCount(), 32u);
 }
 
-TEST_F(WatchdogTest, StartedGpuWithoutProgressWedgesOnce)
+TEST_F(WatchdogTest, StartedProcessorWithoutProgressWedgesOnce)
 {
-    GpuGo(0xF03000);  // started but never given a slice
-    Fields(179);
-    EXPECT_TRUE(Reports("gpu_wedge").empty());
-    Fields(1);
-    auto wedge = Reports("gpu_wedge");
-    ASSERT_EQ(wedge.size(), 1u);
-    EXPECT_EQ(wedge[0]->text, "[CRASH-DETECT] gpu_wedge frame=180 pc=$00F03000 running but 0 opcodes for 180 frames\n");
-    EXPECT_EQ(wedge[0]->level, RETRO_LOG_WARN);
-    Fields(1000);
-    EXPECT_EQ(Reports("gpu_wedge").size(), 1u);
+    const struct
+    {
+        bool dsp;
+        uint32_t ram;
+        int fields;
+        const char *name, *text;
+    } cases[] = {
+        {false, 0xF03000, 180, "gpu_wedge",
+         "[CRASH-DETECT] gpu_wedge frame=180 pc=$00F03000 running but 0 opcodes for 180 frames\n"},
+        {true, 0xF1B000, 600, "dsp_wedge",
+         "[CRASH-DETECT] dsp_wedge frame=600 pc=$00F1B000 running but 0 opcodes for 600 frames\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CrashDetectReset();
+        events.clear();
+        c.dsp ? DspGo(c.ram) : GpuGo(c.ram);  // started but never given a slice
+        Fields(c.fields - 1);
+        EXPECT_TRUE(Reports(c.name).empty());
+        Fields(1);
+        auto wedge = Reports(c.name);
+        ASSERT_EQ(wedge.size(), 1u);
+        EXPECT_EQ(wedge[0]->text, c.text);
+        EXPECT_EQ(wedge[0]->level, RETRO_LOG_WARN);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().text, c.name);
+        Fields(1000);
+        EXPECT_EQ(Reports(c.name).size(), 1u);
 
-    // Progress resets the streak; a new one is reported when the rate
-    // limit allows it.
-    Load(Spin(0xF03000));
-    Fields(1, 200);
-    Fields(180);
-    EXPECT_EQ(Reports("gpu_wedge").size(), 2u);
-}
-
-TEST_F(WatchdogTest, DspWedgeNeedsSixHundredFields)
-{
-    DspGo(0xF1B000);
-    Fields(599);
-    EXPECT_TRUE(Reports("dsp_wedge").empty());
-    Fields(1);
-    auto wedge = Reports("dsp_wedge");
-    ASSERT_EQ(wedge.size(), 1u);
-    EXPECT_EQ(wedge[0]->text, "[CRASH-DETECT] dsp_wedge frame=600 pc=$00F1B000 running but 0 opcodes for 600 frames\n");
+        // Progress resets the streak; a new one is reported when the rate
+        // limit allows it.
+        Load(Spin(c.ram));
+        Fields(1, c.dsp ? 0 : 200, c.dsp ? 200 : 0);
+        Fields(c.fields);
+        EXPECT_EQ(Reports(c.name).size(), 2u);
+        GPUWriteLong(0xF02114, 0, WHO_M68K);
+        DSPWriteLong(0xF1A114, 0, WHO_M68K);
+    }
 }
 
 TEST_F(WatchdogTest, StillPictureOfABusyDspIsNoStall)
@@ -332,6 +343,41 @@ TEST_F(WatchdogTest, HeartbeatOnlyWhenVerbose)
     Fields(1);
     EXPECT_EQ(fe.CountLogs("heartbeat"), 2u);
     EXPECT_NE(fe.FindLog("[CRASH-DETECT] heartbeat frame=1200 "), nullptr);
+}
+
+TEST_F(WatchdogTest, HeartbeatCarriesTheResolveStatistics)
+{
+    const int32_t savedActive = shadowHiresActive, savedN = shadowHiresN;
+    struct Window
+    {
+        uint64_t hits, value, epoch, nopage;
+        const char *line;
+    } windows[] = {
+        {90, 5, 3, 2,
+         "[CRASH-DETECT] hires_resolve frame=600 N=2x hits=90 misses=10 (epoch=3 value=5 nopage=2) rate=90.0% "
+         "window_rate=n/a (first window)\n"},
+        {150, 25, 3, 2,  // 60 more hits, 20 more misses
+         "[CRASH-DETECT] hires_resolve frame=1200 N=2x hits=150 misses=30 (epoch=3 value=25 nopage=2) rate=83.3% "
+         "window_rate=75.0%\n"},
+        {10, 25, 3, 2,  // the statistics were reset: no window
+         "[CRASH-DETECT] hires_resolve frame=1800 N=2x hits=10 misses=30 (epoch=3 value=25 nopage=2) rate=25.0% "
+         "window_rate=n/a (first window)\n"},
+    };
+    CrashDetectSetMode(2);
+    shadowHiresActive = 1;
+    shadowHiresN = 2;
+    for (const Window &w : windows) {
+        shadowHiresResolveHits = w.hits;
+        shadowHiresResolveMissValue = w.value;
+        shadowHiresResolveMissEpoch = w.epoch;
+        shadowHiresResolveMissNoPage = w.nopage;
+        Fields(600);
+        EXPECT_EQ(fe.logs.back().text, w.line);
+    }
+    shadowHiresActive = savedActive;
+    shadowHiresN = savedN;
+    shadowHiresResolveHits = shadowHiresResolveMissValue = shadowHiresResolveMissEpoch = 0;
+    shadowHiresResolveMissNoPage = 0;
 }
 
 TEST_F(WatchdogTest, ModeZeroWatchesNothingButStillRecordsPages)

@@ -77,6 +77,17 @@ protected:
         JLinkFrameTick();
         netlink_host_picker();
     }
+    // The link applied, a listening discovery socket hears one host, and a
+    // field runs with the records cleared.
+    void OneHostField(const char *link)
+    {
+        ASSERT_TRUE(udp.Bind());
+        Apply(link);
+        JLinkDiscStart(1, 0, 42171);
+        Beacon(0, 42171, "alpha");
+        fe.ClearRecords();
+        Field();
+    }
     static std::vector<std::pair<std::string, std::string>> HostChoices()
     {
         std::vector<std::pair<std::string, std::string>> out;
@@ -440,13 +451,8 @@ TEST_F(LinkSettings, SelectedHostThatStopsBeaconingIsDroppedOnce)
 
 TEST_F(LinkSettings, FrontEndWithoutOptionsV2KeepsThePresets)
 {
-    ASSERT_TRUE(udp.Bind());
     fe.Refuse(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2);
-    Apply("loopback");
-    JLinkDiscStart(1, 0, 42171);
-    Beacon(0, 42171, "alpha");
-    fe.ClearRecords();
-    Field();
+    OneHostField("loopback");
     EXPECT_EQ(fe.Count(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2), 1u);
     EXPECT_NE(fe.FindLog("[NETLINK] SET_CORE_OPTIONS_V2 rejected by frontend (core options v2 unsupported?) -- host "
                          "picker NOT updated, 1 discovered peer not shown\n",
@@ -458,12 +464,7 @@ TEST_F(LinkSettings, FrontEndWithoutOptionsV2KeepsThePresets)
 
 TEST_F(LinkSettings, PickerIdlesWhileTheLinkIsOff)
 {
-    ASSERT_TRUE(udp.Bind());
-    Apply("disabled");
-    JLinkDiscStart(1, 0, 42171);
-    Beacon(0, 42171, "alpha");
-    fe.ClearRecords();
-    Field();
+    OneHostField("disabled");
     EXPECT_EQ(fe.Count(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2), 0u);
     EXPECT_EQ(HostChoices(), kPresets);
 }
