@@ -1,7 +1,7 @@
 // Host time per emulated field: the synthetic field-counting cartridge run
 // through JaguarExecuteNew with the 68000 busy and the other chips idle, and
 // the same cartridge through retro_run with a scripted front-end, also with
-// the DSP streaming audio.
+// the DSP streaming audio, and with the performance counters off and on.
 #include "bench.h"
 
 #include "../tests/core/synthetic_cart.h"
@@ -18,6 +18,16 @@
 #include <stdio.h>
 
 namespace {
+
+// A front-end's performance interface that times each bracket.
+retro_perf_tick_t PerfTicks(void) { return (retro_perf_tick_t)std::chrono::steady_clock::now().time_since_epoch().count(); }
+void PerfRegister(retro_perf_counter *c) { c->registered = true; }
+void PerfStart(retro_perf_counter *c)
+{
+    c->call_cnt++;
+    c->start = PerfTicks();
+}
+void PerfStop(retro_perf_counter *c) { c->total += PerfTicks() - c->start; }
 
 void RunFields(bool ntsc)
 {
@@ -57,11 +67,15 @@ CORVANE_BENCH(field_loop_synthetic_cart);
 
 // With `dspAudio` a DSP program streams a sine into the DAC on every I2S
 // word while the cartridge runs.
-void RunFieldsThroughRetroRun(bool ntsc, bool dspAudio)
+void RunFieldsThroughRetroRun(bool ntsc, bool dspAudio, bool counters = false)
 {
     const uint32_t kFields = 600;
     fakefe::FakeFrontend fe;
     fe.keepAudioSamples = false;
+    fe.Handle(RETRO_ENVIRONMENT_GET_PERF_INTERFACE, [counters](void *data) {
+        *(retro_perf_callback *)data = {nullptr, nullptr, PerfTicks, PerfRegister, PerfStart, PerfStop, nullptr};
+        return counters;
+    });
     fe.Connect();
     retro_init();
     testload::LoadOptions options;
@@ -88,9 +102,10 @@ void RunFieldsThroughRetroRun(bool ntsc, bool dspAudio)
     size_t silent = 0;
     for (const fakefe::AudioBatch &a : fe.audio)
         silent += a.silent;
-    printf("  %s%s: %u fields in %.1f ms = %.3f ms per field through retro_run, %.0f I2S words per field "
-           "(goal: under 2 ms in Release)%s\n",
-           ntsc ? "NTSC" : "PAL", dspAudio ? ", DSP streaming audio" : "", kFields, s * 1e3, s * 1e3 / kFields,
+    printf("  %s%s, counters %s: %u fields in %.1f ms = %.3f ms per field through retro_run, %.0f I2S words per "
+           "field (goal: under 2 ms in Release)%s\n",
+           ntsc ? "NTSC" : "PAL", dspAudio ? ", DSP streaming audio" : "", counters ? "on" : "off", kFields, s * 1e3,
+           s * 1e3 / kFields,
            (double)words / kFields,
            counted == kFields % 256 && complete && (!dspAudio || silent == 0) ? "" : ", but fields went missing");
     retro_deinit();
@@ -108,6 +123,8 @@ void retro_run_synthetic_cart()
     RunFieldsThroughRetroRun(false, false);
     RunFieldsThroughRetroRun(true, true);
     RunFieldsThroughRetroRun(false, true);
+    RunFieldsThroughRetroRun(true, false, true);
+    RunFieldsThroughRetroRun(true, true, true);
 }
 
 CORVANE_BENCH(retro_run_synthetic_cart);

@@ -105,13 +105,11 @@ void netlink_report_state(void)
     ReportWireSpeed();
 }
 
-// Stand-in: the host option keeps its presets until the link settings
-// rebuild it from the discovered hosts.
-void netlink_host_picker(void) {}
-
 void netlink_deinit(void)
 {
     netlink_was_up = -1;
+    netlink_settings_reset();
     JLinkDiscStop();
     JLinkDiscPeersReset();
+    netlink_host_picker_reset();
 }

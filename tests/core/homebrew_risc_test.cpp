@@ -1,11 +1,16 @@
 // Real homebrew through retro_load_game, 300 fields per run, each run in a
 // process of its own with an empty system folder: the pictures are stable
 // and not blank, the idle-loop fast-forward never changes what the machine
-// computes, and pipeline timing runs repeat exactly.
+// computes, and pipeline timing runs repeat exactly, also with a cheat, the
+// link in loopback, the watchdog and the performance counters on.
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
+#include "crash_detect.h"
+#include "jlink.h"
+#include "perf_iface.h"
 #include "fake_frontend.h"
+#include "jaguar.h"
 #include "frame_crc.h"
 #include "settings.h"
 #include "temp_dir.h"
@@ -34,12 +39,18 @@ struct Outcome
     uint32_t idleFires;      // GPU and DSP skips
     uint64_t pipeIssued;     // GPU and DSP instructions through the pipeline model
     uint32_t colours;        // distinct pixel values in the visible frame
+    uint8_t cheatByte;       // RAM at the cheat's address
+    int32_t perfActive, linkMode;
+    uint32_t watchdogMode;
 };
 
 struct Mode
 {
     uint8_t idleSkip, pipeline;
+    uint8_t extras;  // a cheat and the link in loopback
 };
+
+constexpr uint32_t kCheatAddress = 0x1F0000;
 
 // Runs in the child: load, set the modes as the option reader would, run.
 Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode)
@@ -51,6 +62,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
     fe.keepAudioSamples = false;
     fe.systemDir = systemDir;
     fe.saveDir = systemDir;
+    if (mode.extras)
+        fe.SetVariable("corvane_netlink", "loopback");
     fe.Connect();
     retro_init();
     struct retro_game_info info = {path.c_str(), content.data(), content.size(), nullptr};
@@ -62,6 +75,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
             GPUPipeTimingReset();
             DSPPipeTimingReset();
         }
+        if (mode.extras)
+            retro_cheat_set(0, true, "1F00005A");
         for (unsigned f = 0; f < kFields; f++) {
             retro_run();
             fe.frames.clear();
@@ -73,6 +88,10 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
         out.colours = (uint32_t)colours.size();
         out.idleFires = gpu_idle_skip_fires + dsp_idle_skip_fires;
         out.pipeIssued = gpu_pipe_issue_total + dsp_pipe_issue_total;
+        out.cheatByte = jaguarMainRAM[kCheatAddress];
+        out.perfActive = cxPerfActive;
+        out.linkMode = JLinkMode();
+        out.watchdogMode = CrashDetectMode();
         retro_unload_game();
     }
     retro_deinit();
@@ -142,8 +161,8 @@ TEST_F(HomebrewRisc, IdleSkipNeverChangesWhatTheMachineComputes)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome off = Run(name, {0, 0});
-        const Outcome on = Run(name, {1, 0});
+        const Outcome off = Run(name, {0, 0, 0});
+        const Outcome on = Run(name, {1, 0, 0});
         EXPECT_EQ(off.idleFires, 0u);
         EXPECT_EQ(on.frame, off.frame);
         EXPECT_EQ(on.ram, off.ram);
@@ -158,8 +177,8 @@ TEST_F(HomebrewRisc, PipelineTimingRunsRepeatExactly)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome a = Run(name, {1, 1});
-        const Outcome b = Run(name, {1, 1});
+        const Outcome a = Run(name, {1, 1, 0});
+        const Outcome b = Run(name, {1, 1, 0});
         EXPECT_EQ(a.idleFires, 0u);  // the skip stands aside while the model runs
         EXPECT_EQ(a.frame, b.frame);
         EXPECT_EQ(a.ram, b.ram);
@@ -167,6 +186,22 @@ TEST_F(HomebrewRisc, PipelineTimingRunsRepeatExactly)
         issued += a.pipeIssued;
     }
     EXPECT_GT(issued, 0u) << "no instruction went through the pipeline model";
+}
+
+TEST_F(HomebrewRisc, CheatLinkWatchdogAndCountersKeepRunsExact)
+{
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        const Outcome a = Run(name, {1, 0, 1});
+        const Outcome b = Run(name, {1, 0, 1});
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.ram, b.ram);
+        EXPECT_EQ(a.cheatByte, 0x5A);
+        EXPECT_EQ(a.perfActive, 1);
+        EXPECT_EQ(a.linkMode, JLINK_MODE_LOOPBACK);
+        EXPECT_EQ(a.watchdogMode, 1u);
+    }
 }
 
 }  // namespace
