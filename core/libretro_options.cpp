@@ -2,6 +2,7 @@
 // yet; the port device options are read directly, without per-title presets.
 #include "libretro_options.h"
 
+#include "axistune.h"
 #include "libretro_core.h"
 
 #include <string.h>
@@ -40,7 +41,11 @@ uint32_t explain_suppress_notice_done = 0;
 uint32_t checkVariablesCalls = 0;
 uint32_t explainUpdateCalls = 0;
 
-void check_variables(void) { checkVariablesCalls++; }  // placeholder: records only
+void check_variables(void)
+{
+    checkVariablesCalls++;  // placeholder: records, and reads only the axis tuning
+    axistune_read_options();
+}
 void explain_unload(void) {}
 void explain_update(void) { explainUpdateCalls++; }  // placeholder: records only
 void perf_warn_idle_skip_suppressed(void) {}         // placeholder: idle skip is not read yet
@@ -115,5 +120,6 @@ void options_deinit_reset(void)
     enhancement_watch_registered = 0;
     blit_memo_requested = 0;
     opt_memory_track = 1;
+    axistune_reset_options();
     option_visibility_deinit();
 }
