@@ -291,8 +291,9 @@ void EepromWriteWord(uint32_t address, uint16_t data)
 
 uint32_t EepromStateSave(uint8_t *buffer)
 {
-    const uint16_t fields[9] = {jerry_ee_state, jerry_ee_op,     jerry_ee_rstate,     jerry_ee_address_data, jerry_ee_address_cnt,
-                                jerry_ee_data,  jerry_ee_data_cnt, jerry_writes_enabled, jerry_ee_direct_jump};
+    const uint16_t fields[9] = {jerry_ee_state,       jerry_ee_op,   jerry_ee_rstate,
+                                jerry_ee_address_data, jerry_ee_address_cnt, jerry_ee_data,
+                                jerry_ee_data_cnt,    jerry_writes_enabled, jerry_ee_direct_jump};
     for (int i = 0; i < 9; i++)
         PutLE16(buffer + 2 * i, fields[i]);
     for (int i = 0; i < 64; i++)

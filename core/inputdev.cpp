@@ -45,7 +45,10 @@ const uint8_t sd_use_tune_y[6] = {0, 1, 1, 0, 1, 1};
 uint8_t *const inputdev_pad[2] = {joypad0Buttons, joypad1Buttons};
 
 inline bool IsMouse(int32_t type) { return type >= INPUTDEV_MOUSE_ST && type <= INPUTDEV_MOUSE_AMIGA; }
-inline bool IsBanked(int32_t type) { return type == INPUTDEV_ANALOG || type == INPUTDEV_DRIVING || type == INPUTDEV_6D; }
+inline bool IsBanked(int32_t type)
+{
+    return type == INPUTDEV_ANALOG || type == INPUTDEV_DRIVING || type == INPUTDEV_6D;
+}
 inline uint32_t BankCount(int32_t type) { return type == INPUTDEV_6D ? 3 : 2; }
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline int32_t Negate(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
@@ -165,7 +168,8 @@ void apply_port_device(uint32_t port, uint32_t type, int teamTap)
     JoystickSetTeamTap(port, tap);
     if (tap != port_teamtap_active[port]) {
         port_teamtap_active[port] = tap;
-        cx_log(RETRO_LOG_INFO, "[input] port %d: Team Tap %s\n", (int)port + 1, tap ? "attached (4 sockets)" : "detached");
+        cx_log(RETRO_LOG_INFO, "[input] port %d: Team Tap %s\n", (int)port + 1,
+               tap ? "attached (4 sockets)" : "detached");
     }
     if (effective != port_device_active[port]) {
         port_device_active[port] = effective;
