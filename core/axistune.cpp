@@ -7,12 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 int32_t mouse_scale_q8 = 256, rotary_scale_q8 = 256;
 int32_t mouse_deadzone[2], mouse_offset[2], mouse_exponent_q8[2] = {256, 256};
 int32_t rotary_deadzone, rotary_offset, rotary_exponent_q8 = 256;
 int32_t analog_deadzone[2], analog_offset[2], analog_exponent_q8[2] = {256, 256};
 
-static inline int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 static inline bool Linear(int32_t exponent) { return exponent == 256 || exponent <= 0; }
 
 void AxisTuneReset(AxisTune *t)
@@ -28,9 +29,9 @@ void AxisTuneSet(AxisTune *t, int32_t deadZone, int32_t offset, int32_t exponent
 {
     if (!t)
         return;
-    t->deadZone = (int32_t)Clamp(deadZone, 0, 64);
-    t->offset = (int32_t)Clamp(offset, -64, 64);
-    t->exponent = exponent <= 0 ? 256 : (int32_t)Clamp(exponent, 1, 2048);
+    t->deadZone = (int32_t)std::clamp<int64_t>(deadZone, 0, 64);
+    t->offset = (int32_t)std::clamp<int64_t>(offset, -64, 64);
+    t->exponent = exponent <= 0 ? 256 : (int32_t)std::clamp<int64_t>(exponent, 1, 2048);
 }
 
 int32_t AxisTuneApply(const AxisTune *t, int32_t v, int32_t *gain)
@@ -52,9 +53,9 @@ int32_t AxisTuneApply(const AxisTune *t, int32_t v, int32_t *gain)
     if (a < 64 && !Linear(t->exponent) && gain) {
         // (a/64)^curve as a gain relative to linear.
         const uint64_t p = axistune_pow_q16((uint32_t)((a << 16) >> 6), t->exponent);
-        *gain = (int32_t)Clamp((int64_t)((p * 64) >> 8) / a, 1, 4096);
+        *gain = (int32_t)std::clamp<int64_t>((int64_t)((p * 64) >> 8) / a, 1, 4096);
     }
-    return (int32_t)Clamp(d, INT32_MIN, INT32_MAX);
+    return (int32_t)std::clamp<int64_t>(d, INT32_MIN, INT32_MAX);
 }
 
 int32_t AxisTuneApplyAbs(const AxisTune *t, int32_t v, int32_t range)
@@ -62,8 +63,8 @@ int32_t AxisTuneApplyAbs(const AxisTune *t, int32_t v, int32_t range)
     if (range <= 0)
         return 0;
     if (!t || (t->deadZone == 0 && t->offset == 0 && Linear(t->exponent)))
-        return (int32_t)Clamp(v, -range, range);
-    const int64_t d = Clamp((int64_t)v - t->offset, -range, range);
+        return (int32_t)std::clamp<int64_t>(v, -range, range);
+    const int64_t d = std::clamp<int64_t>((int64_t)v - t->offset, -range, range);
     const int64_t a = d < 0 ? -d : d;
     if (a <= t->deadZone)
         return 0;

@@ -12,6 +12,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 InputDevPort inputdev_ports[2];
 uint8_t inputdev_armed = 0;
 uint32_t inputdev_attach_mask = 0;
@@ -50,7 +52,6 @@ inline bool IsBanked(int32_t type)
     return type == INPUTDEV_ANALOG || type == INPUTDEV_DRIVING || type == INPUTDEV_6D;
 }
 inline uint32_t BankCount(int32_t type) { return type == INPUTDEV_6D ? 3 : 2; }
-inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline int32_t Negate(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
 
 bool PortMayHold(uint32_t port, uint32_t type)
@@ -86,7 +87,7 @@ void FeedAxis(const InputDevPort &p, QuadEncoder *q, const AxisTune *tune, int32
 {
     int32_t gain;
     const int32_t v = AxisTuneApply(tune, delta, &gain);
-    const int32_t stepScale = (int32_t)Clamp((int32_t)(((int64_t)p.scale * gain) >> 8), 1, 4096);
+    const int32_t stepScale = (int32_t)std::clamp<int64_t>(((int64_t)p.scale * gain) >> 8, 1, 4096);
     QuadFeed(q, negate ? Negate(v) : v, stepScale);
 }
 
@@ -101,8 +102,8 @@ void SaveQuad(uint8_t *b, const QuadEncoder &q)
 
 void LoadQuad(const uint8_t *b, QuadEncoder &q)
 {
-    q.steps = Clamp((int32_t)GetLE32(b), -QUAD_MAX_STEPS, QUAD_MAX_STEPS);
-    q.fraction = Clamp((int32_t)GetLE32(b + 4), -QUAD_MAX_FRACTION, QUAD_MAX_FRACTION);
+    q.steps = std::clamp<int32_t>((int32_t)GetLE32(b), -QUAD_MAX_STEPS, QUAD_MAX_STEPS);
+    q.fraction = std::clamp<int32_t>((int32_t)GetLE32(b + 4), -QUAD_MAX_FRACTION, QUAD_MAX_FRACTION);
     q.phase = b[8] & 3;
 }
 
@@ -141,7 +142,7 @@ int InputDevAnyAttached(void) { return inputdev_attach_mask != 0; }
 void InputDevSetScale(uint32_t port, int32_t scale)
 {
     if (port <= 1)
-        inputdev_ports[port].scale = Clamp(scale, 1, 4096);
+        inputdev_ports[port].scale = std::clamp<int32_t>(scale, 1, 4096);
 }
 
 void InputDevSetTune(uint32_t port, int axis, int32_t deadZone, int32_t offset, int32_t exponent)

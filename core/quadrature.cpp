@@ -1,9 +1,10 @@
 #include "quadrature.h"
 
+#include <algorithm>
+
 static const uint8_t quad_level_a[4] = {0, 1, 1, 0};
 static const uint8_t quad_level_b[4] = {0, 0, 1, 1};
 
-static inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void QuadReset(QuadEncoder *q)
 {
@@ -18,7 +19,7 @@ void QuadFeed(QuadEncoder *q, int32_t movement, int32_t scale)
 {
     if (!q || movement == 0)
         return;
-    movement = Clamp(movement, -32767, 32767);
+    movement = std::clamp<int32_t>(movement, -32767, 32767);
     const int64_t total = (int64_t)movement * scale + q->fraction;
     const int64_t whole = total / 256;  // toward zero
     q->fraction = (int32_t)(total - whole * 256);
