@@ -7,7 +7,6 @@
 #include "blitter/blitter.h"
 #include "boot_config.h"
 #include "cdrom.h"
-#include "cdrom.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/shadowfb.h"

@@ -269,3 +269,25 @@ uint32_t EventStateLoad(const uint8_t *buffer)
     LoadList(buffer + kJerryOffset, eventListJERRY, &eventCountJERRY);
     return EVENT_STATE_SIZE;
 }
+
+bool EventStateCheck(const uint8_t *buffer)
+{
+    bool halfline = false;
+    for (uint32_t list = 0; list < 2; list++) {
+        const uint8_t *p = buffer + (list == 0 ? kMainOffset : kJerryOffset);
+        for (uint32_t i = 0; i < EVENT_LIST_SIZE; i++, p += kSlotBytes) {
+            const uint8_t id = p[1];
+            if (!p[0] || id == 0 || id >= EVENT_REGISTRY_SIZE)
+                continue;  // dropped at load
+            const double t = GetLEDouble(p + 6);
+            if (!(t >= -EVENT_STATE_MAX_TIME && t <= EVENT_STATE_MAX_TIME))
+                return false;  // also NaN
+            if (list == 0 && callback_registry[id] == HalflineCallback) {
+                if (t > EVENT_STATE_MAX_HALFLINE_TIME || t < -EVENT_STATE_MAX_HALFLINE_TIME)
+                    return false;
+                halfline = true;
+            }
+        }
+    }
+    return halfline;
+}

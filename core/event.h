@@ -47,3 +47,9 @@ void HandleNextEvent(int32_t list);
 
 uint32_t EventStateSave(uint8_t *buffer);
 uint32_t EventStateLoad(const uint8_t *buffer);
+// Whether a saved block can drive the field loop: every live time finite and
+// no further than the slowest timer can reach (65536 x 65536 RISC cycles,
+// about 162 s), and a half-line event on the main list within one second.
+#define EVENT_STATE_MAX_TIME 2e8
+#define EVENT_STATE_MAX_HALFLINE_TIME 1e6
+bool EventStateCheck(const uint8_t *buffer);

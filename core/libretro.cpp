@@ -23,6 +23,7 @@
 #include "libretro_input.h"
 #include "libretro_link.h"
 #include "libretro_options.h"
+#include "libretro_state.h"
 #include "log.h"
 #include "memtrack.h"
 #include "nvmbios.h"
@@ -361,6 +362,7 @@ void retro_deinit(void)
     BlitMemoShutdown();
     InputDevShutdown();
     PaddleShutdown();
+    headroom_logged = 0;
     for (uint32_t port = 0; port < 2; port++) {
         port_device_frontend[port] = 0;
         port_teamtap_frontend[port] = 0;

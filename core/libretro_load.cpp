@@ -310,5 +310,9 @@ bool retro_load_game(const struct retro_game_info *game)
     NVMBiosReset();
     if (jaguarMemTrackInserted)
         NVMBiosInstall();
+    // The buffer starts as the devices' own contents, so a front-end without
+    // a save file leaves them as they are at the first field's unpack.
+    EepromInit();
+    eeprom_pack_save_buf();
     return true;
 }

@@ -2,6 +2,7 @@
 // yet; the port device options are read directly, without per-title presets.
 #include "libretro_options.h"
 
+#include "axistune.h"
 #include "cdrom.h"
 #include "libretro_core.h"
 
@@ -41,11 +42,12 @@ uint32_t explain_suppress_notice_done = 0;
 uint32_t checkVariablesCalls = 0;
 uint32_t explainUpdateCalls = 0;
 
-// Placeholder: records only, and leaves the CD trace at its option's default
-// ("disabled"), where CX_CD_TRACE may still turn it on.
+// Placeholder: records, reads only the axis tuning, and leaves the CD trace at
+// its option's default ("disabled"), where CX_CD_TRACE may still turn it on.
 void check_variables(void)
 {
     checkVariablesCalls++;
+    axistune_read_options();
     CDTraceSetEnabled(0);
 }
 void explain_unload(void) {}
@@ -122,5 +124,6 @@ void options_deinit_reset(void)
     enhancement_watch_registered = 0;
     blit_memo_requested = 0;
     opt_memory_track = 1;
+    axistune_reset_options();
     option_visibility_deinit();
 }

@@ -1,9 +1,361 @@
-// Save states through the libretro entry points. Stand-in: the stream has
-// its fixed size, but saving and loading are not there yet and fail.
-#include "libretro_core.h"
+// Save states. Every module writes its own block in one fixed order; older
+// streams lack the later blocks, whose modules are reset instead. A stream
+// is placed and checked as a whole before anything of it is applied, so a
+// refused load leaves the running machine as it was.
+#include "libretro_state.h"
 
-#define CX_STATE_SIZE 0x280000
+#include "blitter/blitter.h"
+#include "bus_arbiter.h"
+#include "cdintf.h"
+#include "cdrom.h"
+#include "chips/dsp.h"
+#include "chips/gpu.h"
+#include "chips/shadowfb.h"
+#include "chips/tom.h"
+#include "common/byteorder.h"
+#include "dac.h"
+#include "eeprom.h"
+#include "event.h"
+#include "inputdev.h"
+#include "jaggd.h"
+#include "jaggd_fs.h"
+#include "jaguar.h"
+#include "jerry.h"
+#include "joystick.h"
+#include "libretro_core.h"
+#include "log.h"
+#include "m68k/m68kinterface.h"
+#include "memtrack.h"
+#include "nvmbios.h"
+#include "paddle.h"
+#include "uart.h"
+
+#include <string.h>
+
+uint8_t headroom_logged = 0;
+
+namespace {
+
+constexpr uint32_t kMainRamAt = 0x10;
+constexpr uint32_t kTomRamAt = kMainRamAt + JAG_RAM_SIZE;
+constexpr uint32_t kJerryRamAt = kTomRamAt + TOM_RAM_SIZE;
+constexpr uint32_t kLowerFieldAt = kJerryRamAt + 0x10000;
+constexpr uint32_t kBlocksAt = kLowerFieldAt + 1;
+static_assert(kBlocksAt == 0x214011, "memory images end where the blocks begin");
+
+constexpr uint32_t kM68KStateSize = 148;
+constexpr uint32_t kCdromStateSize = 5379;
+constexpr uint32_t kMemTrackStateSize = 131075;
+constexpr uint32_t kNVMBiosStateSize = 33;
+constexpr uint32_t kUartStateSize = 277;
+constexpr uint32_t kCdHleStateSize = 2447;
+constexpr uint32_t kCdBiosStateSize = 5;
+constexpr uint32_t kCdromExtStateSize = 9;
+
+// Bytes a block takes in a stream of version v; `at` is the block's place
+// in the stream (tagged blocks shrink to their tag when it does not match).
+typedef uint32_t (*SizeFn)(uint32_t v, const uint8_t *at);
+typedef uint32_t (*SaveFn)(uint8_t *at);
+typedef void (*LoadFn)(const uint8_t *at, uint32_t v);
+
+struct Block
+{
+    uint32_t firstVersion;
+    uint32_t saved;  // bytes written by a save
+    SizeFn size;
+    SaveFn save;
+    LoadFn load;
+    void (*absent)(void);  // reset used by versions without the block
+};
+
+template <uint32_t N>
+uint32_t Fixed(uint32_t, const uint8_t *)
+{
+    return N;
+}
+
+uint32_t Tagged(const uint8_t *at, const char *tag, uint32_t full) { return memcmp(at, tag, 4) == 0 ? full : 4; }
+
+// Modules not emulated yet keep their place with a block of their defaults.
+template <uint32_t N>
+uint32_t SaveZeros(uint8_t *at)
+{
+    memset(at, 0, N);
+    return N;
+}
+
+uint32_t SaveTagged(uint8_t *at, const char *tag, uint32_t size)
+{
+    memcpy(at, tag, 4);
+    memset(at + 4, 0, size - 4);
+    return size;
+}
+
+void Nothing(void) {}
+
+// Versions 1-3 carry the controller's old, longer layout.
+uint32_t CdromSize(uint32_t v, const uint8_t *)
+{
+    if (v <= 3)
+        return 8004;
+    if (v == 4)
+        return 5373;
+    return v <= 14 ? 5377 : kCdromStateSize;
+}
+
+uint32_t MemTrackSize(uint32_t v, const uint8_t *) { return v < 7 ? kMemTrackStateSize - 1 : kMemTrackStateSize; }
+
+uint32_t DacSize(uint32_t v, const uint8_t *)
+{
+    if (v <= 1)
+        return 9;
+    if (v == 2)
+        return 33;
+    if (v <= 7)
+        return 37;
+    return v == 8 ? 51 : DAC_STATE_SIZE;
+}
+
+uint32_t SaveBusCounters(uint8_t *at)
+{
+    PutLE32(at, busArbiter.m68kRemainder);
+    PutLE32(at + 4, busArbiter.refreshRemainder);
+    PutLE32(at + 8, busArbiter.opSlots);
+    PutLE32(at + 12, busArbiter.stallOwed);
+    return 16;
+}
+
+void LoadBusCounters(const uint8_t *at, uint32_t)
+{
+    busArbiter.m68kRemainder = GetLE32(at) % 200;
+    busArbiter.refreshRemainder = GetLE32(at + 4);
+    busArbiter.opSlots = GetLE32(at + 8);
+    busArbiter.stallOwed = GetLE32(at + 12);
+}
+
+void ClearBusCounters(void)
+{
+    busArbiter.m68kRemainder = busArbiter.refreshRemainder = 0;
+    busArbiter.opSlots = busArbiter.stallOwed = 0;
+}
+
+uint32_t SaveDiscIdentity(uint8_t *at)
+{
+    const bool cd = jaguar_cd_mode != 0;
+    PutLE32(at, cd ? CDIntfGetNumSessions() : 0);
+    PutLE32(at + 4, cd ? CDIntfGetNumTracks() : 0);
+    PutLE32(at + 8, cd ? CDIntfGetDiscTotalSectors() : 0);
+    PutLE32(at + 12, disk_index);
+    return 16;
+}
+
+void LoadDiscIdentity(const uint8_t *at, uint32_t)
+{
+    const uint32_t index = GetLE32(at + 12);
+    if (index < disk_num_images)
+        disk_index = index;
+}
+
+const Block kBlocks[STATE_BLOCK_COUNT] = {
+    {1, kM68KStateSize, Fixed<kM68KStateSize>, M68KStateSave, [](const uint8_t *at, uint32_t) { M68KStateLoad(at); },
+     Nothing},
+    {1, GPU_STATE_SIZE, Fixed<GPU_STATE_SIZE>, GPUStateSave, [](const uint8_t *at, uint32_t) { GPUStateLoad(at); },
+     Nothing},
+    {1, DSP_STATE_SIZE, Fixed<DSP_STATE_SIZE>, DSPStateSave, [](const uint8_t *at, uint32_t) { DSPStateLoad(at); },
+     Nothing},
+    {1, BLITTER_STATE_SIZE, Fixed<BLITTER_STATE_SIZE>, BlitterStateSave,
+     [](const uint8_t *at, uint32_t) { BlitterStateLoad(at); }, Nothing},
+    {1, EVENT_STATE_SIZE, Fixed<EVENT_STATE_SIZE>, EventStateSave,
+     [](const uint8_t *at, uint32_t) { EventStateLoad(at); }, Nothing},
+    {1, EEPROM_STATE_SIZE, Fixed<EEPROM_STATE_SIZE>, EepromStateSave,
+     [](const uint8_t *at, uint32_t) { EepromStateLoad(at); }, Nothing},
+    {1, JERRY_STATE_SIZE, Fixed<JERRY_STATE_SIZE>, JERRYStateSave,
+     [](const uint8_t *at, uint32_t) { JERRYStateLoad(at); }, Nothing},
+    {1, TOM_STATE_SIZE, Fixed<TOM_STATE_SIZE>, TOMStateSave, [](const uint8_t *at, uint32_t) { TOMStateLoad(at); },
+     Nothing},
+    // Placeholder: the CD controller saves its defaults and is reset on load.
+    {1, kCdromStateSize, CdromSize, SaveZeros<kCdromStateSize>, [](const uint8_t *, uint32_t) { CDROMReset(); },
+     Nothing},
+    {1, JOYSTICK_STATE_SIZE, Fixed<JOYSTICK_STATE_SIZE>, JoystickStateSave,
+     [](const uint8_t *at, uint32_t) { JoystickStateLoad(at); }, Nothing},
+    // Placeholders: the Memory Track and its BIOS.
+    {1, kMemTrackStateSize, MemTrackSize, SaveZeros<kMemTrackStateSize>, [](const uint8_t *, uint32_t) { MTReset(); },
+     Nothing},
+    {7, kNVMBiosStateSize, Fixed<kNVMBiosStateSize>, SaveZeros<kNVMBiosStateSize>,
+     [](const uint8_t *, uint32_t) { NVMBiosReset(); }, NVMBiosReset},
+    {1, DAC_STATE_SIZE, DacSize, DACStateSave, [](const uint8_t *at, uint32_t v) { DACStateLoad(at, v); }, Nothing},
+    // Placeholder: the UART. Streams without the block leave it as it is.
+    {6, kUartStateSize, Fixed<kUartStateSize>, SaveZeros<kUartStateSize>,
+     [](const uint8_t *, uint32_t) { UARTReset(); }, Nothing},
+    {7, 16, Fixed<16>, SaveBusCounters, LoadBusCounters, ClearBusCounters},
+    {10, 4, Fixed<4>,
+     [](uint8_t *at) -> uint32_t {
+         PutLE32(at, BlitterTimingGetBusy());
+         return 4;
+     },
+     [](const uint8_t *at, uint32_t) { BlitterTimingSetBusy(GetLE32(at)); }, [] { BlitterTimingSetBusy(0); }},
+    {8, JGD_STATE_SIZE, Fixed<JGD_STATE_SIZE>, JGDStateSave, [](const uint8_t *at, uint32_t) { JGDStateLoad(at); },
+     JGDReset},
+    {11, 4, Fixed<4>,
+     [](uint8_t *at) -> uint32_t {
+         PutLE32(at, ShadowHiresGetEpoch());
+         return 4;
+     },
+     [](const uint8_t *at, uint32_t) { ShadowHiresSetEpoch(GetLE32(at)); }, [] { ShadowHiresSetEpoch(0); }},
+    {12, INPUTDEV_STATE_SIZE, Fixed<INPUTDEV_STATE_SIZE>, InputDevStateSave,
+     [](const uint8_t *at, uint32_t) { InputDevStateLoad(at); }, InputDevReset},
+    {12, PADDLE_STATE_SIZE, Fixed<PADDLE_STATE_SIZE>, PaddleStateSave,
+     [](const uint8_t *at, uint32_t) { PaddleStateLoad(at); }, PaddleReset},
+    {13, JOYSTICK_TEAMTAP_STATE_SIZE, Fixed<JOYSTICK_TEAMTAP_STATE_SIZE>, JoystickTeamTapStateSave,
+     [](const uint8_t *at, uint32_t) { JoystickTeamTapStateLoad(at); }, JoystickTeamTapStateReset},
+    {13, 4, Fixed<4>,
+     [](uint8_t *at) -> uint32_t {
+         PutLE32(at, UARTWireSpeedup());
+         return 4;
+     },
+     [](const uint8_t *at, uint32_t) { UARTSetWireSpeedupEffective(GetLE32(at)); },
+     [] { UARTSetWireSpeedupEffective(1); }},
+    {14, 16, Fixed<16>, SaveDiscIdentity, LoadDiscIdentity, Nothing},
+    // Placeholders: the HLE CD service, the CD BIOS strategy and the CD
+    // controller extension keep their tags and places.
+    {15, kCdHleStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "HLE1", kCdHleStateSize); },
+     [](uint8_t *at) { return SaveTagged(at, "HLE1", kCdHleStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
+    {16, kCdBiosStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDB1", kCdBiosStateSize); },
+     [](uint8_t *at) { return SaveTagged(at, "CDB1", kCdBiosStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
+    {16, kCdromExtStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDX1", kCdromExtStateSize); },
+     [](uint8_t *at) { return SaveTagged(at, "CDX1", kCdromExtStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
+    {16, BLITTER_HUNG_STATE_SIZE,
+     [](uint32_t, const uint8_t *at) { return Tagged(at, "BLH1", BLITTER_HUNG_STATE_SIZE); }, BlitterHungStateSave,
+     [](const uint8_t *at, uint32_t) { BlitterHungStateLoad(at); }, BlitterHungStateReset},
+    // A wrong magic still takes the whole block.
+    {17, JGDFS_STATE_SIZE, Fixed<JGDFS_STATE_SIZE>, JGDFSStateSave,
+     [](const uint8_t *at, uint32_t) { JGDFSStateLoad(at); }, JGDFSCloseAll},
+};
+
+bool DiscMatches(const uint8_t *identity)
+{
+    const uint32_t sessions = GetLE32(identity), tracks = GetLE32(identity + 4), sectors = GetLE32(identity + 8);
+    // A cartridge title's stream carries no disc and loads on any set-up.
+    if (!jaguar_cd_mode || (sessions == 0 && tracks == 0 && sectors == 0))
+        return true;
+    const uint32_t mSessions = CDIntfGetNumSessions(), mTracks = CDIntfGetNumTracks();
+    const uint32_t mSectors = CDIntfGetDiscTotalSectors();
+    if (sessions == mSessions && tracks == mTracks && sectors == mSectors)
+        return true;
+    cx_log(RETRO_LOG_ERROR,
+           "[CD] refusing savestate: taken on a different disc (state: %u sessions / %u tracks / %u sectors; mounted: "
+           "%u / %u / %u)\n",
+           sessions, tracks, sectors, mSessions, mTracks, mSectors);
+    return false;
+}
+
+// The console restarts from restored registers: derived tables and caches
+// that the stream does not carry are rebuilt or dropped.
+void AfterLoad(void)
+{
+    bus_arbiter_update_memcon(TOMGetMEMCON1());
+    bus_arbiter_update_memcon2(TOMGetMEMCON2());
+    JaguarApplyHLEBIOSState();
+    ShadowFBInvalidate();
+    ShadowHiresInvalidate();
+    BlitMemoFlush();
+    M68KResetRiscWordLatch();
+    // A pipeline clock carried across a load would replay the state differently.
+    GPUPipeTimingReset();
+    DSPPipeTimingReset();
+}
+
+}  // namespace
+
+bool state_layout(const uint8_t *data, uint32_t size, uint32_t version, StateLayout *layout)
+{
+    uint32_t pos = kBlocksAt;
+    for (uint32_t i = 0; i < STATE_BLOCK_COUNT; i++) {
+        layout->offset[i] = layout->size[i] = 0;
+        if (version < kBlocks[i].firstVersion)
+            continue;
+        // Tagged blocks read their tag here: it must lie inside the stream.
+        if (pos + 4 > size)
+            return false;
+        const uint32_t n = kBlocks[i].size(version, data + pos);
+        if (n > size - pos)
+            return false;
+        layout->offset[i] = pos;
+        layout->size[i] = n;
+        pos += n;
+    }
+    layout->payload = pos;
+    return true;
+}
 
 size_t retro_serialize_size(void) { return CX_STATE_SIZE; }
-bool retro_serialize(void *data, size_t size) { return false; }
-bool retro_unserialize(const void *data, size_t size) { return false; }
+
+bool retro_serialize(void *data, size_t size)
+{
+    if (!data || size < CX_STATE_SIZE)
+        return false;
+    uint8_t *out = (uint8_t *)data;
+    memcpy(out, "SSXC", 4);
+    PutLE32(out + 4, CX_STATE_VERSION);
+    memset(out + 8, 0, 8);
+    memcpy(out + kMainRamAt, jaguarMainRAM, JAG_RAM_SIZE);
+    memcpy(out + kTomRamAt, tomRam8, TOM_RAM_SIZE);
+    memcpy(out + kJerryRamAt, jerry_ram_8, 0x10000);
+    out[kLowerFieldAt] = lowerField;
+
+    uint32_t pos = kBlocksAt;
+    for (const Block &b : kBlocks) {
+        if (pos + b.saved > CX_STATE_SIZE)
+            return false;  // the blocks no longer fit
+        pos += b.save(out + pos);
+    }
+
+    if (!headroom_logged) {
+        headroom_logged = 1;
+        cx_log(RETRO_LOG_INFO, "[state] v%u payload %lu / %lu bytes (%lu free)\n", CX_STATE_VERSION, (unsigned long)pos,
+               (unsigned long)CX_STATE_SIZE, (unsigned long)(CX_STATE_SIZE - pos));
+    }
+    if (pos == CX_STATE_SIZE)
+        return true;
+    // Run-ahead keeps its own copies; the unused tail need not be cleared.
+    int context = 0;
+    if (environ_cb && environ_cb(RETRO_ENVIRONMENT_GET_SAVESTATE_CONTEXT, &context) && (context == 1 || context == 2))
+        return true;
+    memset(out + pos, 0, CX_STATE_SIZE - pos);
+    return true;
+}
+
+bool retro_unserialize(const void *data, size_t size)
+{
+    if (!data || size < CX_STATE_SIZE_V8)
+        return false;
+    const uint8_t *in = (const uint8_t *)data;
+    const uint32_t version = GetLE32(in + 4);
+    if (memcmp(in, "SSXC", 4) != 0 || version == 0 || version > CX_STATE_VERSION)
+        return false;
+    if (version >= 9 && size < CX_STATE_SIZE)
+        return false;
+    const uint32_t length = size > CX_STATE_SIZE ? CX_STATE_SIZE : (uint32_t)size;
+
+    // Everything is checked before the first byte is applied.
+    StateLayout layout;
+    if (!state_layout(in, length, version, &layout))
+        return false;
+    if (!EventStateCheck(in + layout.offset[STATE_EVENTS]))
+        return false;
+    if (layout.size[STATE_DISC_IDENTITY] && !DiscMatches(in + layout.offset[STATE_DISC_IDENTITY]))
+        return false;
+
+    memcpy(jaguarMainRAM, in + kMainRamAt, JAG_RAM_SIZE);
+    memcpy(tomRam8, in + kTomRamAt, TOM_RAM_SIZE);
+    memcpy(jerry_ram_8, in + kJerryRamAt, 0x10000);
+    lowerField = in[kLowerFieldAt] & 1;
+    for (uint32_t i = 0; i < STATE_BLOCK_COUNT; i++) {
+        if (layout.size[i])
+            kBlocks[i].load(in + layout.offset[i], version);
+        else
+            kBlocks[i].absent();
+    }
+    AfterLoad();
+    return true;
+}

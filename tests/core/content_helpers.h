@@ -1,5 +1,5 @@
 // Helpers of the content tests: captured core log lines, big-endian byte
-// building and content with a chosen CRC-32.
+// building, a minimal cartridge image and content with a chosen CRC-32.
 #pragma once
 
 #include "log.h"
@@ -86,6 +86,22 @@ inline void PutBE32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
     PutBE16(b, at, v >> 16);
     PutBE16(b, at + 2, v);
+}
+
+const uint32_t kCartEntry = 0x802000;
+
+// A 1 MB cartridge image with the header marker, entered at $802000 where it
+// loops. A GPU-only one cannot be entered directly: its first byte is $F8
+// and the word at $2000 is no 68000 entry instruction.
+inline std::vector<uint8_t> CartImage(bool gpuOnly = false)
+{
+    std::vector<uint8_t> b(0x100000, 0);
+    PutBE32(b, 0x400, 0x04040404);
+    PutBE32(b, 0x404, kCartEntry);
+    PutBE16(b, 0x2000, gpuOnly ? 0x1234 : 0x60FE);
+    if (gpuOnly)
+        b[0] = 0xF8;
+    return b;
 }
 
 inline uint32_t ZlibCrc(const uint8_t *data, size_t len)

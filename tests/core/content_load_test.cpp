@@ -26,27 +26,14 @@
 
 using namespace libretrotest;
 using namespace machinetest;
+using content_test::CartImage;
 using content_test::Format;
+using content_test::kCartEntry;
 using content_test::PutBE16;
 using content_test::PutBE32;
 
 namespace {
 
-const uint32_t kCartEntry = 0x802000;
-
-// A 1 MB cartridge image with the header marker, entered at $802000. A
-// GPU-only one cannot be entered directly: its first byte is $F8 and the
-// word at $2000 is no 68000 entry instruction.
-std::vector<uint8_t> CartImage(bool gpuOnly = false)
-{
-    std::vector<uint8_t> b(0x100000, 0);
-    PutBE32(b, 0x400, 0x04040404);
-    PutBE32(b, 0x404, kCartEntry);
-    PutBE16(b, 0x2000, gpuOnly ? 0x1234 : 0x60FE);
-    if (gpuOnly)
-        b[0] = 0xF8;
-    return b;
-}
 
 // A $601B executable: 8 bytes of code (BRA to itself, NOPs) and 4 bytes of
 // data, loaded at `load`.

@@ -16,7 +16,6 @@ protected:
     void SetUp() override
     {
         LibretroTest::SetUp();
-        inputDevFeedLog[0] = inputDevFeedLog[1] = InputDevFeedRecord{};
         inputdev_live[0] = inputdev_live[1] = 0;
         input_reset_mapping();
     }
@@ -227,14 +226,14 @@ TEST_F(InputMappingTest, LightGunScaling)
     fe.SetInput(0, RETRO_DEVICE_LIGHTGUN, 0, RETRO_DEVICE_ID_LIGHTGUN_TRIGGER, 1);
     fe.SetInput(0, RETRO_DEVICE_LIGHTGUN, 0, RETRO_DEVICE_ID_LIGHTGUN_SELECT, 1);
     update_input();
-    EXPECT_EQ(inputDevFeedLog[0].kind, INPUTDEV_FEED_LIGHTGUN);
-    EXPECT_EQ(inputDevFeedLog[0].x, 319);
-    EXPECT_EQ(inputDevFeedLog[0].y, 120);
-    EXPECT_EQ(inputDevFeedLog[0].offscreen, 0);
-    EXPECT_EQ(inputDevFeedLog[0].buttons, 0x11u);
+    EXPECT_EQ(inputdev_ports[0].gunX, 319);
+    EXPECT_EQ(inputdev_ports[0].gunY, 120);
+    EXPECT_EQ(inputdev_ports[0].gunOffScreen, 0);
+    // Trigger and select press B and Pause of the port's first socket.
+    EXPECT_EQ(Pressed(0, 0), (1u << JOY_B) | (1u << JOY_PAUSE));
     fe.SetInput(0, RETRO_DEVICE_LIGHTGUN, 0, RETRO_DEVICE_ID_LIGHTGUN_IS_OFFSCREEN, 1);
     update_input();
-    EXPECT_EQ(inputDevFeedLog[0].offscreen, 1);
+    EXPECT_EQ(inputdev_ports[0].gunOffScreen, 1);
     ShadowHiresSetN(1);
 }
 
@@ -245,13 +244,14 @@ TEST_F(InputMappingTest, MouseTakesOverThePortOnceItMoves)
     fe.SetJoypad(1, (uint16_t)(1u << RETRO_DEVICE_ID_JOYPAD_UP));
     update_input();
     EXPECT_EQ(Pressed(1, 0), 1u << JOY_UP) << "a mouse that never moved leaves the pad";
-    EXPECT_EQ(inputDevFeedLog[1].kind, INPUTDEV_FEED_MOTION);
+    EXPECT_EQ(inputdev_ports[1].quadX.steps, 0);
     fe.SetInput(1, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_X, 5);
     fe.SetInput(1, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_RIGHT, 1);
     update_input();
     EXPECT_EQ(Pressed(1, 0), 0u);
-    EXPECT_EQ(inputDevFeedLog[1].x, 5);
-    EXPECT_EQ(inputDevFeedLog[1].buttons, 2u);
+    EXPECT_EQ(inputdev_ports[1].quadX.steps, 5) << "5 counts at the default sensitivity";
+    EXPECT_EQ(inputdev_ports[1].buttonLeft, 0);
+    EXPECT_EQ(inputdev_ports[1].buttonRight, 1);
     fe.SetInput(1, RETRO_DEVICE_MOUSE, 0, RETRO_DEVICE_ID_MOUSE_X, 0);
     update_input();
     EXPECT_EQ(Pressed(1, 0), 0u);
@@ -268,14 +268,16 @@ TEST_F(InputMappingTest, AnalogControllersAreFedOnlyOnceLive)
     fe.SetJoypad(0, (uint16_t)(1u << RETRO_DEVICE_ID_JOYPAD_A));
     fe.SetInput(0, RETRO_DEVICE_ANALOG, 0, RETRO_DEVICE_ID_ANALOG_X, 20000);
     update_input();
-    EXPECT_EQ(inputDevFeedLog[0].calls, 0u);
+    EXPECT_EQ(inputdev_ports[0].fed, 0);
     EXPECT_EQ(Pressed(0, 0), 1u << JOY_A);
     // The triggers stand in for Y.
     fe.SetInput(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_BUTTON, RETRO_DEVICE_ID_JOYPAD_R2, 30000);
     update_input();
-    EXPECT_EQ(inputDevFeedLog[0].kind, INPUTDEV_FEED_ANALOG);
-    EXPECT_EQ(inputDevFeedLog[0].y, -30000);
-    EXPECT_EQ(inputDevFeedLog[0].buttons, 1u);
+    // 20000 / 258 = 77 right of centre; -30000 / 258 = -116 shows inverted.
+    EXPECT_EQ(inputdev_ports[0].fed, 1);
+    EXPECT_EQ(inputdev_ports[0].axisX, 128 + 77);
+    EXPECT_EQ(inputdev_ports[0].axisY, 128 + 116);
+    EXPECT_EQ(inputdev_ports[0].buttons, 1u);
     EXPECT_EQ(Pressed(0, 0), 0u);
     EXPECT_EQ(fe.CountLogs("[input] port 1: analog controller is live, RetroPad released\n"), 1u);
 
@@ -284,10 +286,11 @@ TEST_F(InputMappingTest, AnalogControllersAreFedOnlyOnceLive)
     fe.SetInput(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_BUTTON, RETRO_DEVICE_ID_JOYPAD_R2, 0);
     fe.SetJoypad(0, (1u << RETRO_DEVICE_ID_JOYPAD_R) | (1u << RETRO_DEVICE_ID_JOYPAD_START));
     update_input();
-    EXPECT_EQ(inputDevFeedLog[0].kind, INPUTDEV_FEED_6D);
-    EXPECT_EQ(inputDevFeedLog[0].axes[4], 0x7FFF);
-    EXPECT_EQ(inputDevFeedLog[0].axes[0], 20000);
-    EXPECT_EQ(inputDevFeedLog[0].buttons, 1u << 10);
+    // Axis 4 (R - L) at full travel is 127; axis 0 is shown inverted.
+    EXPECT_EQ(inputdev_ports[0].fed, 1);
+    EXPECT_EQ(inputdev_ports[0].axes6D[4], 128 + 127);
+    EXPECT_EQ(inputdev_ports[0].axes6D[0], 128 - 77);
+    EXPECT_EQ(inputdev_ports[0].buttons, 1u << 10);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
         crashDetectInitCalls = crashDetectResetCalls = crashDetectTickCalls = 0;
         crashDetectLastPicture = nullptr;
         checkVariablesCalls = 0;
-        applyPortDeviceLog[0] = applyPortDeviceLog[1] = PortDeviceCall{};
+        InputDevShutdown();
         nvmResetCalls = 0;
         gdbClientAttachPending = 0;
         gdbServicePollCalls = 0;

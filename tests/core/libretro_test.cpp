@@ -417,15 +417,13 @@ TEST_P(PortDeviceTest, FrontEndChoiceOverridesTheOption)
     fe.SetVariable("corvane_p2_device", "analog");
     Start();
     retro_set_controller_port_device(c.port, c.device);
-    const PortDeviceCall &call = applyPortDeviceLog[c.port];
-    EXPECT_EQ(call.calls, 1u);
-    EXPECT_EQ(call.type, c.type);
-    EXPECT_EQ(call.teamTap, c.teamTap);
+    EXPECT_EQ(InputDevGetType(c.port), c.type);
+    EXPECT_EQ(port_device_active[c.port], c.type);
     EXPECT_EQ(port_device_frontend[c.port], c.type);
     EXPECT_EQ(port_teamtap_frontend[c.port], c.teamTap);
     EXPECT_EQ(port_device_forced[c.port], 1);
     EXPECT_EQ(JoystickGetTeamTap(c.port), c.teamTap);
-    EXPECT_EQ(applyPortDeviceLog[1 - c.port].calls, 0u);
+    EXPECT_EQ(InputDevGetType(1 - c.port), 0u) << "the other port keeps its joypad";
 }
 
 const PortCase kPortCases[] = {
@@ -462,10 +460,8 @@ TEST_P(PortOptionTest, JoypadHandsThePortBackToItsOption)
     retro_set_controller_port_device(c.port, 0x405);  // forced first
     ASSERT_EQ(port_device_forced[c.port], 1);
     retro_set_controller_port_device(c.port, RETRO_DEVICE_JOYPAD);
-    const PortDeviceCall &call = applyPortDeviceLog[c.port];
-    EXPECT_EQ(call.calls, 2u);
-    EXPECT_EQ(call.type, c.type);
-    EXPECT_EQ(call.teamTap, c.teamTap);
+    EXPECT_EQ(InputDevGetType(c.port), c.type);
+    EXPECT_EQ(JoystickGetTeamTap(c.port), c.teamTap);
     EXPECT_EQ(port_device_frontend[c.port], 0u);
     EXPECT_EQ(port_teamtap_frontend[c.port], 0);
     EXPECT_EQ(port_device_forced[c.port], 0);
@@ -491,8 +487,10 @@ TEST_F(EntryPointTest, PortsAboveTwoAreIgnored)
     Start();
     retro_set_controller_port_device(2, 0x101);
     retro_set_controller_port_device(7, 0x405);
-    EXPECT_EQ(applyPortDeviceLog[0].calls, 0u);
-    EXPECT_EQ(applyPortDeviceLog[1].calls, 0u);
+    EXPECT_EQ(InputDevGetType(0), 0u);
+    EXPECT_EQ(InputDevGetType(1), 0u);
+    EXPECT_EQ(JoystickGetTeamTap(0), 0);
+    EXPECT_EQ(JoystickGetTeamTap(1), 0);
     EXPECT_EQ(port_device_forced[0], 0);
     EXPECT_EQ(port_device_forced[1], 0);
 }
