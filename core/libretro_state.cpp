@@ -44,13 +44,10 @@ constexpr uint32_t kBlocksAt = kLowerFieldAt + 1;
 static_assert(kBlocksAt == 0x214011, "memory images end where the blocks begin");
 
 constexpr uint32_t kM68KStateSize = 148;
-constexpr uint32_t kCdromStateSize = 5379;
 constexpr uint32_t kMemTrackStateSize = 131075;
 constexpr uint32_t kNVMBiosStateSize = 33;
-constexpr uint32_t kUartStateSize = 277;
 constexpr uint32_t kCdHleStateSize = 2447;
 constexpr uint32_t kCdBiosStateSize = 5;
-constexpr uint32_t kCdromExtStateSize = 9;
 
 // Bytes a block takes in a stream of version v; `at` is the block's place
 // in the stream (tagged blocks shrink to their tag when it does not match).
@@ -100,7 +97,7 @@ uint32_t CdromSize(uint32_t v, const uint8_t *)
         return 8004;
     if (v == 4)
         return 5373;
-    return v <= 14 ? 5377 : kCdromStateSize;
+    return v <= 14 ? 5377 : CDROM_STATE_SIZE;
 }
 
 uint32_t MemTrackSize(uint32_t v, const uint8_t *) { return v < 7 ? kMemTrackStateSize - 1 : kMemTrackStateSize; }
@@ -173,8 +170,7 @@ const Block kBlocks[STATE_BLOCK_COUNT] = {
      [](const uint8_t *at, uint32_t) { JERRYStateLoad(at); }, Nothing},
     {1, TOM_STATE_SIZE, Fixed<TOM_STATE_SIZE>, TOMStateSave, [](const uint8_t *at, uint32_t) { TOMStateLoad(at); },
      Nothing},
-    // Placeholder: the CD controller saves its defaults and is reset on load.
-    {1, kCdromStateSize, CdromSize, SaveZeros<kCdromStateSize>, [](const uint8_t *, uint32_t) { CDROMReset(); },
+    {1, CDROM_STATE_SIZE, CdromSize, CDROMStateSave, [](const uint8_t *at, uint32_t v) { CDROMStateLoad(at, v); },
      Nothing},
     {1, JOYSTICK_STATE_SIZE, Fixed<JOYSTICK_STATE_SIZE>, JoystickStateSave,
      [](const uint8_t *at, uint32_t) { JoystickStateLoad(at); }, Nothing},
@@ -184,9 +180,9 @@ const Block kBlocks[STATE_BLOCK_COUNT] = {
     {7, kNVMBiosStateSize, Fixed<kNVMBiosStateSize>, SaveZeros<kNVMBiosStateSize>,
      [](const uint8_t *, uint32_t) { NVMBiosReset(); }, NVMBiosReset},
     {1, DAC_STATE_SIZE, DacSize, DACStateSave, [](const uint8_t *at, uint32_t v) { DACStateLoad(at, v); }, Nothing},
-    // Placeholder: the UART. Streams without the block leave it as it is.
-    {6, kUartStateSize, Fixed<kUartStateSize>, SaveZeros<kUartStateSize>,
-     [](const uint8_t *, uint32_t) { UARTReset(); }, Nothing},
+    // Streams without the UART block leave it as it is.
+    {6, UART_STATE_SIZE, Fixed<UART_STATE_SIZE>, [](uint8_t *at) { return (uint32_t)UARTStateSave(at); },
+     [](const uint8_t *at, uint32_t) { UARTStateLoad(at); }, Nothing},
     {7, 16, Fixed<16>, SaveBusCounters, LoadBusCounters, ClearBusCounters},
     {10, 4, Fixed<4>,
      [](uint8_t *at) -> uint32_t {
@@ -208,22 +204,18 @@ const Block kBlocks[STATE_BLOCK_COUNT] = {
      [](const uint8_t *at, uint32_t) { PaddleStateLoad(at); }, PaddleReset},
     {13, JOYSTICK_TEAMTAP_STATE_SIZE, Fixed<JOYSTICK_TEAMTAP_STATE_SIZE>, JoystickTeamTapStateSave,
      [](const uint8_t *at, uint32_t) { JoystickTeamTapStateLoad(at); }, JoystickTeamTapStateReset},
-    {13, 4, Fixed<4>,
-     [](uint8_t *at) -> uint32_t {
-         PutLE32(at, UARTWireSpeedup());
-         return 4;
-     },
-     [](const uint8_t *at, uint32_t) { UARTSetWireSpeedupEffective(GetLE32(at)); },
-     [] { UARTSetWireSpeedupEffective(1); }},
+    {13, UART_SPEEDUP_STATE_SIZE, Fixed<UART_SPEEDUP_STATE_SIZE>,
+     [](uint8_t *at) { return (uint32_t)UARTWireSpeedupStateSave(at); },
+     [](const uint8_t *at, uint32_t) { UARTWireSpeedupStateLoad(at); }, [] { UARTSetWireSpeedupEffective(1); }},
     {14, 16, Fixed<16>, SaveDiscIdentity, LoadDiscIdentity, Nothing},
-    // Placeholders: the HLE CD service, the CD BIOS strategy and the CD
-    // controller extension keep their tags and places.
+    // Placeholders: the HLE CD service and the CD BIOS strategy keep their
+    // tags and places.
     {15, kCdHleStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "HLE1", kCdHleStateSize); },
      [](uint8_t *at) { return SaveTagged(at, "HLE1", kCdHleStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
     {16, kCdBiosStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDB1", kCdBiosStateSize); },
      [](uint8_t *at) { return SaveTagged(at, "CDB1", kCdBiosStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
-    {16, kCdromExtStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDX1", kCdromExtStateSize); },
-     [](uint8_t *at) { return SaveTagged(at, "CDX1", kCdromExtStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
+    {16, CDROM_STATE_EXT_SIZE, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDX1", CDROM_STATE_EXT_SIZE); },
+     CDROMStateExtSave, [](const uint8_t *at, uint32_t) { CDROMStateExtLoad(at); }, CDROMStateExtReset},
     {16, BLITTER_HUNG_STATE_SIZE,
      [](uint32_t, const uint8_t *at) { return Tagged(at, "BLH1", BLITTER_HUNG_STATE_SIZE); }, BlitterHungStateSave,
      [](const uint8_t *at, uint32_t) { BlitterHungStateLoad(at); }, BlitterHungStateReset},
