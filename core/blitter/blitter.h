@@ -74,6 +74,16 @@ enum : uint32_t
 // 64-bit data registers are stored with their two longs exchanged.
 extern uint8_t blitter_ram[BLITTER_RAM_SIZE];
 
+// A 64-bit data register's value as the program wrote it (high long first).
+static inline uint64_t BlitterReg64(uint32_t offset)
+{
+    const uint8_t *p = blitter_ram + offset;
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < 8; i++)
+        v = v << 8 | p[i ^ 4];
+    return v;
+}
+
 extern uint32_t blitterBusyClks;    // remaining busy-time estimate, clocks
 extern uint8_t blitterHung;         // a launched command can never finish
 extern uint16_t blitterHungICount;  // inner count shown in the status while hung
