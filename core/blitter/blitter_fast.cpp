@@ -438,9 +438,9 @@ void blitter_generic(uint32_t cmd)
             const bool srcStep = !bcompen || counter % srcBits == 0;
             a1y += (uint32_t)dec.a1_yadd;
             a2y = (a2y + (uint32_t)dec.a2_yadd) & dec.a2_mask_y;
-            if (dsta2 || srcStep)
-                a1x += (uint32_t)dec.a1_xadd;
             if (!dsta2 || srcStep)
+                a1x += (uint32_t)dec.a1_xadd;
+            if (dsta2 || srcStep)
                 a2x = (a2x + (uint32_t)dec.a2_xadd) & dec.a2_mask_x;
 
             if (gour) {
