@@ -24,6 +24,7 @@
 // Exit codes: 0 loaded and ran, 1 load or output failure, 2 bad arguments.
 #include "fake_frontend.h"
 #include "frame_crc.h"
+#include "headless_util.h"
 
 #include "crc32.h"
 #include "jaguar.h"
@@ -180,45 +181,6 @@ int ParseArgs(int argc, char **argv, Args *args)
     return 0;
 }
 
-bool ReadFile(const std::string &path, std::vector<uint8_t> *bytes)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
-const char *LevelName(int level)
-{
-    switch (level) {
-    case RETRO_LOG_DEBUG:
-        return "DEBUG";
-    case RETRO_LOG_INFO:
-        return "INFO";
-    case RETRO_LOG_WARN:
-        return "WARN";
-    default:
-        return "ERROR";
-    }
-}
-
-// Prints the log lines recorded since the last call.
-void FlushLogs(const fakefe::FakeFrontend &fe, size_t *printed)
-{
-    for (; *printed < fe.logs.size(); ++*printed) {
-        std::string text = fe.logs[*printed].text;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        printf("LOG %s %s\n", LevelName(fe.logs[*printed].level), text.c_str());
-    }
-}
-
 bool WritePng(const std::string &path)
 {
 #ifdef CORERUN_HAVE_PNG
@@ -256,7 +218,7 @@ int main(int argc, char **argv)
         return rc;
 
     std::vector<uint8_t> content;
-    if (!args.noContent && !ReadFile(args.content, &content)) {
+    if (!args.noContent && !headless::ReadFile(args.content, &content)) {
         fprintf(stderr, "corerun: cannot read %s\n", args.content.c_str());
         return 1;
     }
@@ -278,7 +240,7 @@ int main(int argc, char **argv)
     size_t printed = 0;
     struct retro_game_info info = {args.content.c_str(), content.data(), content.size(), nullptr};
     const bool loaded = retro_load_game(args.noContent ? nullptr : &info);
-    FlushLogs(fe, &printed);
+    headless::FlushLogs(fe, &printed);
     printf("load %s\n", loaded ? "ok" : "failed");
     if (!loaded) {
         retro_deinit();
@@ -289,7 +251,7 @@ int main(int argc, char **argv)
         retro_run();
         fe.frames.clear();
         fe.audio.clear();
-        FlushLogs(fe, &printed);
+        headless::FlushLogs(fe, &printed);
         if (args.crcEvery && field % args.crcEvery == 0)
             printf("field %lu frame %08x pc %06x stopped %d\n", field, FrameCRC(), m68k_get_reg(nullptr, 16),
                    m68k_is_stopped());
@@ -318,7 +280,7 @@ int main(int argc, char **argv)
         }
     }
     retro_unload_game();
-    FlushLogs(fe, &printed);
+    headless::FlushLogs(fe, &printed);
     retro_deinit();
     return rc;
 }
