@@ -77,6 +77,7 @@ struct fb_ptr
 {
     uint32_t addr, width, q, zoffs;  // q: phrases from one data phrase to the next
     uint32_t s, bits;                // pixel size code, bits per pixel
+    uint32_t regMask;                // pixels per phrase minus 1, for data-register pixels
     bool phrase;
     fb_read_fn read;
     fb_write_fn write;
@@ -148,6 +149,7 @@ static void fb_ptr_init(fb_ptr &p, uint32_t addr, uint32_t width, uint32_t pitch
     p.zoffs = zoffs;
     p.s = (flags >> 3) & 7;
     p.bits = 1u << p.s;
+    p.regMask = p.s <= 5 ? (64u >> p.s) - 1 : 0;
     p.phrase = phrase != 0;
     p.read = fb_readers[p.s];
     p.write = fb_writers[p.s];
@@ -185,7 +187,7 @@ static inline uint32_t fb_reg_pixel(uint64_t v, const fb_ptr &p, uint32_t x)
     const uint32_t mask = b == 32 ? 0xFFFFFFFFu : (1u << b) - 1;
     if (!p.phrase)
         return (uint32_t)(v >> 32) & mask;
-    return (uint32_t)(v >> ((x % (64 / b)) * b)) & mask;
+    return (uint32_t)(v >> ((x & p.regMask) << p.s)) & mask;
 }
 
 // ---------------------------------------------------------------------------
@@ -307,6 +309,7 @@ void blitter_generic(uint32_t cmd)
     const bool readSrc = (cmd & BLIT_SRCEN) || (!dsta2 && (cmd & BLIT_SRCENX));
     const bool zDefault = cmd & (BLIT_DSTWRZ | BLIT_TOPBEN | BLIT_TOPNEN | BLIT_PATDSEL);
     const uint32_t zmode = (cmd >> 18) & 7, lfu = (cmd >> 21) & 15;
+    const bool needDstZ = zmode || (bkgwren && (cmd & BLIT_DSTWRZ));  // the Z test, or background Z writes
     const int32_t shade = (int8_t)(GetBE32(blitter_ram + BLIT_B_IINC) >> 16);
     const uint64_t vsrcd = BlitterReg64(BLIT_B_SRCD), vdstd = BlitterReg64(BLIT_B_DSTD), vdstz = BlitterReg64(BLIT_B_DSTZ);
     const uint64_t vsrcz1 = BlitterReg64(BLIT_B_SRCZ1), vpatd = BlitterReg64(BLIT_B_PATD);
@@ -349,7 +352,10 @@ void blitter_generic(uint32_t cmd)
             if (!zRead && zDefault)
                 srcZ = fb_reg_pixel(vsrcz1, sp, sX);
             d = (cmd & BLIT_DSTEN) ? dp.read(dp, dX, dY) : fb_reg_pixel(vdstd, dp, dX);
-            dstZ = (cmd & BLIT_DSTENZ) ? fb_read_z(dp, dX, dY) : fb_reg_pixel(vdstz, dp, dX);
+            if (cmd & BLIT_DSTENZ)
+                dstZ = fb_read_z(dp, dX, dY);
+            else
+                dstZ = needDstZ ? fb_reg_pixel(vdstz, dp, dX) : 0;
             if (cmd & BLIT_GOURZ)
                 srcZ = dec.z_i[dec.colour_index] >> 16;
 

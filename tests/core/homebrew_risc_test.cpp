@@ -1,7 +1,8 @@
 // Real homebrew through retro_load_game, 300 fields per run, each run in a
 // process of its own with an empty system folder: the idle-loop
 // fast-forward never changes what the machine computes, and pipeline timing
-// runs repeat exactly.
+// and fast-blitter runs repeat exactly.
+#include "blitter/blitter.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
@@ -32,11 +33,13 @@ struct Outcome
     uint32_t frame, ram;
     uint32_t idleFires;      // GPU and DSP skips
     uint64_t pipeIssued;     // GPU and DSP instructions through the pipeline model
+    uint32_t blits;          // blitter launches
 };
 
 struct Mode
 {
     uint8_t idleSkip, pipeline;
+    uint8_t fastBlitter = 0;
 };
 
 // Runs in the child: load, set the modes as the option reader would, run.
@@ -55,6 +58,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
     out.loaded = retro_load_game(&info) ? 1 : 0;
     if (out.loaded) {
         cxs.riscIdleSkip = mode.idleSkip;
+        cxs.fastBlitter = mode.fastBlitter;
+        BlitterDbgLogEnable(1, nullptr);  // counts the launches
         if (cxs.riscPipelineTiming != mode.pipeline) {
             cxs.riscPipelineTiming = mode.pipeline;
             GPUPipeTimingReset();
@@ -69,6 +74,7 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
         out.ram = RamCRC();
         out.idleFires = gpu_idle_skip_fires + dsp_idle_skip_fires;
         out.pipeIssued = gpu_pipe_issue_total + dsp_pipe_issue_total;
+        out.blits = BlitterDbgLogHead();
         retro_unload_game();
     }
     retro_deinit();
@@ -145,6 +151,21 @@ TEST_F(HomebrewRisc, PipelineTimingRunsRepeatExactly)
         issued += a.pipeIssued;
     }
     EXPECT_GT(issued, 0u) << "no instruction went through the pipeline model";
+}
+
+// The fast engine's values may differ from the accurate engine's, but a run
+// repeats exactly.
+TEST_F(HomebrewRisc, FastBlitterRunsRepeatExactly)
+{
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        const Outcome a = Run(name, {1, 0, 1});
+        const Outcome b = Run(name, {1, 0, 1});
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.ram, b.ram);
+        EXPECT_EQ(a.blits, b.blits);
+    }
 }
 
 }  // namespace
