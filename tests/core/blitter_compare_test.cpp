@@ -76,6 +76,19 @@ void SetInvertWord()
 }
 constexpr uint32_t kInvert = BLIT_DSTEN | BLIT_LFU(5);
 
+// One "~D" launch that the harness skips: it still runs, once.
+void ExpectInvertSkipped()
+{
+    SetInvertWord();
+    Launch(kInvert);
+    EXPECT_EQ(Ram16(kA1), 0xEDCB);
+    uint32_t total = 0, differing = 0, skipped = 0;
+    BlitterCompareGetStats(&total, &differing, &skipped);
+    EXPECT_EQ(total, 1u);
+    EXPECT_EQ(skipped, 1u);
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(BlitCompare, AgreeingEnginesOnlyCountLaunches)
 {
     LogCapture log;
@@ -104,13 +117,7 @@ TEST_F(BlitCompare, LaunchesOutsideTheWindowOrFilterRunTheChosenEngineOnce)
         BlitterCompareSetFrameWindow(5, 10);
         BlitterCompareSetFrame(c.frame);
         BlitterCompareSetCmdMask(c.maskCmd, c.maskCmd);
-        SetInvertWord();
-        Launch(kInvert);
-        EXPECT_EQ(Ram16(kA1), 0xEDCB);
-        const Stats s = GetStats();
-        EXPECT_EQ(s.total, 1u);
-        EXPECT_EQ(s.skipped, 1u);
-        EXPECT_EQ(s.differing, 0u);
+        ExpectInvertSkipped();
     }
     // The option picks the engine of a skipped launch.
     for (uint8_t fast : {0, 1}) {
@@ -278,12 +285,7 @@ TEST_F(BlitCompare, FailedAllocationSkipsEveryLaunch)
     BlitterCompareEnable(0);
     blitCmpAlloc = [](size_t) -> void * { return nullptr; };
     BlitterCompareEnable(1);
-    SetInvertWord();
-    Launch(kInvert);
-    EXPECT_EQ(Ram16(kA1), 0xEDCB);
-    const Stats s = GetStats();
-    EXPECT_EQ(s.total, 1u);
-    EXPECT_EQ(s.skipped, 1u);
+    ExpectInvertSkipped();
 }
 
 }  // namespace

@@ -48,14 +48,7 @@ void Usage(FILE *out)
                  "               [--system DIR] [--save DIR] CONTENT\n");
 }
 
-bool ParseNumber(const char *text, int base, unsigned long *value)
-{
-    if (!text || !*text || *text == '-')
-        return false;
-    char *end = nullptr;
-    *value = strtoul(text, &end, base);
-    return end && *end == 0 && *value <= 0xFFFFFFFFul;
-}
+using headless::ParseNumber;
 
 // A:B with both numbers in `base`.
 bool ParsePair(const char *text, int base, uint32_t *a, uint32_t *b)
@@ -64,7 +57,8 @@ bool ParsePair(const char *text, int base, uint32_t *a, uint32_t *b)
     if (!colon)
         return false;
     unsigned long x, y;
-    if (!ParseNumber(std::string(text, colon).c_str(), base, &x) || !ParseNumber(colon + 1, base, &y))
+    if (!ParseNumber(std::string(text, colon).c_str(), base, &x) || !ParseNumber(colon + 1, base, &y) ||
+        x > 0xFFFFFFFFul || y > 0xFFFFFFFFul)
         return false;
     *a = (uint32_t)x;
     *b = (uint32_t)y;

@@ -45,6 +45,8 @@
 
 namespace {
 
+using headless::ParseNumber;
+
 struct RamDump
 {
     uint32_t address, length;
@@ -69,15 +71,6 @@ void Usage(FILE *out)
     fprintf(out,
             "usage: corerun [--pal] [--option key=value]... [--system DIR] [--save DIR] [--fields N]\n"
             "               [--frame-crc-every K] [--dump-ram ADDR:LEN] [--png FILE] CONTENT|--no-content\n");
-}
-
-bool ParseNumber(const char *text, int base, unsigned long *value)
-{
-    if (!text || !*text || *text == '-')
-        return false;
-    char *end = nullptr;
-    *value = strtoul(text, &end, base);
-    return end && *end == 0;
 }
 
 // ADDR:LEN, both hexadecimal (an optional 0x or $ prefix); the range must

@@ -1,15 +1,26 @@
-// Helpers of the headless test tools (corerun, blitcmp): reading a content
-// file and printing the core's recorded log lines.
+// Helpers of the headless test tools (corerun, blitcmp): number arguments,
+// reading a content file and printing the core's recorded log lines.
 #pragma once
 
 #include "fake_frontend.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 namespace headless {
+
+// A whole non-negative number in `base`.
+inline bool ParseNumber(const char *text, int base, unsigned long *value)
+{
+    if (!text || !*text || *text == '-')
+        return false;
+    char *end = nullptr;
+    *value = strtoul(text, &end, base);
+    return end && *end == 0;
+}
 
 inline bool ReadFile(const std::string &path, std::vector<uint8_t> *bytes)
 {
