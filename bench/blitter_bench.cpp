@@ -1,8 +1,8 @@
-// The accurate blitter engine on full-screen blits: 320x240 16-bit copies
-// and fills (plain ones on the streamlined paths and, for comparison, on the
+// The blitter engines on full-screen blits: 320x240 16-bit copies and fills
+// (on the accurate engine's streamlined paths and, for comparison, on its
 // general sequencer), a Gouraud-shaded fill and a copy with the data
 // comparator, launched through B_CMD as a program would; milliseconds per
-// blit.
+// blit for the accurate and the fast engine side by side.
 #include "bench.h"
 
 #include "blitter/blitter.h"
@@ -36,7 +36,7 @@ void SetUp320x240(uint32_t xmode)
     SetReg(BLIT_B_COUNT, 240u << 16 | 320);
 }
 
-void Run(const char *what, uint32_t xmode, uint32_t cmd)
+double MsPerBlit(uint32_t xmode, uint32_t cmd, uint32_t *checksum)
 {
     const int kBlits = 300;
     SetUp320x240(xmode);
@@ -47,12 +47,30 @@ void Run(const char *what, uint32_t xmode, uint32_t cmd)
         SetReg(BLIT_A2_PIXEL, 0);
         BlitterWriteLong(0xF02238, cmd, WHO_M68K);
     }
-    double s = benchSeconds(start);
-    printf("  %-36s %.3f ms per blit (%d blits, checksum %08x)\n", what, s * 1000 / kBlits, kBlits,
-           GetBE32(jaguarMainRAM + kDst + 320 * 240));
+    *checksum = GetBE32(jaguarMainRAM + kDst + 320 * 240);
+    return benchSeconds(start) * 1000 / kBlits;
 }
 
-void BlitterAccurate()
+// The accurate figure, then the fast engine's on the same blit unless the
+// line is about the accurate engine's own paths.
+void Run(const char *what, uint32_t xmode, uint32_t cmd, bool fastToo = true)
+{
+    uint32_t sum;
+    cxs.fastBlitter = 0;
+    const double accurate = MsPerBlit(xmode, cmd, &sum);
+    if (!fastToo) {
+        printf("  %-36s accurate %.3f ms per blit (checksum %08x)\n", what, accurate, sum);
+        return;
+    }
+    uint32_t fastSum;
+    cxs.fastBlitter = 1;
+    const double fast = MsPerBlit(xmode, cmd, &fastSum);
+    cxs.fastBlitter = 0;
+    printf("  %-36s accurate %.3f ms, fast %.3f ms per blit (checksums %08x %08x)\n", what, accurate, fast, sum,
+           fastSum);
+}
+
+void BlitterEngines()
 {
     cxs = CoreSettings{};
     BlitterReset();
@@ -67,8 +85,8 @@ void BlitterAccurate()
     Run("320x240 16-bit copy, pixel mode", 1, copy);
     Run("320x240 16-bit fill, pixel mode", 1, fill);
     blitterStreamlined = 0;
-    Run("same copy, general sequencer", 0, copy);
-    Run("same fill, general sequencer", 0, fill);
+    Run("same copy, general sequencer", 0, copy, false);
+    Run("same fill, general sequencer", 0, fill, false);
     blitterStreamlined = 1;
 
     // Gouraud: intensities 0 to 3 in the lanes, one step per phrase.
@@ -86,4 +104,4 @@ void BlitterAccurate()
 
 }  // namespace
 
-CORVANE_BENCH(BlitterAccurate);
+CORVANE_BENCH(BlitterEngines);

@@ -1,5 +1,5 @@
-// The blitter state block (register file plus the fast engine's decoded
-// values, packed little-endian) and the fast engine's entry.
+// The blitter state block: the register file plus the fast engine's decoded
+// values, packed little-endian.
 #include "blitter/blitter.h"
 
 #include "blitter/blitter_decode.h"
@@ -10,9 +10,6 @@
 BlitDecoded blitDec;
 
 void BlitterResetDecodeState(void) { blitDec = BlitDecoded{}; }
-
-// Stand-in until the fast engine exists: its launches run the accurate engine.
-void blitter_blit(uint32_t cmd) { BlitterMidsummer2(); }
 
 // The block after the register file, field by field in saved order.
 struct bs_field

@@ -74,6 +74,16 @@ enum : uint32_t
 // 64-bit data registers are stored with their two longs exchanged.
 extern uint8_t blitter_ram[BLITTER_RAM_SIZE];
 
+// A 64-bit data register's value as the program wrote it (high long first).
+static inline uint64_t BlitterReg64(uint32_t offset)
+{
+    const uint8_t *p = blitter_ram + offset;
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < 8; i++)
+        v = v << 8 | p[i ^ 4];
+    return v;
+}
+
 extern uint32_t blitterBusyClks;    // remaining busy-time estimate, clocks
 extern uint8_t blitterHung;         // a launched command can never finish
 extern uint16_t blitterHungICount;  // inner count shown in the status while hung
@@ -143,9 +153,21 @@ void BlitterResetDecodeState(void);
 // with 0 every blit runs the general sequencer, which gives the same result.
 extern int32_t blitterStreamlined;
 
-// Engine comparison harness.
+// Engine comparison harness: a developer tool that runs each launch through
+// both engines from the same start, keeps the accurate result and logs the
+// differences.
+void BlitterCompareEnable(int on);
 int BlitterCompareIsEnabled(void);
+void BlitterCompareSetFrame(uint32_t frame);
+void BlitterCompareSetFrameWindow(uint32_t first, uint32_t last);
+void BlitterCompareSetCmdMask(uint32_t mask, uint32_t value);
+void BlitterCompareSetVerbose(int on);
+void BlitterCompareGetStats(uint32_t *total, uint32_t *differing, uint32_t *skipped);
+void BlitterCompareDumpCmdStats(void);
 void BlitterRunComparison(void);
+// Allocator of the harness's two main-RAM copies (malloc by default); tests
+// swap it to make the allocation fail.
+extern void *(*blitCmpAlloc)(size_t size);
 
 // Blit memo.
 extern int32_t blitMemoMode;       // non-zero while the blit memo is on

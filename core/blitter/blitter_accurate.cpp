@@ -55,12 +55,6 @@ static void bm_ptr_init(bm_ptr &p, bool isA1, uint32_t baseReg, uint32_t flagsRe
     p.row = 0;
 }
 
-static inline uint64_t bm_reg64(uint32_t offset)
-{
-    // Stored with the longs exchanged: the written high long sits at +4.
-    return ((uint64_t)GetBE32(blitter_ram + offset + 4) << 32) | GetBE32(blitter_ram + offset);
-}
-
 // ---------------------------------------------------------------------------
 // Read cycles
 
@@ -218,12 +212,12 @@ static void bm_decode(void)
     bm.clipW = clip & 0x7FFF;
     bm.clipH = (clip >> 16) & 0x7FFF;
 
-    bm.S = bm_reg64(BLIT_B_SRCD);
-    bm.dcopy = bm_reg64(BLIT_B_DSTD);
-    bm.dstZ = bm_reg64(BLIT_B_DSTZ);
-    bm.srcZ = bm_reg64(BLIT_B_SRCZ1);
-    bm.zFrac = bm_reg64(BLIT_B_SRCZ2);
-    bm.P = bm_reg64(BLIT_B_PATD);
+    bm.S = BlitterReg64(BLIT_B_SRCD);
+    bm.dcopy = BlitterReg64(BLIT_B_DSTD);
+    bm.dstZ = BlitterReg64(BLIT_B_DSTZ);
+    bm.srcZ = BlitterReg64(BLIT_B_SRCZ1);
+    bm.zFrac = BlitterReg64(BLIT_B_SRCZ2);
+    bm.P = BlitterReg64(BLIT_B_PATD);
     bm.prevSrc = bm.curSrc = 0;
     bm.prevZ = bm.curZ = 0;
     bm.srcPosX = (uint32_t)bm.a1.x << 16 | bm.a1.fx;

@@ -39,7 +39,9 @@ TEST_F(BlitterTest, DataRegistersReadBackWithTheirLongsExchanged)
     }
 }
 
-// Each intensity and Z register feeds one lane of the data registers; the
+// Each intensity and Z register feeds one lane of the data registers: its
+// bytes land exactly where byte writes to that lane's data-register
+// addresses would (so through the data registers' long exchange). The
 // written offsets themselves never change, and nothing else does.
 TEST_F(BlitterTest, IntensityAndZRegistersScatterIntoTheDataRegisters)
 {
@@ -47,7 +49,7 @@ TEST_F(BlitterTest, IntensityAndZRegistersScatterIntoTheDataRegisters)
     {
         uint32_t reg;
         uint32_t value;
-        std::vector<std::pair<uint32_t, uint8_t>> stored;
+        std::vector<std::pair<uint32_t, uint8_t>> lane;  // data-register address offset, byte
     };
     const Case cases[] = {
         {0x7C, 0x00ABCDEF, {{0x6F, 0xAB}, {0x46, 0xCD}, {0x47, 0xEF}}},  // B_I3
@@ -66,10 +68,17 @@ TEST_F(BlitterTest, IntensityAndZRegistersScatterIntoTheDataRegisters)
         uint8_t before[256];
         memcpy(before, blitter_ram, sizeof before);
         BlitterWriteLong(kBlit + c.reg, c.value, WHO_M68K);
-        for (auto [offset, byte] : c.stored) {
-            EXPECT_EQ(blitter_ram[offset], byte) << std::hex << offset;
-            before[offset] = byte;
+        for (auto [offset, byte] : c.lane) {
+            EXPECT_EQ(BlitterReadByte(kBlit + (offset ^ 4), WHO_M68K), byte) << std::hex << offset;
+            before[offset ^ 4] = byte;
         }
+        EXPECT_EQ(memcmp(before, blitter_ram, sizeof before), 0);
+        // The same bytes written straight to the data registers.
+        memcpy(before, blitter_ram, sizeof before);
+        for (uint32_t i = 0; i < 256; i++)
+            blitter_ram[i] = (uint8_t)(0x80 ^ i);
+        for (auto [offset, byte] : c.lane)
+            BlitterWriteByte(kBlit + offset, byte, WHO_M68K);
         EXPECT_EQ(memcmp(before, blitter_ram, sizeof before), 0);
         EXPECT_EQ(BlitterReadLong(kBlit + c.reg, WHO_M68K), GetBE32(before + c.reg));
     }
@@ -136,7 +145,7 @@ TEST_F(BlitterTest, TomHandsItsBlitterWindowToTheBlitter)
     EXPECT_EQ(m68k_read_memory_16(0xF0223A), 0x0805u);
     m68k_write_memory_8(0xF0229B, 0x5A);
     EXPECT_EQ(blitter_ram[0x9B], 0);  // B_Z0's low byte is scattered
-    EXPECT_EQ(blitter_ram[0x61], 0x5A);
+    EXPECT_EQ(blitter_ram[0x61 ^ 4], 0x5A);  // B_SRCZ2's last byte, stored with the longs exchanged
     m68k_write_memory_8(0xF0229F, 0xA5);  // after the Z registers: plain storage
     EXPECT_EQ(blitter_ram[0x9F], 0xA5);
     // Past the window TOM keeps the bytes itself.
@@ -546,7 +555,7 @@ TEST_F(BlitterTest, FastEngineFlagStillBlits)
 {
     cxs.fastBlitter = 1;
     SetTinyBlit();
-    Set64(BLIT_B_PATD, 0x5A);
+    Set64(BLIT_B_PATD, 0x0000005A0000005Aull);  // the fast engine's pixel-mode pattern is the first long's
     Launch(kTinyCmd);
     EXPECT_EQ(jaguarMainRAM[0x1000], 0x5A);
 }

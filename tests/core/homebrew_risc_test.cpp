@@ -2,7 +2,9 @@
 // process of its own with an empty system folder: the pictures are stable
 // and not blank, the idle-loop fast-forward never changes what the machine
 // computes, and pipeline timing runs repeat exactly, also with a cheat, the
-// link in loopback, the watchdog and the performance counters on.
+// link in loopback, the watchdog and the performance counters on, and
+// fast-blitter runs repeat exactly.
+#include "blitter/blitter.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
@@ -42,12 +44,14 @@ struct Outcome
     uint8_t cheatByte;       // RAM at the cheat's address
     int32_t perfActive, linkMode;
     uint32_t watchdogMode;
+    uint32_t blits;          // blitter launches
 };
 
 struct Mode
 {
     uint8_t idleSkip, pipeline;
     uint8_t extras;  // a cheat and the link in loopback
+    uint8_t fastBlitter = 0;
 };
 
 constexpr uint32_t kCheatAddress = 0x1F0000;
@@ -70,6 +74,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
     out.loaded = retro_load_game(&info) ? 1 : 0;
     if (out.loaded) {
         cxs.riscIdleSkip = mode.idleSkip;
+        cxs.fastBlitter = mode.fastBlitter;
+        BlitterDbgLogEnable(1, nullptr);  // counts the launches
         if (cxs.riscPipelineTiming != mode.pipeline) {
             cxs.riscPipelineTiming = mode.pipeline;
             GPUPipeTimingReset();
@@ -92,6 +98,7 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
         out.perfActive = cxPerfActive;
         out.linkMode = JLinkMode();
         out.watchdogMode = CrashDetectMode();
+        out.blits = BlitterDbgLogHead();
         retro_unload_game();
     }
     retro_deinit();
@@ -201,6 +208,21 @@ TEST_F(HomebrewRisc, CheatLinkWatchdogAndCountersKeepRunsExact)
         EXPECT_EQ(a.perfActive, 1);
         EXPECT_EQ(a.linkMode, JLINK_MODE_LOOPBACK);
         EXPECT_EQ(a.watchdogMode, 1u);
+    }
+}
+
+// The fast engine's values may differ from the accurate engine's, but a run
+// repeats exactly.
+TEST_F(HomebrewRisc, FastBlitterRunsRepeatExactly)
+{
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        const Outcome a = Run(name, {1, 0, 0, 1});
+        const Outcome b = Run(name, {1, 0, 0, 1});
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.ram, b.ram);
+        EXPECT_EQ(a.blits, b.blits);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "fake_frontend.h"
 #include "frame_crc.h"
 #include "frame_png.h"
+#include "headless_util.h"
 
 #include "crc32.h"
 #include "jaguar.h"
@@ -41,6 +42,8 @@
 
 
 namespace {
+
+using headless::ParseNumber;
 
 struct RamDump
 {
@@ -66,15 +69,6 @@ void Usage(FILE *out)
     fprintf(out,
             "usage: corerun [--pal] [--option key=value]... [--system DIR] [--save DIR] [--fields N]\n"
             "               [--frame-crc-every K] [--dump-ram ADDR:LEN] [--png FILE] CONTENT|--no-content\n");
-}
-
-bool ParseNumber(const char *text, int base, unsigned long *value)
-{
-    if (!text || !*text || *text == '-')
-        return false;
-    char *end = nullptr;
-    *value = strtoul(text, &end, base);
-    return end && *end == 0;
 }
 
 // ADDR:LEN, both hexadecimal (an optional 0x or $ prefix); the range must
@@ -178,45 +172,6 @@ int ParseArgs(int argc, char **argv, Args *args)
     return 0;
 }
 
-bool ReadFile(const std::string &path, std::vector<uint8_t> *bytes)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
-const char *LevelName(int level)
-{
-    switch (level) {
-    case RETRO_LOG_DEBUG:
-        return "DEBUG";
-    case RETRO_LOG_INFO:
-        return "INFO";
-    case RETRO_LOG_WARN:
-        return "WARN";
-    default:
-        return "ERROR";
-    }
-}
-
-// Prints the log lines recorded since the last call.
-void FlushLogs(const fakefe::FakeFrontend &fe, size_t *printed)
-{
-    for (; *printed < fe.logs.size(); ++*printed) {
-        std::string text = fe.logs[*printed].text;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        printf("LOG %s %s\n", LevelName(fe.logs[*printed].level), text.c_str());
-    }
-}
-
 bool WritePng(const std::string &path)
 {
     return WriteFramePng(path);
@@ -231,7 +186,7 @@ int main(int argc, char **argv)
         return rc;
 
     std::vector<uint8_t> content;
-    if (!args.noContent && !ReadFile(args.content, &content)) {
+    if (!args.noContent && !headless::ReadFile(args.content, &content)) {
         fprintf(stderr, "corerun: cannot read %s\n", args.content.c_str());
         return 1;
     }
@@ -253,7 +208,7 @@ int main(int argc, char **argv)
     size_t printed = 0;
     struct retro_game_info info = {args.content.c_str(), content.data(), content.size(), nullptr};
     const bool loaded = retro_load_game(args.noContent ? nullptr : &info);
-    FlushLogs(fe, &printed);
+    headless::FlushLogs(fe, &printed);
     printf("load %s\n", loaded ? "ok" : "failed");
     if (!loaded) {
         retro_deinit();
@@ -264,7 +219,7 @@ int main(int argc, char **argv)
         retro_run();
         fe.frames.clear();
         fe.audio.clear();
-        FlushLogs(fe, &printed);
+        headless::FlushLogs(fe, &printed);
         if (args.crcEvery && field % args.crcEvery == 0)
             printf("field %lu frame %08x pc %06x stopped %d\n", field, FrameCRC(), m68k_get_reg(nullptr, 16),
                    m68k_is_stopped());
@@ -293,7 +248,7 @@ int main(int argc, char **argv)
         }
     }
     retro_unload_game();
-    FlushLogs(fe, &printed);
+    headless::FlushLogs(fe, &printed);
     retro_deinit();
     return rc;
 }

@@ -2,6 +2,8 @@
 // own process, with an empty temporary system folder: no boot ROM or CD BIOS
 // file anywhere, so cartridges and executables start through the
 // high-level boot.
+#include "tool_run.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -20,67 +22,9 @@ namespace {
 
 const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
 
-struct Output
-{
-    int exitCode = -1;
-    std::vector<std::string> lines;
+using toolrun::Output;
 
-    bool Has(const std::string &line) const
-    {
-        for (const std::string &l : lines)
-            if (l == line)
-                return true;
-        return false;
-    }
-
-    // Lines that begin with `prefix`.
-    std::vector<std::string> Starting(const std::string &prefix) const
-    {
-        std::vector<std::string> out;
-        for (const std::string &l : lines)
-            if (l.rfind(prefix, 0) == 0)
-                out.push_back(l);
-        return out;
-    }
-
-    // The single line that begins with `prefix`, or "".
-    std::string One(const std::string &prefix) const
-    {
-        std::vector<std::string> found = Starting(prefix);
-        return found.size() == 1 ? found[0] : std::string();
-    }
-};
-
-std::string Quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Output Corerun(const std::vector<std::string> &args)
-{
-    std::string cmd = Quote(CORERUN_PATH);
-    for (const std::string &a : args)
-        cmd += " " + Quote(a);
-    cmd += " 2>/dev/null";
-    Output run;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return run;
-    std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, got);
-    const int status = pclose(p);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        run.lines.push_back(line);
-    return run;
-}
+Output Corerun(const std::vector<std::string> &args) { return toolrun::Run(CORERUN_PATH, args); }
 
 uint32_t Hex(const std::string &s) { return (uint32_t)strtoul(s.c_str(), nullptr, 16); }
 
