@@ -40,6 +40,7 @@ extern uint32_t hle_align_phase, hle_align_phase_track;
 extern uint32_t hle_stream_arm_count;
 extern uint32_t hle_gpu_data_base;
 extern uint32_t pollCount;
+extern uint32_t hleMarkerSearches;  // marker searches run (not answered from memory)
 
 // Clears the read variables (and the stream record when `stream`).
 void HLEResetReadState(bool stream);

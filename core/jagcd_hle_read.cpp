@@ -33,6 +33,7 @@ uint32_t hle_read_dest = 0, hle_read_end_addr = 0, hle_read_progress = 0;
 uint32_t hle_post_read_lba = HLE_NO_LBA;
 uint32_t hle_align_phase = 0, hle_align_phase_track = 0;
 uint32_t hle_stream_arm_count = 0;
+uint32_t hleMarkerSearches = 0;
 
 static inline uint32_t Reg(int index) { return m68k_get_reg(nullptr, index); }
 static inline bool InRam(uint32_t a) { return a >= 1 && a < HLE_RAM_END; }
@@ -174,6 +175,7 @@ MarkerHit SearchMarker(uint32_t lba, uint32_t marker, bool text)
 
     uint8_t pat[4];
     MarkerBytes(marker, pat);
+    hleMarkerSearches++;
     SectorCursor cur;
     MarkerHit hit = {false, 0, 0};
     const auto start = std::chrono::steady_clock::now();
@@ -340,11 +342,10 @@ void HLEHandleCDRead(void)
         return;
     }
 
-    uint32_t a0 = a0Given;
-    if (InRam(a0)) {
-        a0 -= 4;
-        m68k_set_reg(HLE_A0, a0);
-    }
+    // The caller gets A0 - 4 back; the window itself is A0 to A1 as given.
+    const uint32_t a0 = a0Given;
+    if (InRam(a0))
+        m68k_set_reg(HLE_A0, a0 - 4);
     if (InRam(a1) && a0 < HLE_RAM_END && a0 >= a1) {
         hle_post_read_lba = lba;  // a seek without data
         hle_read_pending = 0;
