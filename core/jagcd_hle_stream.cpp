@@ -21,11 +21,12 @@
 
 static inline uint32_t Progress(const HLEStream &s) { return s.dest + ((s.delivered + 4) & ~31u) - 4; }
 
-static void StoreRam(uint32_t addr, const uint8_t *src, uint32_t n)
+// n bytes to base + offset, without passing base + limit.
+static void StoreWithin(uint8_t *base, uint32_t limit, uint32_t offset, const uint8_t *src, uint32_t n)
 {
-    if (addr >= HLE_RAM_END)
+    if (offset >= limit)
         return;
-    memcpy(jaguarMainRAM + addr, src, n < HLE_RAM_END - addr ? n : HLE_RAM_END - addr);
+    memcpy(base + offset, src, n < limit - offset ? n : limit - offset);
 }
 
 void JaguarCDHLEStreamTick(void)
@@ -56,7 +57,7 @@ void JaguarCDHLEStreamTick(void)
             n = budget;
         if (n > s.total - s.delivered)
             n = s.total - s.delivered;
-        StoreRam(s.dest + s.delivered, s.buffer + s.pos, n);
+        StoreWithin(jaguarMainRAM, HLE_RAM_END, s.dest + s.delivered, s.buffer + s.pos, n);
         s.delivered += n;
         s.pos += n;
         budget -= n;
@@ -71,13 +72,6 @@ void JaguarCDHLEStreamTick(void)
         HLEStreamFinish();
     else if (s.gpuProgressAddr)
         GPUWriteLong(s.gpuProgressAddr, Progress(s), WHO_M68K);
-}
-
-static void StoreCart(uint32_t offset, const uint8_t *src, uint32_t n)
-{
-    if (offset >= CART_WINDOW_LIMIT)
-        return;
-    memcpy(jaguarMainROM + offset, src, n < CART_WINDOW_LIMIT - offset ? n : CART_WINDOW_LIMIT - offset);
 }
 
 void HLEStreamFinish(void)
@@ -106,7 +100,7 @@ void HLEStreamFinish(void)
         memcpy(jaguarMainRAM + e, sync, sizeof sync);
     uint8_t sector[HLE_SECTOR];
     HLEReadSectorSwapped(CDIntfGetSession2FirstTrackLBA(), sector);
-    StoreCart(e + 64, sector, HLE_SECTOR);
+    StoreWithin(jaguarMainROM, CART_WINDOW_LIMIT, e + 64, sector, HLE_SECTOR);
 
     if (s.gpuProgressAddr) {
         GPUWriteLong(s.gpuProgressAddr, s.dest + ((s.requested + 4) & ~31u) + 28, WHO_M68K);
