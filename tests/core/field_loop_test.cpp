@@ -1,6 +1,7 @@
 // The field loop: list choice, slice budgets, stall and clock scaling of the
 // 68000, the half-line event, the per-instruction hook and the constants of
 // the two television standards.
+#include "jagcd_hle_internal.h"
 #include "machine_fixture.h"
 
 #include <math.h>
@@ -200,10 +201,14 @@ TEST_F(FieldLoopTest, CdUnitTicksOnlyWithDiscContent)
     Idle68K();
     for (const Case &c : cases) {
         bootConfig.cdContent = c.cd;
-        diag_butchExecCalls = hleStreamTickCalls = 0;
+        diag_butchExecCalls = 0;
+        // A read stream still waiting for its seek counts its half-lines.
+        hleStream.active = 1;
+        hleStream.total = 4;
+        hleStream.startDelay = 10000;
         JaguarExecuteNew();
         EXPECT_EQ(diag_butchExecCalls, c.ticks);
-        EXPECT_EQ(hleStreamTickCalls, c.ticks);
+        EXPECT_EQ(10000 - hleStream.startDelay, c.ticks);
     }
 }
 
@@ -487,11 +492,10 @@ TEST_F(FieldLoopTest, OutOfRangeScalesNeverReachTheArithmetic)
 // ---------------------------------------------------------------------------
 // The per-instruction hook
 
-uint32_t strategyHookCalls, hleCallsSeenByStrategy, nvmCallsSeenByStrategy, strategyHookPC;
+uint32_t strategyHookCalls, nvmCallsSeenByStrategy, strategyHookPC;
 bool StrategyHook(uint32_t pc)
 {
     strategyHookCalls++;
-    hleCallsSeenByStrategy = hleHookCalls;
     nvmCallsSeenByStrategy = nvmHookCalls;
     strategyHookPC = pc;
     return true;
@@ -501,6 +505,8 @@ void StrategyReset(void) {}
 const CDBootStrategy kHookedStrategy = {"hooked", nullptr, StrategyHook, StrategyReset};
 const CDBootStrategy kPlainStrategy = {"plain", nullptr, nullptr, StrategyReset};
 
+// hleServes: the call-table word at pc is still RTS, so an active HLE
+// serves a call there (the $3000 entry records A0 at $3074).
 struct HookCase
 {
     const char *name;
@@ -508,19 +514,20 @@ struct HookCase
     const CDBootStrategy *strategy;
     uint32_t pc;
     int hleServes, nvmServes;
-    uint32_t hleCalls, nvmCalls, strategyCalls;
+    bool hleServed;
+    uint32_t nvmCalls, strategyCalls;
 };
 
 const HookCase kHookCases[] = {
-    {"nothingToServe", false, false, &kPlainStrategy, 0x802000, 0, 0, 0, 0, 0},
-    {"noStrategy", false, false, nullptr, 0x802000, 1, 1, 0, 0, 0},
-    {"hleActive", true, false, &kPlainStrategy, 0x3000, 0, 0, 1, 1, 0},
-    {"memoryTrack", false, true, nullptr, 0x2404, 0, 0, 1, 1, 0},
-    {"strategyHookAlone", false, false, &kHookedStrategy, 0x802000, 0, 0, 1, 1, 1},
-    {"hleServesFirst", true, true, &kHookedStrategy, 0x3000, 1, 1, 1, 0, 0},
-    {"nvmServesSecond", true, true, &kHookedStrategy, 0x2404, 0, 1, 1, 1, 0},
-    {"strategyLast", true, true, &kHookedStrategy, 0x802000, 0, 0, 1, 1, 1},
-    {"oddPcStopsEarly", true, true, &kHookedStrategy, 0x802001, 1, 1, 0, 0, 0},
+    {"nothingToServe", false, false, &kPlainStrategy, 0x802000, 0, 0, false, 0, 0},
+    {"noStrategy", false, false, nullptr, 0x3000, 1, 1, false, 0, 0},
+    {"hleActive", true, false, &kPlainStrategy, 0x3000, 0, 0, false, 1, 0},
+    {"memoryTrack", false, true, nullptr, 0x2404, 0, 0, false, 1, 0},
+    {"strategyHookAlone", false, false, &kHookedStrategy, 0x802000, 0, 0, false, 1, 1},
+    {"hleServesFirst", true, true, &kHookedStrategy, 0x3000, 1, 1, true, 0, 0},
+    {"nvmServesSecond", true, true, &kHookedStrategy, 0x2404, 0, 1, false, 1, 0},
+    {"strategyLast", true, true, &kHookedStrategy, 0x802000, 0, 0, false, 1, 1},
+    {"oddPcStopsEarly", true, true, &kHookedStrategy, 0x3001, 1, 1, false, 0, 0},
 };
 
 class HookTest : public FieldLoopTest, public ::testing::WithParamInterface<HookCase>
@@ -533,27 +540,24 @@ TEST_P(HookTest, OffersTheInstructionInOrder)
     hle_active = c.hle;
     jaguarMemTrackInserted = c.memTrack;
     bootConfig.strategy = c.strategy;
-    hleHookResult = c.hleServes;
+    SetBE16(jaguarMainRAM + 0x3000, c.hleServes ? 0x4E75 : 0x4E71);
+    SetBE32(jaguarMainRAM + 0x3074, 0);
+    regs.reg[8] = 0x00F03B00;
     nvmHookResult = c.nvmServes;
-    strategyHookCalls = hleCallsSeenByStrategy = nvmCallsSeenByStrategy = 0;
+    strategyHookCalls = nvmCallsSeenByStrategy = 0;
     regs.pc = c.pc;
 
     M68KInstructionHook();
 
-    EXPECT_EQ(hleHookCalls, c.hleCalls);
+    EXPECT_EQ(RamLong(0x3074), c.hleServed ? 0x00F03B00u : 0u);
     EXPECT_EQ(nvmHookCalls, c.nvmCalls);
     EXPECT_EQ(strategyHookCalls, c.strategyCalls);
-    if (c.hleCalls) {
-        EXPECT_EQ(hleHookLastPC, c.pc);
-    }
     if (c.nvmCalls) {
         EXPECT_EQ(nvmHookLastPC, c.pc);
     }
     if (c.strategyCalls) {
         EXPECT_EQ(strategyHookPC, c.pc);
-        // Both other hooks had their turn first.
-        EXPECT_EQ(hleCallsSeenByStrategy, 1u);
-        EXPECT_EQ(nvmCallsSeenByStrategy, 1u);
+        EXPECT_EQ(nvmCallsSeenByStrategy, 1u) << "the Memory Track BIOS had its turn first";
     }
     bootConfig.strategy = nullptr;
 }
@@ -564,11 +568,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, HookTest, ::testing::ValuesIn(kHookCases),
 TEST_F(FieldLoopTest, HookRunsBeforeEveryInstruction)
 {
     Spin68K();
-    hle_active = true;
+    bootConfig.strategy = &kHookedStrategy;
+    strategyHookCalls = 0;
     M68KExecuteWithStalls(5);
     EXPECT_EQ(spinCalls, 5u);
-    EXPECT_EQ(hleHookCalls, 5u);
-    EXPECT_EQ(hleHookLastPC, 0x10000u);
+    EXPECT_EQ(strategyHookCalls, 5u);
+    EXPECT_EQ(strategyHookPC, 0x10000u);
+    bootConfig.strategy = nullptr;
 }
 
 }  // namespace

@@ -77,12 +77,9 @@ protected:
         jgdROM = nullptr;
         mtClaimAll = 0;
 
-        hle_active = false;
-        hleHookResult = 0;
-        hleHookCalls = 0;
+        cd_boot_strategy_hle.reset();
         nvmHookResult = 0;
         nvmHookCalls = 0;
-        hleStreamTickCalls = 0;
         diag_butchExecCalls = 0;
         joystickExecCalls = 0;
         tomHalflineCalls = 0;
