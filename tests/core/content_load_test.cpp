@@ -244,6 +244,7 @@ TEST_F(LoadTest, CartridgeLoadPublishesRamAndStartsAtItsEntry)
 {
     Start();
     const std::vector<uint8_t> cart = CartImage();
+    nvm_initialized = 1;
     ASSERT_TRUE(Load("/games/cart.j64", cart));
 
     ASSERT_EQ(fe.memoryMaps.size(), 1u);
@@ -268,7 +269,7 @@ TEST_F(LoadTest, CartridgeLoadPublishesRamAndStartsAtItsEntry)
     EXPECT_EQ(save_data_needs_unpack, 1);
     EXPECT_EQ(checkVariablesCalls, 1u);
     EXPECT_EQ(explainUpdateCalls, 1u);
-    EXPECT_EQ(nvmResetCalls, 1u);
+    EXPECT_EQ(nvm_initialized, 0) << "the Memory Track BIOS starts over";
     EXPECT_EQ(titleHookApplyCalls, 1u);
     EXPECT_EQ(TitleDBContentCRC(), content_test::ZlibCrc(cart));
     EXPECT_NE(fe.FindLog(Format("[titledb] no per-title entry for CRC32 $%08X", content_test::ZlibCrc(cart)),

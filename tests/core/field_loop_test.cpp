@@ -487,12 +487,11 @@ TEST_F(FieldLoopTest, OutOfRangeScalesNeverReachTheArithmetic)
 // ---------------------------------------------------------------------------
 // The per-instruction hook
 
-uint32_t strategyHookCalls, hleCallsSeenByStrategy, nvmCallsSeenByStrategy, strategyHookPC;
+uint32_t strategyHookCalls, hleCallsSeenByStrategy, strategyHookPC;
 bool StrategyHook(uint32_t pc)
 {
     strategyHookCalls++;
     hleCallsSeenByStrategy = hleHookCalls;
-    nvmCallsSeenByStrategy = nvmHookCalls;
     strategyHookPC = pc;
     return true;
 }
@@ -501,26 +500,31 @@ void StrategyReset(void) {}
 const CDBootStrategy kHookedStrategy = {"hooked", nullptr, StrategyHook, StrategyReset};
 const CDBootStrategy kPlainStrategy = {"plain", nullptr, nullptr, StrategyReset};
 
+// The Memory Track BIOS serves $2404 only with its marker in RAM; a call it
+// serves before Initialize answers -1 in D0.
 struct HookCase
 {
     const char *name;
     bool hle, memTrack;
     const CDBootStrategy *strategy;
     uint32_t pc;
-    int hleServes, nvmServes;
-    uint32_t hleCalls, nvmCalls, strategyCalls;
+    int hleServes;
+    bool nvmMarker;
+    uint32_t hleCalls, strategyCalls;
+    bool nvmServed;
 };
 
 const HookCase kHookCases[] = {
-    {"nothingToServe", false, false, &kPlainStrategy, 0x802000, 0, 0, 0, 0, 0},
-    {"noStrategy", false, false, nullptr, 0x802000, 1, 1, 0, 0, 0},
-    {"hleActive", true, false, &kPlainStrategy, 0x3000, 0, 0, 1, 1, 0},
-    {"memoryTrack", false, true, nullptr, 0x2404, 0, 0, 1, 1, 0},
-    {"strategyHookAlone", false, false, &kHookedStrategy, 0x802000, 0, 0, 1, 1, 1},
-    {"hleServesFirst", true, true, &kHookedStrategy, 0x3000, 1, 1, 1, 0, 0},
-    {"nvmServesSecond", true, true, &kHookedStrategy, 0x2404, 0, 1, 1, 1, 0},
-    {"strategyLast", true, true, &kHookedStrategy, 0x802000, 0, 0, 1, 1, 1},
-    {"oddPcStopsEarly", true, true, &kHookedStrategy, 0x802001, 1, 1, 0, 0, 0},
+    {"nothingToServe", false, false, &kPlainStrategy, 0x802000, 0, false, 0, 0, false},
+    {"noStrategy", false, false, nullptr, 0x802000, 1, true, 0, 0, false},
+    {"hleActive", true, false, &kPlainStrategy, 0x3000, 0, false, 1, 0, false},
+    {"memoryTrack", false, true, nullptr, 0x2404, 0, true, 1, 0, true},
+    {"memoryTrackWithoutMarker", false, true, &kHookedStrategy, 0x2404, 0, false, 1, 1, false},
+    {"strategyHookAlone", false, false, &kHookedStrategy, 0x802000, 0, false, 1, 1, false},
+    {"hleServesFirst", true, true, &kHookedStrategy, 0x2404, 1, true, 1, 0, false},
+    {"nvmServesSecond", true, true, &kHookedStrategy, 0x2404, 0, true, 1, 0, true},
+    {"strategyLast", true, true, &kHookedStrategy, 0x802000, 0, true, 1, 1, false},
+    {"oddPcStopsEarly", true, true, &kHookedStrategy, 0x802001, 1, true, 0, 0, false},
 };
 
 class HookTest : public FieldLoopTest, public ::testing::WithParamInterface<HookCase>
@@ -534,26 +538,28 @@ TEST_P(HookTest, OffersTheInstructionInOrder)
     jaguarMemTrackInserted = c.memTrack;
     bootConfig.strategy = c.strategy;
     hleHookResult = c.hleServes;
-    nvmHookResult = c.nvmServes;
-    strategyHookCalls = hleCallsSeenByStrategy = nvmCallsSeenByStrategy = 0;
+    strategyHookCalls = hleCallsSeenByStrategy = 0;
+    if (c.nvmMarker)
+        NVMBiosInstall();
+    else
+        memset(jaguarMainRAM + 0x2400, 0, 6);
+    SetBE32(jaguarMainRAM + 0x1000, 0x802000);  // the caller's return address
+    SetBE16(jaguarMainRAM + 0x1004, 11);        // a function code
+    regs.reg[15] = 0x1000;
+    regs.reg[0] = 0x12345678;
     regs.pc = c.pc;
 
     M68KInstructionHook();
 
     EXPECT_EQ(hleHookCalls, c.hleCalls);
-    EXPECT_EQ(nvmHookCalls, c.nvmCalls);
     EXPECT_EQ(strategyHookCalls, c.strategyCalls);
+    EXPECT_EQ(regs.reg[0], c.nvmServed ? 0xFFFFFFFFu : 0x12345678u);
     if (c.hleCalls) {
         EXPECT_EQ(hleHookLastPC, c.pc);
     }
-    if (c.nvmCalls) {
-        EXPECT_EQ(nvmHookLastPC, c.pc);
-    }
     if (c.strategyCalls) {
         EXPECT_EQ(strategyHookPC, c.pc);
-        // Both other hooks had their turn first.
-        EXPECT_EQ(hleCallsSeenByStrategy, 1u);
-        EXPECT_EQ(nvmCallsSeenByStrategy, 1u);
+        EXPECT_EQ(hleCallsSeenByStrategy, 1u) << "the high-level CD service had its turn first";
     }
     bootConfig.strategy = nullptr;
 }

@@ -29,7 +29,6 @@ protected:
         crashDetectLastPicture = nullptr;
         checkVariablesCalls = 0;
         applyPortDeviceLog[0] = applyPortDeviceLog[1] = PortDeviceCall{};
-        nvmResetCalls = 0;
         gdbClientAttachPending = 0;
         gdbServicePollCalls = 0;
         tomWidth = tomHeight = 0;

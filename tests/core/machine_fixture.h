@@ -75,13 +75,13 @@ protected:
         BlitterTimingSetBusy(0);
         jgdActive = jgdWriteEnabled = 0;
         jgdROM = nullptr;
-        mtClaimAll = 0;
+        MTReset();
+        mt_dirty_cb = nullptr;
 
         hle_active = false;
         hleHookResult = 0;
         hleHookCalls = 0;
-        nvmHookResult = 0;
-        nvmHookCalls = 0;
+        NVMBiosReset();
         hleStreamTickCalls = 0;
         diag_butchExecCalls = 0;
         joystickExecCalls = 0;
