@@ -359,7 +359,7 @@ TEST_F(LoadTest, DiscExtensionsGoToTheDiscPathWhateverTheirCase)
         const bool loaded = Load(c.path, cart);
         const bool triedDisc = fe.FindLog(std::string("[CD] Opening disc image: ") + c.path) != nullptr;
         EXPECT_EQ(triedDisc, c.disc) << c.path;
-        // Discs cannot be opened yet: the load fails cleanly.
+        // The disc files do not exist: the load fails cleanly.
         EXPECT_EQ(loaded, !c.disc) << c.path;
         if (c.disc)
             ExpectNothingLoaded(c.path);
@@ -911,8 +911,8 @@ TEST_F(LoadTest, DiskControlImageList)
     EXPECT_FALSE(dc.set_image_index(2));
     EXPECT_FALSE(dc.replace_image_index(2, &named));
 
-    // Closing the tray tries the selected disc, which cannot be opened yet:
-    // the tray stays open.
+    // Closing the tray tries the selected disc, which does not exist: the
+    // tray stays open.
     EXPECT_FALSE(dc.set_eject_state(false));
     EXPECT_TRUE(dc.get_eject_state());
 
