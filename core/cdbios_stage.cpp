@@ -11,6 +11,7 @@
 #include "crc32.h"
 #include "cx_frontend_ext.h"
 #include "libretro_core.h"
+#include "libretro_load.h"
 #include "log.h"
 #include "settings.h"
 
@@ -85,14 +86,6 @@ bool try_load_cd_bios_file(const char *path, uint32_t *rejected)
 
 static uint32_t StagedCRC(void) { return crc32_calcCheckSum(external_cd_bios, CX_CD_BIOS_SIZE); }
 
-static const char *SystemDirectory(void)
-{
-    const char *dir = nullptr;
-    if (!environ_cb || !environ_cb(RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY, &dir) || !dir || !*dir)
-        return nullptr;
-    return dir;
-}
-
 // The lists in the order preferred type, generic, other type; within a list
 // each subfolder, within that each name. A path too long for the buffer is
 // skipped rather than cut into another one.
@@ -148,7 +141,7 @@ bool stage_cd_bios(void)
         CXExtEmit(CX_EVENT_BIOS_UNUSABLE, CX_BIOS_ROLE_CD, 0, 0, 0, chosen);
     }
 
-    const char *dir = SystemDirectory();
+    const char *dir = load_system_directory();
     if (!dir) {
         cx_log(RETRO_LOG_WARN, "[CD-BIOS] No system directory available\n");
     } else {

@@ -88,21 +88,16 @@ void Changed(void)
         mt_dirty_cb();
 }
 
-void StoreChecksum(void)
+// The 16-bit sum of header bytes 2-511, kept big-endian at offset 0.
+uint16_t HeaderSum(void)
 {
     uint32_t sum = 0;
     for (uint32_t i = 2; i < NVM_BLOCK; i++)
         sum += mtMem[i];
-    SetBE16(mtMem, sum);
+    return (uint16_t)sum;
 }
 
-bool ChecksumMatches(void)
-{
-    uint32_t sum = 0;
-    for (uint32_t i = 2; i < NVM_BLOCK; i++)
-        sum += mtMem[i];
-    return GetBE16(mtMem) == (uint16_t)sum;
-}
+void StoreChecksum(void) { SetBE16(mtMem, HeaderSum()); }
 
 // The next block of a chain, or 0 at its end. Links below the data area end
 // the chain too: following them would reach the header and directory.
@@ -244,21 +239,31 @@ int32_t NVMInitialize(const char *appName)
     NVMPackName(appName, nvm_appname, 5);
     nvm_initialized = 1;
     memset(nvm_handles, 0, sizeof nvm_handles);
-    if (!ChecksumMatches())
+    if (GetBE16(mtMem) != HeaderSum())
         memset(mtMem, 0, NVM_SYSTEM_AREA);
     Changed();
     return 0;
 }
 
-int32_t NVMCreate(const char *fileName, uint32_t size)
+// The checks Create and Open share: a free handle slot (returned) and the
+// packed file name, or an error code.
+static int PrepareOpen(const char *fileName, uint16_t *file)
 {
     if (!nvm_initialized)
         return NVM_ERR_NOT_INITIALIZED;
     const int slot = FreeHandle();
     if (slot < 0)
         return NVM_ERR_NO_HANDLE;
-    uint16_t file[3];
     NVMPackName(fileName, file, 3);
+    return slot;
+}
+
+int32_t NVMCreate(const char *fileName, uint32_t size)
+{
+    uint16_t file[3];
+    const int slot = PrepareOpen(fileName, file);
+    if (slot < 0)
+        return slot;
     const int old = FindFile(nvm_appname, file);
     if (old >= 0)
         DeleteFile((uint32_t)old);
@@ -309,13 +314,10 @@ int32_t NVMCreate(const char *fileName, uint32_t size)
 
 int32_t NVMOpen(const char *fileName)
 {
-    if (!nvm_initialized)
-        return NVM_ERR_NOT_INITIALIZED;
-    const int slot = FreeHandle();
-    if (slot < 0)
-        return NVM_ERR_NO_HANDLE;
     uint16_t file[3];
-    NVMPackName(fileName, file, 3);
+    const int slot = PrepareOpen(fileName, file);
+    if (slot < 0)
+        return slot;
     const int entry = FindFile(nvm_appname, file);
     if (entry < 0)
         return NVM_ERR_NOT_FOUND;
@@ -350,25 +352,18 @@ int32_t NVMDelete(const char *appName, const char *fileName)
     return 0;
 }
 
-int32_t NVMReadFile(uint32_t handle, uint32_t buffer, int32_t count)
+static int32_t FileIO(uint32_t handle, uint32_t buffer, int32_t count, bool write)
 {
     if (!nvm_initialized)
         return NVM_ERR_NOT_INITIALIZED;
     NVMHandle *h = OpenHandle(handle);
     if (!h)
         return NVM_ERR_HANDLE;
-    return count <= 0 ? 0 : Transfer(h, buffer, count, false);
+    return count <= 0 ? 0 : Transfer(h, buffer, count, write);
 }
 
-int32_t NVMWriteFile(uint32_t handle, uint32_t buffer, int32_t count)
-{
-    if (!nvm_initialized)
-        return NVM_ERR_NOT_INITIALIZED;
-    NVMHandle *h = OpenHandle(handle);
-    if (!h)
-        return NVM_ERR_HANDLE;
-    return count <= 0 ? 0 : Transfer(h, buffer, count, true);
-}
+int32_t NVMReadFile(uint32_t handle, uint32_t buffer, int32_t count) { return FileIO(handle, buffer, count, false); }
+int32_t NVMWriteFile(uint32_t handle, uint32_t buffer, int32_t count) { return FileIO(handle, buffer, count, true); }
 
 int32_t NVMSearchFirst(uint32_t record, uint32_t flags)
 {
