@@ -1,42 +1,166 @@
-// Disc control and CD BIOS staging. Starting disc content (opening it for
-// the machine and choosing its boot) is not there yet and no CD BIOS is
-// staged, so a disc load and a disc insertion fail cleanly; the image list
-// of the disk-control interface already works.
+// Opening discs for the content loader, their title-database key, and the
+// disk-control interface with its insert flow.
 #include "disc_control.h"
 
+#include "boot_config.h"
+#include "cdintf.h"
+#include "common/compat_strl.h"
+#include "crc32.h"
+#include "jagcd_bios.h"
+#include "jaguar.h"
 #include "libretro_core.h"
+#include "libretro_options.h"
 #include "log.h"
+#include "nvmbios.h"
+#include "settings.h"
 #include "titledb.h"
 
 #include <string.h>
 
+enum
+{
+    CD_BOOT_MODE_HLE = 1,
+    CD_BOOT_MODE_BIOS = 2,
+};
+
 int open_disc_and_resolve_boot(const char *path)
 {
-    cx_log(RETRO_LOG_INFO, "[CD] Opening disc image: %s\n", path ? path : "");
-    cx_log(RETRO_LOG_ERROR, "[CD] starting disc content is not supported yet: %s\n", path ? path : "");
-    return DISC_OPEN_FAILED;
+    jaguar_cd_mode = 1;
+    jaguarMemTrackInserted = opt_memory_track != 0;
+    const char *p = path ? path : "";
+    // A path that does not fit is refused rather than cut into another one.
+    const bool fits = strlen(p) < CX_PATH_SIZE;
+    strlcpy_retro__(cd_image_path, fits ? p : "", sizeof cd_image_path);
+    uint32_t mode = cxs.cdBootMode;
+
+    cx_log(RETRO_LOG_INFO, "[CD] Opening disc image: %s\n", p);
+    if (!fits || !*p || !CDIntfOpenImage(p)) {
+        cx_log(RETRO_LOG_ERROR, "[CD] CDIntfOpenImage failed for: %s\n", p);
+        return DISC_OPEN_FAILED;
+    }
+    cx_log(RETRO_LOG_INFO, "[CD] Disc image opened OK\n");
+
+    const bool audioOnly = CDIntfGetNumSessions() == 1;
+    if (audioOnly) {
+        cx_log(RETRO_LOG_INFO, "[CD] Audio-only disc detected (1 session) -- forcing real CD BIOS boot path regardless "
+                               "of CD Boot Mode setting\n");
+        stage_cd_bios();
+        mode = CD_BOOT_MODE_BIOS;
+    } else if (mode != CD_BOOT_MODE_HLE) {
+        stage_cd_bios();
+    }
+
+    ResolveBootConfig(&bootConfig, 1, cd_bios_loaded_externally, mode, cxs.useBootRom);
+    cxs.useBootRom = bootConfig.runBootRom;
+
+    if (audioOnly && bootConfig.strategy != &cd_boot_strategy_bios) {
+        cx_log(RETRO_LOG_ERROR, "[CD] Audio-only disc requires the real CD BIOS boot path and it could not be staged -- "
+                                "refusing this disc rather than attempting an HLE boot that cannot succeed\n");
+        CDIntfCloseImage();
+        return DISC_OPEN_AUDIO_ONLY;
+    }
+    return DISC_OPEN_OK;
 }
 
-void stage_cd_bios(void) {}
+// The boot stub of the first session-2 track, 256 sectors at most.
+static uint8_t stub[614400];
 
 void titledb_probe_disc(const char *path)
 {
-    TitleDBSetDisc(0);
+    if (path && *path && CDIntfOpenImage(path)) {
+        uint32_t load = 0, length = 0;
+        const bool extracted = CDIntfExtractBootStub(stub, sizeof stub, &load, &length) && length > 0;
+        const uint32_t crc = extracted ? crc32_calcCheckSum(stub, length < sizeof stub ? length : sizeof stub) : 0;
+        CDIntfCloseImage();
+        CDIntfClearLastReadVirtualPregap();
+        TitleDBSetDisc(crc);
+        if (crc) {
+            const char *name = TitleDBTitleName();
+            if (name)
+                cx_log(RETRO_LOG_INFO, "[titledb] disc boot stub CRC32 $%08X: %s\n", crc, name);
+            else
+                cx_log(RETRO_LOG_INFO, "[titledb] disc boot stub CRC32 $%08X: no per-title entry\n", crc);
+            return;
+        }
+    } else {
+        TitleDBSetDisc(0);
+    }
     cx_log(RETRO_LOG_INFO, "[titledb] disc has no extractable boot stub -- no per-title key\n");
 }
 
 // ---------------------------------------------------------------------------
 // Disk-control interface
 
-// Closing the tray inserts the selected image.
+// What an insert replaces, put back when it fails.
+struct MountedDisc
+{
+    char path[CX_PATH_SIZE];
+    uint8_t cdMode;
+    bool memTrack;
+    uint8_t useBootRom;
+    uint8_t biosStaged;
+    BootConfig boot;
+};
+
+static MountedDisc previous;
+
+static void Remember(void)
+{
+    memcpy(previous.path, cd_image_path, sizeof previous.path);
+    previous.cdMode = jaguar_cd_mode;
+    previous.memTrack = jaguarMemTrackInserted;
+    previous.useBootRom = cxs.useBootRom;
+    previous.biosStaged = cd_bios_loaded_externally;
+    previous.boot = bootConfig;
+}
+
+static void Restore(void)
+{
+    memcpy(cd_image_path, previous.path, sizeof cd_image_path);
+    jaguar_cd_mode = previous.cdMode;
+    jaguarMemTrackInserted = previous.memTrack;
+    cxs.useBootRom = previous.useBootRom;
+    cd_bios_loaded_externally = previous.biosStaged;
+    bootConfig = previous.boot;
+    titledb_probe_disc(previous.path[0] ? previous.path : nullptr);
+    check_variables();
+    if (previous.path[0] && !CDIntfOpenImage(previous.path))
+        cx_log(RETRO_LOG_ERROR, "[CD] disk control: could not reopen the previous disc either -- the drive is now empty\n");
+    cx_log(RETRO_LOG_WARN, "[CD] disk control: tray stays open, previous disc restored\n");
+}
+
+// Closing the tray inserts the selected image and reboots into it.
 static bool InsertSelected(void)
 {
     if (disk_num_images == 0 || disk_index >= disk_num_images || !disk_image_path[disk_index][0]) {
         cx_log(RETRO_LOG_WARN, "[CD] disk control: nothing to insert (image list is empty)\n");
         return false;
     }
-    cx_log(RETRO_LOG_ERROR, "[CD] disk control: insert failed -- image could not be opened\n");
-    cx_log(RETRO_LOG_WARN, "[CD] disk control: tray stays open, previous disc restored\n");
+    Remember();
+    static char path[CX_PATH_SIZE];
+    memcpy(path, disk_image_path[disk_index], sizeof path);
+    titledb_probe_disc(path);
+    check_variables();
+
+    const int result = open_disc_and_resolve_boot(path);
+    if (result == DISC_OPEN_FAILED) {
+        cx_log(RETRO_LOG_ERROR, "[CD] disk control: insert failed -- image could not be opened\n");
+    } else if (result == DISC_OPEN_AUDIO_ONLY) {
+        cx_log(RETRO_LOG_ERROR, "[CD] disk control: insert failed -- audio disc needs the real CD BIOS and it is unavailable\n");
+    } else {
+        const CDBootStrategy *strategy = bootConfig.strategy;
+        if (strategy && strategy->boot && strategy->boot(nullptr)) {
+            NVMBiosReset();
+            if (jaguarMemTrackInserted)
+                NVMBiosInstall();
+            cx_log(RETRO_LOG_INFO, "[CD] disk control: inserted '%s', booting via '%s'\n", path,
+                   strategy->name ? strategy->name : "?");
+            return true;
+        }
+        cx_log(RETRO_LOG_ERROR,
+               "[CD] disk control: insert failed -- the boot strategy refused this disc (a damaged rip will do this)\n");
+    }
+    Restore();
     return false;
 }
 
@@ -76,8 +200,10 @@ static bool disk_replace_image_index(unsigned index, const struct retro_game_inf
     if (index >= disk_num_images)
         return false;
     if (info && info->path) {
-        disk_image_path[index][0] = 0;
-        strncat(disk_image_path[index], info->path, CX_PATH_SIZE - 1);
+        // A path that does not fit would name another file once cut.
+        if (strlen(info->path) >= CX_PATH_SIZE)
+            return false;
+        strlcpy_retro__(disk_image_path[index], info->path, CX_PATH_SIZE);
         return true;
     }
     for (uint32_t i = index; i + 1 < disk_num_images; i++)

@@ -5,15 +5,14 @@
 #include "common/byteorder.h"
 #include "file.h"
 #include "jaguar.h"
+#include "libretro_core.h"
 #include "log.h"
 
 #include <string.h>
 
 #define CDBIOS_STATE_TAG "CDB1"
 
-// Stand-in storage until the CD BIOS staging provides its own; weak so that
-// definition replaces it.
-__attribute__((weak)) uint8_t external_cd_bios[CD_BIOS_SIZE];
+static_assert(CD_BIOS_SIZE == CX_CD_BIOS_SIZE, "the staged image fills the cartridge window");
 
 static uint8_t biosStateFlag = 0;
 

@@ -58,6 +58,7 @@ uint8_t no_game_active = 0;
 uint8_t jaguar_cd_mode = 0;
 uint8_t save_data_needs_unpack = 0;
 uint8_t cd_bios_loaded_externally = 0;
+uint8_t external_cd_bios[CX_CD_BIOS_SIZE];
 char cd_image_path[CX_PATH_SIZE];
 
 char disk_image_path[CX_DISK_MAX_IMAGES][CX_PATH_SIZE];

@@ -37,7 +37,10 @@ extern uint8_t content_loaded;          // a load succeeded and was not undone
 extern uint8_t no_game_active;          // the load had no content
 extern uint8_t jaguar_cd_mode;          // the machine runs with the CD unit
 extern uint8_t save_data_needs_unpack;  // the next field copies the save buffer in
-extern uint8_t cd_bios_loaded_externally;
+extern uint8_t cd_bios_loaded_externally;  // external_cd_bios holds a staged image
+#define CX_CD_BIOS_SIZE 0x40000
+// The staged CD BIOS; its big-endian long at $404 is its run address.
+extern uint8_t external_cd_bios[CX_CD_BIOS_SIZE];
 #define CX_PATH_SIZE 4096
 extern char cd_image_path[CX_PATH_SIZE];
 

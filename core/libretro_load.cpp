@@ -166,8 +166,7 @@ bool DecideBoot(const struct retro_game_info *game, bool disc)
             cx_log(RETRO_LOG_INFO, "[BOOT] no-content boot: cartridge boot ROM, empty slot (frontend request)\n");
             return true;
         }
-        stage_cd_bios();
-        if (!cd_bios_loaded_externally) {
+        if (!stage_cd_bios()) {
             cx_log(RETRO_LOG_ERROR, "[BOOT] starting with no content needs the console's CD BIOS and none was found\n");
             return false;
         }

@@ -25,6 +25,8 @@
 #include "libretro_core.h"
 #include "log.h"
 #include "m68k/m68kinterface.h"
+#include "jagcd_bios.h"
+#include "jagcd_hle.h"
 #include "memtrack.h"
 #include "nvmbios.h"
 #include "paddle.h"
@@ -44,7 +46,6 @@ constexpr uint32_t kBlocksAt = kLowerFieldAt + 1;
 static_assert(kBlocksAt == 0x214011, "memory images end where the blocks begin");
 
 constexpr uint32_t kM68KStateSize = 148;
-constexpr uint32_t kMemTrackStateSize = 131075;
 constexpr uint32_t kNVMBiosStateSize = 33;
 constexpr uint32_t kCdHleStateSize = 2447;
 constexpr uint32_t kCdBiosStateSize = 5;
@@ -73,21 +74,6 @@ uint32_t Fixed(uint32_t, const uint8_t *)
 
 uint32_t Tagged(const uint8_t *at, const char *tag, uint32_t full) { return memcmp(at, tag, 4) == 0 ? full : 4; }
 
-// Modules not emulated yet keep their place with a block of their defaults.
-template <uint32_t N>
-uint32_t SaveZeros(uint8_t *at)
-{
-    memset(at, 0, N);
-    return N;
-}
-
-uint32_t SaveTagged(uint8_t *at, const char *tag, uint32_t size)
-{
-    memcpy(at, tag, 4);
-    memset(at + 4, 0, size - 4);
-    return size;
-}
-
 void Nothing(void) {}
 
 // Versions 1-3 carry the controller's old, longer layout.
@@ -100,7 +86,7 @@ uint32_t CdromSize(uint32_t v, const uint8_t *)
     return v <= 14 ? 5377 : CDROM_STATE_SIZE;
 }
 
-uint32_t MemTrackSize(uint32_t v, const uint8_t *) { return v < 7 ? kMemTrackStateSize - 1 : kMemTrackStateSize; }
+uint32_t MemTrackSize(uint32_t v, const uint8_t *) { return v < 7 ? MT_STATE_SIZE_V6 : MT_STATE_SIZE; }
 
 uint32_t DacSize(uint32_t v, const uint8_t *)
 {
@@ -174,11 +160,10 @@ const Block kBlocks[STATE_BLOCK_COUNT] = {
      Nothing},
     {1, JOYSTICK_STATE_SIZE, Fixed<JOYSTICK_STATE_SIZE>, JoystickStateSave,
      [](const uint8_t *at, uint32_t) { JoystickStateLoad(at); }, Nothing},
-    // Placeholders: the Memory Track and its BIOS.
-    {1, kMemTrackStateSize, MemTrackSize, SaveZeros<kMemTrackStateSize>, [](const uint8_t *, uint32_t) { MTReset(); },
+    {1, MT_STATE_SIZE, MemTrackSize, MTStateSave, [](const uint8_t *at, uint32_t v) { MTStateLoad(at, v); },
      Nothing},
-    {7, kNVMBiosStateSize, Fixed<kNVMBiosStateSize>, SaveZeros<kNVMBiosStateSize>,
-     [](const uint8_t *, uint32_t) { NVMBiosReset(); }, NVMBiosReset},
+    {7, kNVMBiosStateSize, Fixed<kNVMBiosStateSize>, NVMBiosStateSave,
+     [](const uint8_t *at, uint32_t) { NVMBiosStateLoad(at); }, NVMBiosReset},
     {1, DAC_STATE_SIZE, DacSize, DACStateSave, [](const uint8_t *at, uint32_t v) { DACStateLoad(at, v); }, Nothing},
     // Streams without the UART block leave it as it is.
     {6, UART_STATE_SIZE, Fixed<UART_STATE_SIZE>, [](uint8_t *at) { return (uint32_t)UARTStateSave(at); },
@@ -208,12 +193,11 @@ const Block kBlocks[STATE_BLOCK_COUNT] = {
      [](uint8_t *at) { return (uint32_t)UARTWireSpeedupStateSave(at); },
      [](const uint8_t *at, uint32_t) { UARTWireSpeedupStateLoad(at); }, [] { UARTSetWireSpeedupEffective(1); }},
     {14, 16, Fixed<16>, SaveDiscIdentity, LoadDiscIdentity, Nothing},
-    // Placeholders: the HLE CD service and the CD BIOS strategy keep their
-    // tags and places.
     {15, kCdHleStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "HLE1", kCdHleStateSize); },
-     [](uint8_t *at) { return SaveTagged(at, "HLE1", kCdHleStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
+     JaguarCDHLEStateSave, [](const uint8_t *at, uint32_t) { JaguarCDHLEStateLoad(at); }, JaguarCDHLEStateReset},
     {16, kCdBiosStateSize, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDB1", kCdBiosStateSize); },
-     [](uint8_t *at) { return SaveTagged(at, "CDB1", kCdBiosStateSize); }, [](const uint8_t *, uint32_t) {}, Nothing},
+     JaguarCDBiosStateSave, [](const uint8_t *at, uint32_t) { JaguarCDBiosStateLoad(at); },
+     JaguarCDBiosStateReset},
     {16, CDROM_STATE_EXT_SIZE, [](uint32_t, const uint8_t *at) { return Tagged(at, "CDX1", CDROM_STATE_EXT_SIZE); },
      CDROMStateExtSave, [](const uint8_t *at, uint32_t) { CDROMStateExtLoad(at); }, CDROMStateExtReset},
     {16, BLITTER_HUNG_STATE_SIZE,

@@ -85,9 +85,10 @@ protected:
 
         jaguarMemTrackInserted = false;
         jaguarMainROMCRC32 = 0;
-        mtClaimAll = 0;
-        mtReadValue = 0;
-        mtReadCalls = mtWriteCalls = 0;
+        MTReset();
+        mt_dirty_cb = nullptr;
+        for (uint32_t i = 0; i < MT_FLASH_SIZE; i++)
+            mtMem[i] = (uint8_t)(i * 7 + 0x5A);
 
         jgdActive = jgdWriteEnabled = 0;
         for (int i = 0; i < 6; i++)
@@ -767,63 +768,65 @@ TEST_F(GameDriveTest, OutOfRangeBankNumbersStayInsideTheImage)
     EXPECT_TRUE(GuardsIntact());
 }
 
+uint32_t FlashBE(uint32_t offset, int size)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < size; i++)
+        v = (v << 8) | mtMem[offset + i];
+    return v;
+}
+
 TEST_F(BusTest, MemoryTrackAnswersOnlyThe68000)
 {
-    mtClaimAll = 1;
-    mtReadValue = 0x12345678;
     // Neither inserted nor the Memory Track's own ROM: plain cartridge.
     EXPECT_EQ(m68k_read_memory_16(0x900000), FlatBE(0x900000, 2));
-    EXPECT_EQ(mtReadCalls, 0u);
+    EXPECT_EQ(m68k_read_memory_32(0x91FFFC), FlatBE(0x91FFFC, 4));
 
     for (int enable = 0; enable < 2; enable++) {
         SCOPED_TRACE(enable ? "by ROM CRC" : "inserted");
         jaguarMemTrackInserted = enable == 0;
         jaguarMainROMCRC32 = enable == 1 ? JAG_MEMTRACK_ROM_CRC32 : 0;
-        mtReadCalls = 0;
-        EXPECT_EQ(m68k_read_memory_8(0x900001), 0x78u);
-        EXPECT_EQ(m68k_read_memory_16(0x900000), 0x5678u);
-        EXPECT_EQ(m68k_read_memory_32(0x800000), 0x12345678u);
-        EXPECT_EQ(mtReadCalls, 3u);
-        for (uint32_t who : {WHO_GPU, WHO_BLITTER, WHO_OP, WHO_DSP}) {
+        EXPECT_EQ(m68k_read_memory_8(0x900001), mtMem[1]);
+        EXPECT_EQ(m68k_read_memory_16(0x900000), FlashBE(0, 2));
+        EXPECT_EQ(m68k_read_memory_32(0x91FFFC), FlashBE(0x1FFFC, 4));
+        // Outside the array and its registers: the cartridge image.
+        EXPECT_EQ(m68k_read_memory_16(0x800000), FlatBE(0x800000, 2));
+        EXPECT_EQ(m68k_read_memory_16(0x920000), FlatBE(0x920000, 2));
+        for (uint32_t who : {WHO_GPU, WHO_BLITTER, WHO_OP, WHO_DSP})
             EXPECT_EQ(JaguarReadWord(0x900000, who), FlatBE(0x900000, 2));
-            EXPECT_EQ(JaguarReadLong(0x800000, who), FlatBE(0x800000, 4));
-        }
-        EXPECT_EQ(mtReadCalls, 3u);
     }
-
-    mtClaimAll = 0;  // inserted but not claiming: the cartridge image
-    EXPECT_EQ(m68k_read_memory_16(0x900000), FlatBE(0x900000, 2));
 }
 
 TEST_F(BusTest, MemoryTrackWriteRanges)
 {
-    mtClaimAll = 1;
     jaguarMemTrackInserted = true;
     Snapshot want;  // the Memory Track keeps its own flash; the arrays stay as they are
-    struct Case { uint32_t addr; int size; bool reaches; };
+    // The unlock cycles reach the flash through the bus: program mode.
+    M68KWrite(0x815554, 2, 0xAA);
+    M68KWrite(0x80AAA8, 1, 0x55);
+    M68KWrite(0x815554, 2, 0xA0);
+    ASSERT_EQ(mtCommand, 3);
+    struct Case { uint32_t addr; int size; bool lands; };
     const Case cases[] = {
-        {0x800000, 1, true}, {0x815554, 2, true}, {0x87FFFF, 1, true}, {0x87FFFE, 2, true},
-        {0x87FFFF, 2, false}, {0x880000, 1, false}, {0x8FFFFE, 2, false}, {0x900000, 1, true},
-        {0x91FFFF, 1, true}, {0x91FFFE, 2, true}, {0x920000, 2, false}, {0xDFFEFE, 2, false},
+        {0x900000, 1, true}, {0x900003, 1, true},  {0x91FFFF, 1, true},  {0x91FFFE, 2, true},
+        {0x900010, 2, true}, {0x8FFFFE, 2, false}, {0x920000, 2, false}, {0x920000, 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "addr $" << c.addr << " size " << c.size);
-        mtWriteCalls = 0;
-        M68KWrite(c.addr, c.size, 0xAA);
-        EXPECT_EQ(mtWriteCalls, c.reaches ? 1u : 0u);
-        if (c.reaches) {
-            EXPECT_EQ(mtLastWriteAddress, c.addr);
-            EXPECT_EQ(mtLastWriteValue, 0xAAu);
+        const uint32_t value = c.size == 1 ? 0x3C : 0xC33C;
+        if (!c.lands) {
+            M68KWrite(c.addr, c.size, value);  // dropped: nothing to compare but the arrays
+            continue;
         }
-        JagWrite(c.addr, c.size, 0xAA, WHO_GPU);  // never the other masters
-        EXPECT_EQ(mtWriteCalls, c.reaches ? 1u : 0u);
+        const uint32_t o = c.addr - 0x900000;
+        JagWrite(c.addr, c.size, value, WHO_GPU);  // never the other masters
+        EXPECT_NE(FlashBE(o, c.size), value);
+        M68KWrite(c.addr, c.size, value);
+        EXPECT_EQ(FlashBE(o, c.size), value);
     }
     // A split long write reaches it as two words, high word first.
-    mtWriteCalls = 0;
-    m68k_write_memory_32(0x900000, 0x11223344);
-    EXPECT_EQ(mtWriteCalls, 2u);
-    EXPECT_EQ(mtLastWriteAddress, 0x900002u);
-    EXPECT_EQ(mtLastWriteValue, 0x3344u);
+    m68k_write_memory_32(0x900020, 0x11223344);
+    EXPECT_EQ(FlashBE(0x20, 4), 0x11223344u);
     ExpectArraysEqual(want);
 }
 
@@ -1012,7 +1015,7 @@ TEST_F(GameDriveTest, EdgeAddressesStayInsideTheMachinesArrays)
         0x00E3FFFF, 0x00EFFFFF, 0x00F02FFD, 0x00F03FFD, 0x00F03FFF, 0x00F0FFFD, 0x00F0FFFF,
         0x00F1AFFD, 0x00F1CFFF, 0x00F1FFFD, 0x00F1FFFF, 0x00F1FFFE, 0x00F20000, 0x7FFFFFFF,
     };
-    mtClaimAll = 1;
+    mtCommand = 3;  // the flash takes every array write
     bpmActive = true;
     blitMemoMode = 1;
     blitMemoRecording = 1;

@@ -231,6 +231,7 @@ TEST_F(LoadTest, CartridgeLoadPublishesRamAndStartsAtItsEntry)
 {
     Start();
     const std::vector<uint8_t> cart = CartImage();
+    nvm_initialized = 1;
     ASSERT_TRUE(Load("/games/cart.j64", cart));
 
     ASSERT_EQ(fe.memoryMaps.size(), 1u);
@@ -255,7 +256,7 @@ TEST_F(LoadTest, CartridgeLoadPublishesRamAndStartsAtItsEntry)
     EXPECT_EQ(save_data_needs_unpack, 1);
     EXPECT_EQ(checkVariablesCalls, 1u);
     EXPECT_EQ(explainUpdateCalls, 1u);
-    EXPECT_EQ(nvmResetCalls, 1u);
+    EXPECT_EQ(nvm_initialized, 0) << "the Memory Track BIOS starts over";
     EXPECT_EQ(titleHookApplyCalls, 1u);
     EXPECT_EQ(TitleDBContentCRC(), content_test::ZlibCrc(cart));
     EXPECT_NE(fe.FindLog(Format("[titledb] no per-title entry for CRC32 $%08X", content_test::ZlibCrc(cart)),
@@ -345,7 +346,7 @@ TEST_F(LoadTest, DiscExtensionsGoToTheDiscPathWhateverTheirCase)
         const bool loaded = Load(c.path, cart);
         const bool triedDisc = fe.FindLog(std::string("[CD] Opening disc image: ") + c.path) != nullptr;
         EXPECT_EQ(triedDisc, c.disc) << c.path;
-        // Discs cannot be opened yet: the load fails cleanly.
+        // The disc files do not exist: the load fails cleanly.
         EXPECT_EQ(loaded, !c.disc) << c.path;
         if (c.disc)
             ExpectNothingLoaded(c.path);
@@ -897,8 +898,8 @@ TEST_F(LoadTest, DiskControlImageList)
     EXPECT_FALSE(dc.set_image_index(2));
     EXPECT_FALSE(dc.replace_image_index(2, &named));
 
-    // Closing the tray tries the selected disc, which cannot be opened yet:
-    // the tray stays open.
+    // Closing the tray tries the selected disc, which does not exist: the
+    // tray stays open.
     EXPECT_FALSE(dc.set_eject_state(false));
     EXPECT_TRUE(dc.get_eject_state());
 

@@ -492,42 +492,44 @@ TEST_F(FieldLoopTest, OutOfRangeScalesNeverReachTheArithmetic)
 // ---------------------------------------------------------------------------
 // The per-instruction hook
 
-uint32_t strategyHookCalls, nvmCallsSeenByStrategy, strategyHookPC;
+uint32_t strategyHookCalls, strategyHookPC;
 bool StrategyHook(uint32_t pc)
 {
     strategyHookCalls++;
-    nvmCallsSeenByStrategy = nvmHookCalls;
     strategyHookPC = pc;
     return true;
 }
 void StrategyReset(void) {}
-
 const CDBootStrategy kHookedStrategy = {"hooked", nullptr, StrategyHook, StrategyReset};
 const CDBootStrategy kPlainStrategy = {"plain", nullptr, nullptr, StrategyReset};
 
-// hleServes: the call-table word at pc is still RTS, so an active HLE
-// serves a call there (the $3000 entry records A0 at $3074).
+// hleTableRts: the call-table word at $3000 is still RTS, so an active HLE
+// serves a call there (the $3000 entry records A0 at $3074). The Memory Track
+// BIOS serves $2404 only with its marker in RAM; a call it serves before
+// Initialize answers -1 in D0. The boot strategy's hook comes last and only
+// when neither served.
 struct HookCase
 {
     const char *name;
     bool hle, memTrack;
     const CDBootStrategy *strategy;
     uint32_t pc;
-    int hleServes, nvmServes;
-    bool hleServed;
-    uint32_t nvmCalls, strategyCalls;
+    bool hleTableRts, nvmMarker;
+    bool hleServed, nvmServed;
+    uint32_t strategyCalls;
 };
 
 const HookCase kHookCases[] = {
-    {"nothingToServe", false, false, &kPlainStrategy, 0x802000, 0, 0, false, 0, 0},
-    {"noStrategy", false, false, nullptr, 0x3000, 1, 1, false, 0, 0},
-    {"hleActive", true, false, &kPlainStrategy, 0x3000, 0, 0, false, 1, 0},
-    {"memoryTrack", false, true, nullptr, 0x2404, 0, 0, false, 1, 0},
-    {"strategyHookAlone", false, false, &kHookedStrategy, 0x802000, 0, 0, false, 1, 1},
-    {"hleServesFirst", true, true, &kHookedStrategy, 0x3000, 1, 1, true, 0, 0},
-    {"nvmServesSecond", true, true, &kHookedStrategy, 0x2404, 0, 1, false, 1, 0},
-    {"strategyLast", true, true, &kHookedStrategy, 0x802000, 0, 0, false, 1, 1},
-    {"oddPcStopsEarly", true, true, &kHookedStrategy, 0x3001, 1, 1, false, 0, 0},
+    {"nothingToServe", false, false, &kPlainStrategy, 0x802000, false, false, false, false, 0},
+    {"noStrategy", false, false, nullptr, 0x3000, true, true, false, false, 0},
+    {"hleActive", true, false, &kPlainStrategy, 0x3000, false, false, false, false, 0},
+    {"memoryTrack", false, true, nullptr, 0x2404, false, true, false, true, 0},
+    {"memoryTrackWithoutMarker", false, true, &kHookedStrategy, 0x2404, false, false, false, false, 1},
+    {"strategyHookAlone", false, false, &kHookedStrategy, 0x802000, false, false, false, false, 1},
+    {"hleServesFirst", true, true, &kHookedStrategy, 0x3000, true, true, true, false, 0},
+    {"nvmServesSecond", true, true, &kHookedStrategy, 0x2404, false, true, false, true, 0},
+    {"strategyLast", true, true, &kHookedStrategy, 0x802000, false, true, false, false, 1},
+    {"oddPcStopsEarly", true, true, &kHookedStrategy, 0x3001, true, true, false, false, 0},
 };
 
 class HookTest : public FieldLoopTest, public ::testing::WithParamInterface<HookCase>
@@ -540,24 +542,27 @@ TEST_P(HookTest, OffersTheInstructionInOrder)
     hle_active = c.hle;
     jaguarMemTrackInserted = c.memTrack;
     bootConfig.strategy = c.strategy;
-    SetBE16(jaguarMainRAM + 0x3000, c.hleServes ? 0x4E75 : 0x4E71);
+    SetBE16(jaguarMainRAM + 0x3000, c.hleTableRts ? 0x4E75 : 0x4E71);
     SetBE32(jaguarMainRAM + 0x3074, 0);
+    strategyHookCalls = 0;
+    if (c.nvmMarker)
+        NVMBiosInstall();
+    else
+        memset(jaguarMainRAM + 0x2400, 0, 6);
+    SetBE32(jaguarMainRAM + 0x1000, 0x802000);  // the caller's return address
+    SetBE16(jaguarMainRAM + 0x1004, 11);        // a function code
+    regs.reg[15] = 0x1000;
     regs.reg[8] = 0x00F03B00;
-    nvmHookResult = c.nvmServes;
-    strategyHookCalls = nvmCallsSeenByStrategy = 0;
+    regs.reg[0] = 0x12345678;
     regs.pc = c.pc;
 
     M68KInstructionHook();
 
     EXPECT_EQ(RamLong(0x3074), c.hleServed ? 0x00F03B00u : 0u);
-    EXPECT_EQ(nvmHookCalls, c.nvmCalls);
+    EXPECT_EQ(regs.reg[0], c.nvmServed ? 0xFFFFFFFFu : 0x12345678u);
     EXPECT_EQ(strategyHookCalls, c.strategyCalls);
-    if (c.nvmCalls) {
-        EXPECT_EQ(nvmHookLastPC, c.pc);
-    }
     if (c.strategyCalls) {
         EXPECT_EQ(strategyHookPC, c.pc);
-        EXPECT_EQ(nvmCallsSeenByStrategy, 1u) << "the Memory Track BIOS had its turn first";
     }
     bootConfig.strategy = nullptr;
 }

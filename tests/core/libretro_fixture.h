@@ -29,7 +29,6 @@ protected:
         crashDetectLastPicture = nullptr;
         checkVariablesCalls = 0;
         InputDevShutdown();
-        nvmResetCalls = 0;
         gdbClientAttachPending = 0;
         gdbServicePollCalls = 0;
         tomWidth = tomHeight = 0;

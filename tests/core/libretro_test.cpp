@@ -597,6 +597,8 @@ TEST_F(EntryPointTest, ResetRestartsTheMachineAndBlanksTheWholeFrame)
     for (uint32_t i = 0; i < video_buffer_alloc_pixels; i++)
         videoBuffer[i] = 0x00123456u + i;
     const uint32_t resetsBefore = crashDetectResetCalls;
+    nvm_initialized = 1;
+    nvm_handles[1] = {9, 100};
 
     retro_reset();
     EXPECT_EQ(RamWord(synthcart::kCounter), 0);  // RAM cleared by the machine reset
@@ -606,7 +608,8 @@ TEST_F(EntryPointTest, ResetRestartsTheMachineAndBlanksTheWholeFrame)
         notBlack += videoBuffer[i] != 0xFF000000u;
     EXPECT_EQ(notBlack, 0u);
     EXPECT_EQ(crashDetectResetCalls, resetsBefore + 1);
-    EXPECT_EQ(nvmResetCalls, 1u);
+    EXPECT_EQ(nvm_initialized, 0) << "the Memory Track BIOS starts over";
+    EXPECT_EQ(nvm_handles[1].firstBlock, 0);
     EXPECT_EQ(memcmp(jaguarMainRAM + 0x2400, "_NVM", 4), 0);  // a Memory Track is inserted
     EXPECT_EQ(RamWord(0x2404), 0x4E75);
 

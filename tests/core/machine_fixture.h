@@ -75,11 +75,12 @@ protected:
         BlitterTimingSetBusy(0);
         jgdActive = jgdWriteEnabled = 0;
         jgdROM = nullptr;
-        mtClaimAll = 0;
+        MTReset();
+        mt_dirty_cb = nullptr;
 
         cd_boot_strategy_hle.reset();
-        nvmHookResult = 0;
-        nvmHookCalls = 0;
+        hle_active = false;
+        NVMBiosReset();
         diag_butchExecCalls = 0;
         joystickExecCalls = 0;
         tomHalflineCalls = 0;
