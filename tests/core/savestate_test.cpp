@@ -15,6 +15,7 @@
 #include "inputdev.h"
 #include "jaggd_fs.h"
 #include "libretro_state.h"
+#include "nvmbios.h"
 #include "paddle.h"
 #include "uart.h"
 
@@ -381,9 +382,11 @@ TEST_F(SaveStateTest, VersionOneResetsEveryLaterModule)
     JoystickStateSave(joy);
 
     DirtyLaterModules();
-    const uint32_t nvmResets = nvmResetCalls;
+    nvm_initialized = 1;
+    nvm_search_location = 7;
     ASSERT_TRUE(retro_unserialize(old.s.data(), old.s.size()));
-    EXPECT_GT(nvmResetCalls, nvmResets);
+    EXPECT_EQ(nvm_initialized, 0) << "the Memory Track BIOS is reset";
+    EXPECT_EQ(nvm_search_location, 0);
     EXPECT_EQ(busArbiter.m68kRemainder + busArbiter.refreshRemainder + busArbiter.opSlots + busArbiter.stallOwed, 0u);
     EXPECT_EQ(BlitterTimingGetBusy(), 0u);
     EXPECT_EQ(ShadowHiresGetEpoch(), 0u);
