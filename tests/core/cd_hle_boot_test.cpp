@@ -57,8 +57,9 @@ TEST_F(HleBootTest, BootLoadsTheStubAndPreparesMemory)
     EXPECT_EQ(RamWord(0x404), 0x0002);
     EXPECT_EQ(RamWord(0x406), 0x4E73);
     for (uint32_t a = 0x3000; a < 0x3E00; a += 2)
-        if (a != 0x3072)  // the read mode bytes share the table
+        if (a != 0x3072) {  // the read mode bytes share the table
             ASSERT_EQ(RamWord(a), 0x4E75) << std::hex << a;
+        }
     EXPECT_EQ(RamWord(0x3E00), 0);
     EXPECT_EQ(jaguarMainRAM[0x3072], 0xFF);
     EXPECT_EQ(jaguarMainRAM[0x3073], 0);
@@ -103,8 +104,9 @@ TEST_F(HleBootTest, FailedBootsParkThe68000)
     for (const Case &c : cases) {
         content_test::CapturedLog().clear();
         CDIntfCloseImage();
-        if (!c.tracks.empty())
+        if (!c.tracks.empty()) {
             ASSERT_TRUE(CDIntfOpenImage(WriteCueMulti(dir, "bad", c.tracks).c_str())) << c.name;
+        }
         bootConfig = {1, 0, 0, &cd_boot_strategy_hle};
         EXPECT_FALSE(cd_boot_strategy_hle.boot(nullptr)) << c.name;
         EXPECT_TRUE(Logged(RETRO_LOG_ERROR, c.error)) << c.name << content_test::DumpLog();
@@ -142,8 +144,9 @@ TEST_F(HleBootTest, TableOfContentsOfATwoSessionDisc)
             if (c.at != c.a0)
                 memset(jaguarMainRAM + c.a0, 0xEE, 0x100);
             ASSERT_TRUE(Call(0x305A, 0, 0, c.a0)) << c.name;
-            if (c.at != c.a0)
+            if (c.at != c.a0) {
                 EXPECT_EQ(RamBytes(c.a0, 0x100), std::vector<uint8_t>(0x100, 0xEE)) << c.name;
+            }
         } else {
             HLEPopulateTOC(0x2C00);
         }

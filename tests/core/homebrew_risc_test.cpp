@@ -151,8 +151,8 @@ TEST_F(HomebrewRisc, PicturesAreStableAndJagBallIsNotBlank)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome a = Run(name, {1, 0});
-        const Outcome b = Run(name, {1, 0});
+        const Outcome a = Run(name, {1, 0, 0});
+        const Outcome b = Run(name, {1, 0, 0});
         EXPECT_NE(a.frame, 0u);
         EXPECT_EQ(a.frame, b.frame);
         EXPECT_EQ(a.colours, b.colours);

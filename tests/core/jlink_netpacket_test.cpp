@@ -223,8 +223,9 @@ TEST_F(NetpacketTest, PeerWithoutVoiceGetsHellosEvery500msThenEvery2sAndStateThr
         AdvanceMs(10);
         JLinkNPVoiceTick();
         collect();
-        if (ms == 4000)
+        if (ms == 4000) {
             EXPECT_EQ(JLinkNPVoiceState(), 1);
+        }
     }
     // From 5 s on the period is 2 s, counted from the last hello (4.5 s).
     const std::vector<uint32_t> expected = {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 6500, 8500};

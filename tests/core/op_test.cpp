@@ -411,8 +411,9 @@ TEST_F(OpTest, StopObjectInterrupt)
         EXPECT_EQ(checkForIRQToHandle == 1 && IRQLevelToHandle == 2, c.raised);
         EXPECT_EQ(memcmp(ram.data(), jaguarMainRAM, JAG_RAM_SIZE), 0);
         for (uint32_t i = 0; i < TOM_RAM_SIZE; i++)
-            if (i < 0x10 || i > 0x17)
+            if (i < 0x10 || i > 0x17) {
                 ASSERT_EQ(tomRam8[i], tom[i]) << std::hex << i;
+            }
     }
 }
 
@@ -555,8 +556,9 @@ TEST_F(OpTest, HostileObjectsStayInsideTomRam)
         }
     }
     for (uint32_t i = 0; i < TOM_RAM_SIZE; i++)
-        if (i < 0x10 || i > 0x17)
+        if (i < 0x10 || i > 0x17) {
             ASSERT_EQ(tomRam8[i], before[i]) << std::hex << i;
+        }
 }
 
 TEST_F(OpTest, BlendTables)

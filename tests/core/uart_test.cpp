@@ -96,8 +96,9 @@ TEST_P(UartCharTimeTest, CharacterTimeFollowsDivisorStandardAndWireFactor)
 {
     const CharTimeCase &c = GetParam();
     cxs.ntsc = c.ntsc;
-    if (c.mode != JLINK_MODE_OFF)
+    if (c.mode != JLINK_MODE_OFF) {
         ASSERT_EQ(JLinkOpen(c.mode), 1);
+    }
     UARTSetWireSpeedupEffective(c.factor);
     UARTWriteWord(kClock, c.clk);
     EXPECT_EQ(UARTReadWord(kClock), c.clk);
