@@ -103,6 +103,11 @@ void options_deinit_reset(void)
     enhancement_watch_registered = 0;
     blit_memo_requested = 0;
     opt_memory_track = 1;
+    explain_obs_count = 0;
+    explain_load_notice_done = 0;
+    explain_suppress_notice_done = 0;
+    explain_cur_n = 0;
+    explain_pushed = 0;
     axistune_reset_options();
     option_visibility_deinit();
 }
