@@ -370,4 +370,57 @@ TEST_F(OptionReadingTest, IdleSkipConflictIsNotedOnceNamingBothSuppressors)
               1u);
 }
 
+TEST_F(OptionReadingTest, UnknownValuesTakeTheDocumentedFallback)
+{
+    Start();
+    const std::vector<ReadRow> rows = {
+        {"corvane_usefastblitter", "bogus", 0, [] { return (int64_t)cxs.fastBlitter; }},
+        {"corvane_blit_memo", "bogus", 0, [] { return (int64_t)blit_memo_requested; }},
+        {"corvane_crash_detect", "bogus", 1, [] { return (int64_t)CrashDetectMode(); }},
+        {"corvane_blitter_timing", "bogus", 0, [] { return (int64_t)cxs.blitterBusTiming; }},
+        {"corvane_m68k_clock_scale", "fast", 100, [] { return (int64_t)m68kClockScalePct; }},
+        {"corvane_bios_type", "bogus", 0, [] { return (int64_t)cxs.cartBootRomType; }},
+        {"corvane_memory_track", "bogus", 1, [] { return (int64_t)opt_memory_track; }},
+        {"corvane_jgd", "bogus", 1, [] { return (int64_t)JGDGetMode(); }},
+        {"corvane_jgd_sd", "bogus", 2, [] { return (int64_t)JGDFSGetAccess(); }},
+        {"corvane_cd_boot_mode", "bogus", 0, [] { return (int64_t)cxs.cdBootMode; }},
+        {"corvane_cd_read_speed", "bogus", 2, [] { return (int64_t)cxs.cdReadSpeed; }},
+        {"corvane_p1_device", "bogus", 0, [] { return (int64_t)port_device_active[0]; }},
+        {"corvane_mouse_sensitivity", "-20", 256, [] { return (int64_t)mouse_scale_q8; }},
+        {"corvane_mouse_sensitivity", "5000", 4096, [] { return (int64_t)mouse_scale_q8; }},
+        {"corvane_analog_exponent_x", "5000", 2048, [] { return (int64_t)analog_exponent_q8[0]; }},
+    };
+    for (const ReadRow &row : rows) {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.value);
+        SetAllDefaults();
+        fe.SetVariable(row.key, row.value);
+        check_variables();
+        EXPECT_EQ(row.probe(), row.expected);
+    }
+}
+
+TEST_F(OptionReadingTest, AutoDemotionSuppressesEnhancementPresetsWithAWarning)
+{
+    Start();
+    TitleDBSetCRC(0x4471BFA0);
+    ASSERT_NE(TitleDBOverride("corvane_true_color"), nullptr);
+    pertitle_enabled = 1;
+    enhancement_profile_opt = 0;
+    enhancement_auto_demoted = 1;
+    enhancement_suppress_noted = 0;
+    explain_obs_count = 0;
+    fe.SetVariable("corvane_true_color", "disabled");
+    struct retro_variable var = {"corvane_true_color", nullptr};
+    ASSERT_TRUE(get_variable_pertitle(&var));
+    EXPECT_STREQ(var.value, "disabled");
+    EXPECT_NE(fe.FindLog("[perf] enhancement profile 'auto': not applying " + std::string(TitleDBTitleName()) +
+                             "'s per-title enhancement defaults (measured frame-budget overrun).",
+                         RETRO_LOG_WARN),
+              nullptr);
+    ASSERT_EQ(explain_obs_count, 1u);
+    EXPECT_EQ(explain_obs[0].kind, 2);
+    EXPECT_STREQ(explain_obs[0].reason, "measured frame-budget overrun");
+    enhancement_auto_demoted = 0;
+}
+
 }  // namespace
