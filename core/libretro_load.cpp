@@ -22,7 +22,6 @@
 #include "jaguar.h"
 #include "libretro_core.h"
 #include "libretro_options.h"
-#include "libretro_options_link.h"
 #include "log.h"
 #include "memtrack.h"
 #include "nvmbios.h"
@@ -223,7 +222,6 @@ bool retro_load_game(const struct retro_game_info *game)
     // 3-10. Directories and load-time options.
     const char *systemDir = load_system_directory();
     load_texture_and_card_paths(systemDir);
-    load_gamedrive_options();
     load_profile_options(systemDir);
     load_debug_stub_options();
     negative_warned_count = 0;
@@ -242,7 +240,6 @@ bool retro_load_game(const struct retro_game_info *game)
     game_width = 320 * n;
     game_height = 240 * n;
     check_variables();
-    read_watchdog_and_link_options();
     cx_log(RETRO_LOG_INFO, "[Corvane] build: %s\n", CX_CORE_VERSION);
     eeprom_dirty_cb = eeprom_pack_save_buf;
     mt_dirty_cb = mt_mark_save_dirty;

@@ -112,14 +112,6 @@ void load_texture_and_card_paths(const char *systemDir)
     }
 }
 
-void load_gamedrive_options(void)
-{
-    struct retro_variable mode = {"corvane_jgd", nullptr};
-    JGDSetMode(JGDModeFromOption(get_variable_pertitle(&mode) ? mode.value : nullptr));
-    struct retro_variable access = {"corvane_jgd_sd", nullptr};
-    JGDFSSetAccess(JGDFSAccessFromOption(get_variable_pertitle(&access) ? access.value : nullptr));
-}
-
 void load_profile_options(const char *systemDir)
 {
     pertitle_enabled = !OptionIs("corvane_pertitle_defaults", "disabled");

@@ -89,7 +89,9 @@ static void RestorePresets(retro_core_option_v2_definition *def)
 
 static bool Publish(void)
 {
-    const bool accepted = environ_cb && environ_cb(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &options_us);
+    // With explanations in force the table goes out with them.
+    const bool accepted = explain_cur_n > 0 ? core_options_push()
+                                            : environ_cb && environ_cb(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &options_us);
     option_visibility_resend_all();
     update_option_visibility();
     return accepted;

@@ -252,7 +252,7 @@ struct retro_core_option_v2_definition option_defs_us[CX_OPTION_COUNT + 1] = {
      "Restart required: applied when content is loaded. Boot discs through emulated CD services (HLE) or through "
      "the real CD BIOS.",
      nullptr, "cdrom",
-     {{"hle", "HLE (Recommended)"}, {"auto", "Auto (Real BIOS)"}, {"bios", "Real BIOS (Included)"}, END_VALUES},
+     {{"hle", "HLE (Recommended)"}, {"auto", "Auto (Real BIOS)"}, {"bios", "Real BIOS (User-Supplied)"}, END_VALUES},
      "hle"},
     {"corvane_cd_read_speed", "CD Read Speed (HLE Boot Mode Only)", nullptr,
      "Speed of disc reads under the HLE boot mode. 'Instant' removes the wait; some games need the real speed.",

@@ -1,10 +1,7 @@
-// Option state of the libretro layer. Stand-in: option reading is not there
-// yet; the port device options are read directly, without per-title presets.
+// Option state of the libretro layer and the port device options.
 #include "libretro_options.h"
 
 #include "axistune.h"
-#include "cdrom.h"
-#include "libretro_core.h"
 
 #include <string.h>
 
@@ -41,24 +38,6 @@ uint32_t explain_suppress_notice_done = 0;
 
 uint32_t checkVariablesCalls = 0;
 uint32_t explainUpdateCalls = 0;
-
-// Placeholder: records, reads only the axis tuning, and leaves the CD trace at
-// its option's default ("disabled"), where CX_CD_TRACE may still turn it on.
-void check_variables(void)
-{
-    checkVariablesCalls++;
-    axistune_read_options();
-    CDTraceSetEnabled(0);
-}
-void explain_unload(void) {}
-void explain_update(void) { explainUpdateCalls++; }  // placeholder: records only
-void perf_warn_idle_skip_suppressed(void) {}         // placeholder: idle skip is not read yet
-
-bool get_variable_pertitle(struct retro_variable *var)
-{
-    var->value = nullptr;
-    return environ_cb && environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE, var) && var->value;
-}
 
 struct DeviceName
 {
@@ -124,6 +103,11 @@ void options_deinit_reset(void)
     enhancement_watch_registered = 0;
     blit_memo_requested = 0;
     opt_memory_track = 1;
+    explain_obs_count = 0;
+    explain_load_notice_done = 0;
+    explain_suppress_notice_done = 0;
+    explain_cur_n = 0;
+    explain_pushed = 0;
     axistune_reset_options();
     option_visibility_deinit();
 }

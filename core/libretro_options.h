@@ -39,9 +39,24 @@ extern uint8_t perf_conflict_noted;         // the idle-skip conflict note was l
 extern uint8_t enhancement_suppress_noted;  // the suppressed-preset note was logged
 extern uint8_t hires_restart_noted;         // internal resolution change notice shown
 extern uint8_t hooks_restart_noted;         // enhancement hooks change notice shown
+extern uint8_t bios_restart_noted;          // boot ROM option change notice shown
+extern uint8_t pal_restart_noted;           // PAL option change notice shown
+// Values of the boot ROM and PAL options taken while no content was loaded.
+extern char bios_option_at_load[32];
+extern char ntsc_option_at_load[32];
 
 // Option explanations: observations of this load and the two once-per-load
 // notices.
+#define EXPLAIN_OBS_MAX 8
+struct ExplainObs
+{
+    char key[64];
+    char value[32];
+    char reason[64];
+    int32_t kind;  // 0 none, 1 preset applied, 2 preset suppressed
+    int32_t cls;   // 1 compatibility preset, otherwise enhancement
+};
+extern ExplainObs explain_obs[EXPLAIN_OBS_MAX];
 extern uint32_t explain_obs_count;
 extern uint32_t explain_load_notice_done;
 extern uint32_t explain_suppress_notice_done;
@@ -82,6 +97,25 @@ uint32_t p2_device_from_option(int *teamTap);
 void explain_unload(void);
 // Rebuilds the explanations and their notices, publishing on change.
 void explain_update(void);
+// Adds text for the option at rowIndex to a list of at most 8 entries kept
+// in row order; a second text for a row is appended after a blank.
+#define EXPLAIN_MAX 8
+#define EXPLAIN_TEXT_SIZE 384
+struct ExplainEntry
+{
+    int32_t row;
+    char text[EXPLAIN_TEXT_SIZE];
+};
+void explain_add(ExplainEntry *list, uint32_t *count, int32_t rowIndex, const char *text);
+extern ExplainEntry explain_cur[EXPLAIN_MAX];
+extern uint32_t explain_cur_n;
+extern uint32_t explain_pushed;
+// Publishes the option table with the stored explanations merged into the
+// help texts; the front-end's answer.
+bool core_options_push(void);
+// Clock option value in percent: named values, or 1-4 digits with an
+// optional "%" clamped to 25..400; anything else 100.
+uint32_t option_clock_scale_pct(const char *value, bool allow3x);
 // The idle-skip conflict note, once per load.
 void perf_warn_idle_skip_suppressed(void);
 

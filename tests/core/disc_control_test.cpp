@@ -459,8 +459,7 @@ TEST_F(DiscControlTest, RealBiosBootRunsTheStagedImage)
     Write(fe.systemDir + "/Atari - Jaguar CD/jagcd.bin", CdBios(0x802000));
     Write(fe.systemDir + "/jagboot.rom", BootRomIntoCdBios());
     const bool loaded = LoadPath(GameDisc("game", disc_fixture::MakeStub(64)));
-    if (cxs.cdBootMode != 0)
-        GTEST_SKIP() << "corvane_cd_boot_mode is not read in this build";
+    ASSERT_EQ(cxs.cdBootMode, 0u) << "corvane_cd_boot_mode \"auto\"";
     EXPECT_EQ(bootConfig.strategy, &cd_boot_strategy_bios);
     EXPECT_EQ(cd_bios_loaded_externally, 1);
     EXPECT_NE(fe.FindLog("[CD-BIOS] using external " + fe.systemDir + "/Atari - Jaguar CD/jagcd.bin (run=$802000)"),
