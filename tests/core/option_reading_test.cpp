@@ -216,8 +216,9 @@ TEST_F(OptionReadingTest, FrameSkipSettings)
         fe.SetVariable("corvane_frameskip_max", c.max);
         check_variables();
         EXPECT_EQ(frameskip_type, c.wantType);
-        if (c.wantType == 2)
+        if (c.wantType == 2) {
             EXPECT_EQ(frameskip_threshold, c.wantThreshold);
+        }
         EXPECT_EQ(frameskip_max, c.wantMax);
     }
 }
