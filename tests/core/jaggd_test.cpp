@@ -108,8 +108,8 @@ TEST_F(GameDrive, ModeAndLengthDecideTheMapping)
             EXPECT_TRUE(CapturedLog().empty()) << c.name;
         if (c.mapped) {
             EXPECT_EQ(memcmp(jgdROM, image.data(), c.length), 0) << c.name;
-            const std::vector<uint8_t> rest(JGD_IMAGE_SIZE - c.length, 0);
-            EXPECT_EQ(memcmp(jgdROM + c.length, rest.data(), rest.size()), 0) << c.name << ": the rest is zero";
+            const std::vector<uint8_t> rest(jgdROM + c.length, jgdROM + JGD_IMAGE_SIZE);
+            EXPECT_EQ(rest, std::vector<uint8_t>(rest.size(), 0)) << c.name << ": the rest is zero";
         }
     }
     EXPECT_EQ(JGDModeFromOption("enabled"), 2u);
