@@ -36,6 +36,8 @@ void BlitMemoNoteRead(uint32_t address, uint32_t size)
     blitMemoLastRead = {address, size, 0};
 }
 
+void BlitMemoNoteShadow(int kind, uint32_t address, uint16_t cry, uint16_t fraction, const uint32_t *samples) {}
+
 void BlitMemoFrame(void) {}
 void BlitMemoFlush(void) {}
 void BlitMemoReplaySkipRun(void) { blitMemoReplayCalls++; }  // placeholder: nothing is queued

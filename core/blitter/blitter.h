@@ -191,6 +191,9 @@ void BlitMemoNotifyEngine(int accurate);
 int BlitMemoLaunch(void);  // 1 when the memo handled the launch
 void BlitMemoWriteHook(uint32_t address, uint32_t size, uint32_t value);
 void BlitMemoNoteRead(uint32_t address, uint32_t size);
+// A shadow-plane store made while a blit is recorded (kind 1 true colour,
+// 2 uniform sub-samples, 6 a sub-sample block of N x N words).
+void BlitMemoNoteShadow(int kind, uint32_t address, uint16_t cry, uint16_t fraction, const uint32_t *samples);
 void BlitMemoFrame(void);
 void BlitMemoFlush(void);
 // Writes the queued writes of skipped blits into RAM now.
