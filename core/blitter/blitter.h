@@ -199,3 +199,12 @@ void BlitMemoFlush(void);
 // Writes the queued writes of skipped blits into RAM now.
 void BlitMemoReplaySkipRun(void);
 void BlitMemoShutdown(void);
+// Forgets every record without writing queued skipped blits (RAM is being
+// replaced: state load, reset). BlitMemoFlush writes them first.
+void BlitMemoDiscard(void);
+// Writes the queued skipped blits first when [address, address + size)
+// touches a page one of them writes.
+void BlitMemoBeforeAccess(uint32_t address, uint32_t size);
+extern uint32_t blitMemoHits, blitMemoMisses, blitMemoDirty, blitMemoExecThrough;
+extern uint32_t blitMemoVerifyRuns, blitMemoVerifyFails;
+extern void *(*blitMemoAlloc)(size_t);
