@@ -298,11 +298,15 @@ static bool bm_dirty(const BmRecord &r)
 {
     if (r.stampGen == 0)
         return true;
-    for (uint32_t p = 0; p < BM_PAGES; p++) {
-        if (Bit(r.readPages, p) && (r.runGen < bmPageGen[p] || r.runGen < bmPageGenChain[p]))
-            return true;
-        if (Bit(r.writtenPages, p) && r.stampGen < bmPageGen[p])
-            return true;
+    for (uint32_t w = 0; w < BM_PAGES / 64; w++) {
+        for (uint64_t m = r.readPages[w]; m; m &= m - 1) {
+            const uint32_t p = w * 64 + (uint32_t)__builtin_ctzll(m);
+            if (r.runGen < bmPageGen[p] || r.runGen < bmPageGenChain[p])
+                return true;
+        }
+        for (uint64_t m = r.writtenPages[w]; m; m &= m - 1)
+            if (r.stampGen < bmPageGen[w * 64 + (uint32_t)__builtin_ctzll(m)])
+                return true;
     }
     return false;
 }
@@ -385,21 +389,19 @@ int BlitMemoLaunch(void)
         return 1;
     }
     BlitterStateLoad(r.post);
-    for (uint32_t p = 0; p < BM_PAGES; p++) {
-        if (!Bit(r.writtenPages, p))
-            continue;
-        SetBit(bmSkipPages, p);
-        if (shadowHiresActive && bmRestampFrame[p] != bmFrame) {
-            bmRestampFrame[p] = bmFrame;
-            ShadowHiresRestampRamPage(p);
-        }
-    }
-    if (bmSkipRunN == BM_POOL) {
+    if (shadowHiresActive)
+        for (uint32_t w = 0; w < BM_PAGES / 64; w++)
+            for (uint64_t m = r.writtenPages[w]; m; m &= m - 1) {
+                const uint32_t p = w * 64 + (uint32_t)__builtin_ctzll(m);
+                if (bmRestampFrame[p] != bmFrame) {
+                    bmRestampFrame[p] = bmFrame;
+                    ShadowHiresRestampRamPage(p);
+                }
+            }
+    if (bmSkipRunN == BM_POOL)
         bm_repair();
-        for (uint32_t p = 0; p < BM_PAGES; p++)
-            if (Bit(r.writtenPages, p))
-                SetBit(bmSkipPages, p);
-    }
+    for (uint32_t w = 0; w < BM_PAGES / 64; w++)
+        bmSkipPages[w] |= r.writtenPages[w];
     bmSkipRun[bmSkipRunN++] = k;
     blitMemoHits++;
     bmCursor = k;

@@ -2,6 +2,9 @@
 // unusable records, flushes, verify mode and the CD refusal.
 #include "blitter_fixture.h"
 #include "content_helpers.h"
+#include "crc32.h"
+
+#include <vector>
 
 using namespace blittest;
 using content_test::Logged;
@@ -222,6 +225,60 @@ TEST_F(BlitMemo, CdContentStaysOff)
     EXPECT_EQ(blitMemoMode, 0);
     EXPECT_TRUE(Logged(RETRO_LOG_INFO, "[BLITMEMO] CD content: memoization unavailable, staying off\n"));
     EXPECT_EQ(content_test::CapturedLog().size(), 1u);
+}
+
+// A synthetic frame program: blits that read each other's results, a
+// processor that reads a skipped blit's output and writes into blit sources
+// now and then. With the memo on, RAM at every frame boundary must equal the
+// run without it.
+static void Blit(uint32_t dst, uint32_t src, uint32_t count, uint32_t cmd)
+{
+    Set(BLIT_A1_BASE, dst);
+    Set(BLIT_A1_FLAGS, Flags({.s = 4, .e = 10}));
+    Set(BLIT_A1_PIXEL, XY(0, 0));
+    Set(BLIT_A2_BASE, src);
+    Set(BLIT_A2_FLAGS, Flags({.s = 4, .e = 10}));
+    Set(BLIT_A2_PIXEL, XY(0, 0));
+    Set(BLIT_B_COUNT, XY((int)count, 1));
+    Launch(cmd);
+}
+
+static std::vector<uint32_t> RunSynthetic(int memo)
+{
+    memset(jaguarMainRAM, 0, JAG_RAM_SIZE);
+    for (uint32_t i = 0; i < 64; i++)
+        SetRam16(0x20000 + 2 * i, (uint16_t)(i * 0x0101));
+    BlitMemoShutdown();
+    BlitMemoSetMode(memo);
+    std::vector<uint32_t> crcs;
+    for (uint32_t frame = 0; frame < 40; frame++) {
+        if (memo)
+            BlitMemoFrame();
+        Blit(0x30000, 0x20000, 64, BLIT_SRCEN | BLIT_LFU(0xC));  // copy
+        Blit(0x31000, 0x30000, 32, BLIT_SRCEN | BLIT_LFU(0xC));  // reads the copy
+        Set64(BLIT_B_PATD, 0x1234567812345678ull);
+        Blit(0x32000, 0, 16, BLIT_PATDSEL);  // fill
+        // The processor reads what a (possibly skipped) blit wrote and stores it.
+        const uint16_t seen = JaguarReadWord(0x31000 + 2 * (frame % 32), WHO_M68K);
+        JaguarWriteWord(0x40000 + 2 * frame, seen, WHO_M68K);
+        if (frame % 7 == 3)
+            JaguarWriteByte(0x20000 + frame, (uint8_t)frame, WHO_M68K);  // a source changes
+        if (frame % 11 == 5)
+            JaguarWriteWord(0x30010, 0xAAAA, WHO_M68K);  // a blit's output is overwritten
+        BlitMemoReplaySkipRun();  // the frame boundary as the program would see it
+        crcs.push_back(crc32_calcCheckSum(jaguarMainRAM, JAG_RAM_SIZE));
+    }
+    return crcs;
+}
+
+TEST_F(BlitMemo, SyntheticProgramComputesTheSameWithTheMemo)
+{
+    const std::vector<uint32_t> off = RunSynthetic(0);
+    const std::vector<uint32_t> on = RunSynthetic(1);
+    EXPECT_GT(blitMemoHits, 40u) << "too few skips to compare anything";
+    ASSERT_EQ(on.size(), off.size());
+    for (size_t f = 0; f < on.size(); f++)
+        EXPECT_EQ(on[f], off[f]) << "frame " << f;
 }
 
 }  // namespace
