@@ -2,6 +2,8 @@
 // unusable records, flushes, verify mode and the CD refusal.
 #include "blitter_fixture.h"
 #include "content_helpers.h"
+#include "chips/shadowfb.h"
+#include "chips/tom_colour.h"
 #include "crc32.h"
 
 #include <vector>
@@ -279,6 +281,58 @@ TEST_F(BlitMemo, SyntheticProgramComputesTheSameWithTheMemo)
     ASSERT_EQ(on.size(), off.size());
     for (size_t f = 0; f < on.size(); f++)
         EXPECT_EQ(on[f], off[f]) << "frame " << f;
+}
+
+// A Gouraud fill of four pixels with distinct fractions, all registers set.
+static void GouraudFill()
+{
+    Set64(BLIT_B_PATD, 0x8880888088808880ull);
+    for (uint32_t k = 0; k < 4; k++)
+        BlitterWriteLong(kBlit + BLIT_B_I3 + 4 * (3 - k), 0x800000u | 0x4000u * k, WHO_M68K);
+    Set(BLIT_A1_BASE, kDst);
+    Set(BLIT_A1_FLAGS, Flags({.s = 4, .e = 10}));
+    Set(BLIT_A1_PIXEL, XY(0, 0));
+    Set(BLIT_B_COUNT, XY(4, 1));
+    Launch(BLIT_GOURD | BLIT_PATDSEL);
+}
+
+TEST_F(BlitMemo, SkippedBlitsReplayTheirShadowStoresAndKeepSubSamplesFresh)
+{
+    TOMFillLookupTables();
+    ShadowFBSetEnabled(1);
+    ShadowFBSetPrecision(1);
+    ShadowHiresSetN(2);
+    GouraudFill();
+    BlitMemoFrame();
+    ShadowFBInvalidate();  // unseen by the memo: only a replay can bring the colours back
+    uint32_t rgb;
+    ASSERT_EQ(ShadowFBLookup(kDst + 2, 0x8880, &rgb), 0);
+    for (int frame = 0; frame < 20; frame++) {
+        ShadowHiresFrameTick();
+        GouraudFill();
+        BlitMemoFrame();
+    }
+    EXPECT_EQ(blitMemoHits, 20u);
+    EXPECT_EQ(ShadowFBLookup(kDst + 2, 0x8880, &rgb), 1);
+    EXPECT_EQ(rgb, ShadowFBCryRGB(0x8880, 0x4000));
+    EXPECT_EQ(ShadowHiresLineFromRAM(0, kDst + 6, 0x8880), 1) << "kept fresh by the skipped blits";
+    ShadowFBShutdown();
+    ShadowHiresShutdown();
+}
+
+TEST_F(BlitMemo, AllocationFailureSwitchesTheMemoOff)
+{
+    BlitMemoShutdown();
+    BlitMemoSetMode(1);
+    blitMemoAlloc = [](size_t) -> void * { return nullptr; };
+    Copy();
+    blitMemoAlloc = malloc;
+    EXPECT_EQ(blitMemoMode, 0);
+    EXPECT_TRUE(DstHoldsCopy()) << "the blit ran normally";
+    bool warned = false;
+    for (const auto &l : content_test::CapturedLog())
+        warned |= l.level == RETRO_LOG_WARN && l.text.rfind("[BLITMEMO] pool allocation failed (", 0) == 0;
+    EXPECT_TRUE(warned);
 }
 
 }  // namespace
