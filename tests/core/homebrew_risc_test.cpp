@@ -73,6 +73,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
     fe.saveDir = systemDir;
     if (mode.extras)
         fe.SetVariable("corvane_netlink", "loopback");
+    if (mode.memo)
+        fe.SetVariable("corvane_blit_memo", "enabled");
     fe.Connect();
     retro_init();
     struct retro_game_info info = {path.c_str(), content.data(), content.size(), nullptr};
@@ -255,6 +257,7 @@ TEST_F(HomebrewRisc, BlitMemoNeverChangesWhatTheMachineComputes)
         EXPECT_EQ(a.frame, b.frame);
         EXPECT_EQ(a.ram, b.ram);
         EXPECT_EQ(a.memoHits, 0u);
+        EXPECT_GT(b.memoHits, 0u) << "nothing was skipped, so nothing was compared";
         std::printf("[ memo ] %s: %u hits\n", name, b.memoHits);
     }
 }
