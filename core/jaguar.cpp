@@ -482,6 +482,8 @@ uint8_t JaguarReadByte(uint32_t address, uint32_t who)
 {
     if (blitMemoRecording)
         BlitMemoNoteRead(address & 0xFFFFFF, 1);
+    else if (blitMemoMode)
+        BlitMemoBeforeAccess(address & 0xFFFFFF, 1);
     return DecodeReadByte(address, who);
 }
 
@@ -489,6 +491,8 @@ uint16_t JaguarReadWord(uint32_t address, uint32_t who)
 {
     if (blitMemoRecording)
         BlitMemoNoteRead(address & 0xFFFFFF, 2);
+    else if (blitMemoMode)
+        BlitMemoBeforeAccess(address & 0xFFFFFF, 2);
     return DecodeReadWord(address, who);
 }
 
@@ -500,6 +504,8 @@ uint32_t JaguarReadLong(uint32_t address, uint32_t who)
     if ((p & 0x800000) == 0) {
         if (blitMemoRecording)
             BlitMemoNoteRead(p, 4);
+        else if (blitMemoMode)
+            BlitMemoBeforeAccess(p, 4);
         // Up to three bytes past the end of RAM land in the spare bytes after it.
         return GetBE32(jagMemSpace + (p & RAM_END));
     }

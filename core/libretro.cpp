@@ -433,7 +433,7 @@ void retro_reset(void)
 {
     JaguarReset();
     CrashDetectReset();
-    BlitMemoFlush();
+    BlitMemoDiscard();
     NVMBiosReset();
     if (jaguarMemTrackInserted)
         NVMBiosInstall();

@@ -234,7 +234,7 @@ void AfterLoad(void)
     JaguarApplyHLEBIOSState();
     ShadowFBInvalidate();
     ShadowHiresInvalidate();
-    BlitMemoFlush();
+    BlitMemoDiscard();
     M68KResetRiscWordLatch();
     // A pipeline clock carried across a load would replay the state differently.
     GPUPipeTimingReset();

@@ -191,8 +191,20 @@ void BlitMemoNotifyEngine(int accurate);
 int BlitMemoLaunch(void);  // 1 when the memo handled the launch
 void BlitMemoWriteHook(uint32_t address, uint32_t size, uint32_t value);
 void BlitMemoNoteRead(uint32_t address, uint32_t size);
+// A shadow-plane store made while a blit is recorded (kind 1 true colour,
+// 2 uniform sub-samples, 6 a sub-sample block of N x N words).
+void BlitMemoNoteShadow(int kind, uint32_t address, uint16_t cry, uint16_t fraction, const uint32_t *samples);
 void BlitMemoFrame(void);
 void BlitMemoFlush(void);
 // Writes the queued writes of skipped blits into RAM now.
 void BlitMemoReplaySkipRun(void);
 void BlitMemoShutdown(void);
+// Forgets every record without writing queued skipped blits (RAM is being
+// replaced: state load, reset). BlitMemoFlush writes them first.
+void BlitMemoDiscard(void);
+// Writes the queued skipped blits first when [address, address + size)
+// touches a page one of them writes.
+void BlitMemoBeforeAccess(uint32_t address, uint32_t size);
+extern uint32_t blitMemoHits, blitMemoMisses, blitMemoDirty, blitMemoExecThrough;
+extern uint32_t blitMemoVerifyRuns, blitMemoVerifyFails;
+extern void *(*blitMemoAlloc)(size_t);

@@ -1,6 +1,7 @@
 // Shadow frame buffer (true colour) and the higher-internal-resolution renderer.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 extern int32_t shadowHiresN;       // internal resolution factor: 1 off, 2 on
@@ -58,4 +59,17 @@ void ShadowHiresLineFromScaledSamples(uint32_t x, const uint32_t *samples, uint1
 // Texture-pack art: a 24-bit colour for the 16-bit RAM word at `address`, and
 // at internal resolution N x N art words (bit 31 set: an art pixel).
 void ShadowFBStoreRGB(uint32_t address, uint16_t cry, uint32_t rgb);
+
+// The stored colour of the word at `address` when its tag still matches
+// `word`; LookupRepl returns 1 only for a pack colour.
+int ShadowFBLookup(uint32_t address, uint16_t word, uint32_t *rgb);
+int ShadowFBLookupRepl(uint32_t address, uint16_t word, uint32_t *rgb);
+// Renews the epoch stamp of every valid word in a 4 KiB page of main RAM.
+void ShadowHiresRestampRamPage(uint32_t ramPage);
+
+// Plane allocators (malloc; tests replace them to inject failures).
+extern void *(*shadowFBAlloc)(size_t);
+extern void *(*shadowHiresAlloc)(size_t);
+// Bytes the internal-resolution page storage may take (64 MiB).
+extern uint32_t shadowHiresByteCap;
 void ShadowHiresStoreReplBlock(uint32_t address, uint16_t cry, const uint32_t *values);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ struct Outcome
     int32_t perfActive, linkMode;
     uint32_t watchdogMode;
     uint32_t blits;          // blitter launches
+    uint32_t trail;          // CRC over every frame's RAM and picture CRCs
+    uint32_t memoHits;
 };
 
 struct Mode
@@ -52,6 +55,8 @@ struct Mode
     uint8_t idleSkip, pipeline;
     uint8_t extras;  // a cheat and the link in loopback
     uint8_t fastBlitter = 0;
+    uint8_t memo = 0;   // blit memo mode
+    uint8_t trail = 0;  // hash RAM and the picture at every frame boundary
 };
 
 constexpr uint32_t kCheatAddress = 0x1F0000;
@@ -68,6 +73,8 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
     fe.saveDir = systemDir;
     if (mode.extras)
         fe.SetVariable("corvane_netlink", "loopback");
+    if (mode.memo)
+        fe.SetVariable("corvane_blit_memo", "enabled");
     fe.Connect();
     retro_init();
     struct retro_game_info info = {path.c_str(), content.data(), content.size(), nullptr};
@@ -83,8 +90,14 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
         }
         if (mode.extras)
             retro_cheat_set(0, true, "1F00005A");
+        BlitMemoSetMode(mode.memo);
         for (unsigned f = 0; f < kFields; f++) {
             retro_run();
+            if (mode.trail) {
+                BlitMemoReplaySkipRun();  // RAM as the program sees it
+                const uint32_t crcs[2] = {RamCRC(), FrameCRC()};
+                out.trail = crc32_calcCheckSum((const uint8_t *)crcs, sizeof crcs) ^ (out.trail * 31);
+            }
             fe.frames.clear();
             fe.audio.clear();
         }
@@ -99,6 +112,7 @@ Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode
         out.linkMode = JLinkMode();
         out.watchdogMode = CrashDetectMode();
         out.blits = BlitterDbgLogHead();
+        out.memoHits = blitMemoHits;
         retro_unload_game();
     }
     retro_deinit();
@@ -223,6 +237,28 @@ TEST_F(HomebrewRisc, FastBlitterRunsRepeatExactly)
         EXPECT_EQ(a.frame, b.frame);
         EXPECT_EQ(a.ram, b.ram);
         EXPECT_EQ(a.blits, b.blits);
+    }
+}
+
+// Skipped blits are replayed so that the program never sees a difference:
+// RAM and the picture match a run without the memo at every frame boundary.
+TEST_F(HomebrewRisc, BlitMemoNeverChangesWhatTheMachineComputes)
+{
+    for (const char *name : kContent) {
+        SCOPED_TRACE(name);
+        NEED_HOMEBREW(name);
+        Mode off = {1, 0, 0};
+        off.trail = 1;
+        Mode on = off;
+        on.memo = 1;
+        const Outcome a = Run(name, off);
+        const Outcome b = Run(name, on);
+        EXPECT_EQ(a.trail, b.trail);
+        EXPECT_EQ(a.frame, b.frame);
+        EXPECT_EQ(a.ram, b.ram);
+        EXPECT_EQ(a.memoHits, 0u);
+        EXPECT_GT(b.memoHits, 0u) << "nothing was skipped, so nothing was compared";
+        std::printf("[ memo ] %s: %u hits\n", name, b.memoHits);
     }
 }
 

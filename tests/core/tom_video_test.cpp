@@ -557,6 +557,44 @@ TEST_P(HiresTest, EveryPixelBecomesATwoByTwoBlock)
     EXPECT_EQ(frame[(size_t)10 * 2 * w], kMark);  // row 5 untouched
 }
 
+// Sub-samples change only the blocks of the pixels that have them; every
+// other pixel stays box-replicated.
+TEST_P(HiresTest, SubSamplesChangeOnlyTheirOwnPixels)
+{
+    const HiresCase &c = GetParam();
+    if ((c.vmode & 0x106) != 0)
+        GTEST_SKIP() << "sub-samples are drawn in the plain CRY modes";
+    const uint32_t samples[4] = {0x00FF, 0x88FF, 0xF0FF, 0x0F80};
+    ShadowHiresSetN(2);
+    SetMode(c.vmode & 0xFF7F);
+    auto render = [&](bool withSamples) {
+        std::fill(frame.begin(), frame.end(), kMark);
+        for (uint32_t x = 0; x < 720; x++) {
+            const uint16_t w = (uint16_t)(0x1357 * x + 0x0101);
+            SetLine((int32_t)x, w);
+            if (withSamples && x % 3 == 0)
+                ShadowHiresStoreCryBlock(0x10000 + 2 * x, w, samples);
+            ShadowHiresLineFromRAM(x, 0x10000 + 2 * x, w);
+        }
+        TOMExecHalfline(40, 1);
+        return frame;
+    };
+    const std::vector<uint32_t> box = render(false);
+    const std::vector<uint32_t> fine = render(true);
+    uint32_t changed = 0, foreign = 0;
+    for (size_t i = 0; i < box.size(); i++) {
+        if (box[i] == fine[i])
+            continue;
+        changed++;
+        bool fromSample = false;
+        for (uint32_t smp : samples)
+            fromSample |= fine[i] == CRY16ToRGB32[smp];
+        foreign += !fromSample;
+    }
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(foreign, 0u) << "a changed pixel that is not a sub-sample";
+}
+
 const HiresCase kHiresCases[] = {
     {"Cry", 0x0681}, {"CryWide", 0x0E81}, {"Rgb16", 0x0687}, {"Rgb16Wide", 0x0E87},
     {"TwentyFourBit", 0x0683}, {"Direct", 0x0685}, {"DirectWide", 0x0E85}, {"Mixed", 0x0781},
