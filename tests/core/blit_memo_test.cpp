@@ -178,8 +178,9 @@ TEST_F(BlitMemo, FlushesReplayExceptWhenRamIsReplaced)
         c.flush();
         EXPECT_EQ(DstHoldsCopy(), c.replayed);
         BlitMemoFrame();
-        if (!c.replayed && !c.forgotten)
+        if (!c.replayed && !c.forgotten) {
             EXPECT_TRUE(DstHoldsCopy());
+        }
         BlitMemoSetMode(1);
         memset(jaguarMainRAM + kDst, 0, 2 * kLen);
         Copy();

@@ -112,8 +112,9 @@ TEST_F(ShadowBlit, InternalResolutionHasSubSamplesOnlyWhereTheBlitWrote)
         for (uint32_t x = 0; x < 6; x++) {
             const uint16_t word = Ram16(kDst + 2 * x);
             EXPECT_EQ(ShadowHiresLineFromRAM(x, kDst + 2 * x, word), x < 4 ? 1 : 0) << x;
-            if (x < 4)  // flat Gouraud pixels: all four sub-samples carry the word and its fraction
+            if (x < 4) {  // flat Gouraud pixels: all four sub-samples carry the word and its fraction
                 EXPECT_TRUE(SubFromALane(shadowHiresLineSub[720 * 2 + 2 * x + 1], word, c.xmode ? -1 : (int)x)) << x;
+            }
         }
     }
 }

@@ -177,10 +177,11 @@ struct ShadowHiresTest : ShadowFBTest
     {
         const int got = ShadowHiresLineFromRAM(x, address, word);
         EXPECT_EQ(shadowHiresLineTag[x], word | 0x10000u);
-        if (!got)
+        if (!got) {
             for (uint32_t r = 0; r < 2; r++)
                 for (uint32_t j = 0; j < 2; j++)
                     EXPECT_EQ(Sub(r, x, j), word);
+        }
         return got;
     }
 };

@@ -559,11 +559,14 @@ TEST_P(HiresTest, EveryPixelBecomesATwoByTwoBlock)
 
 // Sub-samples change only the blocks of the pixels that have them; every
 // other pixel stays box-replicated.
-TEST_P(HiresTest, SubSamplesChangeOnlyTheirOwnPixels)
+// Sub-samples are drawn in the plain CRY modes only.
+class HiresSampleTest : public HiresTest
+{
+};
+
+TEST_P(HiresSampleTest, SubSamplesChangeOnlyTheirOwnPixels)
 {
     const HiresCase &c = GetParam();
-    if ((c.vmode & 0x106) != 0)
-        GTEST_SKIP() << "sub-samples are drawn in the plain CRY modes";
     const uint32_t samples[4] = {0x00FF, 0x88FF, 0xF0FF, 0x0F80};
     ShadowHiresSetN(2);
     SetMode(c.vmode & 0xFF7F);
@@ -601,6 +604,8 @@ const HiresCase kHiresCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, HiresTest, ::testing::ValuesIn(kHiresCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CryModes, HiresSampleTest, ::testing::Values(kHiresCases[0], kHiresCases[1]),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
