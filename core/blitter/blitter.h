@@ -84,6 +84,19 @@ static inline uint64_t BlitterReg64(uint32_t offset)
     return v;
 }
 
+// A 64-bit data register as the blitter's data path holds it: the long
+// written at the register's address is its low long, so its low word is the
+// pixel-mode pixel and its four 16-bit lanes, lane 0 in bits 48-63, are the
+// stored lanes 0 to 3 that the intensity and Z registers feed.
+static inline uint64_t BlitterRegHw64(uint32_t offset)
+{
+    const uint8_t *p = blitter_ram + offset;
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < 8; i++)
+        v = v << 8 | p[i];
+    return v;
+}
+
 extern uint32_t blitterBusyClks;    // remaining busy-time estimate, clocks
 extern uint8_t blitterHung;         // a launched command can never finish
 extern uint16_t blitterHungICount;  // inner count shown in the status while hung

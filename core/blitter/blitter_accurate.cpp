@@ -212,12 +212,12 @@ static void bm_decode(void)
     bm.clipW = clip & 0x7FFF;
     bm.clipH = (clip >> 16) & 0x7FFF;
 
-    bm.S = BlitterReg64(BLIT_B_SRCD);
-    bm.dcopy = BlitterReg64(BLIT_B_DSTD);
-    bm.dstZ = BlitterReg64(BLIT_B_DSTZ);
-    bm.srcZ = BlitterReg64(BLIT_B_SRCZ1);
-    bm.zFrac = BlitterReg64(BLIT_B_SRCZ2);
-    bm.P = BlitterReg64(BLIT_B_PATD);
+    bm.S = BlitterRegHw64(BLIT_B_SRCD);
+    bm.dcopy = BlitterRegHw64(BLIT_B_DSTD);
+    bm.dstZ = BlitterRegHw64(BLIT_B_DSTZ);
+    bm.srcZ = BlitterRegHw64(BLIT_B_SRCZ1);
+    bm.zFrac = BlitterRegHw64(BLIT_B_SRCZ2);
+    bm.P = BlitterRegHw64(BLIT_B_PATD);
     bm.prevSrc = bm.curSrc = 0;
     bm.prevZ = bm.curZ = 0;
     bm.srcPosX = (uint32_t)bm.a1.x << 16 | bm.a1.fx;

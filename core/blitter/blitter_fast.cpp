@@ -587,15 +587,16 @@ void blitter_blit(uint32_t cmd)
     d.colour_index = 0;
 
     // Lane L is fed by B_I(3-L) and B_Z(3-L), which the register file keeps
-    // in lane 3-L of the data registers' written values: bits 16L up.
+    // in stored lane 3-L of the data registers: bits 16L up of the value
+    // the data path holds.
     if (cmd & BLIT_GOURZ) {
-        const uint64_t z1 = BlitterReg64(BLIT_B_SRCZ1), z2 = BlitterReg64(BLIT_B_SRCZ2);
+        const uint64_t z1 = BlitterRegHw64(BLIT_B_SRCZ1), z2 = BlitterRegHw64(BLIT_B_SRCZ2);
         for (uint32_t l = 0; l < 4; l++)
             d.z_i[l] = (uint32_t)((z1 >> (16 * l)) & 0xFFFF) << 16 | (uint32_t)((z2 >> (16 * l)) & 0xFFFF);
         d.zadd = fb_reg(BLIT_B_ZINC);
     }
     if (cmd & (BLIT_GOURZ | BLIT_GOURD | BLIT_SRCSHADE)) {
-        const uint64_t pat = BlitterReg64(BLIT_B_PATD), srcd = BlitterReg64(BLIT_B_SRCD);
+        const uint64_t pat = BlitterRegHw64(BLIT_B_PATD), srcd = BlitterRegHw64(BLIT_B_SRCD);
         for (uint32_t l = 0; l < 4; l++) {
             const uint32_t p = (uint32_t)(pat >> (16 * l)) & 0xFFFF;
             d.gd_i[l] = (p & 0xFF) << 16 | (uint32_t)((srcd >> (16 * l)) & 0xFFFF);

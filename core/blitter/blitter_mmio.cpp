@@ -34,22 +34,20 @@ static const uint32_t *blitDbgFramePtr = nullptr;
 static const uint32_t BL_M68K_STALL_CAP = 442780;
 static const uint64_t BL_BUSY_CAP = 885560;
 
-// Where the bytes of B_I3..B_I0 and B_Z3..B_Z0 ($7C-$9B) go: B_Ik and B_Zk
-// feed lane k of the data registers as the program writes them (lane 0 at
-// the register's address), so they are stored with the same long exchange
-// as a direct write there (offset XOR 4); 0xFF drops the byte.
-#define BL_LANE(o) ((o) ^ 4)
+// Where the bytes of B_I3..B_I0 and B_Z3..B_Z0 ($7C-$9B) are stored: B_Ik
+// and B_Zk feed stored lane k of the data registers (offsets r+2k, r+2k+1),
+// which is lane k of the value the data path holds (BlitterRegHw64);
+// 0xFF drops the byte.
 static const uint8_t bl_scatter[32] = {
-    0xFF, BL_LANE(0x6F), BL_LANE(0x46), BL_LANE(0x47),  // B_I3
-    0xFF, BL_LANE(0x6D), BL_LANE(0x44), BL_LANE(0x45),  // B_I2
-    0xFF, BL_LANE(0x6B), BL_LANE(0x42), BL_LANE(0x43),  // B_I1
-    0xFF, BL_LANE(0x69), BL_LANE(0x40), BL_LANE(0x41),  // B_I0
-    BL_LANE(0x5E), BL_LANE(0x5F), BL_LANE(0x66), BL_LANE(0x67),  // B_Z3
-    BL_LANE(0x5C), BL_LANE(0x5D), BL_LANE(0x64), BL_LANE(0x65),  // B_Z2
-    BL_LANE(0x5A), BL_LANE(0x5B), BL_LANE(0x62), BL_LANE(0x63),  // B_Z1
-    BL_LANE(0x58), BL_LANE(0x59), BL_LANE(0x60), BL_LANE(0x61),  // B_Z0
+    0xFF, 0x6F, 0x46, 0x47,  // B_I3
+    0xFF, 0x6D, 0x44, 0x45,  // B_I2
+    0xFF, 0x6B, 0x42, 0x43,  // B_I1
+    0xFF, 0x69, 0x40, 0x41,  // B_I0
+    0x5E, 0x5F, 0x66, 0x67,  // B_Z3
+    0x5C, 0x5D, 0x64, 0x65,  // B_Z2
+    0x5A, 0x5B, 0x62, 0x63,  // B_Z1
+    0x58, 0x59, 0x60, 0x61,  // B_Z0
 };
-#undef BL_LANE
 
 void BlitterInit(void) { BlitterReset(); }
 void BlitterDone(void) { BlitterReset(); }

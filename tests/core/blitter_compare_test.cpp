@@ -52,7 +52,8 @@ protected:
 };
 
 // A fill the engines disagree on: the fast engine takes pattern pixel k from
-// bits 16k up, the accurate one lane k from the top. It also moves the unread
+// bits 16k up of the value as written, the accurate one lane k from the top
+// of the value it holds (1111 2222 3333 4444 here). It also moves the unread
 // 1-bit phrase-mode source (A2) in the fast engine only.
 void SetDifferingFill(uint32_t base = kA1)
 {
@@ -60,7 +61,7 @@ void SetDifferingFill(uint32_t base = kA1)
     Set(BLIT_A1_FLAGS, kPhrase16);
     Set(BLIT_A1_PIXEL, 0);
     Set(BLIT_B_COUNT, XY(4, 1));
-    Set64(BLIT_B_PATD, 0x1111222233334444ull);
+    SetHw64(BLIT_B_PATD, 0x1111222233334444ull);
 }
 
 // "~D" on one word with a destination read: a second run would undo it. The
@@ -125,7 +126,7 @@ TEST_F(BlitCompare, LaunchesOutsideTheWindowOrFilterRunTheChosenEngineOnce)
         memset(jaguarMainRAM + kA1, 0, 8);
         SetDifferingFill();
         Launch(BLIT_PATDSEL);
-        EXPECT_EQ(Ram16(kA1), fast ? 0x4444 : 0x1111) << (int)fast;
+        EXPECT_EQ(Ram16(kA1), fast ? 0x2222 : 0x1111) << (int)fast;
     }
 }
 
@@ -221,26 +222,26 @@ TEST_F(BlitCompare, LogLinesForOneDifference)
         "[BLIT CMP] REG DIFF A1pix fast=00000004 acc=00000004 A2pix fast=00000040 acc=00000000\n",
         "[BLIT CMP] #1 DIFF cmd=00010000 dst=A1 base=010000 pix=4x1 sz=16bpp PATDSEL PHRASE diff=8 bytes "
         "[010000-010007]\n",
-        "  @010000 fast=4444 acc=1111\n",
-        "  @010002 fast=3333 acc=2222\n",
-        "  @010004 fast=2222 acc=3333\n",
-        "  @010006 fast=1111 acc=4444\n",
+        "  @010000 fast=2222 acc=1111\n",
+        "  @010002 fast=1111 acc=2222\n",
+        "  @010004 fast=4444 acc=3333\n",
+        "  @010006 fast=3333 acc=4444\n",
         "[BLIT CMP V] cmd=00010000 dst=A1 base=010000 frame=7\n",
         "[BLIT CMP V]   PRE  A1 BASE=00010000 FLAGS=00003020 PIXEL=00000000 STEP=00000000 FSTEP=00000000\n",
         "[BLIT CMP V]   PRE  A1 CLIP=00000000 FPIXEL=00000000 INC=00000000 FINC=00000000 xaddctl=0\n",
         "[BLIT CMP V]   PRE  A2 BASE=00000000 FLAGS=00000000 PIXEL=00000000 STEP=00000000\n",
-        "[BLIT CMP V]   PRE  CNT=0001_0004 PATD=3333444411112222 SRCD=0000000000000000 DSTD=0000000000000000\n",
+        "[BLIT CMP V]   PRE  CNT=0001_0004 PATD=1111222233334444 SRCD=0000000000000000 DSTD=0000000000000000\n",
         "[BLIT CMP V]   PRE  DSTZ=0000000000000000 SRCZ1=0000000000000000 SRCZ2=0000000000000000\n",
         "[BLIT CMP V]   PRE  IINC=00000000 ZINC=00000000\n",
-        "[BLIT CMP V]   FAST POST A1pix=00000004 A1fp=00000000 A2pix=00000040 PATD=3333444411112222\n",
-        "[BLIT CMP V]   ACC  POST A1pix=00000004 A1fp=00000000 A2pix=00000000 PATD=3333444411112222\n",
+        "[BLIT CMP V]   FAST POST A1pix=00000004 A1fp=00000000 A2pix=00000040 PATD=1111222233334444\n",
+        "[BLIT CMP V]   ACC  POST A1pix=00000004 A1fp=00000000 A2pix=00000000 PATD=1111222233334444\n",
         "[BLIT CMP V]   SRC @000000 (A2 base): 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \n",
-        "[BLIT CMP V]   DST @010000 fast: 44 44 33 33 22 22 11 11 \n",
+        "[BLIT CMP V]   DST @010000 fast: 22 22 11 11 44 44 33 33 \n",
         "[BLIT CMP V]   DST @010000 acc:  11 11 22 22 33 33 44 44 \n",
-        "[BLIT CMP V]   PX (  0,  0) fast=4444 acc=1111\n",
-        "[BLIT CMP V]   PX (  1,  0) fast=3333 acc=2222\n",
-        "[BLIT CMP V]   PX (  2,  0) fast=2222 acc=3333\n",
-        "[BLIT CMP V]   PX (  3,  0) fast=1111 acc=4444\n",
+        "[BLIT CMP V]   PX (  0,  0) fast=2222 acc=1111\n",
+        "[BLIT CMP V]   PX (  1,  0) fast=1111 acc=2222\n",
+        "[BLIT CMP V]   PX (  2,  0) fast=4444 acc=3333\n",
+        "[BLIT CMP V]   PX (  3,  0) fast=3333 acc=4444\n",
     };
     ASSERT_EQ(CapturedLog().size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
@@ -256,7 +257,7 @@ TEST_F(BlitCompare, LogLinesForOneDifference)
     Launch(BLIT_GOURD | BLIT_PATDSEL);
     ASSERT_EQ(CapturedLog().size(), 2u);
     EXPECT_EQ(CapturedLog()[0].text, "[BLIT CMP] INPUT cmd=00011000 A1pix=00000001(pixAddr=2) cnt=0001_0003 "
-                                     "PATD=3333_4444_1111_2222 IINC=00010000\n");
+                                     "PATD=1111_2222_3333_4444 IINC=00010000\n");
     EXPECT_EQ(CapturedLog()[1].text.rfind("[BLIT CMP] REG DIFF", 0), 0u) << "only the unread source moved apart";
     EXPECT_EQ(GetStats().differing, 1u);
 }

@@ -61,12 +61,12 @@ void RunCase(const Case &c)
     Set(BLIT_A2_FLAGS, Flags({.s = c.srcS, .xmode = xmode}));
     Set(BLIT_A2_PIXEL, 0);
     Set(BLIT_B_COUNT, XY(c.count, 1));
-    Set64(BLIT_B_PATD, c.patd);
-    Set64(BLIT_B_SRCD, c.srcd);
-    Set64(BLIT_B_DSTD, c.dstd);
-    Set64(BLIT_B_SRCZ1, c.srcz1);
-    Set64(BLIT_B_SRCZ2, c.srcz2);
-    Set64(BLIT_B_DSTZ, c.dstz);
+    SetHw64(BLIT_B_PATD, c.patd);
+    SetHw64(BLIT_B_SRCD, c.srcd);
+    SetHw64(BLIT_B_DSTD, c.dstd);
+    SetHw64(BLIT_B_SRCZ1, c.srcz1);
+    SetHw64(BLIT_B_SRCZ2, c.srcz2);
+    SetHw64(BLIT_B_DSTZ, c.dstz);
     Set(BLIT_B_IINC, c.iinc);
     Set(BLIT_B_ZINC, c.zinc);
     Launch(c.cmd);
@@ -218,6 +218,54 @@ TEST_F(BlitterTest, DataPathInPixelMode)
         Check(c);
 }
 
+// ---- Data registers as programs write them --------------------------------------
+
+// A program plotting single pixels writes only the first long of B_PATD and
+// B_SRCZ1, the colour and Z in its low word; both engines take the pixel-mode
+// pixel from there, at either parity of x, and the Z test sees that Z.
+TEST_F(BlitterTest, PixelModePlotsTakeTheLowWordOfTheFirstLong)
+{
+    for (int fast : {0, 1}) {
+        for (uint32_t x : {0u, 1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "fast=" << fast << " x=" << x);
+            cxs.fastBlitter = fast;
+            memset(jaguarMainRAM + kA1, 0, 0x20);
+            SetRam16(kA1 + 8 + 2 * x, 0x0100);  // Z in front of the plot at x, x+1 behind
+            Set(BLIT_A1_BASE, kA1);
+            Set(BLIT_A1_FLAGS, Flags({.pitch = 1, .s = 4, .zoff = 1, .xmode = 1}));
+            Set(BLIT_A1_PIXEL, XY(x, 0));
+            Set(BLIT_A2_FLAGS, Flags({.s = 4, .xmode = 1}));  // governs B_SRCZ1 in the fast engine
+            Set(BLIT_B_COUNT, XY(2, 1));
+            BlitterWriteLong(kBlit + BLIT_B_PATD, 0x0000C87C, WHO_GPU);
+            BlitterWriteLong(kBlit + BLIT_B_PATD + 4, 0, WHO_GPU);
+            BlitterWriteLong(kBlit + BLIT_B_SRCZ1, 0x000000C8, WHO_GPU);
+            BlitterWriteLong(kBlit + BLIT_B_SRCZ1 + 4, 0, WHO_GPU);
+            Launch(BLIT_PATDSEL | BLIT_DSTENZ | BLIT_DSTWRZ | Zmode(1));
+            EXPECT_EQ(Ram16(kA1 + 2 * x), 0) << "the nearer Z keeps the pixel";
+            EXPECT_EQ(Ram16(kA1 + 8 + 2 * x), 0x0100);
+            if (x < 3) {
+                EXPECT_EQ(Ram16(kA1 + 2 * x + 2), 0xC87C);
+                EXPECT_EQ(Ram16(kA1 + 8 + 2 * x + 2), 0x00C8);
+            }
+        }
+    }
+}
+
+// The intensity registers feed the lanes the accurate engine writes in
+// phrase mode: B_Ik shades pixel k, its colour from B_PATD's lane k.
+TEST_F(BlitterTest, IntensityRegistersShadeTheirOwnPixels)
+{
+    SetHw64(BLIT_B_PATD, W(0x1100, 0x2200, 0x3300, 0x4400));
+    for (uint32_t k = 0; k < 4; k++)
+        BlitterWriteLong(kBlit + BLIT_B_I3 + 4 * (3 - k), (0x10u * (k + 1)) << 16, WHO_GPU);  // B_Ik
+    Set(BLIT_A1_BASE, kA1);
+    Set(BLIT_A1_FLAGS, Flags({.s = 4}));
+    Set(BLIT_A1_PIXEL, 0);
+    Set(BLIT_B_COUNT, XY(4, 1));
+    Launch(BLIT_PATDSEL | BLIT_GOURD);
+    EXPECT_EQ(Ram64(kA1), W(0x1110, 0x2220, 0x3330, 0x4440));
+}
+
 // ---- Bad input and the choices left open ---------------------------------------------
 
 // Pixel size codes 6 and 7 are no sizes: nothing is written, in any mode,
@@ -240,7 +288,7 @@ TEST_F(BlitterTest, PixelSizesSixAndSevenWriteNothing)
                 Set(BLIT_A2_FLAGS, Flags({.s = 4, .xmode = xmode}));
                 Set(BLIT_A2_PIXEL, 0);
                 Set(BLIT_B_COUNT, XY(5, 2));
-                Set64(BLIT_B_PATD, ~0ull);
+                SetHw64(BLIT_B_PATD, ~0ull);
                 Launch(cmd);
                 for (uint32_t i = 0; i < 0x400; i++)
                     ASSERT_EQ(jaguarMainRAM[kA1 + i], 0x3C) << i;
@@ -277,7 +325,7 @@ TEST_F(BlitterTest, WriteMasksBelowEightBits)
         Set(BLIT_A1_FLAGS, Flags({.s = c.s}));
         Set(BLIT_A1_PIXEL, XY(c.x, 0));
         Set(BLIT_B_COUNT, XY(1, 1));  // one pixel at an odd x: the count runs out
-        Set64(BLIT_B_PATD, ~0ull);
+        SetHw64(BLIT_B_PATD, ~0ull);
         Launch(BLIT_PATDSEL);
         EXPECT_EQ(Ram64(kA1), c.want);
         EXPECT_EQ(Ram64(kA1 + 8), 0u);
@@ -302,7 +350,7 @@ TEST_F(BlitterTest, DataComparatorBelowEightBits)
     Set(BLIT_A2_FLAGS, Flags({.s = 2, .xmode = 1}));
     Set(BLIT_A2_PIXEL, 0);
     Set(BLIT_B_COUNT, XY(4, 1));
-    Set64(BLIT_B_PATD, 0x5A5A5A5A5A5A5A5Aull);
+    SetHw64(BLIT_B_PATD, 0x5A5A5A5A5A5A5A5Aull);
     Launch(BLIT_SRCEN | BLIT_DCOMPEN | BLIT_LFU(12));
     EXPECT_EQ(jaguarMainRAM[kA1], 0x00) << "pixels 0 and 1 match";
     EXPECT_EQ(jaguarMainRAM[kA1 + 1], 0xA5) << "pixels 2 and 3 match the pattern only at the other place";

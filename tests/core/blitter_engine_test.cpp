@@ -32,7 +32,7 @@ void SetA2(uint32_t base, uint32_t flags, uint32_t xy)
 void Fill(uint32_t inner, uint32_t outer = 1, uint32_t extra = 0)
 {
     Set(BLIT_B_COUNT, XY(inner, outer));
-    Set64(BLIT_B_PATD, kPat);
+    SetHw64(BLIT_B_PATD, kPat);
     Launch(BLIT_PATDSEL | extra);
 }
 
@@ -92,7 +92,7 @@ TEST_F(BlitterTest, ZOffsetPlacesTheZPhrase)
         SCOPED_TRACE(c.field);
         memset(jaguarMainRAM + kA1, 0, 0x40);
         SetA1(kA1, Flags({.pitch = 2, .s = 4, .zoff = c.field}), 0);
-        Set64(BLIT_B_SRCZ1, z);
+        SetHw64(BLIT_B_SRCZ1, z);
         Fill(4, 1, BLIT_DSTWRZ);
         for (uint32_t p = 0; p < 4; p++)
             EXPECT_EQ(Ram64(kA1 + 8 * p), p == c.phrases ? z : p == 0 ? kPat : 0) << p;
@@ -104,7 +104,7 @@ TEST_F(BlitterTest, PixelModeZSitsAtThePixelsOffsetInTheZPhrase)
     // Pitch 2 phrases, Z offset 1: the Z of 16-bit pixel i of the phrase at a
     // lies at a + 8 + 2i.
     SetA1(kA1, Flags({.pitch = 1, .s = 4, .zoff = 1, .xmode = 1}), XY(2, 0));
-    Set64(BLIT_B_SRCZ1, 0xBEEF);
+    SetHw64(BLIT_B_SRCZ1, 0xBEEF);
     Fill(1, 1, BLIT_DSTWRZ);
     EXPECT_EQ(Ram16(kA1 + 4), 0x4444);
     EXPECT_EQ(Ram16(kA1 + 8 + 4), 0xBEEF);
@@ -290,7 +290,7 @@ TEST_F(BlitterTest, NeverEndingBlitsStopAtTheCap)
     BlitterHungStateReset();
     memset(jaguarMainRAM + kA1, 0, 0x10000);
     SetA1(kA1, Flags({.s = 2}), 0);
-    Set64(BLIT_B_PATD, ~0ull);
+    SetHw64(BLIT_B_PATD, ~0ull);
     Set(BLIT_B_COUNT, XY(8, 1));
     Launch(BLIT_PATDSEL);
     for (uint32_t i = 0; i < 0x8000; i++)
@@ -470,7 +470,7 @@ TEST_F(BlitterTest, ClipToTheA1Window)
         memset(jaguarMainRAM + kA1, 0, 64);
         SetA1(kA1, c.flags, c.start);
         Set(BLIT_A1_CLIP, c.clip);
-        Set64(BLIT_B_DSTD, 0xD0D0D1D1D2D2D3D3ull);
+        SetHw64(BLIT_B_DSTD, 0xD0D0D1D1D2D2D3D3ull);
         Fill(c.inner, 1, BLIT_CLIP_A1 | c.extra);
         for (uint32_t i = 0; i < 12; i++)
             EXPECT_EQ(Ram16(kA1 + 2 * i), c.want[i]) << i;
@@ -540,8 +540,8 @@ TEST_F(BlitterTest, WritesWithoutReads)
         SetRam16(kA1 + 4, 0x89AB);
         SetRam16(kA1 + 6, 0xCDEF);
         SetA1(kA1, c.flags, 0);
-        Set64(BLIT_B_SRCD, 0x5555AAAA0000FFFFull);
-        Set64(BLIT_B_PATD, kPat);
+        SetHw64(BLIT_B_SRCD, 0x5555AAAA0000FFFFull);
+        SetHw64(BLIT_B_PATD, kPat);
         Set(BLIT_B_COUNT, XY(4, 1));
         Launch(c.cmd);
         EXPECT_EQ(Ram64(kA1), c.want) << c.what;
@@ -565,7 +565,7 @@ TEST_F(BlitterTest, SubBytePixelsRewriteTheirByte)
     for (const Case &c : cases) {
         jaguarMainRAM[kA1] = c.before;
         SetA1(kA1, Flags({.s = c.s, .xmode = 1}), XY(c.x, 0));
-        Set64(BLIT_B_PATD, c.pattern);
+        SetHw64(BLIT_B_PATD, c.pattern);
         Set(BLIT_B_COUNT, XY(1, 1));
         Launch(BLIT_PATDSEL);
         EXPECT_EQ(jaguarMainRAM[kA1], c.after) << "s=" << c.s << " x=" << c.x;

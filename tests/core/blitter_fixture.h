@@ -46,6 +46,14 @@ inline void Set64(uint32_t offset, uint64_t v)
     BlitterWriteLong(kBlit + offset, (uint32_t)(v >> 32), WHO_DEBUGGER);
     BlitterWriteLong(kBlit + offset + 4, (uint32_t)v, WHO_DEBUGGER);
 }
+// A 64-bit data register set to the value the accurate engine's data path
+// holds (lane 0 in bits 48-63, the pixel-mode pixel in the low bits): the
+// program writes the low long at the register's address.
+inline void SetHw64(uint32_t offset, uint64_t v)
+{
+    BlitterWriteLong(kBlit + offset, (uint32_t)v, WHO_DEBUGGER);
+    BlitterWriteLong(kBlit + offset + 4, (uint32_t)(v >> 32), WHO_DEBUGGER);
+}
 // Launch through a 68000 long write of B_CMD.
 inline void Launch(uint32_t cmd) { BlitterWriteLong(kBlit + BLIT_B_CMD, cmd, WHO_M68K); }
 

@@ -39,17 +39,17 @@ TEST_F(BlitterTest, DataRegistersReadBackWithTheirLongsExchanged)
     }
 }
 
-// Each intensity and Z register feeds one lane of the data registers: its
-// bytes land exactly where byte writes to that lane's data-register
-// addresses would (so through the data registers' long exchange). The
-// written offsets themselves never change, and nothing else does.
+// Each intensity and Z register feeds one stored lane of the data registers
+// (stored lane k of a register at r being offsets r+2k and r+2k+1), which a
+// program reaches by writing the other long of the register. The written
+// offsets themselves never change, and nothing else does.
 TEST_F(BlitterTest, IntensityAndZRegistersScatterIntoTheDataRegisters)
 {
     struct Case
     {
         uint32_t reg;
         uint32_t value;
-        std::vector<std::pair<uint32_t, uint8_t>> lane;  // data-register address offset, byte
+        std::vector<std::pair<uint32_t, uint8_t>> stored;  // stored offset, byte
     };
     const Case cases[] = {
         {0x7C, 0x00ABCDEF, {{0x6F, 0xAB}, {0x46, 0xCD}, {0x47, 0xEF}}},  // B_I3
@@ -68,17 +68,18 @@ TEST_F(BlitterTest, IntensityAndZRegistersScatterIntoTheDataRegisters)
         uint8_t before[256];
         memcpy(before, blitter_ram, sizeof before);
         BlitterWriteLong(kBlit + c.reg, c.value, WHO_M68K);
-        for (auto [offset, byte] : c.lane) {
-            EXPECT_EQ(BlitterReadByte(kBlit + (offset ^ 4), WHO_M68K), byte) << std::hex << offset;
-            before[offset ^ 4] = byte;
+        for (auto [offset, byte] : c.stored) {
+            EXPECT_EQ(blitter_ram[offset], byte) << std::hex << offset;
+            EXPECT_EQ(BlitterReadByte(kBlit + offset, WHO_M68K), byte) << std::hex << offset;
+            before[offset] = byte;
         }
         EXPECT_EQ(memcmp(before, blitter_ram, sizeof before), 0);
         // The same bytes written straight to the data registers.
         memcpy(before, blitter_ram, sizeof before);
         for (uint32_t i = 0; i < 256; i++)
             blitter_ram[i] = (uint8_t)(0x80 ^ i);
-        for (auto [offset, byte] : c.lane)
-            BlitterWriteByte(kBlit + offset, byte, WHO_M68K);
+        for (auto [offset, byte] : c.stored)
+            BlitterWriteByte(kBlit + (offset ^ 4), byte, WHO_M68K);
         EXPECT_EQ(memcmp(before, blitter_ram, sizeof before), 0);
         EXPECT_EQ(BlitterReadLong(kBlit + c.reg, WHO_M68K), GetBE32(before + c.reg));
     }
@@ -145,7 +146,7 @@ TEST_F(BlitterTest, TomHandsItsBlitterWindowToTheBlitter)
     EXPECT_EQ(m68k_read_memory_16(0xF0223A), 0x0805u);
     m68k_write_memory_8(0xF0229B, 0x5A);
     EXPECT_EQ(blitter_ram[0x9B], 0);  // B_Z0's low byte is scattered
-    EXPECT_EQ(blitter_ram[0x61 ^ 4], 0x5A);  // B_SRCZ2's last byte, stored with the longs exchanged
+    EXPECT_EQ(blitter_ram[0x61], 0x5A);  // B_SRCZ2's stored lane 0
     m68k_write_memory_8(0xF0229F, 0xA5);  // after the Z registers: plain storage
     EXPECT_EQ(blitter_ram[0x9F], 0xA5);
     // Past the window TOM keeps the bytes itself.
@@ -219,7 +220,7 @@ TEST_F(BlitterTest, LaunchesWhileHungAreIgnored)
     Launch(BLIT_PATDSEL);
     ASSERT_TRUE(BlitterIsHung());
     SetTinyBlit();
-    Set64(BLIT_B_PATD, 0x77);
+    SetHw64(BLIT_B_PATD, 0x77);
     crashDetectNoteBlitCalls = 0;
     Launch(kTinyCmd);
     EXPECT_EQ(crashDetectNoteBlitCalls, 0u);
@@ -228,7 +229,7 @@ TEST_F(BlitterTest, LaunchesWhileHungAreIgnored)
     EXPECT_FALSE(BlitterIsHung());
     EXPECT_EQ(Get(BLIT_A1_BASE), 0u) << "reset clears the registers";
     SetTinyBlit();
-    Set64(BLIT_B_PATD, 0x77);
+    SetHw64(BLIT_B_PATD, 0x77);
     Launch(kTinyCmd);
     EXPECT_EQ(jaguarMainRAM[0x1000], 0x77);
 }
@@ -535,7 +536,7 @@ TEST_F(BlitterTest, NestedLaunchIsRefusedAndLoggedOnce)
     Set(BLIT_A1_FLAGS, Flags({.s = 4, .xmode = 1}));
     Set(BLIT_A1_PIXEL, XY(1, 0));
     Set(BLIT_B_COUNT, XY(1, 1));
-    Set64(BLIT_B_PATD, 0x1234);
+    SetHw64(BLIT_B_PATD, 0x1234);
     crashDetectNoteBlitCalls = 0;
     Launch(BLIT_PATDSEL);
     EXPECT_EQ(GetBE16(blitter_ram + 0x3A), 0x1234) << "the written bytes stay";

@@ -29,7 +29,7 @@ struct ShadowBlit : BlitterTest
     static void GouraudFill(uint8_t fast, uint32_t xmode)
     {
         cxs.fastBlitter = fast;
-        Set64(BLIT_B_PATD, 0x8880888088808880ull);
+        SetHw64(BLIT_B_PATD, 0x8880888088808880ull);
         for (uint32_t k = 0; k < 4; k++)
             BlitterWriteLong(kBlit + BLIT_B_I3 + 4 * (3 - k), 0x800000u | kFrac[k], WHO_M68K);  // B_Ik
         Set(BLIT_A1_BASE, kDst);

@@ -75,8 +75,8 @@ TEST_F(BlitterTest, StreamlinedPathsMatchTheGeneralSequencer)
         Set(BLIT_A1_FSTEP, (uint32_t)rng() & 0x0000FFFF);  // fraction in x only: y steps by 1
         Set(BLIT_A2_MASK, XY(0x1F, 0x7));
         Set(BLIT_B_COUNT, XY(inner, outer));
-        Set64(BLIT_B_PATD, ((uint64_t)rng() << 32) | rng());
-        Set64(BLIT_B_SRCD, ((uint64_t)rng() << 32) | rng());
+        SetHw64(BLIT_B_PATD, ((uint64_t)rng() << 32) | rng());
+        SetHw64(BLIT_B_SRCD, ((uint64_t)rng() << 32) | rng());
 
         static const uint32_t kDFree[] = {0, 3, 12, 15};  // functions of S alone
         uint32_t cmd = maybe(2, BLIT_DSTA2) | maybe(2, BLIT_UPDA1) | maybe(4, BLIT_UPDA1F) | maybe(2, BLIT_UPDA2);

@@ -309,7 +309,7 @@ TEST_F(TexReplace, PixelsTheBlitDidNotCopyUnchangedGetNoArt)
     PutArt(hash, 4, 1, 3, Bytes(12, 0x77));
     EnablePack();
     // The pattern is written instead of the source: every pixel changes.
-    Set64(BLIT_B_PATD, 0x1111222233334444ull);
+    SetHw64(BLIT_B_PATD, 0x1111222233334444ull);
     Launch(kCopy | BLIT_PATDSEL);
     ASSERT_EQ(Ram16(kDst), 0x1111);
     EXPECT_EQ(TexReplaceGetStats().hits, 1u);

@@ -69,6 +69,13 @@ uint32_t BE32(const std::vector<uint8_t> &b, size_t at)
     return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
 }
 
+// A frame CRC that corerun must show after `field` fields.
+struct Golden
+{
+    unsigned long field;
+    uint32_t frameCrc;
+};
+
 class CoreRun : public testing::Test
 {
 protected:
@@ -96,6 +103,9 @@ protected:
     }
 
     static bool HaveContent(const std::string &name) { return std::filesystem::exists(kHomebrew + "/" + name); }
+
+    // Runs `content` to each golden's field and checks the picture (below).
+    void ExpectGoldenPictures(const std::string &content, const std::vector<Golden> &goldens);
 
     std::string dir;
 };
@@ -214,6 +224,54 @@ TEST_F(CoreRun, WavesRepeatsExactly)
     ASSERT_FALSE(a.One("ram crc ").empty());
     EXPECT_EQ(a.One("frame "), b.One("frame "));
     EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
+}
+
+// Runs the content to each golden's field in its own process, writing the
+// frame as PNG into the build's pictures folder for a look, and checks the
+// frame CRC; a second process run to the last field must agree with it.
+void CoreRun::ExpectGoldenPictures(const std::string &content, const std::vector<Golden> &goldens)
+{
+    const std::string stem = content.substr(0, content.find('.'));
+    std::filesystem::create_directories(CORVANE_TEST_PICTURES);
+    Output last;
+    for (const Golden &g : goldens) {
+        SCOPED_TRACE(testing::Message() << content << " field " << g.field);
+        const std::string png = std::string(CORVANE_TEST_PICTURES) + "/" + stem + "_field" + std::to_string(g.field) + ".png";
+        last = Start({"--fields", std::to_string(g.field), "--png", png, kHomebrew + "/" + content});
+        ExpectLoadedWithoutErrors(last);
+        EXPECT_TRUE(last.Has("png " + png));
+        unsigned w = 0, h = 0, crc = 0;
+        ASSERT_EQ(sscanf(last.One("frame ").c_str(), "frame %ux%u crc %x", &w, &h, &crc), 3) << last.One("frame ");
+        EXPECT_EQ(crc, g.frameCrc) << std::hex << "frame crc " << crc << ", picture in " << png;
+        const std::vector<uint8_t> bytes = ReadBytes(png);
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(BE32(bytes, 16), w);
+        EXPECT_EQ(BE32(bytes, 20), h);
+    }
+    // A second process running as far gives the same frame and RAM.
+    Output again = Start({"--fields", std::to_string(goldens.back().field), kHomebrew + "/" + content});
+    EXPECT_EQ(again.exitCode, 0);
+    ASSERT_FALSE(last.One("ram crc ").empty());
+    EXPECT_EQ(again.One("frame "), last.One("frame "));
+    EXPECT_EQ(again.One("ram crc "), last.One("ram crc "));
+}
+
+// Golden pictures: the CRC of the frame corerun shows after 120 and after 300
+// fields, with default options (NTSC, accurate blitter) and the empty system
+// folder, taken after looking at the PNGs: jag_ball shows its shaded ball of
+// dots with its logos and colour square (still: its rotation speeds start at
+// zero and only the pad changes them, so both fields show the same picture),
+// waves its green Gouraud-shaded wave field.
+TEST_F(CoreRun, JagBallDrawsItsBall)
+{
+    NEED_HOMEBREW("jag_ball.j64");
+    ExpectGoldenPictures("jag_ball.j64", {{120, 0x7bd2cffc}, {300, 0x7bd2cffc}});
+}
+
+TEST_F(CoreRun, WavesDrawsItsWaves)
+{
+    NEED_HOMEBREW("waves.cof");
+    ExpectGoldenPictures("waves.cof", {{120, 0x665c8666}, {300, 0xdfd43710}});
 }
 
 TEST_F(CoreRun, NoContentWithoutCdBiosFailsToLoad)
