@@ -74,16 +74,6 @@ enum : uint32_t
 // 64-bit data registers are stored with their two longs exchanged.
 extern uint8_t blitter_ram[BLITTER_RAM_SIZE];
 
-// A 64-bit data register's value as the program wrote it (high long first).
-static inline uint64_t BlitterReg64(uint32_t offset)
-{
-    const uint8_t *p = blitter_ram + offset;
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < 8; i++)
-        v = v << 8 | p[i ^ 4];
-    return v;
-}
-
 // A 64-bit data register as the blitter's data path holds it: the long
 // written at the register's address is its low long, so its low word is the
 // pixel-mode pixel and its four 16-bit lanes, lane 0 in bits 48-63, are the
@@ -95,6 +85,13 @@ static inline uint64_t BlitterRegHw64(uint32_t offset)
     for (uint32_t i = 0; i < 8; i++)
         v = v << 8 | p[i];
     return v;
+}
+
+// A 64-bit data register's value as the program wrote it (high long first).
+static inline uint64_t BlitterReg64(uint32_t offset)
+{
+    const uint64_t v = BlitterRegHw64(offset);
+    return v << 32 | v >> 32;
 }
 
 extern uint32_t blitterBusyClks;    // remaining busy-time estimate, clocks

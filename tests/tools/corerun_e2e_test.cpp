@@ -213,19 +213,6 @@ TEST_F(CoreRun, WavesStartsTheGpuAndStops)
     EXPECT_EQ(RamBytes(ten, 0x4000), text);
 }
 
-TEST_F(CoreRun, WavesRepeatsExactly)
-{
-    NEED_HOMEBREW("waves.cof");
-    const std::string exe = kHomebrew + "/waves.cof";
-    Output a = Start({"--fields", "300", exe});
-    Output b = Start({"--fields", "300", exe});
-    ExpectLoadedWithoutErrors(a);
-    EXPECT_EQ(b.exitCode, 0);
-    ASSERT_FALSE(a.One("ram crc ").empty());
-    EXPECT_EQ(a.One("frame "), b.One("frame "));
-    EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
-}
-
 // Runs the content to each golden's field in its own process, writing the
 // frame as PNG into the build's pictures folder for a look, and checks the
 // frame CRC; a second process run to the last field must agree with it.
