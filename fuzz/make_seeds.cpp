@@ -3,8 +3,8 @@
 // target reads; the disc images come from the tests' own fixture writers.
 //
 //   make_seeds fuzz/corpus
-#include "disc_fixtures.h"
-#include "png_fixture.h"
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/png_fixture.h"
 
 #include <sys/stat.h>
 

@@ -8,9 +8,9 @@
 #include "blitter/blitter.h"
 #include "chips/shadowfb.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "log.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
+#include "machine/settings.h"
 
 int32_t blitMemoMode = 0;
 int32_t blitMemoRecording = 0;

@@ -10,7 +10,7 @@
 
 #include "blitter/blitter_engine.h"
 #include "blitter/blitter_mem.h"
-#include "perf_iface.h"
+#include "machine/perf_iface.h"
 
 uint16_t co_x = 0;
 uint16_t co_y = 0;

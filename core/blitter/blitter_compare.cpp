@@ -14,9 +14,9 @@
 #include "blitter/blitter_fast.h"
 #include "chips/shadowfb.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "log.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
+#include "machine/settings.h"
 
 #include <stdlib.h>
 #include <string.h>

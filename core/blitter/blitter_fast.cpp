@@ -10,8 +10,8 @@
 #include "blitter/blitter_fast.h"
 #include "chips/shadowfb.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "perf_iface.h"
+#include "machine/jaguar.h"
+#include "machine/perf_iface.h"
 
 int32_t blitFastDryBus = 0;
 uint32_t blitFastBusWrites = 0;

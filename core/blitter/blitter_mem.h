@@ -5,7 +5,7 @@
 
 #include "blitter/blitter.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 static const uint32_t BM_RAM_END = 0x1FFFFF;
 

@@ -3,15 +3,15 @@
 // latch and the debug launch log.
 #include "blitter/blitter.h"
 
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/texdump.h"
 #include "chips/texreplace.h"
 #include "common/byteorder.h"
-#include "crash_detect.h"
-#include "jaguar.h"
-#include "log.h"
-#include "settings.h"
+#include "machine/crash_detect.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
+#include "machine/settings.h"
 
 #include <stdlib.h>
 #include <string.h>

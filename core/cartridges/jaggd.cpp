@@ -1,14 +1,14 @@
 // GameDrive cartridge: the image, its bank table, the command register and
 // the mailbox.
-#include "jaggd.h"
+#include "cartridges/jaggd.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "common/byteorder.h"
-#include "jaggd_fs.h"
-#include "jaguar.h"
-#include "log.h"
+#include "cartridges/jaggd_fs.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 
 uint32_t jgdMode = 1;
 uint8_t jgdActive = 0;

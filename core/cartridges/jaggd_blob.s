@@ -4,7 +4,7 @@
 | the host calls: D0, D1, A0, A1 in, D0 out; nothing else is changed.
 |
 | Assemble: m68k-linux-gnu-as -m68000, objcopy -O binary; then
-| scripts/jaggd_blob.sh rewrites core/jaggd_blob.cpp from the bytes.
+| scripts/jaggd_blob.sh rewrites core/cartridges/jaggd_blob.cpp from the bytes.
 
 	.text
 	.equ	CMD, 0xF16006		| command register

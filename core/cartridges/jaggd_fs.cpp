@@ -1,6 +1,6 @@
 // GameDrive SD card: access setting, the eight file and four directory slots,
 // the file calls, and the open handles in save states.
-#include "jaggd_fs_internal.h"
+#include "cartridges/jaggd_fs_internal.h"
 
 #include "common/byteorder.h"
 #include "common/file_stream.h"

@@ -1,7 +1,7 @@
 // The SD card's path resolution, shared by the file calls and state loading.
 #pragma once
 
-#include "jaggd_fs.h"
+#include "cartridges/jaggd_fs.h"
 
 #include <stddef.h>
 

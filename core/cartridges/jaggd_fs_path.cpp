@@ -4,7 +4,7 @@
 // Host names are case-sensitive on Linux while the game's are not: each
 // component is looked up by listing its directory and comparing names
 // without regard to ASCII case; the first match in listing order wins.
-#include "jaggd_fs_internal.h"
+#include "cartridges/jaggd_fs_internal.h"
 
 #include "common/byteorder.h"
 #include "common/file_path.h"

@@ -1,13 +1,13 @@
 // GameDrive host calls: the file calls of the routine table, taking their
 // arguments from the 68000's registers and the bus, results in D0.
-#include "jaggd.h"
+#include "cartridges/jaggd.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "jaggd_fs.h"
-#include "jaguar.h"
-#include "log.h"
+#include "cartridges/jaggd_fs.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 #include "m68k/m68kinterface.h"
 
 #define BUS_END 0x1000000u  // buffers must end at or below this

@@ -1,4 +1,4 @@
-#include "memtrack.h"
+#include "cartridges/memtrack.h"
 
 #include "common/byteorder.h"
 

@@ -1,9 +1,9 @@
-#include "nvmbios.h"
+#include "cartridges/nvmbios.h"
 
 #include "common/byteorder.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "memtrack.h"
+#include "cartridges/memtrack.h"
 
 #include <string.h>
 

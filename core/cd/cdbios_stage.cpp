@@ -1,19 +1,19 @@
 // Staging the CD BIOS for the real-BIOS boot: the front-end's file, else a
 // search of the system directory. No CD BIOS image is built in, so staging
 // can find nothing; cd_bios_loaded_externally then stays clear.
-#include "disc_control.h"
+#include "cd/disc_control.h"
 
-#include "boot_config.h"
-#include "bootrom_stage.h"
+#include "content/boot_config.h"
+#include "content/bootrom_stage.h"
 #include "common/byteorder.h"
 #include "common/compat_strl.h"
 #include "common/file_stream_transforms.h"
-#include "crc32.h"
-#include "cx_frontend_ext.h"
-#include "libretro_core.h"
-#include "libretro_load.h"
-#include "log.h"
-#include "settings.h"
+#include "machine/crc32.h"
+#include "libretro/cx_frontend_ext.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_load.h"
+#include "machine/log.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 #include <string.h>

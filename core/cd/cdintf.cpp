@@ -1,9 +1,9 @@
 // The open disc: opening by extension, closing, and the sector read that
 // dispatches to the reader of the image kind.
-#include "cdintf_internal.h"
+#include "cd/cdintf_internal.h"
 
 #include "common/file_stream_transforms.h"
-#include "log.h"
+#include "machine/log.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,11 +1,11 @@
 // The boot stub at the start of the first session-2 track: after two zero
 // bytes, a 64-byte "ATRI" sync run and the magic, a big-endian load address,
 // a big-endian length and the stub itself (console byte order).
-#include "cdintf_internal.h"
+#include "cd/cdintf_internal.h"
 
 #include "common/byteorder.h"
 #include "common/file_stream_transforms.h"
-#include "log.h"
+#include "machine/log.h"
 
 #include <string.h>
 

@@ -1,11 +1,11 @@
 // DiscJuggler CDI images, versions 2, 3 and 3.5: the session and track
 // descriptors at the end of the file, and the repairs of boot tracks that
 // were ripped displaced or with their first bytes lost.
-#include "cdintf_internal.h"
+#include "cd/cdintf_internal.h"
 
 #include "common/byteorder.h"
 #include "common/file_stream_transforms.h"
-#include "log.h"
+#include "machine/log.h"
 
 #include <stdlib.h>
 #include <string.h>

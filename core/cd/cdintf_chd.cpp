@@ -1,10 +1,10 @@
 // CHD images through libchdr: the track list from the "CHT2"/"CHTR" items,
 // the sessions from "CHSE" items, a one-hunk cache, audio swapped to BIN
 // order, and virtual pregaps read as silence.
-#include "cdintf_internal.h"
+#include "cd/cdintf_internal.h"
 
 #include "common/file_stream_transforms.h"
-#include "log.h"
+#include "machine/log.h"
 
 #include <libchdr/chd.h>
 

@@ -1,12 +1,12 @@
 // CUE sheets with their BIN files: FILE, REM SESSION, TRACK and INDEX lines;
 // single-file sheets (pregaps not modelled) and multi-file sheets (one track
 // per file, 11400 sectors of lead-out and lead-in between the sessions).
-#include "cdintf_internal.h"
+#include "cd/cdintf_internal.h"
 
 #include "common/file_path.h"
 #include "common/file_stream_transforms.h"
 #include "common/vfs_implementation.h"
-#include "log.h"
+#include "machine/log.h"
 
 #include <ctype.h>
 #include <stdio.h>

@@ -2,7 +2,7 @@
 // read and the queries use it.
 #pragma once
 
-#include "cdintf.h"
+#include "cd/cdintf.h"
 
 #include <stdint.h>
 

@@ -1,8 +1,8 @@
 // Table of contents: the session table, track and session positions, the
 // sub-channel position of a sector and the session-2 track helpers.
-#include "cdintf_internal.h"
+#include "cd/cdintf_internal.h"
 
-#include "log.h"
+#include "machine/log.h"
 
 #define MSF_OFFSET 150
 

@@ -1,11 +1,11 @@
 // BUTCH's register file, the controller's lifecycle and its per-half-line
 // tick: seek and FIFO timing, the response countdown and the interrupt edge.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
-#include "cdintf.h"
+#include "cd/cdintf.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
-#include "jerry.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
 
 #include <string.h>

@@ -1,9 +1,9 @@
 // The drive's data paths: the 16-word FIFO read by the 68000, the stereo
 // sample stream into JERRY's I2S receiver, and the direct operations the
 // high-level boot uses to place the head.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
-#include "log.h"
+#include "machine/log.h"
 
 #include <string.h>
 

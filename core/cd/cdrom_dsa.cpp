@@ -1,8 +1,8 @@
 // The DSA command channel: command words written to DS_DATA, seeks, and the
 // response words read back one per response interrupt.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
-#include "cdintf.h"
+#include "cd/cdintf.h"
 
 uint16_t cdCmd = 0, cdPtr = 0;
 uint32_t min = 0, sec = 0, frm = 0;

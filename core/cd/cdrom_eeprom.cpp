@@ -1,7 +1,7 @@
 // The CD unit's serial EEPROM behind $DFFF2E: 64 words reached by clocked
 // 9-bit commands (start bit, opcode, address), read out most significant bit
 // first after one dummy 0 bit. Written data is never stored.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
 uint16_t cdrom_eeprom_ram[64];
 

@@ -2,8 +2,8 @@
 // channel, data paths, EEPROM, trace and save states).
 #pragma once
 
-#include "cdrom.h"
-#include "dac.h"  // lrxd, rrxd: JERRY's I2S receive words
+#include "cd/cdrom.h"
+#include "machine/dac.h"  // lrxd, rrxd: JERRY's I2S receive words
 
 #include <stdint.h>
 

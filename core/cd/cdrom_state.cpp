@@ -1,9 +1,9 @@
 // The controller's save-state blocks: the main block (older state versions
 // hold fewer of its fields) and the "CDX1" extension block. Restored values
 // are clamped before use.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
-#include "cdintf.h"
+#include "cd/cdintf.h"
 #include "common/byteorder.h"
 
 #include <string.h>

@@ -1,8 +1,8 @@
 // Sub-channel Q frames of the sector being streamed: control, track, index,
 // relative and absolute time in BCD, and the channel's inverted CRC-16.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
-#include "cdintf.h"
+#include "cd/cdintf.h"
 
 static uint8_t Bcd(uint32_t v) { return (uint8_t)((((v / 10) % 10) << 4) | (v % 10)); }
 

@@ -1,8 +1,8 @@
 // The controller's event ring for diagnosing stuck CD boots, and the
 // counters the crash watchdog reads.
-#include "cdrom_internal.h"
+#include "cd/cdrom_internal.h"
 
-#include "log.h"
+#include "machine/log.h"
 
 #include <stdlib.h>
 #include <string.h>

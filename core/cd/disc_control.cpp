@@ -1,19 +1,19 @@
 // Opening discs for the content loader, their title-database key, and the
 // disk-control interface with its insert flow.
-#include "disc_control.h"
+#include "cd/disc_control.h"
 
-#include "boot_config.h"
-#include "cdintf.h"
+#include "content/boot_config.h"
+#include "cd/cdintf.h"
 #include "common/compat_strl.h"
-#include "crc32.h"
-#include "jagcd_bios.h"
-#include "jaguar.h"
-#include "libretro_core.h"
-#include "libretro_options.h"
-#include "log.h"
-#include "nvmbios.h"
-#include "settings.h"
-#include "titledb.h"
+#include "machine/crc32.h"
+#include "cd/jagcd_bios.h"
+#include "machine/jaguar.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_options.h"
+#include "machine/log.h"
+#include "cartridges/nvmbios.h"
+#include "machine/settings.h"
+#include "content/titledb.h"
 
 #include <string.h>
 

@@ -3,7 +3,7 @@
 // interface through which the front-end swaps discs.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,12 +1,12 @@
 // The "bios" boot strategy: the staged CD BIOS runs as the cartridge, from
 // its own run address, and its one-byte "CDB1" state block.
-#include "jagcd_bios.h"
+#include "cd/jagcd_bios.h"
 
 #include "common/byteorder.h"
-#include "file.h"
-#include "jaguar.h"
-#include "libretro_core.h"
-#include "log.h"
+#include "content/file.h"
+#include "machine/jaguar.h"
+#include "libretro/libretro_core.h"
+#include "machine/log.h"
 
 #include <string.h>
 

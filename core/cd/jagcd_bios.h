@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "settings.h"
+#include "machine/settings.h"
 
 #define CD_BIOS_SIZE 262144
 #define CDBIOS_STATE_SIZE 5

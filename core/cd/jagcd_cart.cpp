@@ -1,13 +1,13 @@
 // The cartridge strategy loads cartridge or executable content and resets
 // the machine into it; the "none" strategy starts the console with an empty
 // cartridge slot (the boot ROM then runs on its own).
-#include "jagcd_cart.h"
+#include "cd/jagcd_cart.h"
 
 #include "common/byteorder.h"
 #include "common/file_stream.h"
-#include "file.h"
-#include "jaguar.h"
-#include "log.h"
+#include "content/file.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 
 #include <stdlib.h>
 #include <string.h>

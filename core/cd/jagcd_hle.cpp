@@ -1,16 +1,16 @@
 // The "hle" boot strategy: boots a disc without the CD BIOS by loading its
 // boot stub straight into RAM, and then answers the game's calls into the
 // CD BIOS call table from the instruction hook.
-#include "jagcd_hle_internal.h"
+#include "cd/jagcd_hle_internal.h"
 
-#include "cdintf.h"
-#include "cdintf_internal.h"
-#include "cdrom.h"
+#include "cd/cdintf.h"
+#include "cd/cdintf_internal.h"
+#include "cd/cdrom.h"
 #include "common/byteorder.h"
-#include "file.h"
-#include "jaguar.h"
-#include "jerry.h"
-#include "log.h"
+#include "content/file.h"
+#include "machine/jaguar.h"
+#include "machine/jerry.h"
+#include "machine/log.h"
 #include "m68k/m68kinterface.h"
 
 #include <string.h>

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "settings.h"
+#include "machine/settings.h"
 
 #define HLE_STATE_SIZE 2447
 

@@ -2,7 +2,7 @@
 // call table, read service and stream, state block).
 #pragma once
 
-#include "jagcd_hle.h"
+#include "cd/jagcd_hle.h"
 
 #include <stdint.h>
 

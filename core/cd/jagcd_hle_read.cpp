@@ -2,18 +2,18 @@
 // position and RAM window from the 68000's registers, works out where in
 // the disc's byte stream the data really starts (redirection to the game
 // track, the start phase, the marker search) and arms the stream.
-#include "jagcd_hle_internal.h"
+#include "cd/jagcd_hle_internal.h"
 
-#include "cdintf.h"
-#include "cdintf_internal.h"
-#include "cdrom.h"
+#include "cd/cdintf.h"
+#include "cd/cdintf_internal.h"
+#include "cd/cdrom.h"
 #include "chips/gpu.h"
 #include "common/byteorder.h"
-#include "crc32.h"
-#include "jaguar.h"
-#include "log.h"
+#include "machine/crc32.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // The "HLE1" save-state block of the read service. Restored values are
 // checked: a stream that does not fit main RAM, or GPU addresses outside
 // main RAM and GPU RAM, are dropped.
-#include "jagcd_hle_internal.h"
+#include "cd/jagcd_hle_internal.h"
 
 #include "common/byteorder.h"
 

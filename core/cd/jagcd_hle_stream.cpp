@@ -1,14 +1,14 @@
 // The read stream: the requested bytes go into RAM one share per half-line
 // at the drive's data rate, with progress published where the game's GPU
 // code looks for it, and the read-progress poll of the call table.
-#include "jagcd_hle_internal.h"
+#include "cd/jagcd_hle_internal.h"
 
-#include "cdintf.h"
+#include "cd/cdintf.h"
 #include "chips/gpu.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

@@ -5,11 +5,11 @@
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "common/file_stream_transforms.h"
-#include "dac.h"
-#include "jaguar.h"
-#include "jerry.h"
+#include "machine/dac.h"
+#include "machine/jaguar.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 #include <stdlib.h>

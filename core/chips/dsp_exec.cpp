@@ -5,11 +5,11 @@
 #include "chips/dsp_ops.h"
 
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "debug/gdbstub.h"
 #include "m68k/m68kinterface.h"
-#include "perf_iface.h"
-#include "settings.h"
+#include "machine/perf_iface.h"
+#include "machine/settings.h"
 
 const uint8_t dsp_opcode_cycles[64] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // div 9

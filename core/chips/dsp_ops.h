@@ -8,7 +8,7 @@
 #include "chips/risc_flow.h"
 #include "chips/risc_isa.h"
 #include "chips/risc_timing.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 void dsp_executeOpcodeT(uint32_t opcode);
 

@@ -3,8 +3,8 @@
 
 #include "chips/risc_timing.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

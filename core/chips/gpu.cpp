@@ -4,11 +4,11 @@
 
 #include "chips/dsp.h"
 #include "chips/tom.h"
-#include "crash_detect.h"
-#include "event.h"
-#include "jaguar.h"
+#include "machine/crash_detect.h"
+#include "machine/event.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 uint8_t gpu_ram_8[GPU_RAM_SIZE];
 

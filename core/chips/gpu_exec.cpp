@@ -6,8 +6,8 @@
 #include "blitter/blitter.h"
 #include "debug/gdbstub.h"
 #include "m68k/m68kinterface.h"
-#include "perf_iface.h"
-#include "settings.h"
+#include "machine/perf_iface.h"
+#include "machine/settings.h"
 
 const uint8_t gpu_opcode_cycles[64] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,

@@ -4,12 +4,12 @@
 // the handler of every opcode for both.
 #pragma once
 
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/risc_flow.h"
 #include "chips/risc_isa.h"
 #include "chips/risc_timing.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 namespace gpuops {
 

@@ -3,9 +3,9 @@
 
 #include "chips/risc_timing.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "log.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
+#include "machine/settings.h"
 
 #include <stdlib.h>
 #include <string.h>

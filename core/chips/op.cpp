@@ -2,10 +2,10 @@
 // objects, GPU objects, branches and the stop object's interrupt.
 #include "chips/op.h"
 
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
 
 uint32_t op_pointer = 0;

@@ -5,7 +5,7 @@
 
 #include "chips/shadowfb.h"
 #include "chips/tom.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 namespace {
 

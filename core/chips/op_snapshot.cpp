@@ -3,7 +3,7 @@
 // once however the list loops.
 #include "chips/op.h"
 
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 #include <stdlib.h>
 

@@ -7,7 +7,7 @@
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
 
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 
 #include <string.h>
 

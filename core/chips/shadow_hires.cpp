@@ -6,7 +6,7 @@
 
 #include "blitter/blitter.h"
 #include "chips/shadowfb.h"
-#include "log.h"
+#include "machine/log.h"
 
 int32_t shadowHiresN = 1;
 int32_t shadowHiresActive = 0;

@@ -8,7 +8,7 @@
 
 #include "blitter/blitter.h"
 #include "chips/tom_colour.h"
-#include "log.h"
+#include "machine/log.h"
 
 int32_t shadowFBPrecision = 0;
 int32_t shadowFBActive = 0;

@@ -7,12 +7,12 @@
 #include "common/file_path.h"
 #include "common/file_stream_transforms.h"
 #include "common/png.h"
-#include "crc32.h"
-#include "file.h"
-#include "jaggd.h"
-#include "jaguar.h"
-#include "log.h"
-#include "titledb.h"
+#include "machine/crc32.h"
+#include "content/file.h"
+#include "cartridges/jaggd.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
+#include "content/titledb.h"
 
 #include <stdio.h>
 #include <stdlib.h>

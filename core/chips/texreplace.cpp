@@ -8,8 +8,8 @@
 #include "common/file_stream_transforms.h"
 #include "common/png.h"
 #include "common/vfs_implementation.h"
-#include "log.h"
-#include "titledb.h"
+#include "machine/log.h"
+#include "content/titledb.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -4,15 +4,15 @@
 #include "chips/tom.h"
 
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/op.h"
 #include "chips/tom_video.h"
 #include "common/byteorder.h"
-#include "event.h"
-#include "jerry.h"
+#include "machine/event.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

@@ -2,8 +2,8 @@
 // and the horizontal count HC computed from the half-line event's progress.
 #include "chips/gpu.h"
 #include "chips/tom.h"
-#include "event.h"
-#include "jaguar.h"
+#include "machine/event.h"
+#include "machine/jaguar.h"
 
 #include <math.h>
 

@@ -4,9 +4,9 @@
 #include "chips/op.h"
 #include "chips/shadowfb.h"
 #include "chips/tom_video.h"
-#include "inputdev.h"
-#include "jaguar.h"
-#include "perf_iface.h"
+#include "ports/inputdev.h"
+#include "machine/jaguar.h"
+#include "machine/perf_iface.h"
 
 uint32_t tomHalflineCalls = 0;
 uint16_t tomLastHalflineVC = 0;

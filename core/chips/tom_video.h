@@ -5,7 +5,7 @@
 
 #include "chips/tom.h"
 #include "chips/tom_colour.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <stdint.h>
 

@@ -1,4 +1,4 @@
-#include "compat_strl.h"
+#include "common/compat_strl.h"
 
 #include <string.h>
 

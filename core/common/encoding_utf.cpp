@@ -1,4 +1,4 @@
-#include "encoding_utf.h"
+#include "common/encoding_utf.h"
 
 #include <stdlib.h>
 #include <string.h>

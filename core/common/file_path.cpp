@@ -1,6 +1,6 @@
-#include "file_path.h"
+#include "common/file_path.h"
 
-#include "compat_strl.h"
+#include "common/compat_strl.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -4,7 +4,7 @@
 // archive (extensions zip, apk, zst, 7z).
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

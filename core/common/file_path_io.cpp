@@ -1,6 +1,6 @@
-#include "file_path.h"
+#include "common/file_path.h"
 
-#include "vfs_implementation.h"
+#include "common/vfs_implementation.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,6 @@
-#include "file_stream.h"
+#include "common/file_stream.h"
 
-#include "file_path.h"
+#include "common/file_path.h"
 
 #include <ctype.h>
 #include <stddef.h>

@@ -3,8 +3,8 @@
 // Failures are result values (-1 or NULL) and set the stream's error flag.
 #pragma once
 
-#include "libretro.h"
-#include "vfs_implementation.h"
+#include "libretro/libretro.h"
+#include "common/vfs_implementation.h"
 
 #include <stdarg.h>
 #include <stdint.h>

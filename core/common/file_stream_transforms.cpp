@@ -1,4 +1,4 @@
-#include "file_stream_transforms.h"
+#include "common/file_stream_transforms.h"
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -2,7 +2,7 @@
 // failure value of each function.
 #pragma once
 
-#include "file_stream.h"
+#include "common/file_stream.h"
 
 #include <stddef.h>
 #include <stdint.h>

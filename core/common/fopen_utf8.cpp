@@ -1,4 +1,4 @@
-#include "fopen_utf8.h"
+#include "common/fopen_utf8.h"
 
 FILE *fopen_utf8(const char *filename, const char *mode)
 {

@@ -1,6 +1,6 @@
-#include "vfs_implementation.h"
+#include "common/vfs_implementation.h"
 
-#include "fopen_utf8.h"
+#include "common/fopen_utf8.h"
 
 #include <errno.h>
 #include <fcntl.h>

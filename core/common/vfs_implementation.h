@@ -4,7 +4,7 @@
 // offer them back to the core unchanged.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <dirent.h>
 #include <stdint.h>

@@ -1,6 +1,6 @@
-#include "biosdb.h"
+#include "content/biosdb.h"
 
-#include "crc32.h"
+#include "machine/crc32.h"
 
 const char *const BIOSDB_UNKNOWN_NAME = "custom/unrecognized image";
 

@@ -1,15 +1,15 @@
-#include "boot_config.h"
+#include "content/boot_config.h"
 
 #include <stdio.h>
 
-#include "biosdb.h"
+#include "content/biosdb.h"
 #include "common/compat_strl.h"
 #include "common/file_stream_transforms.h"
-#include "jagcd_bios.h"
-#include "jagcd_cart.h"
-#include "jagcd_hle.h"
-#include "jaguar.h"
-#include "log.h"
+#include "cd/jagcd_bios.h"
+#include "cd/jagcd_cart.h"
+#include "cd/jagcd_hle.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 
 char last_bios_path[BIOS_PATH_SIZE] = "";
 

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "settings.h"
+#include "machine/settings.h"
 
 #define CART_BOOT_ROM_SIZE 0x20000  // 131072 bytes at $E00000
 #define BIOS_PATH_SIZE 4096

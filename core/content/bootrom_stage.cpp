@@ -1,12 +1,12 @@
-#include "bootrom_stage.h"
+#include "content/bootrom_stage.h"
 
-#include "boot_config.h"
-#include "crc32.h"
-#include "cx_frontend_ext.h"
-#include "jaguar.h"
-#include "libretro_core.h"
-#include "log.h"
-#include "settings.h"
+#include "content/boot_config.h"
+#include "machine/crc32.h"
+#include "libretro/cx_frontend_ext.h"
+#include "machine/jaguar.h"
+#include "libretro/libretro_core.h"
+#include "machine/log.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 #include <string.h>

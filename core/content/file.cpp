@@ -1,17 +1,17 @@
 // Content types and their loaders: cartridge images go into the cartridge
 // window, executables into main RAM. Every copy is bounded by the content
 // and by the memory region it lands in.
-#include "file.h"
+#include "content/file.h"
 
 #include <string.h>
 
 #include "common/byteorder.h"
-#include "crc32.h"
-#include "eeprom.h"
-#include "filedb.h"
-#include "jaggd.h"
-#include "jaguar.h"
-#include "log.h"
+#include "machine/crc32.h"
+#include "machine/eeprom.h"
+#include "content/filedb.h"
+#include "cartridges/jaggd.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 
 uint32_t jaguarRunAddress = 0x802000;
 uint32_t jaguarLoadedRAMStart = 0;

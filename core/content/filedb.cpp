@@ -1,4 +1,4 @@
-#include "filedb.h"
+#include "content/filedb.h"
 
 #include <string.h>
 

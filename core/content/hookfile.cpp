@@ -1,9 +1,9 @@
 // Reading the user hook file. Any malformed line rejects the whole file, so
 // a half-understood file never patches anything.
-#include "hookfile.h"
+#include "content/hookfile.h"
 
 #include "common/file_stream.h"
-#include "log.h"
+#include "machine/log.h"
 
 #include <errno.h>
 #include <stdlib.h>

@@ -2,7 +2,7 @@
 // any content CRC-32, in sections opened by "crc=HEX" lines.
 #pragma once
 
-#include "titledb.h"
+#include "content/titledb.h"
 
 #include <stdint.h>
 

@@ -1,8 +1,8 @@
 // The built-in title table and the lookups of the current title.
-#include "titledb.h"
+#include "content/titledb.h"
 
-#include "crc32.h"
-#include "file.h"
+#include "machine/crc32.h"
+#include "content/file.h"
 
 #include <stddef.h>
 #include <string.h>

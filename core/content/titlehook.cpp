@@ -1,11 +1,11 @@
 // Applying byte hooks to the cartridge image, all-or-nothing.
-#include "titlehook.h"
+#include "content/titlehook.h"
 
-#include "file.h"
-#include "hookfile.h"
-#include "jaggd.h"
-#include "jaguar.h"
-#include "log.h"
+#include "content/file.h"
+#include "content/hookfile.h"
+#include "cartridges/jaggd.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 
 #include <string.h>
 

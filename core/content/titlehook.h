@@ -3,7 +3,7 @@
 // are applied, or none.
 #pragma once
 
-#include "titledb.h"
+#include "content/titledb.h"
 
 #include <stdint.h>
 

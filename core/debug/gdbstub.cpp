@@ -2,7 +2,7 @@
 // is emulated; pokes already behave like processor writes.
 #include "debug/gdbstub.h"
 
-#include "jaguar.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
 
 bool bpmActive = false;

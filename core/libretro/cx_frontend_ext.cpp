@@ -1,4 +1,4 @@
-#include "cx_frontend_ext.h"
+#include "libretro/cx_frontend_ext.h"
 
 #include <string.h>
 

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 // Command numbers.
 #define CX_ENV_HANDSHAKE 0x25600    // CXExtHandshake: core asks, front-end fills flags

@@ -3,8 +3,8 @@
 // buffers. Other modules of the core reach the front-end through these.
 #pragma once
 
-#include "cheat.h"
-#include "libretro.h"
+#include "machine/cheat.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

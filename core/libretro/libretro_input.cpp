@@ -1,12 +1,12 @@
 // Reading of the host's input into the joypad records (fixed layouts or the
 // core-option remapping), the Team Tap sockets and the port devices.
-#include "libretro_input.h"
+#include "libretro/libretro_input.h"
 
 #include "chips/shadowfb.h"
-#include "inputdev.h"
-#include "joystick.h"
-#include "libretro_core.h"
-#include "log.h"
+#include "ports/inputdev.h"
+#include "ports/joystick.h"
+#include "libretro/libretro_core.h"
+#include "machine/log.h"
 
 #include <stdlib.h>
 #include <string.h>

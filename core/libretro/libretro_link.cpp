@@ -1,16 +1,16 @@
 // The field loop's link reporting: statistics, link up and down and the wire
 // speed, as log lines, on-screen messages and front-end events.
-#include "libretro_link.h"
+#include "libretro/libretro_link.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "cx_frontend_ext.h"
-#include "jlink.h"
-#include "jlink_discover.h"
-#include "libretro_core.h"
-#include "log.h"
-#include "uart.h"
+#include "libretro/cx_frontend_ext.h"
+#include "link/jlink.h"
+#include "link/jlink_discover.h"
+#include "libretro/libretro_core.h"
+#include "machine/log.h"
+#include "link/uart.h"
 
 static int netlink_was_up = -1;  // -1: not reported since the link opened
 static uint32_t netlink_was_speedup = 1;

@@ -3,7 +3,7 @@
 // stub's halt timeout.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stdint.h>
 

@@ -1,18 +1,18 @@
 // The option and directory steps of content loading that come before the
 // machine exists: texture and SD card paths, per-title and profile
 // switches, byte hooks, the debug stub and the internal resolution.
-#include "libretro_load.h"
+#include "libretro/libretro_load.h"
 
 #include "chips/shadowfb.h"
 #include "chips/texdump.h"
 #include "chips/texreplace.h"
 #include "debug/gdbstub.h"
-#include "jaggd.h"
-#include "jaggd_fs.h"
-#include "libretro_core.h"
-#include "libretro_options.h"
-#include "log.h"
-#include "titlehook.h"
+#include "cartridges/jaggd.h"
+#include "cartridges/jaggd_fs.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_options.h"
+#include "machine/log.h"
+#include "content/titlehook.h"
 
 #include <ctype.h>
 #include <stdio.h>

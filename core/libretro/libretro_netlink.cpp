@@ -1,18 +1,18 @@
 // Link settings: the network options, CX_NETLINK_HOST / CX_NETLINK_PORT and
 // cx_netlink.txt turned into the link's mode, device, peer, latency hiding,
 // wire-speed intent and discovery socket, with their announcements.
-#include "libretro_link.h"
+#include "libretro/libretro_link.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "common/file_stream_transforms.h"
-#include "jlink.h"
-#include "jlink_discover.h"
-#include "libretro_core.h"
-#include "libretro_options.h"
-#include "log.h"
-#include "uart.h"
+#include "link/jlink.h"
+#include "link/jlink_discover.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_options.h"
+#include "machine/log.h"
+#include "link/uart.h"
 
 #define NETLINK_HOST_SIZE 128
 

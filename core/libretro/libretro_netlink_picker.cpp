@@ -2,17 +2,17 @@
 // hosts discovered on the LAN, then the other two presets, republished to
 // the front-end whenever the discovered-host table changed (at most every
 // 2 s).
-#include "libretro_link.h"
+#include "libretro/libretro_link.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "jlink.h"
-#include "jlink_discover.h"
-#include "libretro_core.h"
-#include "libretro_option_defs.h"
-#include "libretro_options.h"
-#include "log.h"
+#include "link/jlink.h"
+#include "link/jlink_discover.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_option_defs.h"
+#include "libretro/libretro_options.h"
+#include "machine/log.h"
 
 #define NETLINK_PRESETS 3
 static const uint32_t kRebuildIntervalMs = 2000;

@@ -1,5 +1,5 @@
 // The option rows and categories, in publishing order.
-#include "libretro_option_defs.h"
+#include "libretro/libretro_option_defs.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 // front-end, and lookups by key.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #define CX_OPTION_COUNT 118
 #define CX_OPTION_CATEGORY_COUNT 10

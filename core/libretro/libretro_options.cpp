@@ -1,7 +1,7 @@
 // Option state of the libretro layer and the port device options.
-#include "libretro_options.h"
+#include "libretro/libretro_options.h"
 
-#include "axistune.h"
+#include "ports/axistune.h"
 
 #include <string.h>
 

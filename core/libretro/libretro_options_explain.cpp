@@ -1,14 +1,14 @@
 // Option explanations: when a per-title preset changes an option behind the
 // user's back, or a setting cancels another, an on-screen notice says so once
 // per load and a sentence goes in front of the option's help text.
-#include "libretro_options.h"
+#include "libretro/libretro_options.h"
 
-#include "bus_arbiter.h"
-#include "libretro_core.h"
-#include "libretro_link.h"
-#include "libretro_option_defs.h"
-#include "settings.h"
-#include "titledb.h"
+#include "machine/bus_arbiter.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_link.h"
+#include "libretro/libretro_option_defs.h"
+#include "machine/settings.h"
+#include "content/titledb.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,11 +1,11 @@
 // Reading of the watchdog and link options.
-#include "libretro_options_link.h"
+#include "libretro/libretro_options_link.h"
 
 #include <string.h>
 
-#include "crash_detect.h"
-#include "libretro_link.h"
-#include "libretro_options.h"
+#include "machine/crash_detect.h"
+#include "libretro/libretro_link.h"
+#include "libretro/libretro_options.h"
 
 void read_watchdog_and_link_options(void)
 {

@@ -1,12 +1,12 @@
 // Option values with per-title presets: the title database may answer for an
 // option the user left at its default, values known to break the title are
 // refused or flagged, and what happened is recorded for the explanations.
-#include "libretro_options.h"
+#include "libretro/libretro_options.h"
 
-#include "libretro_core.h"
-#include "libretro_option_defs.h"
-#include "log.h"
-#include "titledb.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_option_defs.h"
+#include "machine/log.h"
+#include "content/titledb.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,9 +1,9 @@
 // Publishing the option table to the front-end, in the layout its core
 // option API version understands, and showing or hiding option groups.
 #include "chips/texreplace.h"
-#include "libretro_core.h"
-#include "libretro_option_defs.h"
-#include "libretro_options.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_option_defs.h"
+#include "libretro/libretro_options.h"
 
 #include <stdio.h>
 #include <string.h>

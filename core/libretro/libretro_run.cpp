@@ -1,28 +1,28 @@
 // One call of retro_run is one video field: debugger service, options,
 // frame skipping, geometry, link and voice bookkeeping, input, the machine's
 // field, cheats, audio and picture to the front-end, and the watchdog.
-#include "libretro_core.h"
+#include "libretro/libretro_core.h"
 
 #include "blitter/blitter.h"
-#include "cdrom.h"
+#include "cd/cdrom.h"
 #include "chips/shadowfb.h"
 #include "chips/texdump.h"
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "crash_detect.h"
-#include "dac.h"
+#include "machine/crash_detect.h"
+#include "machine/dac.h"
 #include "debug/gdbstub.h"
-#include "eeprom.h"
-#include "jaguar.h"
-#include "jlink.h"
-#include "libretro_input.h"
-#include "libretro_link.h"
-#include "libretro_options.h"
-#include "log.h"
-#include "memtrack.h"
-#include "settings.h"
-#include "uart.h"
-#include "voicechat.h"
+#include "machine/eeprom.h"
+#include "machine/jaguar.h"
+#include "link/jlink.h"
+#include "libretro/libretro_input.h"
+#include "libretro/libretro_link.h"
+#include "libretro/libretro_options.h"
+#include "machine/log.h"
+#include "cartridges/memtrack.h"
+#include "machine/settings.h"
+#include "link/uart.h"
+#include "link/voicechat.h"
 
 #include <string.h>
 

@@ -1,15 +1,15 @@
 // Link cable core: mode, device, receive ring, send and receive paths and
 // the transports' pumping.
-#include "jlink_internal.h"
+#include "link/jlink_internal.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "common/byteorder.h"
-#include "jlink_netpacket.h"
-#include "jlink_tcp.h"
-#include "uart.h"
-#include "voicemodem.h"
+#include "link/jlink_netpacket.h"
+#include "link/jlink_tcp.h"
+#include "link/uart.h"
+#include "link/voicemodem.h"
 
 int jlinkMode = JLINK_MODE_OFF;
 int jlinkDevice = JLINK_DEVICE_CABLE;

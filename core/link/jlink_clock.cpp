@@ -1,5 +1,5 @@
 // The link's clock: monotonic microseconds and a sleep, replaceable.
-#include "jlink.h"
+#include "link/jlink.h"
 
 #include <time.h>
 

@@ -1,5 +1,5 @@
 // LAN discovery: the UDP socket, beacons and the table of hosts heard.
-#include "jlink_discover.h"
+#include "link/jlink_discover.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

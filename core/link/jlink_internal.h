@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "jlink.h"
+#include "link/jlink.h"
 
 extern int jlinkMode;
 extern int jlinkDevice;

@@ -1,16 +1,16 @@
 // Wire-speed negotiation: the two ends of a one-to-one TCP link agree, by
 // hellos on the discovery socket, to run the serial wire 4 times faster.
-#include "jlink_internal.h"
+#include "link/jlink_internal.h"
 
 #include <arpa/inet.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/random.h>
 
-#include "jlink_discover.h"
-#include "jlink_tcp.h"
-#include "uart.h"
-#include "voicechat.h"
+#include "link/jlink_discover.h"
+#include "link/jlink_tcp.h"
+#include "link/uart.h"
+#include "link/voicechat.h"
 
 static const int kMaxHellos = 8;
 static const uint32_t kHelloPeriodMs = 500;

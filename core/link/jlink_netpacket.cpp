@@ -1,12 +1,12 @@
 // Link over netplay packets: the session takeover of the link mode, the
 // data packet queue, and the voice offer by hellos.
-#include "jlink_netpacket.h"
+#include "link/jlink_netpacket.h"
 
 #include <string.h>
 
 #include "common/byteorder.h"
-#include "jlink.h"
-#include "voicechat.h"
+#include "link/jlink.h"
+#include "link/voicechat.h"
 
 const struct retro_netpacket_callback jlink_netpacket_callback = {
     JLinkNPStart, JLinkNPReceive, JLinkNPStop, JLinkNPPoll, nullptr, nullptr, JLINK_NP_PROTOCOL,

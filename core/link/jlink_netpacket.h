@@ -3,7 +3,7 @@
 // voice packets once a small hello exchange shows both ends want voice.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

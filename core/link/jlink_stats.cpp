@@ -1,5 +1,5 @@
 // Link statistics: one line per interval of at least 5 s while connected.
-#include "jlink_internal.h"
+#include "link/jlink_internal.h"
 
 #include <stdio.h>
 

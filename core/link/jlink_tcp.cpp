@@ -1,6 +1,6 @@
 // Link cable over TCP. All sockets are non-blocking; every send passes
 // MSG_NOSIGNAL so a peer that resets the connection cannot end the process.
-#include "jlink_tcp.h"
+#include "link/jlink_tcp.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

@@ -1,12 +1,12 @@
 // Latency hiding: bounded waits for the peer's reply inside a field, the
 // field's wait budget and its adaptive safety margin.
-#include "jlink_internal.h"
+#include "link/jlink_internal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "jlink_discover.h"
-#include "voicemodem.h"
+#include "link/jlink_discover.h"
+#include "link/voicemodem.h"
 
 int32_t jlinkFramePeriodUsec = 16667;
 uint64_t jlinkFrameStartUsec = 0;

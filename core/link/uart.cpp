@@ -1,13 +1,13 @@
 // UART: the transmit shifter with its holding register, the receiver fed
 // from the link, the status word, and the link-wait hooks of status polling.
-#include "uart.h"
+#include "link/uart.h"
 
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "event.h"
-#include "jaguar.h"
-#include "jerry.h"
-#include "jlink.h"
+#include "machine/event.h"
+#include "machine/jaguar.h"
+#include "machine/jerry.h"
+#include "link/jlink.h"
 #include "m68k/m68kinterface.h"
 
 static const uint32_t kClocksPerChar = 176;  // 16x oversampling of 11 bits

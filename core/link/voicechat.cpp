@@ -1,12 +1,12 @@
 // Voice chat: settings, capture and gate, sending, receiving into the
 // speaker streams, and mixing into the field's audio.
-#include "voicechat.h"
+#include "link/voicechat.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "jlink.h"
-#include "jlink_discover.h"
+#include "link/jlink.h"
+#include "link/jlink_discover.h"
 
 static const uint32_t kMicPullPerField = 8000000;  // 8000 Hz x 1000
 static const int kVadHangFrames = 8;

@@ -4,7 +4,7 @@
 // jitter ring per speaker and are mixed into the field's audio.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
 // Voice chat coding: G.711 mu-law and the 172-byte voice packet.
-#include "voicechat.h"
+#include "link/voicechat.h"
 
 #include <string.h>
 

@@ -1,18 +1,18 @@
 // Voice chat's front-end side: the libretro microphone interface, the voice
 // options, and the per-field step of the field loop with its log lines.
-#include "voicechat.h"
+#include "link/voicechat.h"
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "jaguar.h"
-#include "jlink.h"
-#include "jlink_discover.h"
-#include "jlink_netpacket.h"
-#include "libretro_core.h"
-#include "libretro_options.h"
-#include "log.h"
+#include "machine/jaguar.h"
+#include "link/jlink.h"
+#include "link/jlink_discover.h"
+#include "link/jlink_netpacket.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_options.h"
+#include "machine/log.h"
 
 struct retro_microphone_interface voicechat_mic_iface;
 int voicechat_mic_iface_ok = 0;

@@ -1,11 +1,11 @@
 // Voice Modem: command words from the console, the call state, wire
 // messages to and from the peer modem, and the ring cadence.
-#include "voicemodem.h"
+#include "link/voicemodem.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "jlink.h"
+#include "link/jlink.h"
 
 static uint8_t vmRxQ[VM_RX_QUEUE_SIZE];
 static uint32_t vmRxHead, vmRxCount;

@@ -9,7 +9,7 @@
 //   r/R register fields
 // The pattern is turned into bits, mask and kinds at compile time; a pattern
 // with a wrong length or an unknown letter does not compile.
-#include "readcpu.h"
+#include "m68k/readcpu.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "m68kinterface.h"
+#include "m68k/m68kinterface.h"
 
 // Value of a 3-bit quick field (ADDQ, SUBQ, shift counts): 0 means 8.
 inline constexpr int32_t imm8_table[8] = { 8, 1, 2, 3, 4, 5, 6, 7 };

@@ -1,7 +1,7 @@
 // Status register packing, exception and interrupt entry, the handler of
 // opcodes without a 68000 instruction (with the emulated 32-bit multiply and
 // divide) and the exact DIVU.W/DIVS.W timing.
-#include "m68kinterface.h"
+#include "m68k/m68kinterface.h"
 
 uint32_t last_fault_for_exception_3;
 uint32_t last_addr_for_exception_3;

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "readcpu.h"
+#include "m68k/readcpu.h"
 
 void BuildCPUFunctionTable(void)
 {

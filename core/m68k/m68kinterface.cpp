@@ -1,10 +1,10 @@
 // The 68000 driver: reset, the time-slice loop with interrupt sampling,
 // interrupt request lines, register access by index and the state block.
-#include "m68kinterface.h"
+#include "m68k/m68kinterface.h"
 
 #include <string.h>
 
-#include "readcpu.h"
+#include "m68k/readcpu.h"
 
 M68KRegs regs;
 

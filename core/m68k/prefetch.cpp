@@ -11,7 +11,7 @@
 //
 // Main RAM is read and patched directly: the swaps cost no bus time and are
 // not seen by the snoop.
-#include "m68kinterface.h"
+#include "m68k/m68kinterface.h"
 
 #include <string.h>
 

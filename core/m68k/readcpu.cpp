@@ -1,7 +1,7 @@
 // Expansion of the instruction templates into the decoded table and merging
 // of opcodes into handler groups. Linked into the core and into the handler
 // generator, so it uses nothing of the machine.
-#include "readcpu.h"
+#include "m68k/readcpu.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "m68kinterface.h"
+#include "m68k/m68kinterface.h"
 
 // Mnemonic numbers; also the instruction family number handlers store in
 // OpcodeFamily.

@@ -1,4 +1,4 @@
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 
 BusArbiter busArbiter = {3, 10, 3, 5, 0, 1, 0, 0, 0, 0};
 

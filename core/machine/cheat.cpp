@@ -1,9 +1,9 @@
 // Cheat codes: parsing of one code, the fixed-size list filled from the
 // front-end's cheat texts, and its application through the bus.
-#include "cheat.h"
+#include "machine/cheat.h"
 
-#include "jaguar.h"
-#include "log.h"
+#include "machine/jaguar.h"
+#include "machine/log.h"
 
 #include <ctype.h>
 #include <string.h>

@@ -2,16 +2,16 @@
 // command before it runs) and the field loop (one tick per field with the
 // picture); reports through the log and event kind 5 of the front-end
 // extension, at most once per 600 fields and kind.
-#include "crash_detect.h"
+#include "machine/crash_detect.h"
 
 #include "blitter/blitter.h"
-#include "boot_config.h"
-#include "cdrom.h"
+#include "content/boot_config.h"
+#include "cd/cdrom.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/shadowfb.h"
-#include "cx_frontend_ext.h"
-#include "log.h"
+#include "libretro/cx_frontend_ext.h"
+#include "machine/log.h"
 #include "m68k/m68kinterface.h"
 
 #include <stdarg.h>

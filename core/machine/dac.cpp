@@ -1,16 +1,16 @@
 // DAC: capture of the I2S words into two rings at the emulated word rate,
 // and their resampling by linear interpolation into the field's block of
 // output frames, one scheduler event per frame.
-#include "dac.h"
+#include "machine/dac.h"
 
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "event.h"
-#include "jaguar.h"
-#include "jerry.h"
-#include "libretro_core.h"
-#include "perf_iface.h"
-#include "settings.h"
+#include "machine/event.h"
+#include "machine/jaguar.h"
+#include "machine/jerry.h"
+#include "libretro/libretro_core.h"
+#include "machine/perf_iface.h"
+#include "machine/settings.h"
 
 #include <math.h>
 #include <string.h>

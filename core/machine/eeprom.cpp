@@ -2,12 +2,12 @@
 // then 16 data bits for WRITE and WRAL; READ shifts a dummy 0 and the word
 // out, most significant bit first. There is no timing: programming completes
 // at once and answers busy on the next data-out read only.
-#include "eeprom.h"
+#include "machine/eeprom.h"
 
-#include "cdrom.h"
+#include "cd/cdrom.h"
 #include "common/byteorder.h"
-#include "libretro_core.h"
-#include "memtrack.h"
+#include "libretro/libretro_core.h"
+#include "cartridges/memtrack.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // Event scheduler: two fixed 32-slot lists searched linearly. Live entries
 // are always slots 0..count-1; removing one moves the last live entry into
 // the freed slot, so slot order is not always scheduling order.
-#include "event.h"
+#include "machine/event.h"
 
 #include "common/byteorder.h"
 

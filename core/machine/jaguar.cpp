@@ -1,17 +1,17 @@
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "common/byteorder.h"
-#include "cdrom.h"
+#include "cd/cdrom.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "debug/gdbstub.h"
-#include "jaggd.h"
-#include "jerry.h"
+#include "cartridges/jaggd.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
-#include "memtrack.h"
+#include "cartridges/memtrack.h"
 
 const char *const whoName[10] = {
     "Unknown", "Jaguar", "DSP", "GPU", "TOM", "JERRY", "M68K", "Blitter", "OP", "Debugger",

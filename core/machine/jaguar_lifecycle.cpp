@@ -1,18 +1,18 @@
 // Power-on, reset and tear-down of the console, and the xorshift generator
 // that fills memory at power-on.
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
-#include "cdrom.h"
+#include "cd/cdrom.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "event.h"
-#include "file.h"
-#include "jaggd.h"
-#include "jerry.h"
+#include "machine/event.h"
+#include "content/file.h"
+#include "cartridges/jaggd.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

@@ -1,22 +1,22 @@
 // The field loop: 68000, GPU and DSP slices between scheduled events, the
 // half-line event, bus stall and clock scaling of the 68000, and the hook the
 // 68000 runs before every instruction.
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
-#include "cdrom.h"
+#include "machine/bus_arbiter.h"
+#include "cd/cdrom.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "debug/gdbstub.h"
-#include "event.h"
-#include "jagcd_hle.h"
-#include "joystick.h"
+#include "machine/event.h"
+#include "cd/jagcd_hle.h"
+#include "ports/joystick.h"
 #include "m68k/m68kinterface.h"
-#include "nvmbios.h"
-#include "perf_iface.h"
-#include "settings.h"
+#include "cartridges/nvmbios.h"
+#include "machine/perf_iface.h"
+#include "machine/settings.h"
 
 #include <assert.h>
 

@@ -1,24 +1,24 @@
 // JERRY's bus front, its two interval timers, the I2S word clock and the
 // interrupt mask and pending bits. Addresses no device claims fall through
 // to a 64 KB register image.
-#include "jerry.h"
+#include "machine/jerry.h"
 
-#include "cdrom.h"
+#include "cd/cdrom.h"
 #include "chips/dsp.h"
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "dac.h"
-#include "eeprom.h"
-#include "event.h"
-#include "inputdev.h"
-#include "jaggd.h"
-#include "jaguar.h"
-#include "joystick.h"
+#include "machine/dac.h"
+#include "machine/eeprom.h"
+#include "machine/event.h"
+#include "ports/inputdev.h"
+#include "cartridges/jaggd.h"
+#include "machine/jaguar.h"
+#include "ports/joystick.h"
 #include "m68k/m68kinterface.h"
-#include "memtrack.h"
-#include "paddle.h"
-#include "settings.h"
-#include "uart.h"
+#include "cartridges/memtrack.h"
+#include "ports/paddle.h"
+#include "machine/settings.h"
+#include "link/uart.h"
 
 #include <string.h>
 

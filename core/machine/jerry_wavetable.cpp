@@ -1,7 +1,7 @@
 // JERRY's 4 KB wave table at $F1D000: eight 128-entry waveforms, generated
 // here rather than copied from any console ROM. The first two are a triangle
 // and a sine; the rest are our own set.
-#include "jerry.h"
+#include "machine/jerry.h"
 
 #include "common/byteorder.h"
 

@@ -1,4 +1,4 @@
-#include "log.h"
+#include "machine/log.h"
 
 #include <stdarg.h>
 #include <stdio.h>

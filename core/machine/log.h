@@ -2,7 +2,7 @@
 // else to standard error without a level.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 extern retro_log_printf_t cx_log_cb;
 

@@ -1,9 +1,9 @@
 // Performance counters: the core registers eight counters with the
 // front-end's performance interface and brackets its hot loops with start
 // and stop; the front-end owns the clock and the totals.
-#include "perf_iface.h"
+#include "machine/perf_iface.h"
 
-#include "log.h"
+#include "machine/log.h"
 
 #include <string.h>
 

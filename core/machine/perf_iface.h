@@ -2,7 +2,7 @@
 // The instrumented code tests cxPerfActive before every enter and leave.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stdint.h>
 

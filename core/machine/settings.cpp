@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "machine/settings.h"
 
 CoreSettings cxs;
 BootConfig bootConfig;

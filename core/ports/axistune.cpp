@@ -1,8 +1,8 @@
-#include "axistune.h"
+#include "ports/axistune.h"
 
-#include "inputdev.h"
-#include "libretro.h"
-#include "libretro_options.h"
+#include "ports/inputdev.h"
+#include "libretro/libretro.h"
+#include "libretro/libretro_options.h"
 
 #include <stdlib.h>
 #include <string.h>

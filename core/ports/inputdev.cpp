@@ -2,13 +2,13 @@
 // step the bank of bank-switching ones; each JOYSTICK read clocks the
 // quadrature devices once; both reads get the devices' bits laid over the
 // joypad bits.
-#include "inputdev.h"
+#include "ports/inputdev.h"
 
 #include "common/byteorder.h"
-#include "joystick.h"
-#include "libretro_input.h"
-#include "log.h"
-#include "paddle.h"
+#include "ports/joystick.h"
+#include "libretro/libretro_input.h"
+#include "machine/log.h"
+#include "ports/paddle.h"
 
 #include <string.h>
 

@@ -4,8 +4,8 @@
 // bits on the joypad bits.
 #pragma once
 
-#include "axistune.h"
-#include "quadrature.h"
+#include "ports/axistune.h"
+#include "ports/quadrature.h"
 
 #include <stdint.h>
 

@@ -1,10 +1,10 @@
 // Joypad ports. The game writes a row-select nibble per port into the low
 // byte of JOYSTICK and reads the pressed buttons of that row back as cleared
 // bits; behind a Team Tap the same nibble also picks one of four sockets.
-#include "joystick.h"
+#include "ports/joystick.h"
 
-#include "inputdev.h"
-#include "settings.h"
+#include "ports/inputdev.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

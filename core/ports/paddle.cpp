@@ -1,4 +1,4 @@
-#include "paddle.h"
+#include "ports/paddle.h"
 
 #include <string.h>
 

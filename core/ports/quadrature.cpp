@@ -1,4 +1,4 @@
-#include "quadrature.h"
+#include "ports/quadrature.h"
 
 #include <algorithm>
 

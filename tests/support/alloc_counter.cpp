@@ -1,6 +1,6 @@
 // The C library's allocator is wrapped: the replacements count and forward
 // to glibc's own entry points.
-#include "alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 
 #include <stdlib.h>
 

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "crash_detect.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/crash_detect.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <gtest/gtest.h>
 

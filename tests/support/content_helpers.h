@@ -2,7 +2,7 @@
 // building, a minimal cartridge image and content with a chosen CRC-32.
 #pragma once
 
-#include "log.h"
+#include "machine/log.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

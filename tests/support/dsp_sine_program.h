@@ -5,8 +5,8 @@
 
 #include "chips/dsp.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "jrisc.h"
+#include "machine/jaguar.h"
+#include "tests/support/jrisc.h"
 
 #include <math.h>
 

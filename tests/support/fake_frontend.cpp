@@ -1,4 +1,4 @@
-#include "fake_frontend.h"
+#include "tests/support/fake_frontend.h"
 
 #include <stdarg.h>
 #include <stdio.h>

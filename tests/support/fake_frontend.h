@@ -62,7 +62,7 @@
 // Every input_state call is recorded in `inputQueries`, every poll counted.
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-#include "fake_netplay.h"
+#include "tests/support/fake_netplay.h"
 
 namespace fakefe {
 

@@ -11,7 +11,7 @@
 //   host.sent                            // everything the core sent
 #pragma once
 
-#include "libretro.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

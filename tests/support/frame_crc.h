@@ -3,9 +3,9 @@
 // significant first.
 #pragma once
 
-#include "crc32.h"
-#include "libretro.h"
-#include "libretro_core.h"
+#include "machine/crc32.h"
+#include "libretro/libretro.h"
+#include "libretro/libretro_core.h"
 
 #include <stdint.h>
 

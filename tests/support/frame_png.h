@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/png.h"
-#include "libretro_core.h"
+#include "libretro/libretro_core.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -4,10 +4,10 @@
 // and every wait is bounded.
 #pragma once
 
-#include "jlink.h"
-#include "jlink_discover.h"
-#include "jlink_tcp.h"
-#include "uart.h"
+#include "link/jlink.h"
+#include "link/jlink_discover.h"
+#include "link/jlink_tcp.h"
+#include "link/uart.h"
 
 #include <gtest/gtest.h>
 

@@ -4,16 +4,16 @@
 // calls retro_init. TearDown always ends with retro_deinit.
 #pragma once
 
-#include "crash_detect.h"
-#include "fake_frontend.h"
-#include "inputdev.h"
-#include "libretro_core.h"
-#include "libretro_input.h"
-#include "libretro_options.h"
-#include "machine_fixture.h"
-#include "memtrack.h"
-#include "nvmbios.h"
-#include "test_loader.h"
+#include "machine/crash_detect.h"
+#include "tests/support/fake_frontend.h"
+#include "ports/inputdev.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_input.h"
+#include "libretro/libretro_options.h"
+#include "tests/support/machine_fixture.h"
+#include "cartridges/memtrack.h"
+#include "cartridges/nvmbios.h"
+#include "tests/support/test_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 
 #include <stdint.h>
 

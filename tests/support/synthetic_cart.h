@@ -4,9 +4,9 @@
 #pragma once
 
 #include "common/byteorder.h"
-#include "file.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "content/file.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

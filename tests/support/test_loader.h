@@ -6,12 +6,12 @@
 #pragma once
 
 #include "chips/shadowfb.h"
-#include "crash_detect.h"
-#include "jaguar.h"
-#include "libretro_core.h"
-#include "libretro_options.h"
-#include "settings.h"
-#include "synthetic_cart.h"
+#include "machine/crash_detect.h"
+#include "machine/jaguar.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_options.h"
+#include "machine/settings.h"
+#include "tests/support/synthetic_cart.h"
 
 namespace testload {
 

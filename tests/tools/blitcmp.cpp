@@ -17,12 +17,12 @@
 // bits under MASK equal VALUE (both hexadecimal).
 //
 // Exit codes: 0 loaded and ran, 1 load failure, 2 bad arguments.
-#include "fake_frontend.h"
-#include "headless_util.h"
+#include "tests/support/fake_frontend.h"
+#include "tests/tools/headless_util.h"
 
 #include "blitter/blitter.h"
-#include "libretro.h"
-#include "settings.h"
+#include "libretro/libretro.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 #include <stdlib.h>

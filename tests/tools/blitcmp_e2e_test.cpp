@@ -3,8 +3,8 @@
 // cartridge and a uniform pixel-mode fill) and two distinct commands that
 // they do not (a phrase-mode fill with four different pattern pixels, which
 // the engines number from opposite ends).
-#include "temp_dir.h"
-#include "tool_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
 

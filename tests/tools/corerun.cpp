@@ -22,15 +22,15 @@
 // corvane_pal=enabled.
 //
 // Exit codes: 0 loaded and ran, 1 load or output failure, 2 bad arguments.
-#include "fake_frontend.h"
-#include "frame_crc.h"
-#include "frame_png.h"
-#include "headless_util.h"
+#include "tests/support/fake_frontend.h"
+#include "tests/support/frame_crc.h"
+#include "tests/support/frame_png.h"
+#include "tests/tools/headless_util.h"
 
-#include "crc32.h"
-#include "jaguar.h"
-#include "libretro.h"
-#include "libretro_core.h"
+#include "machine/crc32.h"
+#include "machine/jaguar.h"
+#include "libretro/libretro.h"
+#include "libretro/libretro_core.h"
 #include "m68k/m68kinterface.h"
 
 #include <stdio.h>

@@ -2,7 +2,7 @@
 // own process, with an empty temporary system folder: no boot ROM or CD BIOS
 // file anywhere, so cartridges and executables start through the
 // high-level boot.
-#include "tool_run.h"
+#include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
 

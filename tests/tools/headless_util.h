@@ -2,7 +2,7 @@
 // reading a content file and printing the core's recorded log lines.
 #pragma once
 
-#include "fake_frontend.h"
+#include "tests/support/fake_frontend.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -2,13 +2,13 @@
 // 16-bit pixels per frame), memo off and on, and the shadow planes: a
 // 320x240 Gouraud fill feeding the true-colour and 2x planes, then the line
 // fetches of a 2x frame.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "blitter/blitter.h"
 #include "chips/shadowfb.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <stdint.h>
 #include <stdio.h>

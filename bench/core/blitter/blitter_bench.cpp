@@ -3,12 +3,12 @@
 // general sequencer), a Gouraud-shaded fill and a copy with the data
 // comparator, launched through B_CMD as a program would; milliseconds per
 // blit for the accurate and the fast engine side by side.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "blitter/blitter.h"
 #include "common/byteorder.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -3,14 +3,14 @@
 // one 68000 instruction. Milliseconds for the first request and for the
 // same request again (answered from memory), on a CUE/BIN image and on an
 // uncompressed CHD made from the same tracks.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "../tests/core/disc_fixtures.h"
-#include "cdintf.h"
-#include "jagcd_hle_internal.h"
-#include "jaguar.h"
+#include "tests/support/disc_fixtures.h"
+#include "cd/cdintf.h"
+#include "cd/jagcd_hle_internal.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -1,9 +1,9 @@
 // Sector reads from disc images: 10,000 consecutive sectors of a CUE/BIN
 // image and of an uncompressed CHD made from the same tracks.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "../tests/core/disc_fixtures.h"
-#include "cdintf.h"
+#include "tests/support/disc_fixtures.h"
+#include "cd/cdintf.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -1,15 +1,15 @@
 // CD audio streaming: 600 NTSC fields of an audio track playing, as the
 // controller sees them (525 ticks and 735 I2S samples per field), alone and
 // inside the machine's field loop with the 68000 idle.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "../tests/core/disc_fixtures.h"
-#include "bus_arbiter.h"
-#include "cdintf.h"
-#include "cdrom_internal.h"
-#include "jaguar.h"
+#include "tests/support/disc_fixtures.h"
+#include "machine/bus_arbiter.h"
+#include "cd/cdintf.h"
+#include "cd/cdrom_internal.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -3,15 +3,15 @@
 // displayed lines of a field) and of the whole video output (every half-line
 // through TOM, 240 rows of 16-bit CRY drawn by the Object Processor from one
 // bitmap as wide as the picture and converted by the CRY renderer).
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "../tests/core/op_lists.h"
-#include "bus_arbiter.h"
+#include "tests/support/op_lists.h"
+#include "machine/bus_arbiter.h"
 #include "chips/op.h"
 #include "chips/tom.h"
-#include "event.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/event.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 

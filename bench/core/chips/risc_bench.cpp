@@ -1,7 +1,7 @@
 // Throughput of the GPU and DSP: the instruction executor on a register-only
 // sequence (each word split into its fields and handed to executeOpcode),
 // and the execution loops on programs in local RAM.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "chips/gpu.h"
 
@@ -67,13 +67,13 @@ CORVANE_BENCH(GpuRegisterOnlyExecute);
 // 26.6 M instructions per processor per emulated second; goal in Release: at
 // least 100 M simple GPU instructions per second.
 
-#include "../tests/core/jrisc.h"
-#include "bus_arbiter.h"
+#include "tests/support/jrisc.h"
+#include "machine/bus_arbiter.h"
 #include "chips/dsp.h"
 #include "chips/risc_timing.h"
 #include "debug/gdbstub.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <string.h>
 

@@ -1,15 +1,15 @@
 // The idle-loop fast-forward on a GPU polling loop: emulated instructions
 // per host second and emulated fields per host second with the skip off and
 // on. The GPU runs alone, in slices of one NTSC half-line, 525 per field.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "../tests/core/jrisc.h"
-#include "bus_arbiter.h"
+#include "tests/support/jrisc.h"
+#include "machine/bus_arbiter.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
 #include "debug/gdbstub.h"
-#include "jaguar.h"
-#include "settings.h"
+#include "machine/jaguar.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,15 +1,15 @@
 // Texture hooks per blit launch: the dump's hash of a 64x64 16-bit source, and
 // replacement's pre-blit step against a pack of 10,000 entries; microseconds
 // per call.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "blitter/blitter.h"
 #include "chips/texdump.h"
 #include "chips/texreplace.h"
 #include "common/byteorder.h"
 #include "common/png.h"
-#include "jaguar.h"
-#include "titledb.h"
+#include "machine/jaguar.h"
+#include "content/titledb.h"
 
 #include <stdint.h>
 #include <stdio.h>

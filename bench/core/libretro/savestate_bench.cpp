@@ -1,11 +1,11 @@
 // Host time of retro_serialize and retro_unserialize on the 2.6 MB stream,
 // with the synthetic cartridge loaded.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "fake_frontend.h"
-#include "libretro_core.h"
-#include "libretro_state.h"
-#include "test_loader.h"
+#include "tests/support/fake_frontend.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_state.h"
+#include "tests/support/test_loader.h"
 
 #include <stdio.h>
 

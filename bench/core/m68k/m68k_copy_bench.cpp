@@ -4,7 +4,7 @@
 // second and as a multiple of the console's 68000 clock.
 #include <stdio.h>
 
-#include "m68k_run.h"
+#include "bench/core/m68k/m68k_run.h"
 
 static void m68k_copy_loop()
 {

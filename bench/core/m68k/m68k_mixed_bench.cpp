@@ -3,7 +3,7 @@
 // bus, reported as emulated 68000 cycles per second.
 #include <stdio.h>
 
-#include "m68k_run.h"
+#include "bench/core/m68k/m68k_run.h"
 
 namespace {
 

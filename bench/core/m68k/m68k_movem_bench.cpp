@@ -3,8 +3,8 @@
 // and the machine's bus, reported as emulated 68000 cycles per second.
 #include <stdio.h>
 
-#include "bus_arbiter.h"
-#include "m68k_run.h"
+#include "machine/bus_arbiter.h"
+#include "bench/core/m68k/m68k_run.h"
 
 static void m68k_movem_jsr_rts()
 {

@@ -4,7 +4,7 @@
 // same loop storing far from pc is measured alongside for comparison.
 #include <stdio.h>
 
-#include "m68k_run.h"
+#include "bench/core/m68k/m68k_run.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "bench.h"
+#include "bench/bench.h"
 #include "m68k/m68kinterface.h"
 
 // Other benchmarks install test handlers: a fresh table of the generated

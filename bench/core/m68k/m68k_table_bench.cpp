@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "bench.h"
+#include "bench/bench.h"
 #include "m68k/readcpu.h"
 
 static void m68k_table_build()

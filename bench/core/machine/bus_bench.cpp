@@ -1,10 +1,10 @@
 // Throughput of the 68000's bus accessors on a mix of main RAM, cartridge and
 // TOM register traffic.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/tom.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
 
 #include <stdint.h>

@@ -2,18 +2,18 @@
 // through JaguarExecuteNew with the 68000 busy and the other chips idle, and
 // the same cartridge through retro_run with a scripted front-end, also with
 // the DSP streaming audio, and with the performance counters off and on.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "../tests/core/synthetic_cart.h"
-#include "bus_arbiter.h"
-#include "dac.h"
-#include "dsp_sine_program.h"
-#include "fake_frontend.h"
-#include "libretro_core.h"
-#include "test_loader.h"
-#include "jaguar.h"
+#include "tests/support/synthetic_cart.h"
+#include "machine/bus_arbiter.h"
+#include "machine/dac.h"
+#include "tests/support/dsp_sine_program.h"
+#include "tests/support/fake_frontend.h"
+#include "libretro/libretro_core.h"
+#include "tests/support/test_loader.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <stdio.h>
 

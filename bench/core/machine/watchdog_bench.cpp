@@ -1,9 +1,9 @@
 // Host time of the crash watchdog's per-field tick on a 320 x 240 picture
 // (about 256 sampled pixels and a few comparisons), with the GPU and DSP
 // idle and the picture changing every field.
-#include "bench.h"
+#include "bench/bench.h"
 
-#include "crash_detect.h"
+#include "machine/crash_detect.h"
 
 #include <stdio.h>
 

@@ -1,7 +1,7 @@
 // LEA, PEA, JMP and JSR: the effective address itself is the operand. LEA
 // tests nothing; PEA tests the stack it pushes to; JMP and JSR test the
 // target. JSR pushes its return address with pc still on the JSR.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchAddress(const HandlerSpec &h)
 {

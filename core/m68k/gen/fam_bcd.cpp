@@ -1,7 +1,7 @@
 // ABCD and SBCD, Dy,Dx and -(Ay),-(Ax): packed-decimal bytes with extend.
 // Bytes that are not decimal go through the same binary adjustment. Z is only
 // ever cleared, so a multi-byte chain keeps it set while every byte is zero.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchBcd(const HandlerSpec &h) { return h.mnemonic == i_ABCD || h.mnemonic == i_SBCD; }
 

@@ -2,7 +2,7 @@
 // in an extension word (static). A data register is a long (bit number
 // modulo 32), anything else a byte in memory (modulo 8), so nothing faults.
 // Only Z changes.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchBits(const HandlerSpec &h)
 {

@@ -3,7 +3,7 @@
 // anything else is the displacement itself. An odd displacement of a taken
 // branch raises an address error before anything changes; BSR pushes its
 // return address, then loads pc.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchBranch(const HandlerSpec &h) { return h.mnemonic == i_Bcc || h.mnemonic == i_BSR; }
 

@@ -3,7 +3,7 @@
 // zero stacks the next instruction's address. An overflowing quotient only
 // sets V and N; Dn and Z stay. The time beyond the base comes from the
 // divider's own bit-by-bit model, in the overflow case as well.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchDivide(const HandlerSpec &h) { return h.mnemonic == i_DIVU || h.mnemonic == i_DIVS; }
 

@@ -1,5 +1,5 @@
 // EXG Dx,Dy, EXG Ax,Ay and EXG Dx,Ay: swap two whole registers, no flags.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchExg(const HandlerSpec &h) { return h.mnemonic == i_EXG; }
 

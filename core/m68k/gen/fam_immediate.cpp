@@ -1,7 +1,7 @@
 // ORI, ANDI, EORI, SUBI, ADDI and CMPI with a data destination (opcode
 // line 0): the immediate, then the destination's words; the destination is
 // read, combined and (except CMPI) written back at the same address.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchImmediate(const HandlerSpec &h)
 {

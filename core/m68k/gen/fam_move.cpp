@@ -2,7 +2,7 @@
 // is fully handled (words, address, test, read, step) before the
 // destination is decoded, so a register named by both operands is seen
 // stepped by the destination. The memory write comes last.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchMove(const HandlerSpec &h) { return h.mnemonic == i_MOVE || h.mnemonic == i_MOVEA; }
 

@@ -3,7 +3,7 @@
 // register moved. Only the start address is tested: every further address
 // differs from it by a multiple of 2. Registers to memory advance pc before
 // the first write, memory to registers after the last read.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchMovem(const HandlerSpec &h) { return h.mnemonic == i_MVMLE || h.mnemonic == i_MVMEL; }
 

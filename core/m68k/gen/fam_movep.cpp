@@ -1,7 +1,7 @@
 // MOVEP: a word or long between a data register and every other byte of
 // memory. Byte accesses only, so neither set tests an address; the
 // register-to-memory forms change pc after their writes in both sets.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchMovep(const HandlerSpec &h) { return h.mnemonic == i_MVPMR || h.mnemonic == i_MVPRM; }
 

@@ -1,7 +1,7 @@
 // MULU.W and MULS.W <ea>,Dn: 16 x 16 -> 32 bits. The time grows with the
 // source: MULU by its one bits, MULS by the bit pairs that differ in the
 // source sign-extended to 32 bits and shifted left by one.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchMultiply(const HandlerSpec &h) { return h.mnemonic == i_MULU || h.mnemonic == i_MULS; }
 

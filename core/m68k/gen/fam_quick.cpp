@@ -1,6 +1,6 @@
 // Opcode line 5: ADDQ and SUBQ (a constant 1-8 from the opcode), Scc (a byte
 // of all ones or zeros by a condition) and DBcc (the counted loop).
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchQuick(const HandlerSpec &h)
 {

@@ -8,7 +8,7 @@
 // through X); ROL and ROR never touch X.
 //
 // Memory forms: one word in memory shifted by one.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchShift(const HandlerSpec &h) { return h.mnemonic >= i_ASR && h.mnemonic <= i_ROXRW; }
 

@@ -2,7 +2,7 @@
 // TST, TAS, SWAP and EXT. A memory operand is read (CLR too, discarding the
 // value), its register stepped, the result computed, pc advanced and the
 // result written back at the same address; TST only reads.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchSingle(const HandlerSpec &h)
 {

@@ -6,7 +6,7 @@
 // instructions access A7 in their own order (LINK pushes before it reads its
 // displacement, RTD pops before it does), so their bodies are written out
 // here rather than through the operand helpers.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 bool matchStatus(const HandlerSpec &h)
 {

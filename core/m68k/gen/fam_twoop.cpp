@@ -9,7 +9,7 @@
 //   ADDX/SUBX  source, then destination from the already stepped register;
 //              Z only cleared
 //   CMPM       (Ay)+ then (Ax)+, flags only
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 namespace {
 

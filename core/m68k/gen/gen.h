@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "readcpu.h"
+#include "m68k/readcpu.h"
 
 enum class HandlerSet { Checked, Unchecked };  // _5_ff, _4_ff
 

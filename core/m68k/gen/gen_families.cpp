@@ -1,6 +1,6 @@
 // The family emitters the generator knows. Every 68000 handler group must
 // belong to one of them; a group that does not stops the build.
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 static const Family kFamilies[] = {
     { "MOVEP", matchMovep, emitMovep },

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 std::string handlerName(uint32_t opcode, HandlerSet set)
 {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gen.h"
+#include "m68k/gen/gen.h"
 
 namespace {
 

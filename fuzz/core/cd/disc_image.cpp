@@ -2,8 +2,8 @@
 // the file's extension. Beside a CUE sheet lies "track.bin" (four sectors)
 // for the sheet to name. After a successful open, the table of contents is
 // read and a few sectors are read back.
-#include "cdintf.h"
-#include "fuzz_util.h"
+#include "cd/cdintf.h"
+#include "fuzz/fuzz_util.h"
 
 #include <vector>
 

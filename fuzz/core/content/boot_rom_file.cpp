@@ -1,6 +1,6 @@
 // The cartridge boot ROM file check over an arbitrary file.
-#include "boot_config.h"
-#include "fuzz_util.h"
+#include "content/boot_config.h"
+#include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

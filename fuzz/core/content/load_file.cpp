@@ -2,8 +2,8 @@
 // (when defined) overwrites the first bytes so that the bytes reach that
 // format's loader (ABS, COFF, JAG, PRG); without it the bytes are taken as
 // they come (cartridges, headerless and raw programs).
-#include "file.h"
-#include "jaguar.h"
+#include "content/file.h"
+#include "machine/jaguar.h"
 
 #include <stddef.h>
 #include <stdint.h>

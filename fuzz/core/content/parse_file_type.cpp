@@ -1,5 +1,5 @@
 // Content classification of arbitrary bytes.
-#include "file.h"
+#include "content/file.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // retro_load_game with the bytes as a data block, through the scripted
 // front-end of the tests (no system folder files, so no boot ROM).
-#include "fake_frontend.h"
-#include "libretro.h"
+#include "tests/support/fake_frontend.h"
+#include "libretro/libretro.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
 // The 68000 test-vector reader of the test suite over arbitrary bytes.
-#include "vectors.h"
+#include "tests/core/m68k/vectors.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // Blit memoisation: recording, dirty checks, hits and their deferred replay,
 // unusable records, flushes, verify mode and the CD refusal.
-#include "blitter_fixture.h"
-#include "content_helpers.h"
+#include "tests/support/blitter_fixture.h"
+#include "tests/support/content_helpers.h"
 #include "chips/shadowfb.h"
 #include "chips/tom_colour.h"
-#include "crc32.h"
+#include "machine/crc32.h"
 
 #include <vector>
 

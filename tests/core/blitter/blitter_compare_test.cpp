@@ -1,10 +1,10 @@
 // The engine comparison harness: statistics, skipping, the histogram's
 // bound, the accurate outcome it leaves, its log lines and bounds, and a
 // failed allocation.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
 #include "blitter/blitter_decode.h"
-#include "content_helpers.h"
+#include "tests/support/content_helpers.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // selection, Gouraud and computed Z, source shading, the Z, data and bit
 // comparators, background writes, the write masks below 8 bits per pixel and
 // the pixel sizes that are not ones.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
 using namespace blittest;
 

@@ -2,7 +2,7 @@
 // pitch, Z offset, inner counts per mode, pointer advance and updates,
 // clipping, the A2 mask, source alignment, the never-ending cap and the
 // memory rules at the end of main RAM.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
 #include "blitter/blitter_addr.h"
 

@@ -2,7 +2,7 @@
 // in phrase mode, Gouraud lanes, the bit comparator, Z, the adder, clipping,
 // bad input, and its agreement with the accurate engine on plain copies and
 // fills.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
 #include "blitter/blitter_decode.h"
 

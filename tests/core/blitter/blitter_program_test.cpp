@@ -1,7 +1,7 @@
 // A 68000 program on the machine's bus drives the blitter through its
 // registers: it starts a 320x240 16-bit copy, polls B_CMD and reads the
 // pointers back.
-#include "machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 #include <stdio.h>
 

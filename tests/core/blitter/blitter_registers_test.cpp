@@ -1,9 +1,9 @@
 // The blitter's register file and launch path: storage rules, the status
 // word, what launches, the hung latch, the busy estimate and its charges,
 // the launch log and the nested-launch refusal.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
-#include "log.h"
+#include "machine/log.h"
 
 #include <stdarg.h>
 #include <stdio.h>

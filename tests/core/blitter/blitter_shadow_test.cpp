@@ -1,7 +1,7 @@
 // Both blitter engines feed the shadow planes while they write Gouraud
 // pixels: true colour keeps the intensity fraction, internal resolution
 // keeps sub-samples for exactly the pixels written.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 #include "chips/shadowfb.h"
 #include "chips/tom_colour.h"
 

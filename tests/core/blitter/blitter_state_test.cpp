@@ -1,6 +1,6 @@
 // The 463-byte blitter state block: exact field offsets, byte-identical
 // round trips, and what reset clears.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
 #include "blitter/blitter_decode.h"
 

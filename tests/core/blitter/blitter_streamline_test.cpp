@@ -2,7 +2,7 @@
 // sequencer: random fills and copies (sizes, depths 8/16/32, pixel and phrase
 // mode, either pointer as the destination, steps, pitches) must leave RAM and
 // the pointers identical. The generator is seeded, so a failure replays.
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 
 #include <random>
 #include <vector>

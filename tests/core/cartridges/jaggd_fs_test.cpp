@@ -2,8 +2,8 @@
 // path resolution inside "jaggd-sd", open modes, access, slots, records,
 // short names and the save-state block.
 #include "common/byteorder.h"
-#include "jaggd_fs.h"
-#include "temp_dir.h"
+#include "cartridges/jaggd_fs.h"
+#include "tests/support/temp_dir.h"
 
 #include <unistd.h>
 

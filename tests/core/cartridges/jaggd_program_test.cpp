@@ -1,12 +1,12 @@
 // A 68000 program in an 8 MB GameDrive image uses the card the way a game
 // does: routine table through the mailbox, bank switches and file calls
-// through the table's entries (tests/core/programs/jaggd_files.s). Then a
+// through the table's entries (tests/support/programs/jaggd_files.s). Then a
 // save state taken with its file open is loaded into a reset cartridge.
-#include "jaggd.h"
-#include "jaggd_fs.h"
-#include "content_helpers.h"
-#include "machine_fixture.h"
-#include "temp_dir.h"
+#include "cartridges/jaggd.h"
+#include "cartridges/jaggd_fs.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // The GameDrive cartridge: image loading by mode, the bank table through the
 // command register, the mailbox, host calls with their register and buffer
 // rules, the save-state block and the routine table.
-#include "jaggd.h"
-#include "jaggd_fs.h"
-#include "content_helpers.h"
-#include "machine_fixture.h"
-#include "temp_dir.h"
+#include "cartridges/jaggd.h"
+#include "cartridges/jaggd_fs.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <string>
 #include <vector>
@@ -437,10 +437,10 @@ TEST(GameDriveBlob, MatchesItsSourceAndLayout)
 
     const std::vector<uint8_t> assembled = content_test::M68kProgram("jaggd_blob");
     if (assembled.empty())
-        GTEST_SKIP() << "core/jaggd_blob.s was not assembled (needs m68k-linux-gnu-as and m68k-linux-gnu-objcopy at "
+        GTEST_SKIP() << "core/cartridges/jaggd_blob.s was not assembled (needs m68k-linux-gnu-as and m68k-linux-gnu-objcopy at "
                         "configure time)";
     EXPECT_EQ(assembled, std::vector<uint8_t>(jgdBlob, jgdBlob + sizeof jgdBlob))
-        << "core/jaggd_blob.cpp is out of date: run scripts/jaggd_blob.sh";
+        << "core/cartridges/jaggd_blob.cpp is out of date: run scripts/jaggd_blob.sh";
 }
 
 }  // namespace

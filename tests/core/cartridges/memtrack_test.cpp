@@ -1,9 +1,9 @@
 // The Memory Track flash through the 68000's bus: the unlock sequence and
 // its modes, identification, programming, the second-address read-back, the
 // save RAM of CD content and the state block.
-#include "libretro_fixture.h"
-#include "machine_fixture.h"
-#include "memtrack.h"
+#include "tests/support/libretro_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "cartridges/memtrack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The Memory Track file-system BIOS: a 68000 program calling $2404 the way
-// CD games do (tests/core/programs/nvm_calls.s), then the functions called
+// CD games do (tests/support/programs/nvm_calls.s), then the functions called
 // directly for the cases a program would make long: name packing, seeks,
 // searches, full cards, crafted flash images and the state block.
-#include "content_helpers.h"
-#include "machine_fixture.h"
-#include "memtrack.h"
-#include "nvmbios.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/machine_fixture.h"
+#include "cartridges/memtrack.h"
+#include "cartridges/nvmbios.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The CD boot strategies: the HLE boot and its call table, the real CD BIOS
 // boot from a staged image, the cartridge boot, and the "CDB1" block.
-#include "cd_hle_fixture.h"
+#include "tests/core/cd/cd_hle_fixture.h"
 
-#include "dac.h"
-#include "jagcd_bios.h"
-#include "jagcd_cart.h"
+#include "machine/dac.h"
+#include "cd/jagcd_bios.h"
+#include "cd/jagcd_cart.h"
 
 #include <string.h>
 

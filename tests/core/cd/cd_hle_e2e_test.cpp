@@ -1,16 +1,16 @@
 // A disc boots end to end without any CD BIOS: the assembled boot stub
-// (tests/core/programs/cd_hle_boot.s) reads a block of the game track
+// (tests/support/programs/cd_hle_boot.s) reads a block of the game track
 // through the HLE read service, waits for it with the poll entry and stores
 // the sum of the loaded longs, all under retro_run.
-#include "boot_config.h"
-#include "cdintf.h"
-#include "content_helpers.h"
-#include "crc32.h"
-#include "disc_control.h"
-#include "disc_fixtures.h"
-#include "jagcd_hle_internal.h"
-#include "libretro_fixture.h"
-#include "temp_dir.h"
+#include "content/boot_config.h"
+#include "cd/cdintf.h"
+#include "tests/support/content_helpers.h"
+#include "machine/crc32.h"
+#include "cd/disc_control.h"
+#include "tests/support/disc_fixtures.h"
+#include "cd/jagcd_hle_internal.h"
+#include "tests/support/libretro_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <string>

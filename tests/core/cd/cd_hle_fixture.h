@@ -7,13 +7,13 @@
 // sectors of pattern bytes, the longest of the session).
 #pragma once
 
-#include "cdintf.h"
-#include "cdrom_internal.h"
-#include "content_helpers.h"
-#include "disc_fixtures.h"
-#include "jagcd_hle_internal.h"
-#include "machine_fixture.h"
-#include "temp_dir.h"
+#include "cd/cdintf.h"
+#include "cd/cdrom_internal.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/disc_fixtures.h"
+#include "cd/jagcd_hle_internal.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The HLE read service: the read entry's registers, redirection, start
 // phase and marker search, the stream into RAM at the drive's rate, the
 // finish, the progress poll and the "HLE1" state block.
-#include "cd_hle_fixture.h"
+#include "tests/core/cd/cd_hle_fixture.h"
 
 #include "chips/gpu.h"
 

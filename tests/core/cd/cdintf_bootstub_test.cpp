@@ -1,5 +1,5 @@
 // The boot stub of the first session-2 track, from CUE/BIN images.
-#include "disc_test.h"
+#include "tests/core/cd/disc_test.h"
 
 using namespace disc_fixture;
 

@@ -1,6 +1,6 @@
 // DiscJuggler CDI images: versions 2, 3 and 3.5, malformed descriptors and
 // the repairs of damaged boot tracks.
-#include "disc_test.h"
+#include "tests/core/cd/disc_test.h"
 
 #include <algorithm>
 #include <functional>

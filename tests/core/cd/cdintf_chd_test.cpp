@@ -1,7 +1,7 @@
 // CHD images through libchdr: the fixture writer checked against the
 // library, track and session metadata, sector reads against the BIN they
 // were made from, virtual pregaps, and bad input.
-#include "disc_test.h"
+#include "tests/core/cd/disc_test.h"
 
 #include "common/file_stream.h"
 #include "common/vfs_implementation.h"

@@ -1,6 +1,6 @@
 // CUE sheets: parsing, layouts of single- and multi-file sheets, sector reads
 // and the table-of-contents queries.
-#include "disc_test.h"
+#include "tests/core/cd/disc_test.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
 // The CD controller's data paths: the FIFO, the I2S sample stream, the
 // sub-channel Q frames, the serial EEPROM and the direct head operations.
-#include "cdrom_fixture.h"
+#include "tests/core/cd/cdrom_fixture.h"
 
-#include "event.h"
-#include "jerry.h"
+#include "machine/event.h"
+#include "machine/jerry.h"
 
 namespace {
 

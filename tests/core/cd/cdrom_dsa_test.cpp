@@ -1,10 +1,10 @@
 // The CD controller's command channel: gotos and seek timing, the TOC
 // answers, single-word answers through the four-word queue, the status word
 // at $DFFF02, the interrupt edge, and the controller without a disc.
-#include "cdrom_fixture.h"
+#include "tests/core/cd/cdrom_fixture.h"
 
 #include "chips/tom.h"
-#include "jerry.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
 
 namespace {

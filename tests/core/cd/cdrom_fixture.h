@@ -7,11 +7,11 @@
 // 3 and 4 of 60, 30 and 20 sectors of pattern bytes.
 #pragma once
 
-#include "cdintf.h"
-#include "cdrom_internal.h"
-#include "content_helpers.h"
-#include "disc_fixtures.h"
-#include "temp_dir.h"
+#include "cd/cdintf.h"
+#include "cd/cdrom_internal.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 #include <math.h>
 

@@ -1,10 +1,10 @@
 // A 68000 program on the whole machine reads CD sectors through BUTCH: it
 // seeks, takes the FIFO interrupt at level 2 and copies FIFO_DATA into RAM.
-#include "cdintf.h"
-#include "cdrom_internal.h"
-#include "content_helpers.h"
-#include "disc_fixtures.h"
-#include "machine_fixture.h"
+#include "cd/cdintf.h"
+#include "cd/cdrom_internal.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/machine_fixture.h"
 
 #include <stdlib.h>
 

@@ -1,6 +1,6 @@
 // The CD controller's save-state blocks: the round trip, the older versions,
 // clamping of restored values and the "CDX1" extension block.
-#include "cdrom_fixture.h"
+#include "tests/core/cd/cdrom_fixture.h"
 
 #include "common/byteorder.h"
 

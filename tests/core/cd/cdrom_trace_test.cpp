@@ -1,8 +1,8 @@
 // The CD controller's trace ring, its switches, its dump and the diagnostic
 // summary line.
-#include "cdrom_fixture.h"
+#include "tests/core/cd/cdrom_fixture.h"
 
-#include "jerry.h"
+#include "machine/jerry.h"
 
 #include <stdlib.h>
 

@@ -1,17 +1,17 @@
 // Discs through the libretro entry points: opening and boot choice, CD BIOS
 // staging from the front-end and the system directory, the disc's title key
 // and the disk-control insert flow with its restore on failure.
-#include "boot_config.h"
-#include "cdintf.h"
-#include "content_helpers.h"
-#include "cx_frontend_ext.h"
-#include "disc_control.h"
-#include "disc_fixtures.h"
-#include "jagcd_bios.h"
-#include "jagcd_cart.h"
-#include "jagcd_hle.h"
-#include "libretro_fixture.h"
-#include "titledb.h"
+#include "content/boot_config.h"
+#include "cd/cdintf.h"
+#include "tests/support/content_helpers.h"
+#include "libretro/cx_frontend_ext.h"
+#include "cd/disc_control.h"
+#include "tests/support/disc_fixtures.h"
+#include "cd/jagcd_bios.h"
+#include "cd/jagcd_cart.h"
+#include "cd/jagcd_hle.h"
+#include "tests/support/libretro_fixture.h"
+#include "content/titledb.h"
 
 #include <filesystem>
 #include <string>

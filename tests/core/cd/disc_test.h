@@ -2,10 +2,10 @@
 // captured, and the disc closed before and after every test.
 #pragma once
 
-#include "cdintf.h"
-#include "content_helpers.h"
-#include "disc_fixtures.h"
-#include "temp_dir.h"
+#include "cd/cdintf.h"
+#include "tests/support/content_helpers.h"
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The DSP as a chip: reset values, local RAM and register access, the flags
 // and control registers, the silent-DSP watchdog, the stale-word rule, the
 // main-RAM snapshot, interrupt lines and entry, accessors and the state block.
-#include "risc_fixture.h"
-#include "temp_dir.h"
+#include "tests/core/chips/risc_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <stdlib.h>
 

@@ -1,9 +1,9 @@
 // The GPU as a chip: reset values, local RAM and register access, the flags
 // and control registers, interrupt lines and entry, the debugger accessors and
 // the save-state block.
-#include "risc_fixture.h"
+#include "tests/core/chips/risc_fixture.h"
 
-#include "log.h"
+#include "machine/log.h"
 
 #include <stdarg.h>
 #include <stdio.h>

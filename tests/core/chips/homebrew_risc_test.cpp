@@ -8,14 +8,14 @@
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
-#include "crash_detect.h"
-#include "jlink.h"
-#include "perf_iface.h"
-#include "fake_frontend.h"
-#include "jaguar.h"
-#include "frame_crc.h"
-#include "settings.h"
-#include "temp_dir.h"
+#include "machine/crash_detect.h"
+#include "link/jlink.h"
+#include "machine/perf_iface.h"
+#include "tests/support/fake_frontend.h"
+#include "machine/jaguar.h"
+#include "tests/support/frame_crc.h"
+#include "machine/settings.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // objects, write-back, branches, stop and GPU objects, clipping, TRANS, RMW,
 // the walk's guards, the bus charge and the debugger snapshot.
 #include "chips/op.h"
-#include "jrisc.h"
-#include "machine_fixture.h"
-#include "op_lists.h"
+#include "tests/support/jrisc.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/op_lists.h"
 
 #include <string>
 #include <vector>

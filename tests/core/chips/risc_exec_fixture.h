@@ -4,12 +4,12 @@
 #pragma once
 
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/risc_timing.h"
 #include "debug/gdbstub.h"
-#include "jrisc.h"
-#include "perf_iface.h"
-#include "risc_fixture.h"
+#include "tests/support/jrisc.h"
+#include "machine/perf_iface.h"
+#include "tests/core/chips/risc_fixture.h"
 
 namespace risctest {
 

@@ -9,13 +9,13 @@
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "common/byteorder.h"
-#include "crash_detect.h"
-#include "dac.h"
-#include "event.h"
-#include "jaguar.h"
-#include "jerry.h"
+#include "machine/crash_detect.h"
+#include "machine/dac.h"
+#include "machine/event.h"
+#include "machine/jaguar.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // GPU and DSP flow control and matrix multiply, run through the execution
 // loops: JR and JUMP with their delay slot, the flags-write retirement around
 // it, MOVE PC, MOVEI, the branch conditions and MMULT.
-#include "risc_exec_fixture.h"
+#include "tests/core/chips/risc_exec_fixture.h"
 
 #include <functional>
 #include <string>

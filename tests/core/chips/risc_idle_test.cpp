@@ -2,7 +2,7 @@
 // skipped and which are left to the interpreter, that a skip leaves the
 // machine exactly where interpreting would have, the probe's gates and body
 // limits, and the memo of rejected loops.
-#include "risc_exec_fixture.h"
+#include "tests/core/chips/risc_exec_fixture.h"
 
 #include <functional>
 #include <string>

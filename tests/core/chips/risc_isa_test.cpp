@@ -1,6 +1,6 @@
 // The register-only instructions of the GPU and the DSP: shared opcodes run on
 // both processors, the six that differ on each.
-#include "risc_fixture.h"
+#include "tests/core/chips/risc_fixture.h"
 
 #include <random>
 #include <vector>

@@ -2,7 +2,7 @@
 // 68000, the per-instruction charge with the scaled bus stall, the load
 // write-back and divide-store fix-ups, flag-write retirement, the DSP's loop
 // choice, breakpoints, the idle-loop offers and the budget edge cases.
-#include "risc_exec_fixture.h"
+#include "tests/core/chips/risc_exec_fixture.h"
 
 #include <string>
 

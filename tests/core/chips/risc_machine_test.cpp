@@ -1,8 +1,8 @@
 // GPU and DSP programs run by the whole machine: a scripted 68000 loads and
 // starts them through the bus, the field loop gives them their slices, and
 // 68000 accesses to their local RAM catch them up.
-#include "jrisc.h"
-#include "machine_fixture.h"
+#include "tests/support/jrisc.h"
+#include "tests/support/machine_fixture.h"
 
 #include <functional>
 #include <vector>

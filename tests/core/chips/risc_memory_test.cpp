@@ -1,7 +1,7 @@
 // GPU and DSP loads and stores: local RAM read and written as longs, the bus
 // path for everything else, the indexed addressing forms, the GPU's phrase
 // transfers with G_HIDATA, and the pending load slot.
-#include "risc_exec_fixture.h"
+#include "tests/core/chips/risc_exec_fixture.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The GPU and DSP pipeline timing model: interlocks, extra issue cycles, the
 // divide's late quotient, the local bus and the external gateway, the DSP's
 // indexed forms, the delay-slot penalties in the loops, and the resets.
-#include "risc_exec_fixture.h"
+#include "tests/core/chips/risc_exec_fixture.h"
 
 #include <string>
 #include <vector>

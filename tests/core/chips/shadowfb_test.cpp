@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 #include "chips/tom_colour.h"
-#include "content_helpers.h"
+#include "tests/support/content_helpers.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // helpers that describe a blit's source and destination in the registers.
 #pragma once
 
-#include "blitter_fixture.h"
+#include "tests/support/blitter_fixture.h"
 #include "chips/shadowfb.h"
 #include "chips/texdump.h"
 #include "chips/texreplace.h"
 #include "chips/tom.h"
 #include "common/png.h"
-#include "content_helpers.h"
-#include "titledb.h"
+#include "tests/support/content_helpers.h"
+#include "content/titledb.h"
 
 #include <stdlib.h>
 

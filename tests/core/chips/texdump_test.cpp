@@ -1,9 +1,9 @@
 // Texture dump: source description, serialisation, hashing, the dedupe set,
 // the manifest and the PNG previews, with synthetic blitter states.
-#include "tex_fixture.h"
+#include "tests/core/chips/tex_fixture.h"
 
 #include "chips/tom_colour.h"
-#include "jaggd.h"
+#include "cartridges/jaggd.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
 // Texture replacement: pack loading, arming before a blit and the art stores
 // after it, with packs written by the tests and blits launched through the
 // blitter's registers. The stores are captured in place of the shadow planes.
-#include "tex_fixture.h"
+#include "tests/core/chips/tex_fixture.h"
 
-#include "png_fixture.h"
+#include "tests/support/png_fixture.h"
 
 #include <array>
 #include <map>

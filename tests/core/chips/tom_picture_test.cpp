@@ -2,10 +2,10 @@
 // CRY bitmap and an 8-bit CLUT bitmap) in each of the five video modes, the
 // geometry report that follows TOM, and stale rows below a shrunk picture.
 #include "chips/tom_video.h"
-#include "frame_crc.h"
-#include "frame_png.h"
-#include "libretro_fixture.h"
-#include "op_lists.h"
+#include "tests/support/frame_crc.h"
+#include "tests/support/frame_png.h"
+#include "tests/support/libretro_fixture.h"
+#include "tests/support/op_lists.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // TOM's register file: masks, the write-only read rule, folding, the CLUT
 // mirror, INT1's latches and level 2, the interval timer, HC and the state
 // block.
-#include "machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 #include <string>
 

@@ -4,9 +4,9 @@
 // and the guards that keep every write inside the frame.
 #include "chips/shadowfb.h"
 #include "chips/tom_video.h"
-#include "machine_fixture.h"
-#include "op_lists.h"
-#include "perf_iface.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/op_lists.h"
+#include "machine/perf_iface.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // The 68000's level-2 interrupt end to end: a cartridge enables TOM's video
 // interrupt and counts it in its handler, field after field of retro_run.
-#include "libretro_fixture.h"
+#include "tests/support/libretro_fixture.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #include "common/encoding_utf.h"
 #include "common/fopen_utf8.h"
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "common/file_path.h"
 #include "common/vfs_implementation.h"
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

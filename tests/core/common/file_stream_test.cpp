@@ -4,7 +4,7 @@
 #include "common/file_stream_transforms.h"
 #include "common/vfs_implementation.h"
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The PNG writer and the pack subset reader.
 #include "common/png.h"
 
-#include "png_fixture.h"
+#include "tests/support/png_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The built-in VFS on POSIX: files, descriptors, stat, mkdir, listings.
 #include "common/vfs_implementation.h"
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The boot decision table and loading cartridge boot ROM files. Every boot
 // ROM here is a synthetic 128 KB image written by the test.
-#include "boot_config.h"
-#include "jagcd_bios.h"
-#include "jagcd_cart.h"
-#include "jagcd_hle.h"
-#include "jaguar.h"
+#include "content/boot_config.h"
+#include "cd/jagcd_bios.h"
+#include "cd/jagcd_cart.h"
+#include "cd/jagcd_hle.h"
+#include "machine/jaguar.h"
 
-#include "content_helpers.h"
+#include "tests/support/content_helpers.h"
 
 #include <gtest/gtest.h>
 

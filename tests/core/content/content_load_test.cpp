@@ -1,21 +1,21 @@
 // retro_load_game through the scripted front-end: what it tells and asks the
 // front-end, how it classifies content, how it decides and stages the boot,
 // and that every failure leaves nothing behind.
-#include "boot_config.h"
-#include "bootrom_stage.h"
-#include "content_helpers.h"
-#include "cx_frontend_ext.h"
-#include "dac.h"
+#include "content/boot_config.h"
+#include "content/bootrom_stage.h"
+#include "tests/support/content_helpers.h"
+#include "libretro/cx_frontend_ext.h"
+#include "machine/dac.h"
 #include "debug/gdbstub.h"
-#include "disc_control.h"
-#include "eeprom.h"
-#include "jagcd_cart.h"
-#include "jaggd.h"
-#include "jaggd_fs.h"
-#include "libretro_fixture.h"
-#include "libretro_load.h"
-#include "titledb.h"
-#include "titlehook.h"
+#include "cd/disc_control.h"
+#include "machine/eeprom.h"
+#include "cd/jagcd_cart.h"
+#include "cartridges/jaggd.h"
+#include "cartridges/jaggd_fs.h"
+#include "tests/support/libretro_fixture.h"
+#include "libretro/libretro_load.h"
+#include "content/titledb.h"
+#include "content/titlehook.h"
 
 #include <stdlib.h>
 

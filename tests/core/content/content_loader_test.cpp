@@ -1,13 +1,13 @@
 // Loading content into the machine's memory: cartridge images with mirroring
 // and entry points, headerless images, the executable formats, messages about
 // known dumps, and refusal of content that would not fit.
-#include "eeprom.h"
-#include "file.h"
-#include "jaggd.h"
-#include "jaguar.h"
+#include "machine/eeprom.h"
+#include "content/file.h"
+#include "cartridges/jaggd.h"
+#include "machine/jaguar.h"
 
 #include "common/byteorder.h"
-#include "content_helpers.h"
+#include "tests/support/content_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Classification of content bytes: prepended headers, content types, the
 // load address of headerless code, and whether a cartridge needs the boot ROM.
-#include "file.h"
+#include "content/file.h"
 
-#include "content_helpers.h"
+#include "tests/support/content_helpers.h"
 
 #include <gtest/gtest.h>
 

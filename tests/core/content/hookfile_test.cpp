@@ -1,7 +1,7 @@
 // The user hook file: sections, hook lines, comments, line endings and
 // every malformed case, which rejects the whole file.
-#include "hookfile.h"
-#include "libretro_fixture.h"
+#include "content/hookfile.h"
+#include "tests/support/libretro_fixture.h"
 
 #include <fstream>
 #include <string>

@@ -1,7 +1,7 @@
 // CRC-32, the list of known dumps and the boot ROM names.
-#include "biosdb.h"
-#include "crc32.h"
-#include "filedb.h"
+#include "content/biosdb.h"
+#include "machine/crc32.h"
+#include "content/filedb.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // A cartridge built in the test runs field by field through the field loop
 // with the real 68000, counting the fields it sees in TOM's VC.
-#include "machine_fixture.h"
-#include "synthetic_cart.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/synthetic_cart.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The title database: the built-in table, keying by content CRC (header
 // stripped), presets, known-bad values, disc rows and override tables.
-#include "crc_forge.h"
-#include "libretro_fixture.h"
-#include "titledb.h"
+#include "tests/core/content/crc_forge.h"
+#include "tests/support/libretro_fixture.h"
+#include "content/titledb.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Byte hooks: every check of a hook, all-or-nothing application, the
 // refusals of TitleHookApplyROM and the user hook file through a real
 // cartridge load.
-#include "content_helpers.h"
-#include "crc_forge.h"
-#include "libretro_fixture.h"
-#include "titledb.h"
-#include "titlehook.h"
+#include "tests/support/content_helpers.h"
+#include "tests/core/content/crc_forge.h"
+#include "tests/support/libretro_fixture.h"
+#include "content/titledb.h"
+#include "content/titlehook.h"
 
 #include <deque>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The scripted front-end that the core's tests go through: its script and
 // the records of what the core hands over.
-#include "fake_frontend.h"
+#include "tests/support/fake_frontend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The private protocol with the front-end, against a scripted fake front-end
 // that records every environment command it is given.
-#include "cx_frontend_ext.h"
+#include "libretro/cx_frontend_ext.h"
 #include "debug/gdbstub.h"
 
 #include <gtest/gtest.h>

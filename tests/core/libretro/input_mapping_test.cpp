@@ -1,10 +1,10 @@
 // Host input into the joypad records: fixed layouts, keyboard keypads,
 // remapping with stick thresholds, Team Tap sockets, device feeds and
 // liveness, seen through the scripted front-end.
-#include "libretro_fixture.h"
+#include "tests/support/libretro_fixture.h"
 
 #include "chips/shadowfb.h"
-#include "joystick.h"
+#include "ports/joystick.h"
 
 using namespace libretrotest;
 

@@ -1,15 +1,15 @@
 // The libretro entry points other than loading, the field and save states:
 // what they ask the front-end, in which order, and what they answer.
-#include "cx_frontend_ext.h"
-#include "libretro_fixture.h"
+#include "libretro/cx_frontend_ext.h"
+#include "tests/support/libretro_fixture.h"
 
 #include "common/file_path.h"
 #include "common/file_stream.h"
 #include "common/vfs_implementation.h"
-#include "dac.h"
-#include "joystick.h"
-#include "log.h"
-#include "voicechat.h"
+#include "machine/dac.h"
+#include "ports/joystick.h"
+#include "machine/log.h"
+#include "link/voicechat.h"
 
 #include <algorithm>
 #include <string>

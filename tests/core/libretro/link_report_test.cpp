@@ -1,11 +1,11 @@
 // The field loop's link reports: log lines, on-screen messages and the
 // front-end's events for link state, wire speed and statistics.
-#include "cx_frontend_ext.h"
-#include "fake_frontend.h"
-#include "jlink_fixture.h"
-#include "libretro_core.h"
-#include "libretro_link.h"
-#include "log.h"
+#include "libretro/cx_frontend_ext.h"
+#include "tests/support/fake_frontend.h"
+#include "tests/support/jlink_fixture.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_link.h"
+#include "machine/log.h"
 
 #include <string>
 

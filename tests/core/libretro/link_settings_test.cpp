@@ -2,13 +2,13 @@
 // cx_netlink.txt applied to the link, their announcements, LAN discovery by
 // the option's text, the device-mismatch warning and the LAN host picker.
 // Every socket is on the loopback interface.
-#include "fake_frontend.h"
-#include "jlink_fixture.h"
-#include "jlink_internal.h"
-#include "libretro_core.h"
-#include "libretro_link.h"
-#include "libretro_option_defs.h"
-#include "log.h"
+#include "tests/support/fake_frontend.h"
+#include "tests/support/jlink_fixture.h"
+#include "link/jlink_internal.h"
+#include "libretro/libretro_core.h"
+#include "libretro/libretro_link.h"
+#include "libretro/libretro_option_defs.h"
+#include "machine/log.h"
 
 #include <fstream>
 #include <string>

@@ -1,9 +1,9 @@
 // Options through the front-end's variables on a real program: repeatable
 // runs with the fast blitter and true colour, and changes between fields.
 #include "chips/shadowfb.h"
-#include "frame_crc.h"
-#include "libretro_fixture.h"
-#include "settings.h"
+#include "tests/support/frame_crc.h"
+#include "tests/support/libretro_fixture.h"
+#include "machine/settings.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,9 +1,9 @@
 // Option explanations: the once-per-load notices, the help-text sentences and
 // republishing the option table only when they change.
-#include "libretro_fixture.h"
-#include "libretro_load.h"
-#include "libretro_option_defs.h"
-#include "titledb.h"
+#include "tests/support/libretro_fixture.h"
+#include "libretro/libretro_load.h"
+#include "libretro/libretro_option_defs.h"
+#include "content/titledb.h"
 
 #include <string.h>
 

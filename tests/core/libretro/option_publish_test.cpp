@@ -1,7 +1,7 @@
 // Publishing the option table by API version and the visibility groups,
 // through the scripted front-end.
-#include "libretro_fixture.h"
-#include "libretro_option_defs.h"
+#include "tests/support/libretro_fixture.h"
+#include "libretro/libretro_option_defs.h"
 
 #include <string.h>
 

@@ -1,20 +1,20 @@
 // Option reading: every option of the table changes what it names, per-title
 // presets, clock parsing, frame skipping and the restart notices.
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
-#include "cdrom_internal.h"
+#include "machine/bus_arbiter.h"
+#include "cd/cdrom_internal.h"
 #include "chips/shadowfb.h"
 #include "chips/texdump.h"
 #include "chips/texreplace.h"
-#include "jaggd.h"
-#include "jaggd_fs.h"
-#include "jaguar.h"
-#include "libretro_fixture.h"
-#include "libretro_option_defs.h"
-#include "settings.h"
-#include "titledb.h"
-#include "titlehook.h"
-#include "voicechat.h"
+#include "cartridges/jaggd.h"
+#include "cartridges/jaggd_fs.h"
+#include "machine/jaguar.h"
+#include "tests/support/libretro_fixture.h"
+#include "libretro/libretro_option_defs.h"
+#include "machine/settings.h"
+#include "content/titledb.h"
+#include "content/titlehook.h"
+#include "link/voicechat.h"
 
 #include <functional>
 #include <set>

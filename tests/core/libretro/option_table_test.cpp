@@ -1,7 +1,7 @@
 // The option table itself: size, order, keys, defaults, the remapping rows
 // and the legacy strings compared with a committed expected file.
-#include "libretro_option_defs.h"
-#include "libretro_options.h"
+#include "libretro/libretro_option_defs.h"
+#include "libretro/libretro_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // retro_run: one field per call, with the synthetic cartridge running on the
 // real 68000, seen from a scripted front-end.
-#include "libretro_fixture.h"
+#include "tests/support/libretro_fixture.h"
 
-#include "alloc_counter.h"
-#include "cdrom.h"
-#include "eeprom.h"
+#include "tests/support/alloc_counter.h"
+#include "cd/cdrom.h"
+#include "machine/eeprom.h"
 
 #include <string>
 #include <vector>

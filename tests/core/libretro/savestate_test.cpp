@@ -2,22 +2,22 @@
 // version-17 stream, the tail, byte-identical round trips, refused streams
 // that leave the machine alone, streams of older versions, the disc identity
 // and replays of real homebrew from a state.
-#include "libretro_fixture.h"
+#include "tests/support/libretro_fixture.h"
 
 #include "blitter/blitter.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/shadowfb.h"
-#include "crc32.h"
-#include "dac.h"
-#include "eeprom.h"
-#include "frame_crc.h"
-#include "inputdev.h"
-#include "jaggd_fs.h"
-#include "libretro_state.h"
-#include "nvmbios.h"
-#include "paddle.h"
-#include "uart.h"
+#include "machine/crc32.h"
+#include "machine/dac.h"
+#include "machine/eeprom.h"
+#include "tests/support/frame_crc.h"
+#include "ports/inputdev.h"
+#include "cartridges/jaggd_fs.h"
+#include "libretro/libretro_state.h"
+#include "cartridges/nvmbios.h"
+#include "ports/paddle.h"
+#include "link/uart.h"
 
 #include <math.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // Link cable core: receive ring, send paths, hop timing, the field budget and
 // its margin, bounded waits and the statistics line.
-#include "jlink_fixture.h"
+#include "tests/support/jlink_fixture.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // LAN discovery and the wire-speed negotiation: beacons, the host table,
 // hellos between the two ends of a TCP link, and the datagram formats.
-#include "jlink_fixture.h"
+#include "tests/support/jlink_fixture.h"
 
 #include <string>
 

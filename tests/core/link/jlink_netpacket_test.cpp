@@ -3,11 +3,11 @@
 // data packets of at most 512 bytes, and a hello exchange decides whether
 // voice rides along.
 #include "common/byteorder.h"
-#include "fake_frontend.h"
-#include "fake_netplay.h"
-#include "jlink_fixture.h"
-#include "jlink_netpacket.h"
-#include "voicechat.h"
+#include "tests/support/fake_frontend.h"
+#include "tests/support/fake_netplay.h"
+#include "tests/support/jlink_fixture.h"
+#include "link/jlink_netpacket.h"
+#include "link/voicechat.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Link cable over TCP: the core as hub server or as client, with test
 // consoles on loopback sockets.
-#include "jlink_fixture.h"
+#include "tests/support/jlink_fixture.h"
 
 #include <memory>
 

@@ -2,15 +2,15 @@
 // register, the receiver and its overrun, the link-wait hooks of status
 // polling, the state blocks, and a 68000 program talking to itself over a
 // loopback cable.
-#include "event.h"
-#include "fake_netplay.h"
-#include "jerry.h"
-#include "jlink_fixture.h"
-#include "jlink_netpacket.h"
-#include "machine_fixture.h"
-#include "settings.h"
-#include "synthetic_cart.h"
-#include "uart.h"
+#include "machine/event.h"
+#include "tests/support/fake_netplay.h"
+#include "machine/jerry.h"
+#include "tests/support/jlink_fixture.h"
+#include "link/jlink_netpacket.h"
+#include "tests/support/machine_fixture.h"
+#include "machine/settings.h"
+#include "tests/support/synthetic_cart.h"
+#include "link/uart.h"
 
 #include <string>
 #include <vector>

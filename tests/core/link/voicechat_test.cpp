@@ -2,12 +2,12 @@
 // jitter rings and the mix, the UDP and netplay carriers, and the
 // microphone and option glue against the fake front-end.
 #include "common/byteorder.h"
-#include "fake_frontend.h"
-#include "fake_netplay.h"
-#include "jlink_fixture.h"
-#include "jlink_netpacket.h"
-#include "settings.h"
-#include "voicechat.h"
+#include "tests/support/fake_frontend.h"
+#include "tests/support/fake_netplay.h"
+#include "tests/support/jlink_fixture.h"
+#include "link/jlink_netpacket.h"
+#include "machine/settings.h"
+#include "link/voicechat.h"
 
 #include <deque>
 #include <string>

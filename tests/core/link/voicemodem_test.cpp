@@ -1,11 +1,11 @@
 // The Voice Modem, with the test playing the console (command words) and
 // the peer modem (wire messages carried in netplay data packets).
-#include "event.h"
-#include "fake_netplay.h"
-#include "jlink_fixture.h"
-#include "jlink_netpacket.h"
-#include "uart.h"
-#include "voicemodem.h"
+#include "machine/event.h"
+#include "tests/support/fake_netplay.h"
+#include "tests/support/jlink_fixture.h"
+#include "link/jlink_netpacket.h"
+#include "link/uart.h"
+#include "link/voicemodem.h"
 
 #include <string>
 #include <vector>

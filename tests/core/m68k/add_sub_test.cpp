@@ -1,7 +1,7 @@
 // ADD, SUB, ADDA, SUBA, ADDX and SUBX handlers (opcode lines 9 and D) on the
 // recording test bus: results, flags, cycles, access order, address errors
 // and the pc seen by the final write.
-#include "handler_cases.h"
+#include "tests/core/m68k/handler_cases.h"
 
 using namespace m68ktest;
 

@@ -2,7 +2,7 @@
 // recording test bus.
 #include <vector>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 using namespace m68ktest;
 

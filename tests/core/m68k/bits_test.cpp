@@ -1,6 +1,6 @@
 // BTST, BCHG, BCLR and BSET in their dynamic and static forms, and MOVEP,
 // run through the dispatch table.
-#include "instr_case.h"
+#include "tests/core/m68k/instr_case.h"
 
 using namespace m68ktest;
 using namespace m68ktest::instr;

@@ -1,6 +1,6 @@
 // BRA, BSR, Bcc in their word, byte and 0xFF forms, and MOVEQ, on the
 // recording test bus.
-#include "flow_case.h"
+#include "tests/core/m68k/flow_case.h"
 
 using namespace m68ktest;
 using namespace m68ktest::flow;

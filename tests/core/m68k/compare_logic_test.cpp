@@ -1,7 +1,7 @@
 // CMP, CMPA, CMPM, EOR, OR, AND and EXG handlers (opcode lines 8, B and C) on
 // the recording test bus: flags (X never touched), cycles, access order and
 // address errors.
-#include "handler_cases.h"
+#include "tests/core/m68k/handler_cases.h"
 
 using namespace m68ktest;
 

@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "handler_fixture.h"
-#include "m68kinterface.h"
-#include "testbus.h"
+#include "tests/core/m68k/handler_fixture.h"
+#include "m68k/m68kinterface.h"
+#include "tests/core/m68k/testbus.h"
 
 namespace m68ktest {
 

@@ -2,7 +2,7 @@
 // the emulated 32-bit multiply and divide, and the DIVU.W/DIVS.W timing.
 #include <limits.h>
 
-#include "cpu_fixture.h"
+#include "tests/core/m68k/cpu_fixture.h"
 
 using namespace m68ktest;
 

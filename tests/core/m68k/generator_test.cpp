@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "gen/gen.h"
-#include "handler_fixture.h"
+#include "m68k/gen/gen.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 // Handlers looked up by their generated names.
 int32_t op_0_5_ff(uint32_t opcode);

@@ -3,7 +3,7 @@
 // words of line 4 that have no 68000 handler.
 #include <set>
 
-#include "group4_fixture.h"
+#include "tests/core/m68k/group4_fixture.h"
 
 using namespace m68ktest;
 

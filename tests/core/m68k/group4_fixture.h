@@ -3,7 +3,7 @@
 // other than address errors.
 #pragma once
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 namespace m68ktest {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 namespace m68ktest {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 using namespace m68ktest;
 

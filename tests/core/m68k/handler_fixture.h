@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "cpuemu.h"
-#include "m68kinterface.h"
-#include "readcpu.h"
-#include "testbus.h"
+#include "m68k/cpuemu.h"
+#include "m68k/m68kinterface.h"
+#include "m68k/readcpu.h"
+#include "tests/core/m68k/testbus.h"
 
 namespace m68ktest {
 

@@ -1,6 +1,6 @@
 // ORI, ANDI, SUBI, ADDI, EORI and CMPI on data registers and memory, and
 // ORI, ANDI and EORI to CCR and SR, run through the dispatch table.
-#include "instr_case.h"
+#include "tests/core/m68k/instr_case.h"
 
 using namespace m68ktest;
 using namespace m68ktest::instr;

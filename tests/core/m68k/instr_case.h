@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 namespace m68ktest::instr {
 

@@ -2,7 +2,7 @@
 // the small query operations.
 #include <limits.h>
 
-#include "cpu_fixture.h"
+#include "tests/core/m68k/cpu_fixture.h"
 
 using namespace m68ktest;
 

@@ -1,7 +1,7 @@
 // Interrupt request lines (latching, stopped processor, level-7 edge, masked
 // requests held by TOM) and interrupt entry (acknowledge, vectors, frame,
 // owed cycles).
-#include "cpu_fixture.h"
+#include "tests/core/m68k/cpu_fixture.h"
 
 using namespace m68ktest;
 

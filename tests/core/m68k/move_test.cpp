@@ -2,7 +2,7 @@
 // steps, flags, the odd-address rule and its frame PC, and cycle counts.
 #include <string>
 
-#include "flow_case.h"
+#include "tests/core/m68k/flow_case.h"
 
 using namespace m68ktest;
 using namespace m68ktest::flow;

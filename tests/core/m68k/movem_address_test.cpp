@@ -1,6 +1,6 @@
 // MOVEM, LEA, PEA, JMP and JSR through the dispatch table on the recording
 // test bus.
-#include "group4_fixture.h"
+#include "tests/core/m68k/group4_fixture.h"
 
 using namespace m68ktest;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 using namespace m68ktest;
 

@@ -2,10 +2,10 @@
 // the class of a store, the dispatch's choice of held words, its swap and
 // settle, and the flush. Scripted test handlers stand in for instructions;
 // stores made by a handler are announced to the snoop as the machine's bus
-// does. Whole programs on the machine's bus are in tests/core.
+// does. Whole programs on the machine's bus are in tests/core/machine.
 #include <vector>
 
-#include "cpu_fixture.h"
+#include "tests/core/m68k/cpu_fixture.h"
 
 using namespace m68ktest;
 

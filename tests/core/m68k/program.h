@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testbus.h"
+#include "tests/core/m68k/testbus.h"
 
 namespace m68ktest {
 

@@ -1,6 +1,6 @@
 // Small assembled programs run through m68k_execute on the flat test bus.
-#include "handler_fixture.h"
-#include "program.h"
+#include "tests/core/m68k/handler_fixture.h"
+#include "tests/core/m68k/program.h"
 
 using namespace m68ktest;
 

@@ -1,5 +1,5 @@
 // ADDQ, SUBQ, Scc and DBcc (opcode line 5), run through the dispatch table.
-#include "instr_case.h"
+#include "tests/core/m68k/instr_case.h"
 
 using namespace m68ktest;
 using namespace m68ktest::instr;

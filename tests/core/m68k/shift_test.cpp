@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 using namespace m68ktest;
 

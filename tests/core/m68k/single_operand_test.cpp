@@ -1,6 +1,6 @@
 // NEGX, CLR, NEG, NOT, NBCD, TST, TAS, SWAP and EXT through the dispatch
 // table on the recording test bus.
-#include "group4_fixture.h"
+#include "tests/core/m68k/group4_fixture.h"
 
 using namespace m68ktest;
 

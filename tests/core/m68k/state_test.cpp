@@ -1,6 +1,6 @@
 // The 148-byte 68000 state block: layout, the prefetch words, reload rules
 // and damaged blocks.
-#include "cpu_fixture.h"
+#include "tests/core/m68k/cpu_fixture.h"
 
 using namespace m68ktest;
 

@@ -1,8 +1,8 @@
-#include "testbus.h"
+#include "tests/core/m68k/testbus.h"
 
 #include <string.h>
 
-#include "m68kinterface.h"
+#include "m68k/m68kinterface.h"
 
 namespace testbus {
 

@@ -2,7 +2,7 @@
 // and the MOVEP handlers, on a recording test bus.
 #include <vector>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 int32_t op_148_4_ff(uint32_t opcode);
 int32_t op_1c8_4_ff(uint32_t opcode);

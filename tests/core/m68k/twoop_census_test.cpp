@@ -3,7 +3,7 @@
 // family and per line.
 #include <map>
 
-#include "handler_fixture.h"
+#include "tests/core/m68k/handler_fixture.h"
 
 using namespace m68ktest;
 

@@ -1,4 +1,4 @@
-#include "vector_rules.h"
+#include "tests/core/m68k/vector_rules.h"
 
 #include <sstream>
 

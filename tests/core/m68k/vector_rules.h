@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vectors.h"
+#include "tests/core/m68k/vectors.h"
 
 namespace vectors {
 

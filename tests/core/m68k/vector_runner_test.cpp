@@ -15,9 +15,9 @@
 #include <set>
 #include <sstream>
 
-#include "handler_fixture.h"
-#include "vector_rules.h"
-#include "vectors.h"
+#include "tests/core/m68k/handler_fixture.h"
+#include "tests/core/m68k/vector_rules.h"
+#include "tests/core/m68k/vectors.h"
 
 namespace {
 

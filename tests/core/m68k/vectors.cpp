@@ -1,4 +1,4 @@
-#include "vectors.h"
+#include "tests/core/m68k/vectors.h"
 
 #include <stdio.h>
 

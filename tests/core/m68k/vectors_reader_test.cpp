@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include "vectors.h"
+#include "tests/core/m68k/vectors.h"
 
 namespace {
 

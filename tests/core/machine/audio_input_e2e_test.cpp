@@ -1,13 +1,13 @@
 // Whole-machine runs through retro_run: a DSP program streams a sine into
 // the DAC on its I2S interrupt and the front-end hears it at the right
 // pitch; a scripted pad steers the jag_ball homebrew.
-#include "frame_crc.h"
-#include "libretro_fixture.h"
+#include "tests/support/frame_crc.h"
+#include "tests/support/libretro_fixture.h"
 
-#include "crc32.h"
-#include "dac.h"
-#include "dsp_sine_program.h"
-#include "joystick.h"
+#include "machine/crc32.h"
+#include "machine/dac.h"
+#include "tests/support/dsp_sine_program.h"
+#include "ports/joystick.h"
 
 #include <math.h>
 

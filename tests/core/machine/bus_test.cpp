@@ -1,17 +1,17 @@
 // Address decoding of the machine bus: the 68000's accessors, the other bus
 // masters, the RISC word latch, catch-up, cartridges, hooks and bad addresses.
 #include "blitter/blitter.h"
-#include "bus_arbiter.h"
-#include "cdrom_internal.h"
+#include "machine/bus_arbiter.h"
+#include "cd/cdrom_internal.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "debug/gdbstub.h"
-#include "jaggd.h"
-#include "jaguar.h"
-#include "jerry.h"
+#include "cartridges/jaggd.h"
+#include "machine/jaguar.h"
+#include "machine/jerry.h"
 #include "m68k/m68kinterface.h"
-#include "memtrack.h"
+#include "cartridges/memtrack.h"
 
 #include <gtest/gtest.h>
 

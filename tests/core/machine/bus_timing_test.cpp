@@ -1,8 +1,8 @@
 // DRAM bus timing: MEMCON decoding, the charge formulas of each bus master,
 // refresh and Object Processor time, and the charges the 68000 accessors make.
-#include "bus_arbiter.h"
+#include "machine/bus_arbiter.h"
 #include "chips/tom.h"
-#include "jaguar.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Cheat codes: the parser's forms, the list built from cheat texts, and the
 // pokes applied after every field.
-#include "cheat.h"
-#include "libretro_fixture.h"
+#include "machine/cheat.h"
+#include "tests/support/libretro_fixture.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // Crash watchdog: GO pages, the per-field checks against the real GPU and
 // DSP, the in-frame blit checks through the real blitter, rate limits, the
 // heartbeat and the events the front-end receives.
-#include "crash_detect.h"
-#include "cx_frontend_ext.h"
+#include "machine/crash_detect.h"
+#include "libretro/cx_frontend_ext.h"
 #include "chips/shadowfb.h"
-#include "jrisc.h"
-#include "libretro_fixture.h"
+#include "tests/support/jrisc.h"
+#include "tests/support/libretro_fixture.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // DAC registers, the per-field resampler and the state block.
-#include "machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
-#include "dac.h"
-#include "libretro_core.h"
+#include "machine/dac.h"
+#include "libretro/libretro_core.h"
 
 #include <math.h>
 

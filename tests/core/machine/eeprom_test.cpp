@@ -1,13 +1,13 @@
 // The serial EEPROM: its command set bit by bit, the write protection, the
 // busy answer, the change callback, the state block, and the save RAM the
 // front-end keeps across loads.
-#include "eeprom.h"
+#include "machine/eeprom.h"
 
-#include "cdrom.h"
-#include "content_helpers.h"
-#include "jerry.h"
-#include "libretro_core.h"
-#include "libretro_fixture.h"
+#include "cd/cdrom.h"
+#include "tests/support/content_helpers.h"
+#include "machine/jerry.h"
+#include "libretro/libretro_core.h"
+#include "tests/support/libretro_fixture.h"
 
 #include <gtest/gtest.h>
 

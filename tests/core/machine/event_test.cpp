@@ -1,5 +1,5 @@
 // Event scheduler: list bookkeeping, firing order and the state block.
-#include "event.h"
+#include "machine/event.h"
 
 #include <gtest/gtest.h>
 

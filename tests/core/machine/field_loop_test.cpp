@@ -1,8 +1,8 @@
 // The field loop: list choice, slice budgets, stall and clock scaling of the
 // 68000, the half-line event, the per-instruction hook and the constants of
 // the two television standards.
-#include "jagcd_hle_internal.h"
-#include "machine_fixture.h"
+#include "cd/jagcd_hle_internal.h"
+#include "tests/support/machine_fixture.h"
 
 #include <math.h>
 

@@ -1,10 +1,10 @@
 // JERRY's bus front, interval timers, I2S clock, interrupts, wave table and
 // state block.
-#include "machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
-#include "crc32.h"
-#include "dac.h"
-#include "uart.h"
+#include "machine/crc32.h"
+#include "machine/dac.h"
+#include "link/uart.h"
 
 #include <math.h>
 

@@ -1,6 +1,6 @@
 // Power-on, reset, tear-down and the generator behind the power-on fill.
-#include "machine_fixture.h"
-#include "dac.h"
+#include "tests/support/machine_fixture.h"
+#include "machine/dac.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Performance counters: registration with the front-end's performance
 // interface, nesting, and the brackets of a real field.
-#include "libretro_fixture.h"
-#include "perf_iface.h"
+#include "tests/support/libretro_fixture.h"
+#include "machine/perf_iface.h"
 
 #include <string>
 #include <vector>

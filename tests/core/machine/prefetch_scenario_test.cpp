@@ -2,8 +2,8 @@
 // ahead of pc behave as on the prefetching processor. The programs are
 // hand-assembled and run one instruction at a time through m68k_execute
 // with the real handlers.
-#include "bus_arbiter.h"
-#include "jaguar.h"
+#include "machine/bus_arbiter.h"
+#include "machine/jaguar.h"
 #include "m68k/m68kinterface.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Quadrature encoders and axis shaping: step accounting with carried
 // fractions, the Gray-code phases, relative and absolute shaping, the
 // fixed-point power and the option conversions.
-#include "axistune.h"
-#include "quadrature.h"
+#include "ports/axistune.h"
+#include "ports/quadrature.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Alternative port devices as the game sees them through JOYSTICK, JOYBUTS
 // and the paddle ADC: port restrictions, clocking of the quadrature devices,
 // bank switching, the overlays, the light gun and the state block.
-#include "inputdev.h"
+#include "ports/inputdev.h"
 
-#include "joystick.h"
-#include "libretro_fixture.h"
-#include "paddle.h"
-#include "settings.h"
+#include "ports/joystick.h"
+#include "tests/support/libretro_fixture.h"
+#include "ports/paddle.h"
+#include "machine/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // JOYSTICK and JOYBUTS: row selects, Team Tap sockets, the fixed bits and
 // the state blocks.
-#include "joystick.h"
+#include "ports/joystick.h"
 
-#include "settings.h"
+#include "machine/settings.h"
 
 #include <gtest/gtest.h>
 
