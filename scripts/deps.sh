@@ -71,10 +71,19 @@ sources=(
   "libchdr|libchdr|0.3.0+dfsg-1|forky|2"
 )
 
-# The archive the machine already uses (first http(s) URI of its own sources).
-mirror=$(grep -rhoE '^(URIs:|deb)\s+\S*https?://[^ ]+/debian/?' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null \
-  | grep -oE 'https?://[^ ]+/debian' | head -n1 || true)
-[ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+# The Debian archive the machine already uses: the first http(s) URI of its own
+# apt sources (one-line .list files or deb822 .sources files). No address is
+# built in: a machine that names none gets told what to add.
+apt_source_files=()
+[ -f /etc/apt/sources.list ] && apt_source_files+=(/etc/apt/sources.list)
+for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && apt_source_files+=("$f")
+done
+mirror=""
+if [ ${#apt_source_files[@]} -gt 0 ]; then
+  mirror=$(grep -hE '^[[:space:]]*(URIs:|deb(-src)?[[:space:]])' "${apt_source_files[@]}" 2>/dev/null \
+    | grep -oE 'https?://[^[:space:]]+/debian/?([[:space:]]|$)' | grep -oE 'https?://[^[:space:]]+/debian' | head -n1 || true)
+fi
 
 aptdir=$cache/apt
 apt_opts=(
@@ -86,6 +95,9 @@ apt_opts=(
 apt_ready=0
 private_apt() {
   [ $apt_ready = 1 ] && return 0
+  [ -n "$mirror" ] || die "no Debian archive found in the machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/). Add one, for example the line
+  deb http://deb.debian.org/debian bookworm main
+to /etc/apt/sources.list (or your local mirror's address), then run this again"
   mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
   {
     for suite in trixie forky; do
