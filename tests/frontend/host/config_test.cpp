@@ -67,7 +67,9 @@ TEST_F(ConfigTest, ParsesLinesByTheFileRules)
         {"bytes stored as they are", "name=J\xc3\xa4gu\xc3\xa4r\n", {{"name", "J\xc3\xa4gu\xc3\xa4r"}}},
     };
     for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
         cx::Config cfg = loadText(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what << ": malformed lines are skipped silently";
         EXPECT_EQ(cfg.entries, c.want) << c.what;
         EXPECT_FALSE(cfg.dirty) << c.what;
         EXPECT_EQ(cfg.path, Path("config.ini")) << c.what;

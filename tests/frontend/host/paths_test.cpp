@@ -161,6 +161,20 @@ TEST_F(PathsTest, ResolveReportsWhyItFailed)
     }
 }
 
+TEST_F(PathsTest, FoldersAreCreatedInOrderUpToTheFirstFailure)
+{
+    // A file where "states" belongs: data and saves come first and stay,
+    // system comes after and is not made.
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    WriteFile(Path("d/states"), "in the way");
+    cx::Paths p;
+    std::string error;
+    EXPECT_FALSE(p.resolveFrom(Path("d"), "", error));
+    EXPECT_EQ(error.rfind("cannot create " + Path("d/states/") + ": ", 0), 0u) << error;
+    EXPECT_TRUE(isDir(Path("d/saves")));
+    EXPECT_FALSE(Exists(Path("d/system")));
+}
+
 TEST_F(PathsTest, ApplyInstanceSwitchesOnlyThePerInstancePaths)
 {
     std::string error;
