@@ -151,7 +151,7 @@ bool writeFileAtomic(const std::string &path, const void *data, size_t size)
 {
     const std::string tmp = path + "." + std::to_string(processId()) + ".tmp";
     if (!SDL_SaveFile(tmp.c_str(), size ? data : "", size)) {
-        // A write that failed part-way must not leave its piece behind.
+        // A write that failed part-way must not leave a partial file behind.
         SDL_RemovePath(tmp.c_str());
         return false;
     }
