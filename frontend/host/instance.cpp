@@ -1,0 +1,199 @@
+#include "host/instance.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+extern char **environ;
+
+namespace cx {
+
+namespace {
+
+const int kMaxInstances = 16;
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// The entry's name (the text before its first "=") is one of the link-cable
+// peer variables, whatever its letter case.
+bool isLinkPeerVariable(const std::string &entry)
+{
+    const std::string name = entry.substr(0, entry.find('='));
+    return strcasecmp(name.c_str(), "CX_NETLINK_HOST") == 0 || strcasecmp(name.c_str(), "CX_NETLINK_PORT") == 0;
+}
+
+std::vector<char *> cStrings(std::vector<std::string> &texts)
+{
+    std::vector<char *> out;
+    out.reserve(texts.size() + 1);
+    for (std::string &t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
+int32_t InstanceLock::acquire(const std::string &dataDir)
+{
+    release();
+    bool taken = false;
+    for (int n = 1; n <= kMaxInstances; n++) {
+        const std::string path = dataDir + "instance-" + std::to_string(n) + ".lock";
+        // Close-on-exec: a copy started later must not inherit (and so keep
+        // holding) this copy's number.
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        // flock belongs to the open file, so two locks of one process
+        // conflict just as two processes do.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            handle = fd;
+            number = n;
+            held = true;
+            return n;
+        }
+        const int err = errno;
+        close(fd);
+        if (err == EWOULDBLOCK)
+            taken = true;
+    }
+    if (taken)
+        return 0;
+    // Copies sharing number 1 overwrite each other's settings and saves; run
+    // anyway, but leave a line the application can turn into a notice.
+    fprintf(stderr, "[app] instance locks are unavailable in %s: other copies will share settings and saves\n",
+            dataDir.c_str());
+    number = 1;
+    return 1;
+}
+
+void InstanceLock::release()
+{
+    if (handle >= 0)
+        close(handle);
+    handle = -1;
+    held = false;
+    number = 0;
+}
+
+std::vector<std::string> instanceArguments(const std::string &executable, const std::string &dataDirArg)
+{
+    std::vector<std::string> args{executable};
+    if (dataDirArg.empty())
+        return args;
+    std::string dir = dataDirArg;
+    while (dir.size() > 1 && isSeparator(dir.back()))
+        dir.pop_back();
+    args.push_back("--data-dir");
+    args.push_back(dir);
+    return args;
+}
+
+std::vector<std::string> instanceEnvironment(const std::vector<std::string> &environment)
+{
+    std::vector<std::string> out;
+    out.reserve(environment.size());
+    for (const std::string &entry : environment)
+        if (!isLinkPeerVariable(entry))
+            out.push_back(entry);
+    return out;
+}
+
+std::string executablePath()
+{
+    std::string buf(4096, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        if ((size_t)n < buf.size()) {
+            buf.resize((size_t)n);
+            return buf;
+        }
+        if (buf.size() >= 1u << 20)
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool spawnNewInstance(const std::string &dataDirArg, std::string &error)
+{
+    return spawnInstanceOf(executablePath(), dataDirArg, error);
+}
+
+bool spawnInstanceOf(const std::string &executable, const std::string &dataDirArg, std::string &error)
+{
+    if (executable.empty()) {
+        error = "cannot find the executable";
+        return false;
+    }
+    // An argument vector, not a shell line: blanks and quotes in the folder
+    // pass unchanged.
+    std::vector<std::string> args = instanceArguments(executable, dataDirArg);
+    std::vector<std::string> current;
+    for (char **e = environ; e && *e; e++)
+        current.emplace_back(*e);
+    std::vector<std::string> env = instanceEnvironment(current);
+    std::vector<char *> argv = cStrings(args);
+    std::vector<char *> envp = cStrings(env);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Inherit no descriptors beyond the standard three: the new window owns
+    // nothing of this one (sockets, files being written).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Start with no signals blocked and the usual ones at their defaults,
+    // whatever this thread or the program had set.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = "posix_spawn failed (" + std::to_string(rc) + ")";
+        return false;
+    }
+    // Nobody waits for the new window, but it must not stay a zombie when it
+    // ends before this copy does.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::string bundleOfExecutableDir(const std::string &dir)
+{
+    static const std::string tail = ".app/Contents/MacOS/";
+    if (dir.size() < tail.size() || dir.compare(dir.size() - tail.size(), tail.size(), tail) != 0)
+        return {};
+    return dir.substr(0, dir.size() - tail.size() + 4);
+}
+
+}  // namespace cx

@@ -1,0 +1,345 @@
+// Data-directory choice, per-instance paths and the file and path helpers.
+#include "host/paths.h"
+
+#include "core/temp_dir.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool isDir(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> listDir(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets or clears a variable for both the C library and SDL's own copy of the
+// environment, and puts the old values back afterwards.
+class ScopedEnv
+{
+public:
+    void set(const char *name, const char *value)
+    {
+        const char *old = getenv(name);
+        saved.push_back({name, old ? old : "", old != nullptr});
+        apply(name, value);
+    }
+    ~ScopedEnv()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            apply(it->name.c_str(), it->had ? it->value.c_str() : nullptr);
+    }
+
+private:
+    static void apply(const char *name, const char *value)
+    {
+        if (value) {
+            setenv(name, value, 1);
+            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value, true);
+        } else {
+            unsetenv(name);
+            SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
+        }
+    }
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> saved;
+};
+
+using PathsTest = TempDirTest;
+
+TEST_F(PathsTest, GivenDataDirGetsASlashAndItsFoldersInOrder)
+{
+    struct Case {
+        std::string arg, dataDir;
+    } cases[] = {
+        {"given", "given/"},
+        {"slash/", "slash/"},
+        {"back\\", "back\\"},
+        {"deep/er/still", "deep/er/still/"},
+    };
+    for (const Case &c : cases) {
+        cx::Paths p;
+        std::string error;
+        ASSERT_TRUE(p.resolveFrom(Path(c.arg), Path("exe/"), error)) << error;
+        const std::string d = Path(c.dataDir);
+        EXPECT_EQ(p.dataDir, d);
+        EXPECT_EQ(p.savesDir, d + "saves/");
+        EXPECT_EQ(p.statesDir, d + "states/");
+        EXPECT_EQ(p.systemDir, d + "system/");
+        EXPECT_EQ(p.configFile, d + "config.ini");
+        EXPECT_EQ(p.imguiFile, d + "imgui.ini");
+        EXPECT_FALSE(p.portable);
+        EXPECT_EQ(p.instance, 1);
+        EXPECT_TRUE(p.sharedSavesDir.empty());
+        EXPECT_TRUE(p.instanceConfigFile.empty());
+        for (const std::string &folder : {p.dataDir, p.savesDir, p.statesDir, p.systemDir})
+            EXPECT_TRUE(isDir(folder)) << folder;
+    }
+}
+
+TEST_F(PathsTest, PortableTxtBesideTheExecutableChoosesItsDataFolder)
+{
+    ASSERT_EQ(mkdir(Path("exe").c_str(), 0755), 0);
+    WriteFile(Path("exe/portable.txt"), "");
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", Path("user").c_str());
+
+    cx::Paths p;
+    std::string error;
+    ASSERT_TRUE(p.resolveFrom("", Path("exe/"), error)) << error;
+    EXPECT_EQ(p.dataDir, Path("exe/data/"));
+    EXPECT_TRUE(p.portable);
+    EXPECT_TRUE(isDir(Path("exe/data/system")));
+
+    // --data-dir wins over portable.txt.
+    cx::Paths given;
+    ASSERT_TRUE(given.resolveFrom(Path("mine"), Path("exe/"), error)) << error;
+    EXPECT_EQ(given.dataDir, Path("mine/"));
+    EXPECT_FALSE(given.portable);
+}
+
+TEST_F(PathsTest, WithoutPortableFileTheUserFolderIsUsed)
+{
+    ASSERT_EQ(mkdir(Path("exe").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("exe/portable.txt").c_str(), 0755), 0);  // a folder does not count
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", Path("user").c_str());
+
+    for (const std::string &exeDir : {Path("exe/"), std::string()}) {
+        cx::Paths p;
+        std::string error;
+        ASSERT_TRUE(p.resolveFrom("", exeDir, error)) << error;
+        EXPECT_EQ(p.dataDir, Path("user/Corvane/")) << "exe dir [" << exeDir << "]";
+        EXPECT_FALSE(p.portable);
+        EXPECT_TRUE(isDir(Path("user/Corvane/saves")));
+    }
+    EXPECT_FALSE(isDir(Path("exe/data")));
+}
+
+TEST_F(PathsTest, ResolveReportsWhyItFailed)
+{
+    {
+        ScopedEnv env;
+        env.set("XDG_DATA_HOME", nullptr);
+        env.set("HOME", nullptr);
+        cx::Paths p;
+        std::string error;
+        EXPECT_FALSE(p.resolveFrom("", "", error));
+        EXPECT_EQ(error.rfind("SDL_GetPrefPath failed: ", 0), 0u) << error;
+        EXPECT_GT(error.size(), strlen("SDL_GetPrefPath failed: ")) << "carries SDL's reason";
+    }
+    {
+        WriteFile(Path("file"), "x");
+        cx::Paths p;
+        std::string error;
+        EXPECT_FALSE(p.resolveFrom(Path("file/sub"), "", error));
+        const std::string prefix = "cannot create " + Path("file/sub/") + ": ";
+        EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+        EXPECT_GT(error.size(), prefix.size());
+    }
+}
+
+TEST_F(PathsTest, FoldersAreCreatedInOrderUpToTheFirstFailure)
+{
+    // A file where "states" belongs: data and saves come first and stay,
+    // system comes after and is not made.
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    WriteFile(Path("d/states"), "in the way");
+    cx::Paths p;
+    std::string error;
+    EXPECT_FALSE(p.resolveFrom(Path("d"), "", error));
+    EXPECT_EQ(error.rfind("cannot create " + Path("d/states/") + ": ", 0), 0u) << error;
+    EXPECT_TRUE(isDir(Path("d/saves")));
+    EXPECT_FALSE(Exists(Path("d/system")));
+}
+
+TEST_F(PathsTest, ApplyInstanceSwitchesOnlyThePerInstancePaths)
+{
+    std::string error;
+    cx::Paths base;
+    ASSERT_TRUE(base.resolveFrom(Path("d"), "", error)) << error;
+
+    for (int n : {0, 1, -5}) {
+        cx::Paths p = base;
+        ASSERT_TRUE(p.applyInstance(n, error));
+        EXPECT_EQ(p.instance, 1);
+        EXPECT_EQ(p.savesDir, base.savesDir);
+        EXPECT_EQ(p.imguiFile, base.imguiFile);
+        EXPECT_TRUE(p.sharedSavesDir.empty());
+        EXPECT_TRUE(p.instanceConfigFile.empty());
+    }
+
+    cx::Paths p = base;
+    ASSERT_TRUE(p.applyInstance(3, error)) << error;
+    EXPECT_EQ(p.instance, 3);
+    EXPECT_EQ(p.savesDir, Path("d/saves/instance-3/"));
+    EXPECT_EQ(p.sharedSavesDir, Path("d/saves/"));
+    EXPECT_EQ(p.imguiFile, Path("d/imgui-3.ini"));
+    EXPECT_EQ(p.instanceConfigFile, Path("d/config-3.ini"));
+    EXPECT_EQ(p.configFile, Path("d/config.ini"));
+    EXPECT_EQ(p.statesDir, Path("d/states/"));
+    EXPECT_EQ(p.systemDir, Path("d/system/"));
+    EXPECT_TRUE(isDir(p.savesDir));
+
+    cx::Paths twelve = base;
+    ASSERT_TRUE(twelve.applyInstance(12, error));
+    EXPECT_EQ(twelve.imguiFile, Path("d/imgui-12.ini"));
+}
+
+TEST_F(PathsTest, ApplyInstanceReportsAFolderItCannotCreate)
+{
+    std::string error;
+    cx::Paths p;
+    ASSERT_TRUE(p.resolveFrom(Path("d"), "", error)) << error;
+    WriteFile(Path("d/saves/instance-2"), "in the way");
+    EXPECT_FALSE(p.applyInstance(2, error));
+    const std::string prefix = "cannot create " + Path("d/saves/instance-2/") + ": ";
+    EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+}
+
+TEST(PathFunctions, TakePathsApart)
+{
+    struct Case {
+        std::string path, stem, ext, dir;
+    } cases[] = {
+        {"C:/roms/My Game.j64", "My Game", "j64", "C:/roms/"},
+        {"archive.tar.gz", "archive.tar", "gz", ""},
+        {".hidden", ".hidden", "hidden", ""},
+        {"a.b.c", "a.b", "c", ""},
+        {"disc.CUE", "disc", "cue", ""},
+        {"x/.cue", ".cue", "cue", "x/"},
+        {"dir.old/readme", "readme", "", "dir.old/"},
+        {"a.b/c", "c", "", "a.b/"},
+        {"name.", "name", "", ""},
+        {"folder/", "", "", "folder/"},
+        {"game.j64", "game", "j64", ""},
+        {"C:\\roms\\Game.J64", "Game", "j64", "C:\\roms\\"},
+        {"a\\b/c.rom", "c", "rom", "a\\b/"},
+        {"a/b\\c.rom", "c", "rom", "a/b\\"},
+        {"", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(cx::pathStem(c.path), c.stem) << "pathStem " << c.path;
+        EXPECT_EQ(cx::pathExt(c.path), c.ext) << "pathExt " << c.path;
+        EXPECT_EQ(cx::pathDir(c.path), c.dir) << "pathDir " << c.path;
+    }
+}
+
+TEST(PathFunctions, AbsolutePathIsNormalisedLexically)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"/a/./b/../c", "/a/c"},
+        {"/a//b", "/a/b"},
+        {"/x/y/", "/x/y/"},
+        {"rel/file", here + "/rel/file"},
+        {"rel/../other", here + "/other"},
+        // Linux takes the backslash as part of a name, not as a separator.
+        {"/a\\b/../c", "/c"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cx::absolutePath(c.in), c.out) << c.in;
+}
+
+TEST_F(PathsTest, FileExistsOnlyForRegularFiles)
+{
+    WriteFile(Path("f"), "x");
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(Path("f").c_str(), Path("link").c_str()), 0);
+    EXPECT_TRUE(cx::fileExists(Path("f")));
+    EXPECT_TRUE(cx::fileExists(Path("link"))) << "a link to a file counts as the file";
+    EXPECT_FALSE(cx::fileExists(Path("d")));
+    EXPECT_FALSE(cx::fileExists(Path("missing")));
+    EXPECT_FALSE(cx::fileExists(""));
+}
+
+TEST_F(PathsTest, ReadFileReplacesTheVectorOrLeavesIt)
+{
+    const std::string bytes("a\0b\xff\n", 5);
+    WriteFile(Path("bin"), bytes);
+    WriteFile(Path("empty"), "");
+
+    std::vector<uint8_t> v{1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(cx::readFile(Path("bin"), v));
+    EXPECT_EQ(std::string(v.begin(), v.end()), bytes);
+
+    ASSERT_TRUE(cx::readFile(Path("empty"), v));
+    EXPECT_TRUE(v.empty());
+
+    std::vector<uint8_t> kept{9, 9};
+    EXPECT_FALSE(cx::readFile(Path("missing"), kept));
+    EXPECT_EQ(kept, (std::vector<uint8_t>{9, 9}));
+}
+
+TEST_F(PathsTest, WriteFileAtomicReplacesAndLeavesNoTemporary)
+{
+    WriteFile(Path("target"), "old contents that are longer");
+    const std::string data("new\0data", 8);
+    ASSERT_TRUE(cx::writeFileAtomic(Path("target"), data.data(), data.size()));
+    EXPECT_EQ(ReadFile(Path("target")), data);
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
+
+    ASSERT_TRUE(cx::writeFileAtomic(Path("fresh"), nullptr, 0));
+    EXPECT_EQ(ReadFile(Path("fresh")), "");
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"fresh", "target"}));
+}
+
+TEST_F(PathsTest, WriteFileAtomicIntoAMissingFolderCreatesNothing)
+{
+    EXPECT_FALSE(cx::writeFileAtomic(Path("nope/target"), "x", 1));
+    EXPECT_FALSE(Exists(Path("nope")));
+    EXPECT_TRUE(listDir(dir).empty());
+}
+
+TEST_F(PathsTest, WriteFileAtomicThatCannotRenameRemovesItsTemporary)
+{
+    // A folder at the target's name makes the rename fail after the write.
+    ASSERT_EQ(mkdir(Path("target").c_str(), 0755), 0);
+    WriteFile(Path("target/inside"), "keep");
+    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), "x", 1));
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
+    EXPECT_EQ(ReadFile(Path("target/inside")), "keep");
+}
+
+TEST(PathFunctions, ProcessIdIsThisProcess)
+{
+    EXPECT_EQ(cx::processId(), (int)getpid());
+}
+
+TEST_F(PathsTest, TemporaryNameCarriesTheProcessId)
+{
+    // A leftover temporary of this process is overwritten, then renamed away.
+    const std::string tmp = Path("t.ini.") + std::to_string(cx::processId()) + ".tmp";
+    WriteFile(tmp, "stale");
+    ASSERT_TRUE(cx::writeFileAtomic(Path("t.ini"), "v", 1));
+    EXPECT_FALSE(Exists(tmp));
+    EXPECT_EQ(ReadFile(Path("t.ini")), "v");
+}
+
+}  // namespace
