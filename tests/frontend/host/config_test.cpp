@@ -2,7 +2,7 @@
 // save filter and the refusal of values that would break the line format.
 #include "host/config.h"
 
-#include "core/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // a probe program that reports what it received.
 #include "host/instance.h"
 
-#include "core/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

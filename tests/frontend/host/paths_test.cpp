@@ -1,7 +1,7 @@
 // Data-directory choice, per-instance paths and the file and path helpers.
 #include "host/paths.h"
 
-#include "core/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
