@@ -31,45 +31,19 @@ build: configure
 run: build
 	@./$(BUILD)/corvane $(ARGS)
 
-# GUI tests draw through Mesa's llvmpipe on a virtual X display. The whole
-# suite then runs again built with AddressSanitizer and UBSan, and the fuzz
-# targets' seeds are replayed; then the tests labelled "threads" run under
-# ThreadSanitizer (test-threads). Any failure fails make test.
-test: build
-	@echo "[make] running the tests"
-	@xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
-	  2>&1 | tee $(BUILD)/ctest.log; normal=$${PIPESTATUS[0]}; \
-	echo "[make] building the sanitizer pass in $(ASAN_BUILD)"; \
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) \
-	  -DCORVANE_SANITIZE=ON >/dev/null && cmake --build $(ASAN_BUILD) -j $(JOBS) \
-	  && ( echo "[make] running the tests under AddressSanitizer and UBSan"; \
-	       ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	       ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) 2>&1 | tee $(ASAN_BUILD)/ctest.log; \
-	       exit $${PIPESTATUS[0]} ); asan=$$?; \
-	$(MAKE) --no-print-directory test-threads; tsan=$$?; \
-	echo "[make] normal run:    $$(grep -E 'tests passed|tests failed' $(BUILD)/ctest.log || echo 'no summary')"; \
-	echo "[make] sanitizer run: $$(grep -E 'tests passed|tests failed' $(ASAN_BUILD)/ctest.log 2>/dev/null || echo 'did not build')"; \
-	echo "[make] thread run:    $$(grep -E 'tests passed|tests failed' $(TSAN_BUILD)/ctest.log 2>/dev/null || echo 'did not build')"; \
-	test $$normal = 0 && test $$asan = 0 && test $$tsan = 0
+# The whole suite (scripts/test.sh): the normal build's tests on a virtual X
+# display (Mesa's software OpenGL), then the AddressSanitizer + UBSan build's
+# tests with the fuzz targets' seeds, then the tests labelled "threads" under
+# ThreadSanitizer. Any failure fails make test; it ends with each phase's wall
+# and CPU time.
+TEST_ENV = BUILD=$(BUILD) ASAN_BUILD=$(ASAN_BUILD) TSAN_BUILD=$(TSAN_BUILD) TSAN_TARGETS="$(TSAN_TARGETS)" \
+  JOBS=$(JOBS) CMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE)
+test:
+	@$(TEST_ENV) bash scripts/test.sh
 
-# ThreadSanitizer pass (part of make test; needs $(BUILD)/deps.cmake from a
-# configure): its own build folder, the same dependency cache. It builds only
-# TSAN_TARGETS and runs the tests labelled "threads"; any report fails a test
-# (halt_on_error), and finding no such test at all is an error too. Address
-# space randomisation is switched off for the run where the machine allows it,
-# since the ThreadSanitizer runtime of GCC 12 cannot map its shadow memory
-# under the large randomisation of newer kernels.
-test-threads:
-	@echo "[make] building the ThreadSanitizer pass in $(TSAN_BUILD)"
-	@rm -f $(TSAN_BUILD)/ctest.log
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) \
-	  -DCORVANE_TSAN=ON >/dev/null && cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS) \
-	  || { echo "[make] the ThreadSanitizer build failed"; exit 1; }
-	@echo "[make] running the tests labelled threads under ThreadSanitizer"
-	@norand=$$(setarch $$(uname -m) -R true 2>/dev/null && echo "setarch $$(uname -m) -R"); \
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  $$norand ctest --test-dir $(TSAN_BUILD) -L threads --no-tests=error --output-on-failure -j $(JOBS) \
-	  2>&1 | tee $(TSAN_BUILD)/ctest.log; exit $${PIPESTATUS[0]}
+# The ThreadSanitizer pass alone.
+test-threads: deps
+	@$(TEST_ENV) bash scripts/test.sh threads
 
 bench: build
 	@./$(BUILD)/bench/corvane_bench $(ARGS)

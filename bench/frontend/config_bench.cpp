@@ -1,7 +1,7 @@
 // Host time of the settings store on a file of realistic size: load, save
 // (one atomic write), lookups and a prefix walk. The application saves after
 // every change, so save has to stay cheap.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "host/config.h"
 #include "host/paths.h"

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The whole of `make test`: dependencies, the normal build and its tests on a
+# virtual X display (Xvfb with Mesa's software OpenGL), the AddressSanitizer +
+# UBSan build and its tests (with the fuzz targets' seeds), and the
+# ThreadSanitizer pass over the tests labelled "threads". Every pass runs even
+# when an earlier one failed; any failure fails the script. It ends with the
+# wall and CPU time of each phase.
+#
+# Settings come from the environment (the Makefile passes its variables):
+# BUILD, ASAN_BUILD, TSAN_BUILD, TSAN_TARGETS, JOBS, CMAKE_BUILD_TYPE.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+BUILD=${BUILD:-build}
+ASAN_BUILD=${ASAN_BUILD:-build-asan}
+TSAN_BUILD=${TSAN_BUILD:-build-tsan}
+TSAN_TARGETS=${TSAN_TARGETS:-corvane_frontend_tests}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo}
+
+times_file=$(mktemp)
+trap 'rm -f "$times_file" "$times_file".*' EXIT
+# CPU seconds (user + system) of every process this shell has waited for:
+# the second line of `times`, read in this shell (a command substitution
+# would be a subshell without those children).
+children_cpu() {
+  times >"$times_file.cpu"
+  tail -n 1 "$times_file.cpu" | awk '
+    function secs(t,  m) { m = index(t, "m"); return substr(t, 1, m - 1) * 60 + substr(t, m + 1, length(t) - m - 1) }
+    { printf "%.1f", secs($1) + secs($2) }'
+}
+# phase NAME COMMAND...: runs the command in a subshell and records its wall
+# and CPU time (compilers under ninja, tests under ctest) with its status.
+phase() {
+  local name=$1 start end rc
+  shift
+  start=$(date +%s.%N)
+  children_cpu >"$times_file.before"
+  ( "$@" )
+  rc=$?
+  children_cpu >"$times_file.after"
+  end=$(date +%s.%N)
+  awk -v n="$name" -v a="$start" -v b="$end" -v rc="$rc" -v c0="$(cat "$times_file.before")" \
+      -v c1="$(cat "$times_file.after")" 'BEGIN { printf "%s\t%.1f\t%.1f\t%s\n", n, b - a, c1 - c0, rc }' >>"$times_file"
+  return $rc
+}
+say() { printf '[make] %s\n' "$*"; }
+
+configure() {  # BUILD_DIR [CMAKE ARGS...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -C "$BUILD/deps.cmake" -DCMAKE_BUILD_TYPE="$CMAKE_BUILD_TYPE" "$@" >/dev/null \
+    || { say "configure of $dir failed; see the CMake output above"; return 1; }
+}
+
+normal_build() { configure "$BUILD" && say "building in $BUILD" && cmake --build "$BUILD" -j "$JOBS"; }
+normal_tests() {
+  say "running the tests"
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" \
+    2>&1 | tee "$BUILD/ctest.log"
+  return "${PIPESTATUS[0]}"
+}
+# The sanitizer pass builds what its tests run and nothing else: no
+# benchmarks.
+asan_build() {
+  say "building the sanitizer pass in $ASAN_BUILD"
+  configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON -DCORVANE_BENCHES=OFF && cmake --build "$ASAN_BUILD" -j "$JOBS"
+}
+asan_tests() {
+  say "running the tests under AddressSanitizer and UBSan"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" \
+    2>&1 | tee "$ASAN_BUILD/ctest.log"
+  return "${PIPESTATUS[0]}"
+}
+# ThreadSanitizer: only TSAN_TARGETS, only the tests labelled "threads"; any
+# report fails a test (halt_on_error), and finding no such test is an error.
+# Address space randomisation is switched off where the machine allows it,
+# since the ThreadSanitizer runtime of GCC 12 cannot map its shadow memory
+# under the large randomisation of newer kernels.
+tsan_build() {
+  say "building the ThreadSanitizer pass in $TSAN_BUILD"
+  rm -f "$TSAN_BUILD/ctest.log"
+  # shellcheck disable=SC2086 # TSAN_TARGETS is a list
+  configure "$TSAN_BUILD" -DCORVANE_TSAN=ON -DCORVANE_BENCHES=OFF && cmake --build "$TSAN_BUILD" -j "$JOBS" --target $TSAN_TARGETS
+}
+tsan_tests() {
+  say "running the tests labelled threads under ThreadSanitizer"
+  local norand=()
+  setarch "$(uname -m)" -R true 2>/dev/null && norand=(setarch "$(uname -m)" -R)
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    "${norand[@]}" ctest --test-dir "$TSAN_BUILD" -L threads --no-tests=error --output-on-failure -j "$JOBS" \
+    2>&1 | tee "$TSAN_BUILD/ctest.log"
+  return "${PIPESTATUS[0]}"
+}
+
+summary() {  # LOG
+  grep -E 'tests passed|tests failed' "$1" 2>/dev/null || echo 'did not run'
+}
+
+mode=${1:-all}
+if [ "$mode" = threads ]; then
+  phase "thread build" tsan_build && phase "thread tests" tsan_tests
+  exit $?
+fi
+
+phase dependencies bash scripts/deps.sh "$BUILD" || exit 1
+phase build normal_build || exit 1
+phase tests normal_tests; normal=$?
+asan=1
+phase "sanitizer build" asan_build && { phase "sanitizer tests" asan_tests; asan=$?; }
+tsan=1
+phase "thread build" tsan_build && { phase "thread tests" tsan_tests; tsan=$?; }
+
+say "normal run:    $(summary "$BUILD/ctest.log")"
+say "sanitizer run: $(summary "$ASAN_BUILD/ctest.log")"
+say "thread run:    $(summary "$TSAN_BUILD/ctest.log")"
+say "phase times (wall and CPU seconds):"
+awk -F '\t' '{ printf "[make]   %-16s wall %7.1f s   cpu %8.1f s%s\n", $1, $2, $3, ($4 == 0 ? "" : "   (failed)")
+               w += $2; c += $3 }
+             END { printf "[make]   %-16s wall %7.1f s   cpu %8.1f s (%.1f CPU-minutes)\n", "total", w, c, c / 60 }' "$times_file"
+[ "$normal" = 0 ] && [ "$asan" = 0 ] && [ "$tsan" = 0 ]
