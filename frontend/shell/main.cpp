@@ -1,28 +1,37 @@
-// Program entry. The window, the interface and content sessions arrive with
-// the application shell; for now the program reports what it was built with.
+// Program entry: parse the command line, answer help, version and the native
+// menu dump, otherwise run the application; when graphics failed to start,
+// relaunch on the software renderer or explain in a message box.
+#include "desktop/platform.h"
+#include "shell/app.h"
+#include "shell/cli.h"
+
 #include <SDL3/SDL.h>
-#include <imgui.h>
+#include <SDL3/SDL_main.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--version") == 0) {
-            printf("Corvane %s\n", CORVANE_VERSION);
-            return 0;
-        }
-        if (strcmp(argv[i], "--help") == 0) {
-            printf("usage: corvane [--help] [--version]\n");
-            return 0;
-        }
-        fprintf(stderr, "unknown option %s (try --help)\n", argv[i]);
-        return 2;
+    cx::CliArgs args;
+    const cx::CliOutcome parsed = cx::parseCommandLine(argc, argv, args);
+    fputs(parsed.out.c_str(), stdout);
+    fputs(parsed.err.c_str(), stderr);
+    if (parsed.done)
+        return parsed.code;
+    if (args.dumpNativeMenu)
+        return cx::platform::dumpNativeMenu();
+
+    int code = 1;
+    std::string failure, dataDir;
+    {
+        cx::App app;
+        code = app.run(args);
+        failure = app.graphicsFailure;
+        dataDir = app.paths.dataDir;
     }
-    int sdl = SDL_GetVersion();
-    printf("Corvane %s (SDL %d.%d.%d, Dear ImGui %s)\n", CORVANE_VERSION, SDL_VERSIONNUM_MAJOR(sdl),
-           SDL_VERSIONNUM_MINOR(sdl), SDL_VERSIONNUM_MICRO(sdl), IMGUI_VERSION);
-    printf("The emulator core is being built; there is no window yet.\n");
-    return 0;
+    // The App is gone by now, so its window is closed before the box shows.
+    if (!failure.empty() && !cx::retrySoftwareOpenGL(argc, argv, dataDir, code))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Corvane graphics initialization", failure.c_str(), nullptr);
+    return code;
 }

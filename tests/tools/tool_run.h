@@ -1,10 +1,14 @@
-// Runs a test tool in a shell and collects its exit code and standard
-// output lines (standard error is dropped).
+// Runs a test tool in a shell and collects its exit code, its standard
+// output lines and its standard error lines.
 #pragma once
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,7 +18,8 @@ namespace toolrun {
 struct Output
 {
     int exitCode = -1;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;     // standard output
+    std::vector<std::string> errLines;  // standard error
 
     bool Has(const std::string &line) const
     {
@@ -50,16 +55,34 @@ inline std::string Quote(const std::string &s)
     return q + "'";
 }
 
+inline std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
 inline Output Run(const std::string &tool, const std::vector<std::string> &args)
 {
+    Output run;
+    // Standard error goes to a file of its own, so the two streams stay apart.
+    const char *base = getenv("TMPDIR");
+    std::string errPath = std::string(base && *base ? base : "/tmp") + "/toolrun-err-XXXXXX";
+    const int errFd = mkstemp(errPath.data());
+    if (errFd < 0)
+        return run;
+    close(errFd);
     std::string cmd = Quote(tool);
     for (const std::string &a : args)
         cmd += " " + Quote(a);
-    cmd += " 2>/dev/null";
-    Output run;
+    cmd += " 2>" + Quote(errPath);
     FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
+    if (!p) {
+        unlink(errPath.c_str());
         return run;
+    }
     std::string text;
     char buf[4096];
     size_t got;
@@ -67,9 +90,10 @@ inline Output Run(const std::string &tool, const std::vector<std::string> &args)
         text.append(buf, got);
     const int status = pclose(p);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        run.lines.push_back(line);
+    run.lines = SplitLines(text);
+    std::ifstream err(errPath, std::ios::binary);
+    run.errLines = SplitLines(std::string(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()));
+    unlink(errPath.c_str());
     return run;
 }
 
