@@ -321,6 +321,26 @@ TEST_F(CoreHostTest, ASteadyFrameSizeReusesTheFrameBuffer)
         host().runFrame();
     EXPECT_EQ(host().framePixels.data(), first);
     EXPECT_EQ(host().frameSerial, 6u);
+    // Rows without a gap arrive whole.
+    ASSERT_EQ(host().framePixels.size(), 320u * 224u);
+    EXPECT_EQ(host().framePixels[0], scripted::pixel(6, 0, 0));
+    EXPECT_EQ(host().framePixels[320u * 224u - 1], scripted::pixel(6, 319, 223));
+}
+
+TEST_F(CoreHostTest, AFrameWhoseRowsOverlapIsIgnored)
+{
+    // The serial counts on from the last session's frames until the next start.
+    const uint64_t serial = host().frameSerial;
+    const uint32_t pixels[4] = {1, 2, 3, 4};
+    cx::CoreHost::videoCb(pixels, 2, 2, 8);
+    ASSERT_EQ(host().framePixels, (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(host().frameSerial, serial + 1);
+    // A pitch shorter than a row is not a picture: the last frame stays.
+    const uint32_t other[4] = {9, 9, 9, 9};
+    cx::CoreHost::videoCb(other, 2, 2, 4);
+    EXPECT_EQ(host().framePixels, (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(host().frameSerial, serial + 1);
+    EXPECT_EQ(host().frameWidth, 2u);
 }
 
 TEST_F(CoreHostTest, SoundWithoutASinkIsStillTakenAndInputWithoutStateAnswersZero)

@@ -1,6 +1,8 @@
 // The owner-thread rule of the core host with a second thread: calls off the
 // owner never reach the core, fail or do nothing, and are logged once per
-// operation; work is handed to the owner only through the poster.
+// operation; work is handed to the owner only through the poster. The host
+// logs each name once per process, so every operation name here belongs to
+// one test only.
 #include "host/core_host.h"
 
 #include "tests/frontend/scripted_core/scripted_core.h"
