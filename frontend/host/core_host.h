@@ -1,0 +1,195 @@
+// The emulator core runs inside this process: CoreHost calls the core's
+// retro_* functions directly and hands the core its own static functions as
+// callbacks. There is one host per process and at most one core session at a
+// time.
+//
+// Owner-thread rule: while an owner thread is set (the emulation thread when
+// it runs), only that thread may call the core. Session operations called
+// from another thread do nothing (or fail with "called off the emulation
+// thread") and log their name once; operations that may come from any thread
+// hand themselves to the owner through queue(). Without an owner, the thread
+// that drives the core (the UI thread in inline and headless runs) owns it.
+//
+// The front-end library leaves the retro_* functions unresolved: the program
+// links the real core, tests link the real core or the scripted test core.
+#pragma once
+
+#include "host/core_events.h"
+#include "host/core_options.h"
+#include "libretro/libretro.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cx {
+
+// The lines of an ".m3u" playlist as paths: a byte-order mark is skipped,
+// each line is cut at its first "|" and trimmed, empty and "#" lines are
+// skipped, backslashes become slashes, and every entry that is not absolute
+// ("/..." or a drive letter and colon) gets base put in front of it.
+std::vector<std::string> parseM3u(const std::string &text, const std::string &base);
+
+// Copies of CoreHost's systemDir and saveDir for the whole process: the core
+// keeps pointers to their characters from its directory queries.
+extern std::string g_systemDirStr;
+extern std::string g_saveDirStr;
+
+class CoreHost
+{
+public:
+    // What the core reported about the BIOS image it staged for a role.
+    struct BiosReport {
+        bool used = false;
+        uint32_t crc = 0;
+        int32_t source = 0; // 0 built-in image, 1 system folder, 2 the application's file
+        std::string name;   // name or path
+        bool unusable = false; // the application's file was refused
+        std::string unusablePath;
+    };
+
+    static CoreHost &instance();
+
+    CoreHost(const CoreHost &) = delete;
+    CoreHost &operator=(const CoreHost &) = delete;
+
+    // Application callables; an empty one is skipped wherever it would be
+    // called. audioSink, inputState and inputPoll run on the owner inside
+    // retro_run.
+    std::function<void(const int16_t *frames, size_t count)> audioSink;
+    std::function<int16_t(unsigned port, unsigned device, unsigned index, unsigned id)> inputState;
+    std::function<void()> inputPoll;
+    bool extEnabled = true;
+    std::function<void(const CoreEvent &)> uiEventListener;
+    bool offerBiosServices = true;
+    bool offerDebugger = true;
+    std::function<void(bool &active, unsigned &occupancy, bool &underrunLikely)> audioStatus;
+    bool videoEnabled = true;
+    // After each load, send the core one empty key-up event.
+    bool primeKeyboard = true;
+    // Hands a function to the emulation thread's application lane.
+    std::function<void(std::function<void()>)> poster;
+
+    std::string systemDir;
+    std::string saveDir;
+    std::string saveFallbackDir;
+    bool verbose = false;
+    std::string biosPath[3]; // index = BIOS role (1 cartridge boot ROM, 2 CD BIOS)
+    // What a boot without content starts: 1 the cartridge boot ROM with an
+    // empty slot, anything else the CD BIOS.
+    int32_t bootTarget = 0;
+    BiosReport biosReport[3];
+
+    bool extActive = false;
+    bool sessionStarted = false;
+    bool probing = false;
+    bool contentLoaded = false;
+    std::string mountedPath; // the file the core loaded (a playlist: the disc)
+    std::string displayName;
+    std::string contentPath; // the path the application asked to load
+    std::string saveStem;
+    uint32_t discChangeCount = 0;
+    bool bytesHeld = false; // contentBytes came from the caller, not the file
+    std::vector<uint8_t> contentBytes; // kept alive until the session ends
+    retro_system_info systemInfo{};
+    retro_system_av_info avInfo{};
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    std::vector<uint32_t> framePixels; // XRGB8888, rows packed without gaps
+    uint64_t frameSerial = 0;
+
+    std::vector<OptionCategory> categories;
+    std::vector<OptionDef> defs;
+    uint32_t captureCount = 0;
+    uint32_t tableVersion = 0;
+    bool variablesUpdated = false;
+    retro_core_options_update_display_callback_t updateDisplayCallback = nullptr;
+
+    std::atomic<uint32_t> watchdogCount{0};
+    std::string fullpathExtensions; // "|"-joined extensions the core opens itself
+    bool supportsNoGame = false;
+    retro_keyboard_event_t keyboardCallback = nullptr;
+    retro_disk_control_ext_callback diskControl{};
+    bool diskControlSet = false;
+    bool noContentCdBoot = false;
+    retro_audio_buffer_status_callback_t audioBufferCb = nullptr;
+    bool saveRamHashValid = false;
+    std::atomic<bool> uiWaiting{false};
+    CoreEventQueue events;
+    bool discDirty = false;
+
+    // Owner-thread rule.
+    void setOwner(std::thread::id id); // std::thread::id() for none
+    bool onOwner() const;
+    // True (and the name logged once) when an owner is set and the caller is
+    // another thread: the operation must then do nothing.
+    bool noteOffOwner(const char *name);
+    // Like noteOffOwner, but only while uiWaiting is set.
+    bool noteWaitingRead(const char *name);
+    // Hands fn to the owner through poster; dropped (and logged) without one.
+    void queue(std::function<void()> fn);
+
+    // Session.
+    void setDirectories(const std::string &system, const std::string &save);
+    bool startSession(std::string &error);
+    bool loadContent(const std::string &path, std::string &error, const std::vector<uint8_t> *bytes = nullptr,
+                     const std::string &label = {});
+    bool loadNoContent(std::string &error);
+    bool finishLoad(const std::string &name, std::string &error, const std::string &contentPathIn,
+                    const std::string &label);
+    void stopSession();
+    void unloadContent();
+    void runFrame();
+    void reset();
+
+    // Readers.
+    bool isLoaded() const { return contentLoaded; }
+    const std::string &loadedPath() const { return contentPath; }
+    const BiosReport &stagedBios(int role) const;
+    bool inFrame() const { return inRetroRun; }
+    // The last frame; false (and nothing set) before the first one.
+    bool frame(uint32_t &width, uint32_t &height, const uint32_t *&pixels, uint64_t &serial) const;
+    std::string validExtensions() const;
+    float aspectLive() const;
+
+    // Discs and playlists.
+    static bool isDiscImage(const std::string &path);
+    int appendDiscImage(const std::string &path);
+    bool readPlaylist(const std::string &path, std::vector<std::string> &discs, std::string &error);
+
+    // Save RAM and keyboard.
+    void loadSaveRam();
+    bool flushSaveRam(bool force);
+    void sendKeyEvent(bool down, unsigned keycode, unsigned character, uint16_t modifiers);
+
+    // Options.
+    void captureOptions(const retro_core_options_v2 *table);
+    void publishSnapshot();
+
+    // The callbacks the core receives.
+    static bool envCb(unsigned cmd, void *data);
+    bool env(unsigned cmd, void *data);
+    static void videoCb(const void *data, unsigned width, unsigned height, size_t pitch);
+    static void audioSampleCb(int16_t left, int16_t right);
+    static size_t audioBatchCb(const int16_t *data, size_t frames);
+    static void inputPollCb();
+    static int16_t inputStateCb(unsigned port, unsigned device, unsigned index, unsigned id);
+
+private:
+    CoreHost() = default;
+
+    // Logs the line once per distinct text.
+    void noteOnce(const std::string &line);
+
+    bool inRetroRun = false; // retro_run is on the stack
+    std::atomic<std::thread::id> owner{};
+    std::mutex ownerNotesMutex;
+    std::set<std::string> ownerNotes;
+};
+
+}  // namespace cx

@@ -1,0 +1,213 @@
+#include "tests/frontend/scripted_core/scripted_core.h"
+
+#include "libretro/libretro.h"
+
+#include <cstring>
+#include <utility>
+
+namespace scripted {
+
+namespace {
+
+Script g_script;
+Record g_record;
+
+retro_environment_t g_env = nullptr;
+retro_video_refresh_t g_video = nullptr;
+retro_audio_sample_batch_t g_audioBatch = nullptr;
+retro_input_poll_t g_poll = nullptr;
+
+// The registered option table must outlive the registration call.
+std::vector<retro_core_option_v2_definition> g_defs;
+retro_core_option_v2_category g_noCategories[1] = {};
+retro_core_options_v2 g_table{};
+retro_core_options_v2_intl g_intl{};
+std::vector<retro_system_content_info_override> g_overrides;
+
+std::vector<uint8_t> g_frame;
+std::vector<int16_t> g_audio;
+
+void registerOptions()
+{
+    if (g_script.options == Script::Options::None)
+        return;
+    unsigned version = 0;
+    if (!g_env(RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) || version < 2)
+        return;
+    g_defs.assign(g_script.optionKeys.size() + 1, retro_core_option_v2_definition{});
+    for (size_t i = 0; i < g_script.optionKeys.size(); i++) {
+        g_defs[i].key = g_script.optionKeys[i].c_str();
+        g_defs[i].desc = "scripted option";
+        g_defs[i].values[0] = {"on", "On"};
+        g_defs[i].values[1] = {"off", "Off"};
+        g_defs[i].default_value = "off";
+    }
+    g_table = {g_noCategories, g_defs.data()};
+    g_intl = {&g_table, nullptr};
+    if (g_script.options == Script::Options::V2)
+        g_env(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &g_table);
+    else
+        g_env(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2_INTL, &g_intl);
+}
+
+}  // namespace
+
+Script &script() { return g_script; }
+Record &record() { return g_record; }
+
+void reset()
+{
+    g_script = Script();
+    g_record = Record();
+}
+
+uint32_t pixel(unsigned frame, unsigned x, unsigned y)
+{
+    return ((frame & 0xFFu) << 16) | ((x & 0xFFu) << 8) | (y & 0xFFu);
+}
+
+int16_t sample(unsigned frame, unsigned index, unsigned channel)
+{
+    return (int16_t)((frame * 1000u + index * 2u + channel) & 0x7FFF);
+}
+
+}  // namespace scripted
+
+using namespace scripted;
+
+extern "C" {
+
+unsigned retro_api_version(void) { return RETRO_API_VERSION; }
+
+void retro_set_environment(retro_environment_t cb)
+{
+    g_record.setEnvironmentCalls++;
+    g_env = cb;
+    if (!cb)
+        return;
+    registerOptions();
+    if (g_script.declareNoGame) {
+        bool yes = true;
+        cb(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &yes);
+    }
+    if (!g_script.fullpathExtensions.empty()) {
+        g_overrides = {{g_script.fullpathExtensions.c_str(), true, false}, {nullptr, false, false}};
+        cb(RETRO_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE, g_overrides.data());
+    }
+}
+
+void retro_set_video_refresh(retro_video_refresh_t cb) { g_video = cb; }
+void retro_set_audio_sample(retro_audio_sample_t cb) {}
+void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) { g_audioBatch = cb; }
+void retro_set_input_poll(retro_input_poll_t cb) { g_poll = cb; }
+void retro_set_input_state(retro_input_state_t cb) {}
+
+void retro_init(void)
+{
+    g_record.initCalls++;
+    g_record.initialised = true;
+}
+
+void retro_deinit(void)
+{
+    g_record.deinitCalls++;
+    g_record.initialised = false;
+    g_record.loaded = false;
+}
+
+void retro_get_system_info(struct retro_system_info *info)
+{
+    memset(info, 0, sizeof(*info));
+    info->library_name = "Scripted";
+    info->library_version = "1";
+    info->valid_extensions = "j64|rom|cue";
+}
+
+void retro_get_system_av_info(struct retro_system_av_info *info)
+{
+    memset(info, 0, sizeof(*info));
+    info->geometry.base_width = info->geometry.max_width = g_script.width;
+    info->geometry.base_height = info->geometry.max_height = g_script.height;
+    info->geometry.aspect_ratio = g_script.aspect;
+    info->timing.fps = 60.0;
+    info->timing.sample_rate = 48000.0;
+}
+
+void retro_set_controller_port_device(unsigned port, unsigned device) {}
+
+bool retro_load_game(const struct retro_game_info *game)
+{
+    g_record.loadCalls++;
+    g_record.lastLoadHadGame = game != nullptr;
+    g_record.lastPath = game && game->path ? game->path : "";
+    g_record.lastHadData = game && game->data;
+    g_record.lastData.clear();
+    if (game && game->data)
+        g_record.lastData.assign((const uint8_t *)game->data, (const uint8_t *)game->data + game->size);
+
+    retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
+    if (!g_env || !g_env(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format))
+        return false;
+    if (!(game ? g_script.acceptContent : g_script.acceptNoGame))
+        return false;
+    g_record.loaded = true;
+    g_record.frame = 0;
+    return true;
+}
+
+bool retro_load_game_special(unsigned game_type, const struct retro_game_info *info, size_t num_info)
+{
+    return false;
+}
+
+void retro_unload_game(void)
+{
+    g_record.unloadCalls++;
+    g_record.loaded = false;
+}
+
+void retro_run(void)
+{
+    g_record.runCalls++;
+    const unsigned frame = ++g_record.frame;
+    if (g_poll)
+        g_poll();
+    if (g_script.onRun)
+        g_script.onRun();
+
+    if (g_video) {
+        const unsigned w = g_script.width, h = g_script.height;
+        if (g_script.nullFrames) {
+            g_video(nullptr, w, h, 0);
+        } else {
+            const size_t pitch = (size_t)w * 4 + g_script.pitchPadding;
+            g_frame.assign(pitch * h, 0xEE);
+            for (unsigned y = 0; y < h; y++)
+                for (unsigned x = 0; x < w; x++) {
+                    const uint32_t p = pixel(frame, x, y);
+                    memcpy(&g_frame[y * pitch + (size_t)x * 4], &p, 4);
+                }
+            g_video(g_frame.data(), w, h, pitch);
+        }
+    }
+    if (g_audioBatch && g_script.audioFrames) {
+        g_audio.resize((size_t)g_script.audioFrames * 2);
+        for (unsigned i = 0; i < g_script.audioFrames; i++)
+            for (unsigned c = 0; c < 2; c++)
+                g_audio[i * 2 + c] = sample(frame, i, c);
+        g_record.audioFramesTaken += g_audioBatch(g_audio.data(), g_script.audioFrames);
+    }
+}
+
+void retro_reset(void) { g_record.resetCalls++; }
+
+size_t retro_serialize_size(void) { return 0; }
+bool retro_serialize(void *data, size_t size) { return false; }
+bool retro_unserialize(const void *data, size_t size) { return false; }
+void retro_cheat_reset(void) {}
+void retro_cheat_set(unsigned index, bool enabled, const char *code) {}
+unsigned retro_get_region(void) { return 0; }
+void *retro_get_memory_data(unsigned id) { return nullptr; }
+size_t retro_get_memory_size(unsigned id) { return 0; }
+
+}  // extern "C"
