@@ -573,13 +573,12 @@ struct Abandoned {
     EmuThread emu;
     Signal blockerRunning, never;
 };
-Abandoned *gAbandoned[4];
+std::vector<Abandoned *> *gAbandoned = new std::vector<Abandoned *>;
 
 TEST(EmuThreadThreads, AnAbandonedThreadTakesNoMoreWork)
 {
-    static int uses = 0;
-    ASSERT_LT(uses, 4) << "repeat count too high for the kept objects";
-    Abandoned *a = gAbandoned[uses++] = new Abandoned;
+    Abandoned *a = new Abandoned;
+    gAbandoned->push_back(a);
     EmuThread &emu = a->emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, a->client));
     emu.post([a] {
