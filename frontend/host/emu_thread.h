@@ -126,10 +126,17 @@ struct TaskBase {
         complete = true;
         done.notify_all();
     }
+    // Moves the failure out, so the caller ends up owning the exception
+    // object alone and the thread never frees one that the caller still reads.
     void rethrow()
     {
-        if (error)
-            std::rethrow_exception(error);
+        std::exception_ptr failure;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failure = std::move(error);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
 };
 
@@ -139,15 +146,17 @@ struct Task : TaskBase {
     std::optional<R> value;
     explicit Task(F &&f) : fn(std::move(f)) {}
     explicit Task(const F &f) : fn(f) {}
+    // The result is published after the catch block has ended, so the
+    // thread is done with the exception object before the caller sees it.
     void run()
     {
+        std::exception_ptr failure;
         try {
             value.emplace(fn());
         } catch (...) {
-            finish(std::current_exception());
-            return;
+            failure = std::current_exception();
         }
-        finish(nullptr);
+        finish(std::move(failure));
     }
     R take()
     {
@@ -163,13 +172,13 @@ struct Task<void, F> : TaskBase {
     explicit Task(const F &f) : fn(f) {}
     void run()
     {
+        std::exception_ptr failure;
         try {
             fn();
         } catch (...) {
-            finish(std::current_exception());
-            return;
+            failure = std::current_exception();
         }
-        finish(nullptr);
+        finish(std::move(failure));
     }
     void take() { rethrow(); }
 };
