@@ -4,6 +4,23 @@
 
 namespace cx {
 
+void CoreEventQueue::push(CoreEvent event)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (event.kind == 0) {
+        if (logLines >= kMaxLogLines) {
+            for (auto it = queue.begin(); it != queue.end(); ++it)
+                if (it->kind == 0) {
+                    queue.erase(it);
+                    break;
+                }
+        } else {
+            logLines++;
+        }
+    }
+    queue.push_back(std::move(event));
+}
+
 std::vector<CoreEvent> CoreEventQueue::take()
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -29,10 +29,16 @@ struct CoreEvent {
 };
 
 struct CoreEventQueue {
+    // Log lines waiting at most; other kinds are never dropped.
+    static constexpr size_t kMaxLogLines = 512;
+
     std::mutex mutex;
     std::deque<CoreEvent> queue;
     size_t logLines = 0; // events of kind 0 in the queue
 
+    // Appends the event; a log line that finds kMaxLogLines waiting first
+    // drops the oldest waiting log line.
+    void push(CoreEvent event);
     // Moves every queued event out, in order, and leaves the queue empty.
     std::vector<CoreEvent> take();
     // A new core session: the option changes (kinds 2 and 3) stay queued in

@@ -110,10 +110,13 @@ void CoreHost::setDirectories(const std::string &system, const std::string &save
 
 bool CoreHost::startSession(std::string &error)
 {
+    g_logVerbose.store(verbose);
     stopSession();
 
     categories.clear();
     defs.clear();
+    visibility.clear();
+    answeredValues.clear();
     tableVersion++;
     diskControlSet = false;
     updateDisplayCallback = nullptr;
@@ -277,6 +280,11 @@ bool CoreHost::finishLoad(const std::string &name, std::string &error, const std
 
 void CoreHost::stopSession()
 {
+    if (debugIface) {
+        debugIface = nullptr;
+        if (debugIfaceListener)
+            debugIfaceListener(nullptr);
+    }
     if (contentLoaded) {
         flushSaveRam(true);
         retro_unload_game();
@@ -298,6 +306,8 @@ void CoreHost::stopSession()
     saveRamHashValid = false;
     updateDisplayCallback = nullptr;
     keyboardCallback = nullptr;
+    memoryDescriptors.clear();
+    memoryMap = retro_memory_map{};
     discDirty = true;
     publishSnapshot();
 }

@@ -16,11 +16,13 @@
 
 #include "host/core_events.h"
 #include "host/core_options.h"
+#include "libretro/cx_frontend_ext.h"
 #include "libretro/libretro.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,6 +30,34 @@
 #include <vector>
 
 namespace cx {
+
+// An on-screen message from the core host for the UI thread.
+struct OsdMessage {
+    std::string text;
+    uint32_t durationMs = 3000;
+    int32_t level = 1; // libretro log level: 0 debug, 1 info, 2 warning, 3 error
+};
+
+// The host's libretro log function: core log lines reach standard error as
+// "[core LEVEL] text" (debug and info only with --verbose) and the host's
+// listeners as text without trailing line breaks. Any thread.
+void logCb(enum retro_log_level level, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// Debug and info lines are printed: the host copies its verbose flag here at
+// every session start.
+extern std::atomic<bool> g_logVerbose;
+// Lines logCb has formatted. A line nobody prints or hears costs nothing,
+// and the tests hold it to that through this count.
+extern std::atomic<uint64_t> g_logLinesFormatted;
+// The file-system interface (version 3) handed to the core: it forwards to
+// the core's own implementation, so the core reads files as it would alone.
+extern retro_vfs_interface g_vfs;
+
+// True when text is a value the option accepts: one of its listed values.
+bool validFor(const OptionDef &def, const std::string &text);
 
 // The lines of an ".m3u" playlist as paths: a byte-order mark is skipped,
 // each line is cut at its first "|" and trimmed, empty and "#" lines are
@@ -53,6 +83,17 @@ public:
         std::string unusablePath;
     };
 
+    // The disc state of a session; all false, zero and empty without disc
+    // control.
+    struct DiscInfo {
+        bool active = false; // images listed, or a no-content boot of the CD BIOS
+        bool ejected = false;
+        uint32_t count = 0;
+        uint32_t index = 0;
+        std::vector<std::string> paths;
+        std::vector<std::string> labels;
+    };
+
     static CoreHost &instance();
 
     CoreHost(const CoreHost &) = delete;
@@ -61,17 +102,27 @@ public:
     // Application callables; an empty one is skipped wherever it would be
     // called. audioSink, inputState and inputPoll run on the owner inside
     // retro_run.
+    // Each core log line, trailing line breaks removed.
+    std::function<void(int level, const std::string &text)> logListener;
     std::function<void(const int16_t *frames, size_t count)> audioSink;
     std::function<int16_t(unsigned port, unsigned device, unsigned index, unsigned id)> inputState;
     std::function<void()> inputPoll;
     bool extEnabled = true;
+    // Owner-thread hook for the core's raw private events.
+    std::function<void(const CXExtEvent &)> extEventListener;
+    // The application's handler of core events other than option changes.
     std::function<void(const CoreEvent &)> uiEventListener;
     bool offerBiosServices = true;
     bool offerDebugger = true;
+    // Receives the core's debugger table (a null pointer when the session
+    // ends). The table begins with its size and version, both 32-bit.
+    std::function<void(const void *table)> debugIfaceListener;
     std::function<void(bool &active, unsigned &occupancy, bool &underrunLikely)> audioStatus;
     bool videoEnabled = true;
     // After each load, send the core one empty key-up event.
     bool primeKeyboard = true;
+    // Told about every change of a user option value (erased: removed).
+    std::function<void(const std::string &key, const std::string &value, bool erased)> valueListener;
     // Hands a function to the emulation thread's application lane.
     std::function<void(std::function<void()>)> poster;
 
@@ -86,6 +137,7 @@ public:
     BiosReport biosReport[3];
 
     bool extActive = false;
+    const void *debugIface = nullptr; // the core's debugger table, or null
     bool sessionStarted = false;
     bool probing = false;
     bool contentLoaded = false;
@@ -106,9 +158,16 @@ public:
     std::vector<OptionCategory> categories;
     std::vector<OptionDef> defs;
     uint32_t captureCount = 0;
+    std::map<std::string, bool> visibility; // the core's show/hide flag per key
     uint32_t tableVersion = 0;
     bool variablesUpdated = false;
     retro_core_options_update_display_callback_t updateDisplayCallback = nullptr;
+    // The UI thread's copies of the user values and overrides.
+    std::map<std::string, std::string> uiUserValues;
+    std::map<std::string, std::string> uiOverrides;
+
+    std::vector<OsdMessage> messages; // guarded by messagesMutex
+    std::mutex messagesMutex;
 
     std::atomic<uint32_t> watchdogCount{0};
     std::string fullpathExtensions; // "|"-joined extensions the core opens itself
@@ -118,9 +177,16 @@ public:
     bool diskControlSet = false;
     bool noContentCdBoot = false;
     retro_audio_buffer_status_callback_t audioBufferCb = nullptr;
+    std::vector<retro_memory_descriptor> memoryDescriptors;
+    retro_memory_map memoryMap{}; // points at memoryDescriptors
+    uint32_t saveRamHash = 0;
     bool saveRamHashValid = false;
     std::atomic<bool> uiWaiting{false};
     CoreEventQueue events;
+    // Core-event epochs: a listener ignores events older than the epoch it
+    // holds.
+    std::atomic<uint32_t> ownerEpoch{0};
+    std::atomic<uint32_t> uiEpoch{0};
     bool discDirty = false;
 
     // Owner-thread rule.
@@ -159,17 +225,46 @@ public:
 
     // Discs and playlists.
     static bool isDiscImage(const std::string &path);
+    // Owner thread: adds the image to the core's list; its index or -1.
     int appendDiscImage(const std::string &path);
+    int discAppend(const std::string &path);
+    // Any thread: off the owner they queue themselves.
+    void discSetEject(bool eject);
+    void discSetIndex(unsigned index);
+    // Any thread: off the owner the pinned snapshot's record.
+    DiscInfo discInfo();
+    DiscInfo discInfoLive();
+    void followMountedDisc(bool follow);
     bool readPlaylist(const std::string &path, std::vector<std::string> &discs, std::string &error);
 
-    // Save RAM and keyboard.
+    // Save RAM (memory region 0) in saveDir + saveStem + ".srm".
+    std::string saveRamPath() const;
+    std::string saveFallbackPath() const;
     void loadSaveRam();
     bool flushSaveRam(bool force);
+
+    // State files: exactly the bytes of retro_serialize.
+    bool saveStateToFile(const std::string &path, std::string &error);
+    bool loadStateFromFile(const std::string &path, std::string &error);
+
+    // Memory, keyboard and ports. The last two may be called from any
+    // thread: off the owner they queue themselves.
+    bool memoryRegion(unsigned id, void *&data, size_t &size);
     void sendKeyEvent(bool down, unsigned keycode, unsigned character, uint16_t modifiers);
+    void setControllerDevice(unsigned port, unsigned device);
 
     // Options.
     void captureOptions(const retro_core_options_v2 *table);
+    std::string optionValue(const OptionDef &def) const;
     void publishSnapshot();
+
+    // On-screen messages and core events.
+    void pushMessage(const std::string &text, uint32_t durationMs, int32_t level);
+    std::vector<OsdMessage> takeMessages();
+    void emitUi(CoreEvent event);
+    void emitLogLine(int32_t level, const std::string &text);
+    void applyUiEvent(const CoreEvent &event);
+    uint32_t eventEpochBump();
 
     // The callbacks the core receives.
     static bool envCb(unsigned cmd, void *data);
@@ -185,6 +280,13 @@ private:
 
     // Logs the line once per distinct text.
     void noteOnce(const std::string &line);
+    // The private command range.
+    bool envPrivate(unsigned cmd, void *data);
+    bool envGetVariable(retro_variable *var);
+    void setOwnerEpoch(uint32_t epoch);
+
+    // GET_VARIABLE answers: the core keeps the pointer until the value changes.
+    std::map<std::string, std::string> answeredValues;
 
     bool inRetroRun = false; // retro_run is on the stack
     std::atomic<std::thread::id> owner{};

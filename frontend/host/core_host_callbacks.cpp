@@ -1,6 +1,6 @@
 // The functions through which the core hands over its frames and sound and
-// asks for input, and the keyboard events the host sends it. They run inside
-// retro_run on the owner thread.
+// asks for input, and the keyboard events and controller devices the host
+// sends it. The callbacks run inside retro_run on the owner thread.
 #include "host/core_host.h"
 
 #include <cstring>
@@ -65,6 +65,24 @@ int16_t CoreHost::inputStateCb(unsigned port, unsigned device, unsigned index, u
 
 void CoreHost::sendKeyEvent(bool down, unsigned keycode, unsigned character, uint16_t modifiers)
 {
+    if (!onOwner()) {
+        queue([this, down, keycode, character, modifiers] { sendKeyEvent(down, keycode, character, modifiers); });
+        return;
+    }
+    if (keyboardCallback)
+        keyboardCallback(down, keycode, character, modifiers);
+}
+
+void CoreHost::setControllerDevice(unsigned port, unsigned device)
+{
+    if (!onOwner()) {
+        queue([this, port, device] { setControllerDevice(port, device); });
+        return;
+    }
+    // Not remembered for a later load: the application sets its devices
+    // after each load.
+    if (contentLoaded && !inRetroRun)
+        retro_set_controller_port_device(port, device);
 }
 
 }  // namespace cx

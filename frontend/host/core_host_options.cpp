@@ -19,6 +19,7 @@ void CoreHost::captureOptions(const retro_core_options_v2 *table)
         return;
     categories.clear();
     defs.clear();
+    visibility.clear();
     if (table->categories)
         for (const retro_core_option_v2_category *c = table->categories; c->key; c++)
             categories.push_back({c->key, text(c->desc), text(c->info)});
@@ -44,6 +45,21 @@ void CoreHost::captureOptions(const retro_core_options_v2 *table)
     }
     captureCount++;
     tableVersion++;
+}
+
+std::string CoreHost::optionValue(const OptionDef &def) const
+{
+    // Locks, overrides and the user's values come with the option layer;
+    // until then every option has its default.
+    return def.defaultValue;
+}
+
+bool validFor(const OptionDef &def, const std::string &text)
+{
+    for (const OptionValue &v : def.values)
+        if (v.value == text)
+            return true;
+    return false;
 }
 
 void CoreHost::publishSnapshot()

@@ -1,14 +1,96 @@
-// Save RAM of the loaded content, kept in ".srm" files in the save folder.
+// Save RAM of the loaded content (the core's memory region 0), kept in
+// ".srm" files in the save folder and written only when it changed.
 #include "host/core_host.h"
+
+#include "host/paths.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace cx {
 
+namespace {
+
+// 32-bit FNV-1a.
+uint32_t fnv1a(const uint8_t *data, size_t size)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; i++) {
+        h ^= data[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::string CoreHost::saveRamPath() const
+{
+    if (saveDir.empty() || saveStem.empty())
+        return std::string();
+    return saveDir + saveStem + ".srm";
+}
+
+std::string CoreHost::saveFallbackPath() const
+{
+    if (saveFallbackDir.empty() || saveStem.empty())
+        return std::string();
+    return saveFallbackDir + saveStem + ".srm";
+}
+
 void CoreHost::loadSaveRam()
 {
+    saveRamHashValid = false;
+    const std::string path = saveRamPath();
+    uint8_t *region = (uint8_t *)retro_get_memory_data(RETRO_MEMORY_SAVE_RAM);
+    const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
+    if (path.empty() || size == 0)
+        return;
+    std::vector<uint8_t> bytes;
+    bool read = false;
+    if (fileExists(path))
+        read = readFile(path, bytes);
+    else if (!saveFallbackPath().empty())
+        read = readFile(saveFallbackPath(), bytes);
+    // The rest of the region keeps what the core put there.
+    if (read)
+        memcpy(region, bytes.data(), std::min(size, bytes.size()));
+    saveRamHash = fnv1a(region, size);
+    saveRamHashValid = true;
 }
 
 bool CoreHost::flushSaveRam(bool force)
 {
+    (void)force; // a forced flush writes nothing either when nothing changed
+    if (noteOffOwner("flushSaveRam"))
+        return false;
+    if (!contentLoaded)
+        return true;
+    const std::string path = saveRamPath();
+    const uint8_t *region = (const uint8_t *)retro_get_memory_data(RETRO_MEMORY_SAVE_RAM);
+    const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
+    if (path.empty() || size == 0)
+        return true;
+    const uint32_t hash = fnv1a(region, size);
+    if (saveRamHashValid) {
+        if (hash == saveRamHash)
+            return true;
+    } else {
+        // The region was empty at the load, so nothing tells what the disk
+        // holds: compare with the file itself. Merely recording the hash
+        // here would let a save made before this flush never reach the disk.
+        std::vector<uint8_t> onDisk;
+        if (fileExists(path) && readFile(path, onDisk) && onDisk.size() == size &&
+            memcmp(onDisk.data(), region, size) == 0) {
+            saveRamHash = hash;
+            saveRamHashValid = true;
+            return true;
+        }
+    }
+    if (!writeFileAtomic(path, region, size))
+        return false; // the old hash stays, so the next flush tries again
+    saveRamHash = hash;
+    saveRamHashValid = true;
     return true;
 }
 

@@ -1,10 +1,7 @@
 // The core host against the scripted test core: session start, content and
 // no-content loads with every failure, playlists, frames, sound and the
 // refusals inside a frame.
-#include "host/core_host.h"
-
-#include "tests/frontend/scripted_core/scripted_core.h"
-#include "tests/support/temp_dir.h"
+#include "tests/frontend/host/core_host_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,48 +11,9 @@
 
 namespace {
 
-cx::CoreHost &host() { return cx::CoreHost::instance(); }
-
-// The host is one per process: every test starts and ends with it idle and
-// without the application's callables.
-void resetHost()
-{
-    cx::CoreHost &h = host();
-    h.stopSession();
-    h.setOwner(std::thread::id());
-    h.audioSink = nullptr;
-    h.inputState = nullptr;
-    h.inputPoll = nullptr;
-    h.poster = nullptr;
-    h.audioStatus = nullptr;
-    h.uiWaiting = false;
-    h.primeKeyboard = true;
-    h.offerBiosServices = true;
-    h.bootTarget = 0;
-}
-
-class CoreHostTest : public TempDirTest
+class CoreHostSessionTest : public CoreHostTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        scripted::reset();
-        resetHost();
-    }
-    void TearDown() override
-    {
-        resetHost();
-        scripted::reset();
-        TempDirTest::TearDown();
-    }
-
-    std::string cartridge(const std::string &name, const std::string &bytes = "JAGUAR")
-    {
-        WriteFile(Path(name), bytes);
-        return Path(name);
-    }
-
     // Nothing of a session is left: no core running, no names.
     static void expectIdle(const cx::CoreHost &h)
     {
@@ -73,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(CoreHostTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
+TEST_F(CoreHostSessionTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
 {
     struct Case {
         const char *what;
@@ -156,7 +114,7 @@ TEST_F(CoreHostTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
     }
 }
 
-TEST_F(CoreHostTest, AStartedSessionFollowsTheOrderAndKeepsTheOptionKeys)
+TEST_F(CoreHostSessionTest, AStartedSessionFollowsTheOrderAndKeepsTheOptionKeys)
 {
     for (scripted::Script::Options how : {scripted::Script::Options::V2, scripted::Script::Options::V2Intl}) {
         scripted::reset();
@@ -185,7 +143,7 @@ TEST_F(CoreHostTest, AStartedSessionFollowsTheOrderAndKeepsTheOptionKeys)
     }
 }
 
-TEST_F(CoreHostTest, LoadingAFileHandsItsBytesAndNamesTheContent)
+TEST_F(CoreHostSessionTest, LoadingAFileHandsItsBytesAndNamesTheContent)
 {
     const std::string path = cartridge("Space Race.j64", "CARTRIDGE BYTES");
     std::string error;
@@ -208,7 +166,7 @@ TEST_F(CoreHostTest, LoadingAFileHandsItsBytesAndNamesTheContent)
     expectIdle(host());
 }
 
-TEST_F(CoreHostTest, AByteImageIsLoadedWhileTheFileNeedNotExist)
+TEST_F(CoreHostSessionTest, AByteImageIsLoadedWhileTheFileNeedNotExist)
 {
     const std::string path = Path("patched/Racer.j64");
     const std::vector<uint8_t> image = {1, 2, 3, 4, 5};
@@ -224,7 +182,7 @@ TEST_F(CoreHostTest, AByteImageIsLoadedWhileTheFileNeedNotExist)
     EXPECT_EQ(host().saveStem, "Racer (patched)");
 }
 
-TEST_F(CoreHostTest, AFullPathExtensionHandsOnlyThePath)
+TEST_F(CoreHostSessionTest, AFullPathExtensionHandsOnlyThePath)
 {
     scripted::script().fullpathExtensions = "cue|chd";
     const std::string path = cartridge("Disc.CUE", "FILE \"disc.bin\" BINARY\n");
@@ -236,7 +194,7 @@ TEST_F(CoreHostTest, AFullPathExtensionHandsOnlyThePath)
     EXPECT_TRUE(host().contentBytes.empty());
 }
 
-TEST_F(CoreHostTest, APlaylistInCapitalsLoadsItsFirstDiscAndNamesTheSaveAfterItself)
+TEST_F(CoreHostSessionTest, APlaylistInCapitalsLoadsItsFirstDiscAndNamesTheSaveAfterItself)
 {
     scripted::script().fullpathExtensions = "cue";
     cartridge("disc1.cue", "one");
@@ -251,7 +209,7 @@ TEST_F(CoreHostTest, APlaylistInCapitalsLoadsItsFirstDiscAndNamesTheSaveAfterIts
     EXPECT_EQ(host().saveStem, "SAGA");
 }
 
-TEST_F(CoreHostTest, ABootWithoutContentIsNamedNoCartridge)
+TEST_F(CoreHostSessionTest, ABootWithoutContentIsNamedNoCartridge)
 {
     std::string error;
     ASSERT_TRUE(host().loadNoContent(error)) << error;
@@ -265,7 +223,7 @@ TEST_F(CoreHostTest, ABootWithoutContentIsNamedNoCartridge)
     EXPECT_TRUE(host().noContentCdBoot);
 }
 
-TEST_F(CoreHostTest, FramesAndSoundArriveAsTheCoreDeliversThem)
+TEST_F(CoreHostSessionTest, FramesAndSoundArriveAsTheCoreDeliversThem)
 {
     // Rows with a gap after them are packed; the picture follows the frame number.
     scripted::script().width = 64;
@@ -311,7 +269,7 @@ TEST_F(CoreHostTest, FramesAndSoundArriveAsTheCoreDeliversThem)
     EXPECT_EQ(pixels[0], scripted::pixel(3, 0, 0));
 }
 
-TEST_F(CoreHostTest, ASteadyFrameSizeReusesTheFrameBuffer)
+TEST_F(CoreHostSessionTest, ASteadyFrameSizeReusesTheFrameBuffer)
 {
     std::string error;
     ASSERT_TRUE(host().loadContent(cartridge("game.j64"), error)) << error;
@@ -327,7 +285,7 @@ TEST_F(CoreHostTest, ASteadyFrameSizeReusesTheFrameBuffer)
     EXPECT_EQ(host().framePixels[320u * 224u - 1], scripted::pixel(6, 319, 223));
 }
 
-TEST_F(CoreHostTest, AFrameWhoseRowsOverlapIsIgnored)
+TEST_F(CoreHostSessionTest, AFrameWhoseRowsOverlapIsIgnored)
 {
     // The serial counts on from the last session's frames until the next start.
     const uint64_t serial = host().frameSerial;
@@ -343,7 +301,7 @@ TEST_F(CoreHostTest, AFrameWhoseRowsOverlapIsIgnored)
     EXPECT_EQ(host().frameWidth, 2u);
 }
 
-TEST_F(CoreHostTest, SoundWithoutASinkIsStillTakenAndInputWithoutStateAnswersZero)
+TEST_F(CoreHostSessionTest, SoundWithoutASinkIsStillTakenAndInputWithoutStateAnswersZero)
 {
     std::string error;
     ASSERT_TRUE(host().loadContent(cartridge("game.j64"), error)) << error;
@@ -362,7 +320,7 @@ TEST_F(CoreHostTest, SoundWithoutASinkIsStillTakenAndInputWithoutStateAnswersZer
     EXPECT_EQ(got, (std::vector<int16_t>{-7, 9}));
 }
 
-TEST_F(CoreHostTest, InsideAFrameLoadsAreRefusedAndTheSessionIsUntouched)
+TEST_F(CoreHostSessionTest, InsideAFrameLoadsAreRefusedAndTheSessionIsUntouched)
 {
     const std::string path = cartridge("running.j64");
     const std::string other = cartridge("other.j64");
@@ -403,7 +361,7 @@ TEST_F(CoreHostTest, InsideAFrameLoadsAreRefusedAndTheSessionIsUntouched)
     EXPECT_EQ(r.resetCalls, 1);
 }
 
-TEST_F(CoreHostTest, TheAspectFallsBackToTheFrameAndThenToFourThirds)
+TEST_F(CoreHostSessionTest, TheAspectFallsBackToTheFrameAndThenToFourThirds)
 {
     scripted::script().width = 320;
     scripted::script().height = 200;
@@ -418,7 +376,7 @@ TEST_F(CoreHostTest, TheAspectFallsBackToTheFrameAndThenToFourThirds)
     EXPECT_FLOAT_EQ(host().aspectLive(), 1.25f);
 }
 
-TEST_F(CoreHostTest, ReadersReportExtensionsAndBiosRecords)
+TEST_F(CoreHostSessionTest, ReadersReportExtensionsAndBiosRecords)
 {
     EXPECT_EQ(host().validExtensions(), "j64|rom|cue");
     EXPECT_FALSE(host().stagedBios(1).used);
@@ -429,7 +387,7 @@ TEST_F(CoreHostTest, ReadersReportExtensionsAndBiosRecords)
     EXPECT_FALSE(cx::CoreHost::isDiscImage("cue"));
 }
 
-TEST_F(CoreHostTest, DirectoriesAreKeptInTheProcessWideCopies)
+TEST_F(CoreHostSessionTest, DirectoriesAreKeptInTheProcessWideCopies)
 {
     host().setDirectories(Path("system/"), Path("saves/"));
     EXPECT_EQ(host().systemDir, Path("system/"));
@@ -459,7 +417,7 @@ TEST(CoreHostPlaylist, LinesBecomePaths)
         EXPECT_EQ(cx::parseM3u(c.text, "/games/"), c.want) << c.what;
 }
 
-TEST_F(CoreHostTest, PlaylistFailuresNameTheEntry)
+TEST_F(CoreHostSessionTest, PlaylistFailuresNameTheEntry)
 {
     WriteFile(Path("d1.cue"), "x");
     struct Case {

@@ -44,6 +44,9 @@ protected:
         host().stopSession();
         host().poster = nullptr;
         host().uiWaiting = false;
+        host().uiEventListener = nullptr;
+        host().events.take();
+        host().takeMessages();
         scripted::reset();
     }
     // Runs fn on a second thread and waits for it.
@@ -161,6 +164,137 @@ TEST_F(CoreHostThreads, QueuedWorkGoesThroughThePosterOrIsDropped)
     EXPECT_EQ(ran, 0);
     posted.front()(); // the owner runs it
     EXPECT_EQ(ran, 1);
+}
+
+// The services that may be called from any thread queue themselves to the
+// owner and run there; the owner-only ones are refused with their text.
+TEST_F(CoreHostThreads, ServicesOffTheOwnerQueueThemselvesOrAreRefused)
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
+    host().poster = [&](std::function<void()> fn) {
+        std::lock_guard<std::mutex> lock(mutex);
+        posted.push_back(std::move(fn));
+    };
+    scripted::script().discControl = true;
+    scripted::script().discs = {"/d/one.cue", "/d/two.cue"};
+    scripted::script().saveRamSize = 16;
+    scripted::script().stateSize = 32;
+    std::string error;
+    const std::vector<uint8_t> image = {1, 2, 3};
+    ASSERT_TRUE(host().loadContent("/virtual/game.j64", error, &image)) << error;
+    const size_t keysAtLoad = scripted::record().keys.size();
+
+    std::string saveError, loadError;
+    bool saved = true, loaded = true, flushed = true, region = true;
+    int appended = 0;
+    cx::CoreHost::DiscInfo info;
+    info.count = 99;
+    testing::internal::CaptureStderr();
+    offOwner([&] {
+        host().sendKeyEvent(true, 32, ' ', 0);
+        host().setControllerDevice(1, 1);
+        host().discSetEject(true);
+        host().discSetIndex(1);
+        host().discSetEject(false);
+        saved = host().saveStateToFile("/tmp/never.state", saveError);
+        loaded = host().loadStateFromFile("/tmp/never.state", loadError);
+        flushed = host().flushSaveRam(true);
+        void *data = nullptr;
+        size_t size = 0;
+        region = host().memoryRegion(0, data, size);
+        appended = host().discAppend("/d/three.cue");
+        info = host().discInfo();
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(flushed);
+    EXPECT_FALSE(region);
+    EXPECT_EQ(appended, -1);
+    EXPECT_EQ(saveError, "called off the emulation thread");
+    EXPECT_EQ(loadError, "called off the emulation thread");
+    for (const char *name : {"saveStateToFile", "loadStateFromFile", "flushSaveRam", "memoryRegion", "discAppend"})
+        EXPECT_EQ(count(log, std::string("owner violation: ") + name + " called off the emulation thread"), 1u)
+            << name << "\n" << log;
+    // The pinned snapshot carries no disc record yet.
+    EXPECT_EQ(info.count, 0u);
+    EXPECT_FALSE(info.active);
+
+    // Nothing reached the core until the owner runs the queued work, in order.
+    EXPECT_EQ(scripted::record().keys.size(), keysAtLoad);
+    EXPECT_TRUE(scripted::record().devices.empty());
+    EXPECT_EQ(scripted::record().discIndex, 0u);
+    ASSERT_EQ(posted.size(), 5u);
+    const uint32_t changes = host().discChangeCount;
+    for (auto &fn : posted)
+        fn();
+    ASSERT_EQ(scripted::record().keys.size(), keysAtLoad + 1);
+    EXPECT_EQ(scripted::record().keys.back().keycode, 32u);
+    ASSERT_EQ(scripted::record().devices.size(), 1u);
+    EXPECT_EQ(scripted::record().discIndex, 1u);
+    EXPECT_FALSE(scripted::record().trayOpen);
+    EXPECT_EQ(host().discChangeCount, changes + 1);
+    EXPECT_EQ(host().mountedPath, "/d/two.cue");
+    EXPECT_EQ(host().discInfo().count, 2u) << "on the owner the live record";
+}
+
+// An epoch change from the UI thread reaches the owner through its queue:
+// what the owner emits before that carries the old epoch.
+TEST_F(CoreHostThreads, AnEpochBumpReachesTheOwnerOnlyThroughItsQueue)
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
+    host().poster = [&](std::function<void()> fn) {
+        std::lock_guard<std::mutex> lock(mutex);
+        posted.push_back(std::move(fn));
+    };
+    host().uiEventListener = [](const cx::CoreEvent &) {};
+    const uint32_t old = host().ownerEpoch.load();
+    uint32_t bumped = 0;
+    offOwner([&] { bumped = host().eventEpochBump(); });
+    EXPECT_EQ(bumped, host().uiEpoch.load());
+    EXPECT_EQ(host().ownerEpoch.load(), old);
+
+    host().emitLogLine(1, "before");
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_EQ(host().ownerEpoch.load(), bumped);
+    host().emitLogLine(1, "after");
+
+    std::vector<cx::CoreEvent> got;
+    offOwner([&] { got = host().events.take(); });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].epoch, old);
+    EXPECT_LT(got[0].epoch, bumped) << "a listener holding the new epoch ignores it";
+    EXPECT_EQ(got[1].epoch, bumped);
+    host().uiEventListener = nullptr;
+}
+
+// Events emitted off the owner go straight to the listener on that thread;
+// option changes are dropped there (the caller changed the UI copies).
+TEST_F(CoreHostThreads, EventsOffTheOwnerGoStraightToTheListener)
+{
+    std::thread::id heardOn;
+    int heard = 0;
+    host().uiEventListener = [&](const cx::CoreEvent &) {
+        heard++;
+        heardOn = std::this_thread::get_id();
+    };
+    std::thread::id other;
+    offOwner([&] {
+        other = std::this_thread::get_id();
+        host().emitLogLine(2, "from elsewhere");
+        cx::CoreEvent option;
+        option.kind = 2;
+        host().emitUi(option);
+        host().pushMessage("any thread", 1000, 1);
+    });
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(heardOn, other);
+    EXPECT_TRUE(host().events.take().empty());
+    EXPECT_EQ(host().takeMessages().size(), 1u);
+    host().uiEventListener = nullptr;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The core host with the real core linked in: a session captures the core's
-// option table, the shared homebrew cartridge loads and runs, and a tiny
-// cartridge without the boot ROM it needs is refused.
+// option table, the shared homebrew cartridge loads and runs, draws its
+// known picture and round-trips a state file, its EEPROM is its save RAM,
+// and a tiny cartridge without the boot ROM it needs is refused.
 #include "host/core_host.h"
 
+#include "machine/crc32.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,7 +37,85 @@ protected:
         host().audioSink = nullptr;
         TempDirTest::TearDown();
     }
+
+    // CRC-32 of the last frame, each XRGB8888 pixel as 4 bytes, least
+    // significant first, as the core's own test tools hash it.
+    static uint32_t frameCrc()
+    {
+        const std::vector<uint32_t> &px = host().framePixels;
+        std::vector<uint8_t> bytes;
+        bytes.reserve(px.size() * 4);
+        for (uint32_t p : px)
+            for (int i = 0; i < 4; i++)
+                bytes.push_back((uint8_t)(p >> (8 * i)));
+        return crc32_calcCheckSum(bytes.data(), (uint32_t)bytes.size());
+    }
 };
+
+#define NEED_JAG_BALL(path)                                                                                   \
+    const std::string path = kHomebrew + "/jag_ball.j64";                                                     \
+    if (!std::filesystem::exists(path))                                                                       \
+    GTEST_SKIP() << "test data missing: " << path << " (../shared/testdata)"
+
+TEST_F(CoreHostRealCore, JagBallShakesHandsDrawsItsBallAndRoundTripsAState)
+{
+    NEED_JAG_BALL(cart);
+    std::vector<size_t> batches;
+    size_t fieldFrames = 0;
+    host().audioSink = [&](const int16_t *, size_t count) { fieldFrames += count; };
+    std::string error;
+    ASSERT_TRUE(host().loadContent(cart, error)) << error;
+    EXPECT_TRUE(host().extActive) << "the core took the private handshake";
+    // The core still hands over a placeholder debugger table, which is refused.
+    EXPECT_EQ(host().debugIface, nullptr);
+
+    for (int i = 0; i < 60; i++) {
+        fieldFrames = 0;
+        host().runFrame();
+        batches.push_back(fieldFrames);
+        ASSERT_GT(host().frameWidth, 0u);
+        ASSERT_GT(host().frameHeight, 0u);
+    }
+    for (size_t n : batches)
+        ASSERT_EQ(n, 800u) << "stereo sample frames per NTSC field";
+    for (int i = 0; i < 60; i++)
+        host().runFrame();
+    // The golden of the core's own run of this cartridge: the host hands the
+    // core's frame over unchanged.
+    EXPECT_EQ(frameCrc(), 0x7bd2cffcu);
+
+    const std::string state = Path("ball.state");
+    ASSERT_TRUE(host().saveStateToFile(state, error)) << error;
+    const std::string bytes = ReadFile(state);
+    ASSERT_EQ(bytes.size(), 0x280000u);
+    EXPECT_EQ(bytes.substr(0, 4), "SSXC");
+    std::vector<uint32_t> after;
+    for (int i = 0; i < 60; i++) {
+        host().runFrame();
+        after.push_back(frameCrc());
+    }
+    ASSERT_TRUE(host().loadStateFromFile(state, error)) << error;
+    for (int i = 0; i < 60; i++) {
+        host().runFrame();
+        ASSERT_EQ(frameCrc(), after[i]) << "frame " << i << " after the load";
+    }
+}
+
+TEST_F(CoreHostRealCore, ACartridgesEepromIsItsSaveRam)
+{
+    NEED_JAG_BALL(cart);
+    std::string eeprom(128, '\0');
+    for (int i = 0; i < 128; i++)
+        eeprom[i] = (char)(i * 7 + 3);
+    WriteFile(Path("saves/jag_ball.srm"), eeprom);
+    std::string error;
+    ASSERT_TRUE(host().loadContent(cart, error)) << error;
+    void *data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(host().memoryRegion(0, data, size));
+    ASSERT_EQ(size, 128u);
+    EXPECT_EQ(std::string((const char *)data, size), eeprom);
+}
 
 TEST_F(CoreHostRealCore, ASessionKeepsTheKeysOfTheCoresOptions)
 {

@@ -1,7 +1,10 @@
 #include "tests/frontend/scripted_core/scripted_core.h"
 
+#include "libretro/cx_frontend_ext.h"
 #include "libretro/libretro.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -26,6 +29,74 @@ std::vector<retro_system_content_info_override> g_overrides;
 
 std::vector<uint8_t> g_frame;
 std::vector<int16_t> g_audio;
+retro_log_printf_t g_log = nullptr;
+
+// --- disc control over g_record.discList ---
+
+bool discSetEject(bool ejected)
+{
+    g_record.trayOpen = ejected;
+    return true;
+}
+bool discGetEject() { return g_record.trayOpen; }
+unsigned discGetIndex() { return g_record.discIndex; }
+bool discSetIndex(unsigned index)
+{
+    if (g_script.failSetIndex || index >= g_record.discList.size())
+        return false;
+    g_record.discIndex = index;
+    return true;
+}
+unsigned discCount() { return (unsigned)g_record.discList.size(); }
+bool discReplace(unsigned index, const retro_game_info *info)
+{
+    if (index >= g_record.discList.size())
+        return false;
+    if (!info) {
+        g_record.discList.erase(g_record.discList.begin() + index);
+        if (g_record.discIndex >= g_record.discList.size() && g_record.discIndex > 0)
+            g_record.discIndex--;
+        return true;
+    }
+    if (g_script.failReplace || !info->path)
+        return false;
+    g_record.discList[index] = {info->path, ""};
+    return true;
+}
+bool discAdd()
+{
+    if (g_record.discList.size() >= g_script.maxDiscs)
+        return false;
+    g_record.discList.push_back({});
+    return true;
+}
+bool discSetInitial(unsigned index, const char *path) { return false; }
+bool copyOut(const std::string &text, char *out, size_t len)
+{
+    if (text.empty() || !out || len == 0)
+        return false;
+    const size_t n = text.size() < len - 1 ? text.size() : len - 1;
+    memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return true;
+}
+bool discGetPath(unsigned index, char *out, size_t len)
+{
+    return index < g_record.discList.size() && copyOut(g_record.discList[index].path, out, len);
+}
+bool discGetLabel(unsigned index, char *out, size_t len)
+{
+    return index < g_record.discList.size() && copyOut(g_record.discList[index].label, out, len);
+}
+
+retro_disk_control_ext_callback g_discControl = {discSetEject, discGetEject, discGetIndex,   discSetIndex,
+                                                 discCount,    discReplace,  discAdd,        discSetInitial,
+                                                 discGetPath,  discGetLabel};
+
+void keyboard(bool down, unsigned keycode, uint32_t character, uint16_t modifiers)
+{
+    g_record.keys.push_back({down, keycode, character, modifiers});
+}
 
 void registerOptions()
 {
@@ -71,6 +142,42 @@ int16_t sample(unsigned frame, unsigned index, unsigned channel)
     return (int16_t)((frame * 1000u + index * 2u + channel) & 0x7FFF);
 }
 
+bool env(unsigned cmd, void *data)
+{
+    return g_env && g_env(cmd, data);
+}
+
+bool emit(int32_t kind, int32_t value, uint32_t a, uint32_t b, int32_t c, const char *text)
+{
+    CXExtEvent event = {kind, value, a, b, c, text};
+    return env(CX_ENV_EVENT, &event);
+}
+
+bool log(int level, const char *fmt, ...)
+{
+    if (!g_log)
+        return false;
+    char text[4096];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    // Handed on as a format of its own, so the host does the formatting.
+    g_log((retro_log_level)level, "%s", text);
+    return true;
+}
+
+bool message(const char *text, unsigned durationMs, int level, int target)
+{
+    retro_message_ext m{};
+    m.msg = text;
+    m.duration = durationMs;
+    m.level = (retro_log_level)level;
+    m.target = (retro_message_target)target;
+    m.progress = -1;
+    return env(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &m);
+}
+
 }  // namespace scripted
 
 using namespace scripted;
@@ -90,6 +197,10 @@ void retro_set_environment(retro_environment_t cb)
         bool yes = true;
         cb(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &yes);
     }
+    if (g_script.discControl)
+        cb(RETRO_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE, &g_discControl);
+    retro_keyboard_callback kb = {keyboard};
+    cb(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &kb);
     if (!g_script.fullpathExtensions.empty()) {
         g_overrides = {{g_script.fullpathExtensions.c_str(), true, false}, {nullptr, false, false}};
         cb(RETRO_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE, g_overrides.data());
@@ -106,12 +217,22 @@ void retro_init(void)
 {
     g_record.initCalls++;
     g_record.initialised = true;
+    retro_log_callback logIface{};
+    g_log = g_env && g_env(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &logIface) ? logIface.log : nullptr;
+    g_record.handshakeAnswered = false;
+    g_record.handshakeFlags = 0;
+    if (g_script.handshake && g_env) {
+        CXExtHandshake hs = {g_script.handshakeVersion, "scripted 1", 0};
+        g_record.handshakeAnswered = g_env(CX_ENV_HANDSHAKE, &hs);
+        g_record.handshakeFlags = hs.flags;
+    }
 }
 
 void retro_deinit(void)
 {
     g_record.deinitCalls++;
     g_record.initialised = false;
+    g_log = nullptr;
     g_record.loaded = false;
 }
 
@@ -133,7 +254,10 @@ void retro_get_system_av_info(struct retro_system_av_info *info)
     info->timing.sample_rate = 48000.0;
 }
 
-void retro_set_controller_port_device(unsigned port, unsigned device) {}
+void retro_set_controller_port_device(unsigned port, unsigned device)
+{
+    g_record.devices.push_back({port, device});
+}
 
 bool retro_load_game(const struct retro_game_info *game)
 {
@@ -152,6 +276,13 @@ bool retro_load_game(const struct retro_game_info *game)
         return false;
     g_record.loaded = true;
     g_record.frame = 0;
+    g_record.discList.clear();
+    for (size_t i = 0; i < g_script.discs.size(); i++)
+        g_record.discList.push_back(
+            {g_script.discs[i], i < g_script.discLabels.size() ? g_script.discLabels[i] : std::string()});
+    g_record.trayOpen = false;
+    g_record.discIndex = 0;
+    g_record.saveRam.assign(g_script.saveRamSize, g_script.saveRamFill);
     return true;
 }
 
@@ -201,13 +332,41 @@ void retro_run(void)
 
 void retro_reset(void) { g_record.resetCalls++; }
 
-size_t retro_serialize_size(void) { return 0; }
-bool retro_serialize(void *data, size_t size) { return false; }
-bool retro_unserialize(const void *data, size_t size) { return false; }
+size_t retro_serialize_size(void) { return g_script.stateSize; }
+
+bool retro_serialize(void *data, size_t size)
+{
+    if (g_script.failSerialize || size < 9 || size != g_script.stateSize)
+        return false;
+    uint8_t *out = (uint8_t *)data;
+    memcpy(out, "SCRP", 4);
+    memcpy(out + 4, &g_record.frame, 4);
+    out[8] = g_record.saveRam.empty() ? 0 : g_record.saveRam[0];
+    return true;
+}
+
+bool retro_unserialize(const void *data, size_t size)
+{
+    g_record.unserializeCalls++;
+    const uint8_t *in = (const uint8_t *)data;
+    if (size != g_script.stateSize || size < 9 || memcmp(in, "SCRP", 4) != 0)
+        return false;
+    memcpy(&g_record.frame, in + 4, 4);
+    if (!g_record.saveRam.empty())
+        g_record.saveRam[0] = in[8];
+    return true;
+}
 void retro_cheat_reset(void) {}
 void retro_cheat_set(unsigned index, bool enabled, const char *code) {}
 unsigned retro_get_region(void) { return 0; }
-void *retro_get_memory_data(unsigned id) { return nullptr; }
-size_t retro_get_memory_size(unsigned id) { return 0; }
+void *retro_get_memory_data(unsigned id)
+{
+    return id == RETRO_MEMORY_SAVE_RAM && !g_record.saveRam.empty() ? g_record.saveRam.data() : nullptr;
+}
+
+size_t retro_get_memory_size(unsigned id)
+{
+    return id == RETRO_MEMORY_SAVE_RAM ? g_record.saveRam.size() : 0;
+}
 
 }  // extern "C"

@@ -41,6 +41,42 @@ struct Script {
     // Runs inside retro_run, after the input poll and before the frame is
     // delivered.
     std::function<void()> onRun;
+
+    // The private handshake inside retro_init, as the real core does it,
+    // asking for this protocol version.
+    bool handshake = true;
+    int32_t handshakeVersion = 1;
+
+    // Disc control: the ten extended functions over an in-memory list with
+    // a tray, registered inside retro_set_environment. The list starts with
+    // these images at each load (label empty: the core has none).
+    bool discControl = false;
+    std::vector<std::string> discs;
+    std::vector<std::string> discLabels;
+    unsigned maxDiscs = 8;      // add_image_index fails at this many
+    bool failReplace = false;   // replace_image_index with an image fails
+    bool failSetIndex = false;  // set_image_index fails
+
+    // Memory region 0 (save RAM) at each load: this many bytes of fill.
+    size_t saveRamSize = 0;
+    uint8_t saveRamFill = 0;
+
+    // Serialisation: 0 cannot save states. The state holds "SCRP", the
+    // frame number and save RAM's first byte, zero-padded to this size.
+    size_t stateSize = 0;
+    bool failSerialize = false;
+};
+
+struct Disc {
+    std::string path; // empty: an empty slot
+    std::string label;
+};
+
+struct KeyEvent {
+    bool down;
+    unsigned keycode;
+    uint32_t character;
+    uint16_t modifiers;
 };
 
 struct Record {
@@ -59,12 +95,39 @@ struct Record {
     std::vector<uint8_t> lastData;
     unsigned frame = 0;            // frames run since the last load
     size_t audioFramesTaken = 0;   // what the batch callback reported taken
+
+    bool handshakeAnswered = false; // the host took the handshake
+    uint32_t handshakeFlags = 0;
+
+    std::vector<Disc> discList;
+    bool trayOpen = false;
+    unsigned discIndex = 0;
+
+    std::vector<uint8_t> saveRam; // memory region 0; tests may write it
+    int unserializeCalls = 0;
+
+    std::vector<KeyEvent> keys;
+    std::vector<std::pair<unsigned, unsigned>> devices; // port, device
 };
 
 Script &script();
 Record &record();
 // Default script and an empty record.
 void reset();
+
+// Requests of the core to its host, through the callbacks the host gave it.
+bool env(unsigned cmd, void *data);
+// A private event (needs the handshake).
+bool emit(int32_t kind, int32_t value, uint32_t a, uint32_t b, int32_t c, const char *text);
+// A log line through the log interface the host handed out in retro_init;
+// false when there is none.
+bool log(int level, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// SET_MESSAGE_EXT.
+bool message(const char *text, unsigned durationMs, int level, int target);
 
 // The delivered picture and sound, for tests to compare with.
 uint32_t pixel(unsigned frame, unsigned x, unsigned y);

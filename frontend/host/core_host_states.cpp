@@ -1,0 +1,85 @@
+// Whole state files and direct access to the core's memory regions.
+#include "host/core_host.h"
+
+#include "host/paths.h"
+
+namespace cx {
+
+namespace {
+
+const char kOffOwner[] = "called off the emulation thread";
+const char kHalted[] = "the debugger has the game halted (resume it first: F9)";
+
+}  // namespace
+
+bool CoreHost::saveStateToFile(const std::string &path, std::string &error)
+{
+    if (noteOffOwner("saveStateToFile")) {
+        error = kOffOwner;
+        return false;
+    }
+    if (!contentLoaded) {
+        error = "no game loaded";
+        return false;
+    }
+    if (inRetroRun) {
+        error = kHalted;
+        return false;
+    }
+    const size_t size = retro_serialize_size();
+    if (size == 0) {
+        error = "the core cannot save states";
+        return false;
+    }
+    std::vector<uint8_t> bytes(size, 0);
+    if (!retro_serialize(bytes.data(), size)) {
+        error = "retro_serialize failed";
+        return false;
+    }
+    if (!writeFileAtomic(path, bytes.data(), size)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool CoreHost::loadStateFromFile(const std::string &path, std::string &error)
+{
+    if (noteOffOwner("loadStateFromFile")) {
+        error = kOffOwner;
+        return false;
+    }
+    if (!contentLoaded) {
+        error = "no game loaded";
+        return false;
+    }
+    if (inRetroRun) {
+        error = kHalted;
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes) || bytes.empty()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // The core checks its own stream, size included.
+    if (!retro_unserialize(bytes.data(), bytes.size())) {
+        error = "the core rejected the state";
+        return false;
+    }
+    return true;
+}
+
+bool CoreHost::memoryRegion(unsigned id, void *&data, size_t &size)
+{
+    data = nullptr;
+    size = 0;
+    if (noteOffOwner("memoryRegion") || !contentLoaded)
+        return false;
+    data = retro_get_memory_data(id);
+    if (data)
+        size = retro_get_memory_size(id);
+    return data && size;
+}
+
+}  // namespace cx

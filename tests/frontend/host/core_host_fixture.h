@@ -1,0 +1,74 @@
+// The core host is one per process: every core-host test against the
+// scripted core starts and ends with it idle, without the application's
+// callables and with the defaults of its switches.
+#pragma once
+
+#include "host/core_host.h"
+
+#include "tests/frontend/scripted_core/scripted_core.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+inline cx::CoreHost &host() { return cx::CoreHost::instance(); }
+
+inline void resetHost()
+{
+    cx::CoreHost &h = host();
+    h.stopSession();
+    h.setOwner(std::thread::id());
+    h.logListener = nullptr;
+    h.audioSink = nullptr;
+    h.inputState = nullptr;
+    h.inputPoll = nullptr;
+    h.extEnabled = true;
+    h.extEventListener = nullptr;
+    h.uiEventListener = nullptr;
+    h.offerBiosServices = true;
+    h.offerDebugger = true;
+    h.debugIfaceListener = nullptr;
+    h.valueListener = nullptr;
+    h.poster = nullptr;
+    h.audioStatus = nullptr;
+    h.videoEnabled = true;
+    h.uiWaiting = false;
+    h.primeKeyboard = true;
+    h.probing = false;
+    h.verbose = false;
+    cx::g_logVerbose = false;
+    h.bootTarget = 0;
+    for (std::string &p : h.biosPath)
+        p.clear();
+    h.saveFallbackDir.clear();
+    h.setDirectories("", "");
+    h.takeMessages();
+    h.events.take();
+    h.uiUserValues.clear();
+    h.uiOverrides.clear();
+}
+
+class CoreHostTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        scripted::reset();
+        resetHost();
+    }
+    void TearDown() override
+    {
+        resetHost();
+        scripted::reset();
+        TempDirTest::TearDown();
+    }
+
+    std::string cartridge(const std::string &name, const std::string &bytes = "JAGUAR")
+    {
+        WriteFile(Path(name), bytes);
+        return Path(name);
+    }
+};
