@@ -28,7 +28,7 @@ public:
     std::atomic<double> period{1.0 / 60.0};
     std::atomic<double> queued{-1.0};
     std::atomic<bool> gridOn{false};
-    std::atomic<double> refresh{0.002};
+    std::atomic<double> refresh{0.005};
     double gridStart = 0.0;  // written before start
 
     struct Paced {
@@ -36,6 +36,7 @@ public:
         bool locked;
         uint64_t tick;
         bool primed;
+        bool behind;
     };
 
     bool canRun() override { return true; }
@@ -50,7 +51,7 @@ public:
     void framePaced(double late, const PacingClock &clock) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        paced_.push_back({late, clock.displayLocked, clock.tick, clock.primed});
+        paced_.push_back({late, clock.displayLocked, clock.tick, clock.primed, clock.behind});
     }
     bool displayGrid(double now, DisplayGrid &grid) override
     {
@@ -198,8 +199,13 @@ TEST(EmuPacingThreads, ADisplayGridLocksFramesToItsRefreshes)
     ASSERT_GE(paced.size(), 6u);
     for (size_t i = 0; i < paced.size(); i++) {
         EXPECT_TRUE(paced[i].locked);
-        if (i > 0) {
-            EXPECT_GT(paced[i].tick, paced[i - 1].tick) << "one frame per refresh at most";
+        if (i == 0)
+            continue;
+        // One frame per refresh, except that a frame that came late after
+        // missed refreshes lets the next one follow in its own refresh.
+        EXPECT_GE(paced[i].tick, paced[i - 1].tick);
+        if (paced[i].tick == paced[i - 1].tick) {
+            EXPECT_TRUE(paced[i - 1].behind) << "frame " << i;
         }
     }
 
