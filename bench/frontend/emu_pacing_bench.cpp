@@ -2,7 +2,7 @@
 // at the NTSC field rate (1/59.94 s) without audio, with a client whose frames
 // do no work. On an idle machine the median should lie well under 0.2 ms and
 // no ticks should be dropped.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "host/emu_pacing.h"
 #include "host/emu_thread.h"

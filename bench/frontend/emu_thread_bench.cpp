@@ -2,7 +2,7 @@
 // emulation thread, measured on that thread (with its timer slack), and the
 // round trip of an empty command submitted to it. Short sleeps should wake
 // within 0.1 ms (median) on an idle machine.
-#include "bench.h"
+#include "bench/bench.h"
 
 #include "host/emu_thread.h"
 

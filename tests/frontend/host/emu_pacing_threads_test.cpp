@@ -118,6 +118,7 @@ TEST(EmuPacingThreads, FreeRunningFramesAreEachPaced)
     PacingClient client;
     client.period = 0.001;
     EmuThread emu;
+    emu.realTimePriority = false;  // some of these run frames back to back
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     ASSERT_TRUE(client.waitFrames(10));
     emu.paused = true;
@@ -140,6 +141,7 @@ TEST(EmuPacingThreads, AdvanceFramesWhilePausedAreNotPaced)
 {
     PacingClient client;
     EmuThread emu;
+    emu.realTimePriority = false;  // some of these run frames back to back
     emu.paused = true;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     EXPECT_TRUE(emu.advance(3));
@@ -153,6 +155,7 @@ TEST(EmuPacingThreads, ACommandEndsAFrameWaitWithoutMovingTheDueTime)
     PacingClient client;
     client.period = 3600.0;  // after the first frame the next one is an hour away
     EmuThread emu;
+    emu.realTimePriority = false;  // some of these run frames back to back
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     ASSERT_TRUE(client.waitFrames(1));
     int ran = 0;
@@ -168,6 +171,7 @@ TEST(EmuPacingThreads, AfterAnIdleTurnPacingStartsFromNow)
     PacingClient client;
     client.period = 3600.0;
     EmuThread emu;
+    emu.realTimePriority = false;  // some of these run frames back to back
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     ASSERT_TRUE(client.waitFrames(1));
     emu.paused = true;
@@ -189,6 +193,7 @@ TEST(EmuPacingThreads, ADisplayGridLocksFramesToItsRefreshes)
     client.gridStart = cx::pacingNow();
     client.gridOn = true;
     EmuThread emu;
+    emu.realTimePriority = false;  // some of these run frames back to back
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     ASSERT_TRUE(client.waitFrames(6));
     emu.paused = true;
@@ -228,6 +233,7 @@ TEST(EmuPacingThreads, APeriodShorterThanTheWorkDropsTicksInsteadOfBursting)
     PacingClient client;
     client.period = 1e-7;
     EmuThread emu;
+    emu.realTimePriority = false;  // some of these run frames back to back
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     ASSERT_TRUE(client.waitFrames(200));
     emu.paused = true;
