@@ -2,8 +2,14 @@
 // thread body's start, command turns, advance frames and end.
 #include "host/emu_thread.h"
 
+#include "host/emu_pacing.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <stdio.h>
 #include <sys/prctl.h>
 
+#include <string>
 #include <system_error>
 
 namespace cx {
@@ -284,10 +290,42 @@ void EmuThread::notifyFrame()
 
 // ---- the thread body ----
 
+namespace {
+
+EmuCommands::Clock::time_point toTimePoint(double seconds)
+{
+    return EmuCommands::Clock::time_point(
+        std::chrono::duration_cast<EmuCommands::Clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+// Asks for real-time scheduling for the calling thread and says what it got.
+// Without the privilege Linux refuses with EPERM; the thread then simply
+// stays at normal priority.
+std::string requestRealTime(bool wanted)
+{
+    if (!wanted)
+        return "normal (not requested)";
+    const int lowest = sched_get_priority_min(SCHED_FIFO);
+    const int highest = sched_get_priority_max(SCHED_FIFO);
+    sched_param param{};
+    param.sched_priority = lowest + (highest - lowest) / 2;
+    const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    char text[160];
+    if (err != 0)
+        snprintf(text, sizeof text, "normal (SCHED_FIFO refused: %s)",
+                 std::error_code(err, std::generic_category()).message().c_str());
+    else
+        snprintf(text, sizeof text, "real-time (Linux SCHED_FIFO priority %d)", param.sched_priority);
+    return text;
+}
+
+}  // namespace
+
 void EmuThread::loop()
 {
+    PacingClock clock;
     beginBody();
-    while (turn()) {
+    while (turn(clock)) {
     }
     endBody();
 }
@@ -297,6 +335,8 @@ void EmuThread::beginBody()
     // The default timer slack of 50 us would round every short wake-up up.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     threadId.store(std::this_thread::get_id());
+    // Written before started is set, so the owner reads it after start.
+    scheduling = requestRealTime(realTimePriority.load());
     client->threadStarted();
     {
         std::lock_guard<std::mutex> lock(lifecycleMutex_);
@@ -309,7 +349,7 @@ void EmuThread::beginBody()
     continuity_ = false;
 }
 
-bool EmuThread::turn()
+bool EmuThread::turn(PacingClock &clock)
 {
     if (stopRequested.load())
         return false;
@@ -337,29 +377,66 @@ bool EmuThread::turn()
         idleWait();
         return true;
     }
-    frameDecision(pending);
+    frameDecision(pending, clock);
     return true;
 }
 
-void EmuThread::frameDecision(uint32_t pending)
+void EmuThread::frameDecision(uint32_t pending, PacingClock &clock)
 {
-    if (pending != 0) {
-        // Frames asked for by advance skip every wait.
-        runPendingFrame();
-        return;
+    PacingInput in;
+    in.now = pacingNow();
+    in.period = client->framePeriod();
+    in.queuedMs = client->audioQueuedMs();
+    in.targetMs = audioTargetMs.load();
+    in.fastForward = fastForward.load();
+    in.pendingFrames = pending;
+    if (!client->takeGrid(in.now, in.takeTime, in.takePeriod)) {
+        in.takeTime = 0.0;
+        in.takePeriod = 0.0;
     }
-    // Free-running frames need the pacing decision; without it the thread
-    // runs only the frames asked for by advance and otherwise waits for
-    // commands.
-    idleWait();
+    if (pending == 0 && !in.fastForward)
+        in.haveGrid = client->displayGrid(in.now, in.grid);
+    in.preciseWake = preciseWake.load();
+    in.continuity = continuity_;
+
+    const PacingDecision d = decideFrame(clock, in);
+    clock = d.clock;
+    // The clock now paces from this decision on: a turn that only waited is
+    // still continuous running, and must not prime the clock again (a
+    // display lock made afresh every turn would never reach its tick).
+    continuity_ = true;
+    switch (d.action) {
+    case PacingDecision::ShortSleep:
+        preciseSleepNs(static_cast<int64_t>(d.sleepSeconds * 1e9));
+        return;
+    case PacingDecision::Wait:
+        // Any command ends the wait; the next turn runs it and decides again
+        // against the same due time.
+        commands.waitUntil(toTimePoint(d.waitUntil), EmuCommands::Watch::Any);
+        commands.clearWake();
+        return;
+    case PacingDecision::Run:
+        break;
+    }
+    if (!d.pendingFrame) {
+        displayLocked.store(d.displayLocked);
+        client->framePaced(d.late, clock);
+    }
+    runFrameNow(d.pendingFrame, clock);
 }
 
-void EmuThread::runPendingFrame()
+void EmuThread::runFrameNow(bool pendingFrame, PacingClock &clock)
 {
     client->runFrame();
+    frameFinished(clock, pacingNow());
     framesRun.fetch_add(1);
-    framesAdvanced.fetch_add(1);
-    pendingFrames.fetch_sub(1);
+    if (pendingFrame) {
+        framesAdvanced.fetch_add(1);
+        pendingFrames.fetch_sub(1);
+    }
+    ticksDropped.store(clock.ticksDropped);
+    displayTicksMissed.store(clock.displayTicksMissed);
+    steeringSteps.store(clock.steeringSteps);
     notifyFrame();
     continuity_ = true;
 }

@@ -347,14 +347,16 @@ private:
     // Where a hand-over runs the work at once on the caller.
     bool runsHere(int32_t s) const { return !isActive(s) || onEmuThread(); }
 
-    // The thread body: start, turns until stop is requested, end.
+    // The thread body: start, turns until stop is requested, end. The
+    // pacing clock lives in the body and is zeroed at every start.
     void loop();
     void beginBody();
     // One turn; false when the loop is to be left.
-    bool turn();
-    // What runs after the commands of a turn when the client can run.
-    void frameDecision(uint32_t pending);
-    void runPendingFrame();
+    bool turn(PacingClock &clock);
+    // What runs after the commands of a turn when the client can run: the
+    // pacing decision, then a sleep, a command wait or one frame.
+    void frameDecision(uint32_t pending, PacingClock &clock);
+    void runFrameNow(bool pendingFrame, PacingClock &clock);
     void idleWait();
     void endBody();
 

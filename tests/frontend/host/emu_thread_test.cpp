@@ -371,6 +371,7 @@ TEST(EmuThreadThreads, HandOversFromTheEmulationThreadRunAtOnce)
     TestClient client;
     EmuThread emu;
     client.owner = &emu;
+    emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     std::vector<std::string> order;
     bool advanced = true, called = false;
@@ -419,6 +420,7 @@ TEST(EmuThreadThreads, AdvanceRunsFramesOnTheThreadEvenWhilePaused)
     TestClient client;
     EmuThread emu;
     client.owner = &emu;
+    emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     EXPECT_TRUE(emu.advance(0));
     EXPECT_TRUE(emu.advance(5));
@@ -427,8 +429,6 @@ TEST(EmuThreadThreads, AdvanceRunsFramesOnTheThreadEvenWhilePaused)
     EXPECT_EQ(emu.framesRun.load(), 5u);
     EXPECT_EQ(emu.pendingFrames.load(), 0u);
 
-    emu.paused = true;
-    emu.commands.wakeAll();
     EXPECT_TRUE(emu.advance(3));
     EXPECT_EQ(client.frames.load(), 8u);
     EXPECT_FALSE(client.framesOnOtherThread.load());
@@ -442,6 +442,7 @@ TEST(EmuThreadThreads, AdvanceWhileTheClientCannotRunReturnsFalse)
 {
     TestClient client;
     EmuThread emu;
+    emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     client.runnable = false;
     EXPECT_FALSE(emu.advance(4));
@@ -457,6 +458,7 @@ TEST(EmuThreadThreads, AdvanceGivesUpWhileAFrameHangs)
 {
     TestClient client;
     EmuThread emu;
+    emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     client.holdFrames = true;
     EXPECT_FALSE(emu.advance(2, [&] { return client.frameEntered.isSet(); }));
@@ -580,6 +582,7 @@ TEST(EmuThreadThreads, AnAbandonedThreadTakesNoMoreWork)
     Abandoned *a = new Abandoned;
     gAbandoned->push_back(a);
     EmuThread &emu = a->emu;
+    emu.paused = true;  // no free-running frame may slip in before the blocker
     ASSERT_TRUE(emu.start(EmuThread::Threaded, a->client));
     emu.post([a] {
         a->blockerRunning.set();
