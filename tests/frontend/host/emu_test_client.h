@@ -122,3 +122,11 @@ private:
     std::vector<std::string> events_;
     std::vector<std::string> failures_;
 };
+
+// The thread tests run the emulation thread at normal priority: as root the
+// real-time request is granted, and a test that runs frames back to back must
+// not compete at real-time priority with the rest of a small CI machine.
+struct NormalPriorityEmuThread : cx::EmuThread
+{
+    NormalPriorityEmuThread() { realTimePriority = false; }
+};

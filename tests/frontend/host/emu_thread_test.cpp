@@ -27,7 +27,7 @@ using cx::EmuThread;
 TEST(EmuThreadTest, InlineModeRunsEveryHandOverAtOnce)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Inline, client));
     EXPECT_EQ(emu.state.load(), EmuThread::StateInline);
 
@@ -47,7 +47,7 @@ TEST(EmuThreadTest, InlineModeRunsEveryHandOverAtOnce)
 TEST(EmuThreadTest, InlineAdvanceStepsFramesOnTheCaller)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     EXPECT_FALSE(emu.advance(1)) << "no client yet";
     ASSERT_TRUE(emu.start(EmuThread::Inline, client));
 
@@ -69,7 +69,7 @@ TEST(EmuThreadTest, InlineAdvanceStepsFramesOnTheCaller)
 TEST(EmuThreadTest, InlineFailuresGoToTheirCallers)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Inline, client));
     emu.post([] { throw std::runtime_error("bad state file"); });
     emu.debugPost([] { throw 3; });
@@ -80,7 +80,7 @@ TEST(EmuThreadTest, InlineFailuresGoToTheirCallers)
 TEST(EmuThreadTest, InlineServeDebugLaneRunsWhatIsQueued)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Inline, client));
     int ran = 0;
     emu.commands.post([&] { ran++; }, EmuCommands::Debug);
@@ -92,7 +92,7 @@ TEST(EmuThreadTest, InlineServeDebugLaneRunsWhatIsQueued)
 
 TEST(EmuThreadTest, StopWithoutAThreadIsTrueAndChangesNothing)
 {
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     EXPECT_TRUE(emu.stop(0));
     EXPECT_EQ(emu.state.load(), EmuThread::StateInline);
     emu.waitFinished();  // returns at once without a thread
@@ -104,7 +104,7 @@ TEST(EmuThreadTest, StopWithoutAThreadIsTrueAndChangesNothing)
 TEST(EmuThreadThreads, StartHandsShakeBeforeTheFirstCommand)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     client.owner = &emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     EXPECT_EQ(emu.state.load(), EmuThread::StateRunning);
@@ -143,7 +143,7 @@ TEST(EmuThreadThreads, StopWhileStartingReturnsTrueAndChangesNothing)
 {
     TestClient client;
     client.holdStart = true;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     bool started = false;
     std::thread starter([&] { started = emu.start(EmuThread::Threaded, client); });
     client.startEntered.wait();
@@ -162,7 +162,7 @@ TEST(EmuThreadThreads, DestructorStopsARunningThread)
 {
     TestClient client;
     {
-        EmuThread emu;
+        NormalPriorityEmuThread emu;
         ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
         emu.post([&] { client.record("posted"); });
     }
@@ -173,7 +173,7 @@ TEST(EmuThreadThreads, DestructorStopsARunningThread)
 TEST(EmuThreadThreads, FailedCommandsAreReportedAndTheNextOneRuns)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     bool nextRan = false;
     emu.post([] { throw std::runtime_error("disk full"); });
@@ -190,7 +190,7 @@ TEST(EmuThreadThreads, FailedCommandsAreReportedAndTheNextOneRuns)
 TEST(EmuThreadThreads, SubmitReturnsTheResultAndRethrowsTheFailure)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     EXPECT_EQ(emu.submit([] { return std::string("done"); }), "done");
     EXPECT_EQ(emu.submit([] { return 11; }, EmuCommands::Debug), 11);
@@ -207,7 +207,7 @@ TEST(EmuThreadThreads, SubmitReturnsTheResultAndRethrowsTheFailure)
 TEST(EmuThreadThreads, SubmitWithAGiveUpAlreadyTrueNeverQueues)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     bool ran = false;
     EXPECT_EQ(emu.submit([&] { ran = true; return 1; }, EmuCommands::App, [] { return true; }), 0);
@@ -219,7 +219,7 @@ TEST(EmuThreadThreads, SubmitWithAGiveUpAlreadyTrueNeverQueues)
 TEST(EmuThreadThreads, GivenUpBeforeTheThreadReachesItNeverRuns)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     Signal blockerRunning, release;
     emu.post([&] {
@@ -245,7 +245,7 @@ TEST(EmuThreadThreads, GivenUpBeforeTheThreadReachesItNeverRuns)
 TEST(EmuThreadThreads, ClaimedByTheThreadTheCallerWaitsDespiteGivingUp)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     Signal blockerRunning, releaseBlocker, commandRunning, answered;
     emu.post([&] {
@@ -283,7 +283,7 @@ TEST(EmuThreadThreads, ClaimedByTheThreadTheCallerWaitsDespiteGivingUp)
 TEST(EmuThreadThreads, EverySubmittedCommandRunsAtMostOnce)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     constexpr int kThreads = 3, kEach = 200;
     std::vector<std::atomic<int>> runs(kThreads * kEach);
@@ -321,7 +321,7 @@ TEST(EmuThreadThreads, EverySubmittedCommandRunsAtMostOnce)
 TEST(EmuThreadThreads, BusyCallbackCadenceAndNoReentry)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     struct Call {
         double seconds;
         uint32_t count;
@@ -369,7 +369,7 @@ TEST(EmuThreadThreads, BusyCallbackCadenceAndNoReentry)
 TEST(EmuThreadThreads, HandOversFromTheEmulationThreadRunAtOnce)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     client.owner = &emu;
     emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
@@ -394,7 +394,7 @@ TEST(EmuThreadThreads, HandOversFromTheEmulationThreadRunAtOnce)
 TEST(EmuThreadThreads, CallForTimesOutAndTheCommandRunsLater)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     Signal blockerRunning, release;
     emu.post([&] {
@@ -418,7 +418,7 @@ TEST(EmuThreadThreads, CallForTimesOutAndTheCommandRunsLater)
 TEST(EmuThreadThreads, AdvanceRunsFramesOnTheThreadEvenWhilePaused)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     client.owner = &emu;
     emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
@@ -441,7 +441,7 @@ TEST(EmuThreadThreads, AdvanceRunsFramesOnTheThreadEvenWhilePaused)
 TEST(EmuThreadThreads, AdvanceWhileTheClientCannotRunReturnsFalse)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     client.runnable = false;
@@ -457,7 +457,7 @@ TEST(EmuThreadThreads, AdvanceWhileTheClientCannotRunReturnsFalse)
 TEST(EmuThreadThreads, AdvanceGivesUpWhileAFrameHangs)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     emu.paused = true;  // only frames asked for by advance run, no free-running ones
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     client.holdFrames = true;
@@ -472,7 +472,7 @@ TEST(EmuThreadThreads, AdvanceGivesUpWhileAFrameHangs)
 TEST(EmuThreadThreads, ServeDebugLaneRunsDebuggerCommandsInsideAHaltedCommand)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     client.owner = &emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
     EXPECT_EQ(emu.serveDebugLane(60000), 0u) << "other threads do not serve the lane";
@@ -516,7 +516,7 @@ TEST(EmuThreadThreads, ServeDebugLaneRunsDebuggerCommandsInsideAHaltedCommand)
 TEST(EmuThreadThreads, CommandsPostedDuringTheLastDrainStillRunOnTheThread)
 {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     client.owner = &emu;
     ASSERT_TRUE(emu.start(EmuThread::Threaded, client));
 
@@ -572,7 +572,7 @@ TEST(EmuThreadThreads, CommandsPostedDuringTheLastDrainStillRunOnTheThread)
 // so this test leaves them (and the blocked command's signal) alive.
 struct Abandoned {
     TestClient client;
-    EmuThread emu;
+    NormalPriorityEmuThread emu;
     Signal blockerRunning, never;
 };
 std::vector<Abandoned *> *gAbandoned = new std::vector<Abandoned *>;
