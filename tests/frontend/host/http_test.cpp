@@ -5,11 +5,13 @@
 #include "host/http.h"
 
 #include "tests/frontend/host/http_test_server.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -368,6 +370,35 @@ TEST(HttpThreads, NoAnswerOrNoStatusLineIsARequestFailure)
         EXPECT_FALSE(cx::http::get(server.url("/"), r, kMax));
         expectResetApartFromError(r, c.error);
     }
+}
+
+using HttpsThreads = TempDirFixture<>;
+
+// Peer verification is on: a certificate no trusted authority signed is
+// refused during the handshake, before any request is sent.
+TEST_F(HttpsThreads, ASelfSignedCertificateIsRefused)
+{
+    const std::string cert = Path("cert.pem"), key = Path("key.pem");
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "openssl could not make a test certificate";
+    Server server;
+    ASSERT_TRUE(server.startTlsHandshakes(cert, key, 1));
+    Response r = used();
+    EXPECT_FALSE(cx::http::get("https://127.0.0.1:" + std::to_string(server.port()) + "/", r, kMax));
+    expectResetApartFromError(r, "request failed (error 60)");  // CURLE_PEER_FAILED_VERIFICATION
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"handshake failed"});
+}
+
+TEST(HttpThreads, HttpsToAPlainHttpServerFailsTheHandshake)
+{
+    Server server;
+    server.start({httptest::reply(200, "plain")});
+    Response r = used();
+    EXPECT_FALSE(cx::http::get("https://127.0.0.1:" + std::to_string(server.port()) + "/", r, kMax));
+    expectResetApartFromError(r, "request failed (error 35)");  // CURLE_SSL_CONNECT_ERROR
 }
 
 TEST(HttpThreads, CallsFromSeveralThreadsRunIndependently)

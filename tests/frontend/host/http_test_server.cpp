@@ -1,5 +1,7 @@
 #include "tests/frontend/host/http_test_server.h"
 
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -93,11 +95,31 @@ Server::~Server()
         thread_.join();
     if (listenFd_ >= 0)
         close(listenFd_);
+    SSL_CTX_free(static_cast<SSL_CTX *>(tlsContext_));
 }
 
 void Server::start(std::vector<Reply> script)
 {
     thread_ = std::thread(&Server::run, this, std::move(script));
+}
+
+bool Server::startTlsHandshakes(const std::string &certFile, const std::string &keyFile, int connections)
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx)
+        return false;
+    tlsContext_ = ctx;
+    if (SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        return false;
+    start(std::vector<Reply>((size_t)connections));
+    return true;
+}
+
+void Server::record(const std::string &request)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(request);
 }
 
 std::string Server::url(const std::string &path) const
@@ -145,8 +167,19 @@ void Server::run(std::vector<Reply> script)
         }
         if (fd < 0)
             break;
-        timeval sendLimit{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        timeval limit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        if (tlsContext_) {
+            // Blocking reads end after the receive limit, so a silent client
+            // cannot hold the handshake.
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            SSL *ssl = SSL_new(static_cast<SSL_CTX *>(tlsContext_));
+            const bool ok = ssl && SSL_set_fd(ssl, fd) == 1 && SSL_accept(ssl) == 1;
+            record(ok ? "handshake completed" : "handshake failed");
+            SSL_free(ssl);
+            close(fd);
+            continue;
+        }
 
         std::string head;
         waited = 0;
@@ -162,10 +195,7 @@ void Server::run(std::vector<Reply> script)
                 break;
             head.append(buf, (size_t)n);
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(head);
-        }
+        record(head);
         sendAll(fd, r.head);
         if (r.gated && waitGate())
             sendAll(fd, r.tail);

@@ -38,6 +38,11 @@ public:
     // Starts serving the script; once it is used up the port is closed, so
     // a further connection is refused.
     void start(std::vector<Reply> script);
+    // Instead of HTTP, only TLS handshakes for this many connections, with
+    // the certificate and key of the PEM files; each connection's outcome is
+    // recorded among the requests as "handshake completed" or "handshake
+    // failed". False when the files cannot be used.
+    bool startTlsHandshakes(const std::string &certFile, const std::string &keyFile, int connections);
     uint16_t port() const { return port_; }
     std::string url(const std::string &path) const;
     // Lets a gated reply send its tail.
@@ -48,9 +53,11 @@ public:
 private:
     void run(std::vector<Reply> script);
     bool waitGate();
+    void record(const std::string &request);
 
     int listenFd_ = -1;
     uint16_t port_ = 0;
+    void *tlsContext_ = nullptr;  // an SSL_CTX in TLS mode
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable gateCv_;
