@@ -389,6 +389,7 @@ TEST_F(HttpsThreads, ASelfSignedCertificateIsRefused)
     Response r = used();
     EXPECT_FALSE(cx::http::get("https://127.0.0.1:" + std::to_string(server.port()) + "/", r, kMax));
     expectResetApartFromError(r, "request failed (error 60)");  // CURLE_PEER_FAILED_VERIFICATION
+    server.finish();  // the server's side of the handshake may end after the client's
     EXPECT_EQ(server.requests(), std::vector<std::string>{"handshake failed"});
 }
 

@@ -127,6 +127,12 @@ std::string Server::url(const std::string &path) const
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+void Server::finish()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
 void Server::openGate()
 {
     {

@@ -45,6 +45,8 @@ public:
     bool startTlsHandshakes(const std::string &certFile, const std::string &keyFile, int connections);
     uint16_t port() const { return port_; }
     std::string url(const std::string &path) const;
+    // Waits until the script is used up (each wait of the server is bounded).
+    void finish();
     // Lets a gated reply send its tail.
     void openGate();
     // The request heads received so far, in order.
