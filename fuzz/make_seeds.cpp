@@ -218,5 +218,11 @@ int main(int argc, char **argv)
     Put("disc_chd", "old_items", ChdImage({MakeTrack(1, 1, 1, 0, 3)}, chd));
 
     Put("m68k_vectors", "one", Vectors(1, 2)), Put("m68k_vectors", "three", Vectors(3, 1));
+
+    // JSON texts: a profile-like object, escapes and odd numbers, an error.
+    Put("json_parse", "object", "{\"name\":\"Corvane\",\"list\":[1,-2.5e3,true,false,null],\"o\":{}}");
+    Put("json_parse", "escapes", "[\"\\ud83d\\ude00\\u00e9\\n\\/\",\"\\ud800x\",+5,.5,007,1e999]");
+    Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
+    Put("json_parse", "broken", "{\"a\":[1,2,}");
     return 0;
 }

@@ -1,0 +1,273 @@
+#include "host/http.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <string_view>
+
+namespace cx::http {
+
+namespace {
+
+const char kUserAgent[] = "Corvane/" CORVANE_VERSION;
+const long kConnectTimeoutMs = 10000;
+// Sending and receiving may stall this long; there is no limit on the whole
+// transfer, which would cut large downloads short.
+const long kStallSeconds = 20;
+const long kChunkBytes = 65536;
+const long kMaxRedirects = 5;
+
+enum class Stop { None, Cancelled, TooLarge, SinkRefused };
+
+// What the callbacks of one transfer share with get().
+struct Transfer {
+    CURL *curl = nullptr;
+    Response *response = nullptr;
+    uint64_t maxBytes = 0;
+    const std::atomic<bool> *cancel = nullptr;
+    const Options *options = nullptr;
+    bool redirectsAllowed = false;
+    // The final response's headers are all in: from here a failure is a
+    // failure to read the body, before it a failure of the request.
+    bool headersDone = false;
+    bool sawLocation = false;
+    Stop stop = Stop::None;
+    std::exception_ptr thrown;  // from the sink or the body's growth
+};
+
+bool fail(Response &response, const char *text)
+{
+    response.error = text;
+    return false;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); i++) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool hasValue(std::string_view headerLine, size_t nameLength)
+{
+    for (size_t i = nameLength; i < headerLine.size(); i++)
+        if (headerLine[i] != ' ' && headerLine[i] != '\t' && headerLine[i] != '\r' && headerLine[i] != '\n')
+            return true;
+    return false;
+}
+
+bool cancelRequested(const Transfer &t)
+{
+    return t.cancel && t.cancel->load();
+}
+
+// Sees every header line of every response of the transfer, the ones of
+// followed redirects and interim 1xx answers included. At the end of each
+// block the cancel flag is looked at, so a cancel comes before any body byte.
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    Transfer &t = *static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    const std::string_view line(data, n);
+    if (startsWithNoCase(line, "http/")) {
+        t.headersDone = false;
+        t.sawLocation = false;
+    } else if (startsWithNoCase(line, "location:")) {
+        t.sawLocation = hasValue(line, 9);
+    } else if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+        const bool interim = code >= 100 && code < 200;
+        // libcurl follows any 3xx that names a location when following is on.
+        const bool followed = t.redirectsAllowed && t.sawLocation && code >= 300 && code < 400;
+        t.headersDone = !interim && !followed;
+        if (cancelRequested(t)) {
+            t.stop = Stop::Cancelled;
+            return 0;
+        }
+    }
+    return n;
+}
+
+// Each body chunk in turn: the cancel flag, the size limit, then the sink or
+// the body. Returning less than the chunk stops the transfer; stop says why.
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    Transfer &t = *static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    if (cancelRequested(t)) {
+        t.stop = Stop::Cancelled;
+        return 0;
+    }
+    if (n == 0)
+        return 0;
+    Response &r = *t.response;
+    if (n > t.maxBytes - r.bytesReceived) {
+        t.stop = Stop::TooLarge;
+        return 0;
+    }
+    // An exception must not unwind through libcurl; it is thrown again once
+    // the handle is closed.
+    try {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(data);
+        if (t.options->sink) {
+            if (!t.options->sink(bytes, n)) {
+                t.stop = Stop::SinkRefused;
+                return 0;
+            }
+        } else {
+            r.body.insert(r.body.end(), bytes, bytes + n);
+        }
+    } catch (...) {
+        t.thrown = std::current_exception();
+        return 0;
+    }
+    r.bytesReceived += n;
+    return n;
+}
+
+struct CurlDeleter {
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+    void operator()(CURLU *u) const { curl_url_cleanup(u); }
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+
+// libcurl's process-wide set-up, done once before the first request; it is
+// never torn down, since other threads may still be in a request at exit.
+bool globalInit()
+{
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+}  // namespace
+
+bool get(const std::string &url, Response &response, uint64_t maxBytes, const std::atomic<bool> *cancel,
+         const Options &options)
+{
+    response = Response();
+
+    // The token goes into a header line, so nothing that could end or bend
+    // that line is allowed; checked before the URL.
+    for (char c : options.token)
+        if ((unsigned char)c < 0x21 || (unsigned char)c > 0x7E)
+            return fail(response, "invalid access token");
+
+    const bool https = url.compare(0, 8, "https://") == 0;
+    if (!https && url.compare(0, 7, "http://") != 0)
+        return fail(response, "unsupported URL scheme");
+
+    // Spaces and bytes above 0x7F in the URL are percent-encoded rather than
+    // refused; a zero byte would cut the URL short and is refused.
+    std::unique_ptr<CURLU, CurlDeleter> parsed(curl_url());
+    if (!parsed || url.find('\0') != std::string::npos ||
+        curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE) != CURLUE_OK)
+        return fail(response, "bad URL");
+
+    globalInit();
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CURL *curl = handle.get();
+    if (!curl || curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent) != CURLE_OK)
+        return fail(response, "WinHttpOpen failed");
+    // Threads of their own may run requests: no signals for time-outs.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kChunkBytes);
+
+    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_CURLU, parsed.get()) != CURLE_OK)
+        return fail(response, "WinHttpConnect failed");
+
+    Transfer t;
+    t.curl = curl;
+    t.response = &response;
+    t.maxBytes = maxBytes;
+    t.cancel = cancel;
+    t.options = &options;
+    t.redirectsAllowed = options.followRedirects && options.token.empty();
+
+    // libcurl's default Accept header is dropped: the request carries none.
+    std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, "Accept:"));
+    if (headers && !options.token.empty()) {
+        curl_slist *more = curl_slist_append(headers.get(), ("Authorization: Bearer " + options.token).c_str());
+        if (!more)
+            headers.reset();
+    }
+    if (!headers || curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t) != CURLE_OK)
+        return fail(response, "WinHttpOpenRequest failed");
+
+    // Redirects only without a token, so a token never reaches another
+    // host, and never from HTTPS down to plain HTTP. Peer and host
+    // verification keep libcurl's default: on.
+    if (!t.redirectsAllowed) {
+        if (curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) != CURLE_OK)
+            return fail(response, "could not disable redirects");
+    } else if (curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+               curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
+               curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") != CURLE_OK) {
+        return fail(response, "WinHttpOpenRequest failed");
+    }
+
+    CURLcode rc = curl_easy_perform(curl);
+    // libcurl takes a connection that closes inside the headers as their end;
+    // a response whose headers never ended is malformed, not complete.
+    if (rc == CURLE_OK && !t.headersDone)
+        rc = CURLE_WEIRD_SERVER_REPLY;
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    handle.reset();
+    if (t.thrown)
+        std::rethrow_exception(t.thrown);
+
+    if (t.stop != Stop::None || (rc != CURLE_OK && t.headersDone)) {
+        // The read phase failed: the status stays, the partial body goes.
+        response.status = (int32_t)code;
+        response.body.clear();
+        switch (t.stop) {
+        case Stop::Cancelled: return fail(response, "cancelled");
+        case Stop::TooLarge: return fail(response, "response too large");
+        case Stop::SinkRefused: return fail(response, "could not write download");
+        case Stop::None: break;
+        }
+        response.error = "read failed (error " + std::to_string((int)rc) + ")";
+        return false;
+    }
+    if (rc != CURLE_OK) {
+        response = Response();
+        response.error = "request failed (error " + std::to_string((int)rc) + ")";
+        return false;
+    }
+    if (code == 0) {
+        response = Response();
+        return fail(response, "no status line");
+    }
+    response.status = (int32_t)code;
+    return true;
+}
+
+bool available()
+{
+    return true;
+}
+
+const char *backendName()
+{
+    return "libcurl";
+}
+
+}  // namespace cx::http

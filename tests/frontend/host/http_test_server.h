@@ -1,0 +1,85 @@
+// A small scripted HTTP/1.1 server for the HTTP client's tests: it listens on
+// 127.0.0.1 on a port the kernel picks, answers one request per connection
+// from a script (one reply per connection, in order) on a thread of its own,
+// and stops when the script is used up or the server is destroyed. Every wait
+// is bounded, so a client that misbehaves cannot hang a test.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httptest {
+
+struct Reply {
+    std::string head;     // sent as soon as the request is in
+    std::string tail;     // sent after openGate() when gated
+    bool gated = false;
+};
+
+// "HTTP/1.1 <status> X", Content-Length, Connection: close, the extra header
+// lines (each ending in CR LF), a blank line and the body.
+std::string answer(int status, const std::string &body, const std::string &extraHeaders = "");
+Reply reply(int status, const std::string &body, const std::string &extraHeaders = "");
+// A 302 to the given location with a short body of its own.
+Reply redirect(const std::string &location, const std::string &body = "moved");
+
+class Server
+{
+public:
+    Server();
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Starts serving the script; once it is used up the port is closed, so
+    // a further connection is refused.
+    void start(std::vector<Reply> script);
+    // Instead of HTTP, only TLS handshakes for this many connections, with
+    // the certificate and key of the PEM files; each connection's outcome is
+    // recorded among the requests as "handshake completed" or "handshake
+    // failed". False when the files cannot be used.
+    bool startTlsHandshakes(const std::string &certFile, const std::string &keyFile, int connections);
+    uint16_t port() const { return port_; }
+    std::string url(const std::string &path) const;
+    // Waits until the script is used up (each wait of the server is bounded).
+    void finish();
+    // Lets a gated reply send its tail.
+    void openGate();
+    // The request heads received so far, in order.
+    std::vector<std::string> requests() const;
+
+private:
+    void run(std::vector<Reply> script);
+    bool waitGate();
+    void record(const std::string &request);
+
+    int listenFd_ = -1;
+    uint16_t port_ = 0;
+    void *tlsContext_ = nullptr;  // an SSL_CTX in TLS mode
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable gateCv_;
+    bool gateOpen_ = false;
+    bool stopping_ = false;
+    std::vector<std::string> requests_;
+};
+
+// A loopback port that refuses connections (bound, never listening) for as
+// long as the object lives.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+}  // namespace httptest
