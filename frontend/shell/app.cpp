@@ -1,16 +1,41 @@
+// Construction, destruction, the clock and the application file's statics.
 #include "shell/app.h"
+
+#include <SDL3/SDL_timer.h>
 
 namespace cx {
 
-App::App() = default;
+std::atomic<bool> g_signalQuit{false};
+std::string g_imguiIni;
+const SDL_DialogFileFilter g_openFilters[1] = {
+    {"Atari Jaguar games, discs and IPS patches", "j64;jag;rom;bin;abs;cof;prg;cue;cdi;chd;m3u;ips"},
+};
+std::string g_openLastDir;
 
-App::~App() = default;
-
-int App::run(const CliArgs &)
+// No SDL, OpenGL or file work here: everything that can fail waits for run.
+App::App()
+    : host(CoreHost::instance()), netplay(host), cheatStore(cheatWorker)
 {
-    // Start-up, the window and the headless runner are not built yet; a run
-    // ends at once with success.
-    return 0;
+    audio.rate = 48000;
+    audio.targetMs = 64.0f;
+    tvHost = std::make_unique<tv::AppHost>(*this);
+    tvShell = std::make_unique<tv::Shell>(*tvHost);
+}
+
+App::~App()
+{
+    shutdown();
+    removeTempDataDir();
+}
+
+bool App::emuThreadWanted() const
+{
+    return settings.emuThread != 0;
+}
+
+double App::now() const
+{
+    return (double)SDL_GetPerformanceCounter() / (double)perfFrequency;
 }
 
 }  // namespace cx

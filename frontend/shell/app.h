@@ -1,29 +1,230 @@
 // The application object: owns every front-end service, starts them from the
-// command line, runs the program and tears it down in a fixed order.
+// command line, hands over to the interactive loop or a headless runner and
+// tears everything down in a fixed order with time limits, so that a blocked
+// core cannot hang the exit. Exactly one exists per process.
+//
+// This header stays the same while subsystems grow: each area keeps its App
+// methods in a source file of its own (start-up, shutdown, settings, the
+// emulation thread, the runners, save states here in shell/; the desktop,
+// IPS and TV-script methods in their subsystems' folders).
 #pragma once
 
+#include "achievements/achievements.h"
+#include "cheats/cheats.h"
+#include "cheats/ips.h"
+#include "content_server/browser.h"
+#include "debug/debug_session.h"
+#include "desktop/desktop.h"
+#include "desktop/theme.h"
+#include "fonts/fonts.h"
+#include "host/audio.h"
+#include "host/config.h"
+#include "host/core_host.h"
+#include "host/emu_thread.h"
+#include "host/instance.h"
 #include "host/paths.h"
+#include "host/perf.h"
+#include "input/input.h"
+#include "integrations/discord.h"
+#include "integrations/neuro.h"
+#include "library/bios.h"
+#include "library/library.h"
+#include "netplay/netplay.h"
 #include "shell/cli.h"
+#include "shell/stall_probe.h"
+#include "tv/tv.h"
+#include "video/video.h"
 
+#include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_video.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace cx {
 
-class App {
+// Set by SIGINT or SIGTERM during a headless run; the headless runner, the
+// debugger's quit test and the interactive loop poll it.
+extern std::atomic<bool> g_signalQuit;
+// Dear ImGui's layout file path. Dear ImGui keeps a pointer to its
+// characters, so it lives as long as the process.
+extern std::string g_imguiIni;
+// The open-file dialog's filter (one entry) and the folder it opened last.
+extern const SDL_DialogFileFilter g_openFilters[1];
+extern std::string g_openLastDir;
+
+// One cached save-state thumbnail; the App owns the texture.
+struct SlotThumb {
+    uint32_t texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t modified = 0; // the PNG's modification time when it was loaded (SDL time)
+};
+
+class App
+{
 public:
+    // Break at boot, reload on change, and the breakpoints and watchpoint of
+    // the command line, armed at the next load.
+    struct DebugWorkflow {
+        bool breakAtBoot = false;
+        bool reloadOnChange = false;
+        std::vector<std::string> breaks;
+        std::string watch;
+        bool arm = false;
+    };
+
+    // The application settings and this run's overrides.
+    struct Settings {
+        bool videoInteger = false;
+        bool videoLinear = false;
+        bool videoStretch = false;
+        float videoAspect = 0.0f;
+        bool vsync = true;
+        bool displayPacing = false;
+        float volume = 1.0f;
+        bool mute = false;
+        float audioTargetMs = 64.0f;
+        bool showFps = false;
+        bool homeLibrary = true;
+        bool autosave = true;
+        bool tray = false;
+        bool keepAwake = true;
+        bool viewports = true;
+        bool menubarInWindow = false;
+        bool fullscreenAutohideMenu = false;
+        int32_t resumeMode = 1;
+        int32_t emuThread = -1; // ui.emu_thread: -1 unset, 0 off, 1 on
+        std::vector<std::string> recent;
+        bios::Selection bios;
+        // This run's overrides.
+        bool themeFromCli = false;
+        bool tvForced = false;
+        std::string shaderOverride; // "off", a preset path, or empty
+        std::string shaderError;
+        int32_t cliPacing = -1;
+    };
+
     App();
     App(const App &) = delete;
     App &operator=(const App &) = delete;
     ~App();
 
-    // Runs the program with the parsed command line; returns the exit code.
+    // Start-up, dispatch to a runner and shutdown; returns the exit code.
     int run(const CliArgs &args);
+    // Starts SDL (dummy drivers when headless); false when it failed.
+    bool initSdl(const CliArgs &args);
+    // Tears the running application down; safe to call more than once.
+    void shutdown();
+    // Marks the App as quitting and releases a debugger halt so that the
+    // emulation thread can be stopped.
+    void beginQuit();
+    // The saved choice asks for the emulation thread (on or unset).
+    bool emuThreadWanted() const;
+    // Seconds on the performance counter.
+    double now() const;
 
-    // Why graphics could not start; empty when they started or were never
-    // tried. The entry reads it after run to relaunch or explain.
-    std::string graphicsFailure;
-    // The data layout; its data directory is handed to a relaunched copy.
-    Paths paths;
+    // Settings (app_settings.cpp).
+    void loadConfig();
+    bool saveConfig();
+    theme::Store themeStore() const;
+    // False only when a custom theme failed to load.
+    bool applyThemeChoice(const std::string &choice);
+
+    // Core host wiring, the emulation thread and save states.
+    void wireHost();
+    void startEmuThread();
+    void stopEmuThread();
+    // Writes the automatic state when one is due; giveUp ends a wait on the
+    // emulation thread.
+    bool autoSave(const EmuThread::GiveUp &giveUp);
+
+    // Runners.
+    int runInteractive(const CliArgs &args);
+    int runHeadless(const CliArgs &args);
+
+    // Desktop platform layer (desktop/).
+    void desktopInit();
+    void desktopFrame();
+    void desktopShutdown();
+    void runNativeCommand(platform::Cmd cmd, int32_t arg);
+
+    // IPS patch window (cheats/).
+    void openIpsPatch(const std::string &patchPath, const std::string &basePath);
+    void ipsDialogResult(int action, const std::string &path);
+
+    // TV scripts (tv/).
+    int runTvScript(const CliArgs &args);
+    bool tvScriptBegin(const CliArgs &args, bool windowed);
+    void tvScriptStep();
+    void tvScriptFrameEnd();
+    void tvScriptEnd();
+
+    // Members in construction order; destruction runs in reverse after
+    // shutdown.
+    std::string graphicsFailure; // why graphics could not start; read by the entry
+    Paths paths;                 // its data directory is handed to a relaunched copy
+    Config config;
+    CoreHost &host;              // the process-wide core host, not owned
+    AudioOut audio;
+    VideoOut video;
+    InputManager input;
+    LibraryService library;
+    ContentServerBrowser servers;
+    Achievements achievements;
+    Perf perf;
+    Netplay netplay;
+    DebugSession debug;
+    EmuThread emu;
+    InputSnapshot inputHandOver;
+    DebugWorkflow devFlow;
+    discord::Presence discord;
+    neuro::Agent neuro;
+    fonts::Settings fontSettings;
+    CheatManager cheats;
+    Worker cheatWorker;
+    CheatStore cheatStore;
+    Settings settings;
+    tv::TvMode tvMode;
+    DesktopPad deskPad;
+    std::unique_ptr<tv::AppHost> tvHost; // created last by the constructor
+    std::unique_ptr<tv::Shell> tvShell;  // created right after tvHost
+    std::shared_ptr<ips::Cartridge> ipsCartridge;
+    std::string ipsPatchPath;
+    std::string ipsBasePath;
+    StallProbe stallProbe;
+    std::map<int32_t, SlotThumb> slotThumbs;
+    InstanceLock instanceLock;
+    std::string dataDirArg;   // absolute --data-dir, or empty
+    std::string tempDataDir;  // made by this run for a headless run without --data-dir, or empty
+    std::string bootBiosFiles[3]; // by BIOS role: the files of the current BIOS-only boot
+    std::string cliBios[3];       // by BIOS role: absolute --cart-bios and --cd-bios
+    int32_t bootRole = 0;         // 1 when --boot-bios named "cart"
+    std::atomic<uint64_t> audioFramesProduced{0};
+
+    // Start-up and shutdown state.
+    bool headless = false;
+    bool sdlUp = false;
+    int32_t exitCode = 1;
+    SDL_Window *window = nullptr;
+    SDL_GLContext glContext = nullptr;
+    bool imguiUp = false;
+    std::atomic<bool> quitting{false};
+    bool quitRequested = false;
+    bool useEmuThread = false;
+    // The instance lock could not be taken at all; the run goes on as
+    // instance 1 without one (the interactive loop says so).
+    bool instanceUnlocked = false;
+    uint64_t perfFrequency = 1; // never 0, so now() never divides by zero
+
+private:
+    // Removes the temporary data directory this run made, once.
+    void removeTempDataDir();
 };
 
 }  // namespace cx

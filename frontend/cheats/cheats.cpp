@@ -1,0 +1,50 @@
+#include "cheats/cheats.h"
+
+#include "shell/app.h"
+#include "shell/cli.h"
+
+#include <cstdio>
+
+namespace cx {
+
+namespace {
+
+const char kNotBuilt[] = "headless: FAIL cheats are not available in this build\n";
+
+bool asksForCheats(const CliArgs &args)
+{
+    return !args.expectRam.empty() || !args.cheatSet.empty() || !args.cheatOn.empty() || !args.cheatOnce.empty() ||
+           !args.cheats.empty();
+}
+
+}  // namespace
+
+void cheatsInit(App &, const CliArgs &) {}
+
+void cheatsShutdown(App &) {}
+
+void cheatsPump(App &) {}
+
+void cheatsAfterLoad(App &) {}
+
+void cheatsOnClose(App &) {}
+
+void cheatsAfterStateLoad(App &) {}
+
+bool cheatsHeadlessCheck(App &, const CliArgs &args)
+{
+    if (!asksForCheats(args))
+        return true;
+    fputs(kNotBuilt, stderr);
+    return false;
+}
+
+bool cheatsHeadlessCommunity(App &, const CliArgs &args)
+{
+    if (!args.cheatsCommunityInstall)
+        return true;
+    fputs(kNotBuilt, stderr);
+    return false;
+}
+
+}  // namespace cx

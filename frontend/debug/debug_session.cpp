@@ -1,0 +1,142 @@
+#include "debug/debug_session.h"
+
+namespace cx {
+
+namespace {
+
+const char kNotBuilt[] = "the debugger is not available in this build";
+
+}  // namespace
+
+DebugHalt DebugCore::halt() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return halt_;
+}
+
+void DebugCore::frameEnded() {}
+
+bool DebugCore::attach()
+{
+    return false;
+}
+
+bool DebugViews::pending(uint64_t) const
+{
+    return false;
+}
+
+void DebugSession::onCoreIface(const void *) {}
+
+void DebugSession::syncCore() {}
+
+void DebugSession::syncHalt() {}
+
+void DebugSession::registerPlaceholderTools() {}
+
+DebugTool *DebugSession::findTool(const std::string &)
+{
+    return nullptr;
+}
+
+void DebugSession::step() {}
+
+void DebugSession::resume() {}
+
+void DebugSession::breakNow(int) {}
+
+void DebugSession::releaseHalt() {}
+
+void DebugSession::detach() {}
+
+void DebugSession::fillViews() {}
+
+void DebugSession::rearmBreakpoints() {}
+
+void DebugSession::armBootHaltOnCore() {}
+
+void DebugSession::setContentLoaded(bool loaded)
+{
+    contentLoaded = loaded;
+}
+
+void DebugSession::setHardcore(bool on)
+{
+    hardcore = on;
+}
+
+void DebugSession::tick(double, bool) {}
+
+void DebugSession::wakeViews() {}
+
+DebugCarry DebugSession::carry() const
+{
+    return {};
+}
+
+void DebugSession::bindSymbol(uint32_t, std::string &symbol, int32_t &offset)
+{
+    symbol.clear();
+    offset = 0;
+}
+
+int DebugSession::rebind(DebugCarry &) const
+{
+    return 0;
+}
+
+bool DebugSession::armOnCore(const DebugCarry &, bool)
+{
+    return false;
+}
+
+void DebugSession::adopt(const DebugCarry &, bool) {}
+
+std::string dbgReasonName(int32_t reason)
+{
+    switch (reason) {
+    case 1:
+        return "breakpoint";
+    case 2:
+        return "step";
+    case 3:
+        return "break";
+    case 4:
+        return "watchpoint";
+    default:
+        return {};
+    }
+}
+
+std::string dbgTargetName(int32_t target)
+{
+    switch (target) {
+    case 0:
+        return "68000";
+    case 1:
+        return "GPU";
+    case 2:
+        return "DSP";
+    default:
+        return "?";
+    }
+}
+
+bool openDebugWindow(DebugSession &, const std::string &)
+{
+    return false;
+}
+
+bool parseBreakSpec(const std::string &, BreakSpec &, std::string &error)
+{
+    error = kNotBuilt;
+    return false;
+}
+
+bool parseWatchSpec(const std::string &, WatchSpec &, std::string &error)
+{
+    error = kNotBuilt;
+    return false;
+}
+
+}  // namespace cx

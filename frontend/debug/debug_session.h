@@ -1,0 +1,157 @@
+// The debugger session: the wrapper over the core's debugger table, the halt
+// record the emulation thread and the interface share, breakpoints and the
+// watchpoint that survive reloads, and the tool windows. The debugger is not
+// in this build yet: nothing attaches, nothing halts and no tool exists; the
+// names of halt reasons and processors are complete.
+#pragma once
+
+#include "debug/symbols.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace cx {
+
+struct DebugBreakpoint {
+    int32_t target = 0;   // 0 68000, 1 GPU, 2 DSP
+    uint32_t address = 0; // 24-bit
+    bool enabled = true;
+    std::string symbol;
+    int32_t offset = 0;
+};
+
+// Breakpoints and the watchpoint carried across a reload.
+struct DebugCarry {
+    std::vector<DebugBreakpoint> breakpoints;
+    bool watchOn = false;
+    uint32_t watchAddress = 0; // 24-bit
+    uint32_t watchLength = 0;
+    uint32_t watchAccess = 0;
+    std::string watchSymbol;
+    uint32_t watchOffset = 0;
+};
+
+struct BreakSpec {
+    int32_t target = -1; // -1 when no processor prefix was given
+    std::string location;
+};
+
+struct WatchSpec {
+    std::string location;
+    uint32_t length = 1;
+    uint32_t access = 0;
+};
+
+struct DebugHalt {
+    bool halted = false;
+    int32_t target = 0;
+    uint32_t pc = 0;
+    int32_t reason = 0;
+    uint64_t epoch = 0;
+};
+
+using HaltListener = std::function<void(int32_t target, uint32_t address, int32_t reason)>;
+using ResumeListener = std::function<void()>;
+
+class DebugCore
+{
+public:
+    // A copy of the halt record, taken under the mutex.
+    DebugHalt halt() const;
+    void frameEnded();
+    // False when the core gave no debugger table to attach to.
+    bool attach();
+
+    std::function<void()> wake;
+    std::vector<HaltListener> haltListeners;
+    std::vector<ResumeListener> resumeListeners;
+
+private:
+    mutable std::mutex mutex_;
+    DebugHalt halt_;
+};
+
+class DebugViews
+{
+public:
+    // Whether a view slot still waits to be filled for the serial.
+    bool pending(uint64_t serial) const;
+};
+
+// A registered debugger tool; either operation may be absent.
+struct DebugTool {
+    std::string id;
+    std::string label;
+    std::function<void()> open;
+    std::function<bool()> isOpen;
+};
+
+class DebugSession
+{
+public:
+    DebugCore core;
+    DebugViews views;
+    SymbolStore symbols;
+
+    // Hooks the application installs.
+    std::function<void(std::function<void()>)> callCoreHook;
+    std::function<void(std::function<void()>)> postCoreHook;
+    std::function<void()> haltedFrameHook;
+    std::function<bool()> quitTest;
+    std::vector<HaltListener> haltListeners;
+    std::vector<ResumeListener> resumeListeners;
+
+    // The debugger holds the game halted.
+    bool halted = false;
+    uint64_t haltEpoch = 0;
+    bool contentLoaded = false;
+    bool hardcore = false;
+    bool reloading = false;
+    // The core's debugger table is attached.
+    bool tableAttached = false;
+    std::atomic<uint64_t> viewSerial{0};
+
+    void onCoreIface(const void *table);
+    void syncCore();
+    void syncHalt();
+    void registerPlaceholderTools();
+    // The registered tool with that id, or null.
+    DebugTool *findTool(const std::string &id);
+    void step();
+    void resume();
+    void breakNow(int processor);
+    void releaseHalt();
+    void detach();
+    void fillViews();
+    void rearmBreakpoints();
+    void armBootHaltOnCore();
+    void setContentLoaded(bool loaded);
+    void setHardcore(bool on);
+    void tick(double seconds, bool live);
+    void wakeViews();
+    DebugCarry carry() const;
+    void bindSymbol(uint32_t address, std::string &symbol, int32_t &offset);
+    // Moves symbol-bound breakpoints to their symbols' current addresses;
+    // the count of breakpoints that moved.
+    int rebind(DebugCarry &carry) const;
+    // False when the debugger cannot attach to the core.
+    bool armOnCore(const DebugCarry &carry, bool breakAtStart);
+    void adopt(const DebugCarry &carry, bool armed);
+};
+
+// "breakpoint" 1, "step" 2, "break" 3, "watchpoint" 4, else empty.
+std::string dbgReasonName(int32_t reason);
+// "68000" 0, "GPU" 1, "DSP" 2, else "?".
+std::string dbgTargetName(int32_t target);
+// Opens a tool window by id; false for an id it does not know.
+bool openDebugWindow(DebugSession &session, const std::string &id);
+// "[68k:|gpu:|dsp:]ADDRESS|SYMBOL[+OFFSET]"; false with the reason in error.
+bool parseBreakSpec(const std::string &text, BreakSpec &spec, std::string &error);
+// "ADDRESS|SYMBOL[:LENGTH][:r|w|rw]"; false with the reason in error.
+bool parseWatchSpec(const std::string &text, WatchSpec &spec, std::string &error);
+
+}  // namespace cx

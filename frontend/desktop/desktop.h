@@ -1,0 +1,49 @@
+// The desktop interface and the platform's shell services the application
+// calls each frame: the interface drawing, the native command set with its
+// menus and tray, recent documents and the portable build's update check.
+// None of them is in this build yet: nothing is drawn, no native menu
+// exists and no command event is recognised.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+union SDL_Event;
+
+namespace cx {
+
+class App;
+
+namespace platform {
+
+// The native command set; 20 toggles the disc tray, 21 selects a disc, 22
+// adds a disc.
+enum class Cmd : int32_t {
+    None = 0,
+    DiscToggleTray = 20,
+    DiscSelect = 21,
+    DiscAdd = 22,
+};
+
+// False: there are no native menus.
+bool nativeMenuActive();
+// True for a "CXNC" user event, filling the command and its argument.
+bool decodeCommandEvent(const SDL_Event &event, Cmd &cmd, int &arg);
+// Adds an opened file to the system's recent-documents list.
+void noteRecent(const std::string &path);
+
+}  // namespace platform
+
+namespace windows_portable_updates {
+
+// Stops a running update check and waits for it; nothing when none runs.
+void stop();
+// The check's one message once finished, else empty.
+std::string poll();
+
+}  // namespace windows_portable_updates
+
+// Draws the whole desktop interface for one frame.
+void drawUi(App &app, bool &quit);
+
+}  // namespace cx

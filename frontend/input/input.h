@@ -1,0 +1,132 @@
+// Input: the manager that reads keyboards, mice and gamepads into the state
+// the core queries, the hand-over of that state to the emulation thread, and
+// the desktop's gamepad navigation. Bindings, devices and the overlays are
+// not in this build yet: no pad is read, no control is pressed and the core
+// sees no input.
+#pragma once
+
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_scancode.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace cx {
+
+class App;
+class Config;
+
+// Controls pressed together (an agent's or a binding's), as a button mask.
+struct ControlSet {
+    uint32_t buttons = 0;
+};
+
+// One binding of a host input to a console control.
+struct Binding {
+    int32_t device = 0;
+    int32_t code = 0;
+    uint32_t control = 0;
+    bool hold = false;
+};
+
+// The per-frame input state the core reads, copied whole between threads.
+struct CoreInput {
+    static constexpr int kSlots = 8;
+    uint32_t buttons[kSlots] = {};
+    int32_t mouseDx = 0;
+    int32_t mouseDy = 0;
+
+    // The answer to the core's input query; 0 for anything not held.
+    int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
+    void clearMotion();
+    // Adds the controls to joypad slot 0 to 7; other slots are ignored.
+    void addControls(int slot, const ControlSet &controls);
+};
+
+// The input published by the UI thread for the emulation thread.
+struct InputSnapshot {
+    std::mutex mutex;
+    CoreInput input;
+    uint64_t firstStamp = 0;   // first non-zero frame stamp since the last take
+    uint64_t publications = 0;
+    uint64_t consumed = 0;     // snapshots the emulation thread used since last read
+
+    // Stores a copy of the input (relative motion not yet taken is carried
+    // over); returns the publication count.
+    uint64_t publish(const CoreInput &in, uint64_t frameStamp);
+};
+
+// Gamepad navigation profile of one pad.
+struct NavProfile {
+    // The navigation intent of a pad button; 0 for none.
+    int32_t intentForButton(int32_t button) const;
+};
+
+class HoldArbiter
+{
+public:
+    // True when a hold binding keeps that input from the game now.
+    bool withholds(int32_t device, const Binding &binding) const;
+};
+
+class InputManager
+{
+public:
+    std::function<void(const std::string &)> onMessage;
+    bool stickDpad = true;       // the left stick also drives the d-pad
+    bool portFlags[2] = {false, false}; // per-port flags of lockedCoreOptionFor
+    bool imguiWantsKeyboard = false;
+    HoldArbiter holds;
+    CoreInput current;
+
+    void init(Config &config, const std::string &dataDir);
+    // -1 all pads, 0 none, N the N-th connected pad.
+    void setPadFilter(int32_t filter);
+    void shutdown();
+    int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
+    void poll(bool keyboardAllowed, uint32_t frames);
+    void addAgentControls(const ControlSet &controls);
+    void feedHoldEdges(const SDL_Event &event);
+    // True when the manager consumed the event.
+    bool handleEvent(const SDL_Event &event);
+    // The libretro key code of a scancode; 0 when there is none.
+    uint32_t retroKey(SDL_Scancode scancode) const;
+    NavProfile navProfile(SDL_JoystickID id) const;
+    void clearHolds();
+    // The content id for per-game bindings; empty for no game.
+    void setContent(const std::string &id);
+
+    int32_t padFilter = -1;
+    std::string contentId;
+};
+
+// Gamepad navigation of desktop windows.
+class DesktopPad
+{
+public:
+    bool active = false;
+};
+
+// The shown flag of the controls overlay.
+struct ControlsOverlayState {
+    bool shown = false;
+};
+
+// True (and the value written) for a core option the application forces;
+// false for every other key.
+bool lockedCoreOptionFor(const std::string &key, std::string &value, bool portFlagA, bool portFlagB);
+void inputFrame(App &app);
+bool deskPadHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
+void deskPadBeforeNewFrame(App &app);
+bool deskPadActive(App &app);
+bool tvMoreSettingsHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
+// "disc-" + slug of the stem for disc images, else "crc32-" + the file's CRC.
+std::string contentIdentity(const std::string &path);
+void applyPortDevices(App &app);
+void controlsOverlayOnLoad(App &app);
+// The controls cheat sheet as plain text; empty while no bindings exist.
+std::string controlsOverlayText(App &app);
+
+}  // namespace cx

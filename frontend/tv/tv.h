@@ -1,0 +1,96 @@
+// TV mode: the full-screen interface for a gamepad, its state in the
+// application and the host adapter through which it reaches the application.
+// The shell and its screens are not in this build yet: TV mode never turns
+// on and owns no input; the TV setting keys are complete.
+#pragma once
+
+#include <SDL3/SDL_events.h>
+
+#include <cstdint>
+#include <string>
+
+namespace cx {
+
+class App;
+
+namespace tv {
+
+enum class TvSetting : int32_t { Off = 0, Manual = 1, Auto = 2 };
+
+// The TV mode settings that configure the state.
+struct TvConfig {
+    TvSetting setting = TvSetting::Manual;
+};
+
+// The setting of a built-in default text: "off", "manual", else auto.
+TvSetting defaultSetting(const std::string &text);
+// For "off", "manual" or "auto" sets the setting and returns true; false
+// for other text, leaving it unchanged.
+bool settingFromKey(const std::string &text, TvSetting &setting);
+// "off", "manual" or "auto".
+std::string settingKey(TvSetting setting);
+
+// How TV mode reaches the application.
+class Host
+{
+public:
+    virtual ~Host() = default;
+    // Link play is on: the TV menu does not pause the game.
+    virtual bool netplayActive() const = 0;
+};
+
+// The Host over the application.
+class AppHost : public Host
+{
+public:
+    explicit AppHost(App &app) : app(app) {}
+    bool netplayActive() const override;
+    // Tracks whether the last input came from a gamepad.
+    void noteInput(const SDL_Event &event);
+
+    App &app;
+    bool lastInputPad = false;
+};
+
+class Shell
+{
+public:
+    explicit Shell(Host &host) : host(host) {}
+    bool ownsInput() const;
+    bool handleEvent(const SDL_Event &event, uint64_t ticks);
+    bool backAtRoot() const;
+    void openLibrary();
+    void openSettings();
+    void closeMenu();
+    // False (with a notice of its own) when the host refuses to pause.
+    bool openMenu();
+
+    Host &host;
+    bool menuOpen = false;
+};
+
+// TV mode's state in the application.
+class TvMode
+{
+public:
+    void configure(const TvConfig &config, bool fullscreen);
+    void onFullscreen(bool fullscreen);
+    void onMouseMove(float dx, float dy);
+    void onNonNavKey();
+    void onPadPress(bool navigation);
+    // Turns TV mode on or off; refused while the setting is off.
+    bool setOn(bool on);
+    bool toggle();
+    bool isOn() const { return on; }
+
+    TvSetting setting = TvSetting::Manual;
+    bool on = false;
+    bool showing = false;
+};
+
+}  // namespace tv
+
+// Opens the desktop Settings window over TV mode.
+void tvMoreSettingsOpen(App &app);
+
+}  // namespace cx
