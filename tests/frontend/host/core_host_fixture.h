@@ -51,6 +51,10 @@ inline void resetHost()
     h.uiOverrides.clear();
     // Options: no policy, no values, nothing published or pinned.
     h.lockPolicy = nullptr;
+    h.categories.clear();
+    h.defs.clear();
+    h.visibility.clear();
+    h.tableVersion++;
     h.locks.clear();
     h.userValues.clear();
     h.overrides.clear();
