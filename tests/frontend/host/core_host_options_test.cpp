@@ -239,10 +239,9 @@ TEST_F(CoreHostOptions, WithoutAnOwnerChangesTellTheListenerAndTheCore)
         << "overrides never reach the listener";
 
     bool flag = false;
-    retro_variable none{};
     ASSERT_TRUE(host().env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &flag));
     EXPECT_TRUE(flag);
-    (void)none;
+    EXPECT_FALSE(host().variablesUpdated) << "the core's query clears it";
 }
 
 TEST_F(CoreHostOptions, OnTheOwnerChangesAlsoGoToTheUiSideAsEvents)
