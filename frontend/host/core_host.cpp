@@ -51,9 +51,15 @@ void CoreHost::setOwner(std::thread::id id)
         owner.store(id);
         return;
     }
+    // The UI side starts from the live values and a table of its own.
+    uiUserValues = userValues;
+    uiOverrides = overrides;
     discDirty = true;
+    publishedVersion = tableVersion - 1;
     owner.store(id);
     publishSnapshot();
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    pinned = published;
 }
 
 bool CoreHost::onOwner() const
@@ -332,6 +338,7 @@ void CoreHost::runFrame()
     inRetroRun = true;
     retro_run();
     inRetroRun = false;
+    runDeferredChanges();
 }
 
 void CoreHost::reset()

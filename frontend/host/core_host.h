@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,9 +56,6 @@ extern std::atomic<uint64_t> g_logLinesFormatted;
 // The file-system interface (version 3) handed to the core: it forwards to
 // the core's own implementation, so the core reads files as it would alone.
 extern retro_vfs_interface g_vfs;
-
-// True when text is a value the option accepts: one of its listed values.
-bool validFor(const OptionDef &def, const std::string &text);
 
 // The lines of an ".m3u" playlist as paths: a byte-order mark is skipped,
 // each line is cut at its first "|" and trimmed, empty and "#" lines are
@@ -121,7 +119,10 @@ public:
     bool videoEnabled = true;
     // After each load, send the core one empty key-up event.
     bool primeKeyboard = true;
-    // Told about every change of a user option value (erased: removed).
+    // True locks the option to the value filled in (see lockedValue).
+    std::function<bool(const std::string &key, std::string &value)> lockPolicy;
+    // Told about every change of a user option value (erased: removed), on
+    // the UI thread, so the settings store can keep it.
     std::function<void(const std::string &key, const std::string &value, bool erased)> valueListener;
     // Hands a function to the emulation thread's application lane.
     std::function<void(std::function<void()>)> poster;
@@ -155,16 +156,41 @@ public:
     std::vector<uint32_t> framePixels; // XRGB8888, rows packed without gaps
     uint64_t frameSerial = 0;
 
+    // Live option state: the owner thread's (or, without an owner, the
+    // driving thread's). Values may be texts the definition does not list;
+    // validity is decided when a value is read.
     std::vector<OptionCategory> categories;
     std::vector<OptionDef> defs;
     uint32_t captureCount = 0;
+    std::map<std::string, std::string> locks;
+    std::map<std::string, std::string> userValues;
+    std::map<std::string, std::string> overrides; // never saved
     std::map<std::string, bool> visibility; // the core's show/hide flag per key
-    uint32_t tableVersion = 0;
+    std::map<std::string, std::string> traced; // last value in a trace line per key
+    uint32_t tableVersion = 0; // definitions, locks or visibility changed
     bool variablesUpdated = false;
     retro_core_options_update_display_callback_t updateDisplayCallback = nullptr;
     // The UI thread's copies of the user values and overrides.
     std::map<std::string, std::string> uiUserValues;
     std::map<std::string, std::string> uiOverrides;
+
+    // What the owner publishes for the UI thread after each frame.
+    struct Snapshot {
+        std::shared_ptr<const OptionTable> table;
+        uint32_t captureCount = 0;
+        double fps = 0.0;
+        double sampleRate = 0.0;
+        float aspect = 4.0f / 3.0f;
+        DiscInfo disc;
+        std::string mountedPath;
+        std::string displayName;
+        uint32_t discChangeCount = 0;
+        uint32_t discSerial = 0; // counts disc publications: pins copy only news
+    };
+    Snapshot published; // guarded by snapshotMutex
+    Snapshot pinned;    // the UI thread's
+    std::mutex snapshotMutex;
+    uint32_t publishedVersion = 0; // tableVersion of published.table
 
     std::vector<OsdMessage> messages; // guarded by messagesMutex
     std::mutex messagesMutex;
@@ -253,10 +279,32 @@ public:
     void sendKeyEvent(bool down, unsigned keycode, unsigned character, uint16_t modifiers);
     void setControllerDevice(unsigned port, unsigned device);
 
-    // Options.
+    // Options: capture, values, overrides and locks.
     void captureOptions(const retro_core_options_v2 *table);
+    // The value the core gets: the lock, else a valid override, else a valid
+    // user value, else the default. Off the owner from the UI copies.
     std::string optionValue(const OptionDef &def) const;
+    // The override, else the user value, else fallback; nothing tested.
+    std::string optionValueFor(const std::string &key, const std::string &fallback) const;
+    static std::string lockedValue(const OptionDef &def, const std::string &wanted);
+    void loadUserOptions(const std::vector<std::pair<std::string, std::string>> &pairs);
+    void setOptionValue(const std::string &key, const std::string &value);
+    void resetOptionToDefault(const std::string &key);
+    void overrideOption(const std::string &key, const std::string &value);
+    void clearOverride(const std::string &key);
+    void applyUserValue(const std::string &key, const std::string *value);
+    void applyOverride(const std::string &key, const std::string *value);
+    void refreshLocks();
+    void traceOption(const std::string &key, const std::string &value, const char *source);
+
+    // Options: snapshot, checks and the start-up probe.
     void publishSnapshot();
+    void pinSnapshot();
+    const OptionTable &uiTable();
+    bool optionVisible(const std::string &key) const;
+    unsigned visibleOptionCount() const;
+    std::vector<std::string> checkOverrides(bool overrideMap);
+    void probeOptions();
 
     // On-screen messages and core events.
     void pushMessage(const std::string &text, uint32_t durationMs, int32_t level);
@@ -284,9 +332,23 @@ private:
     bool envPrivate(unsigned cmd, void *data);
     bool envGetVariable(retro_variable *var);
     void setOwnerEpoch(uint32_t epoch);
+    // 0 another thread than the owner, 1 the owner, 2 no owner set.
+    int callerKind() const;
 
     // GET_VARIABLE answers: the core keeps the pointer until the value changes.
     std::map<std::string, std::string> answeredValues;
+    // The current value and where it came from ("locked", "override",
+    // "saved", or null for the default).
+    std::string resolveOption(const OptionDef &def, const char *&source) const;
+    // Option changes made inside retro_run, applied in order after it.
+    void deferChange(std::function<void()> fn);
+    void runDeferredChanges();
+    std::vector<std::function<void()>> deferredChanges;
+    // Inline runs, where no owner is ever set: the table uiTable shows.
+    std::shared_ptr<const OptionTable> inlineTable;
+    std::shared_ptr<const OptionTable> retiredInlineTable;
+    uint32_t inlineVersion = 0;
+    std::shared_ptr<const OptionTable> buildTable() const;
 
     bool inRetroRun = false; // retro_run is on the stack
     std::atomic<std::thread::id> owner{};

@@ -139,11 +139,8 @@ CoreHost::DiscInfo CoreHost::discInfoLive()
 
 CoreHost::DiscInfo CoreHost::discInfo()
 {
-    if (!onOwner()) {
-        // Off the owner the disc record of the pinned option snapshot, which
-        // the snapshot does not carry yet.
-        return DiscInfo();
-    }
+    if (!onOwner())
+        return pinned.disc;
     return discInfoLive();
 }
 

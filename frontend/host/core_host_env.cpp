@@ -243,7 +243,10 @@ bool CoreHost::envGetVariable(retro_variable *var)
     for (const OptionDef &def : defs) {
         if (def.key != var->key)
             continue;
-        const std::string value = optionValue(def);
+        const char *source = nullptr;
+        const std::string value = resolveOption(def, source);
+        if (source)
+            traceOption(def.key, value, source);
         // Reassigned only when the value changes, so the text the core holds
         // stays valid until then.
         std::string &kept = answeredValues[def.key];

@@ -274,3 +274,24 @@ TEST_F(OptionVisibilityTest, ARefusedVisibilityCallIsNotRetriedUntilDeinit)
 }
 
 }  // namespace
+
+// The front-end's start-up probe: retro_set_environment registers the table,
+// the display callback runs once, then retro_deinit without retro_init. That
+// must leave the core as it was, ready for an ordinary session.
+TEST_F(OptionVisibilityTest, AProbeWithoutInitLeavesTheCoreReady)
+{
+    fe.coreOptionsVersion = 2;
+    fe.Connect();
+    ASSERT_EQ(fe.optionTableCommands.size(), 1u);
+    EXPECT_EQ(fe.optionTableCommands[0], (unsigned)RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2_INTL);
+    ASSERT_NE(fe.updateDisplayCallback, nullptr);
+    fe.updateDisplayCallback();
+    EXPECT_FALSE(fe.optionDisplay.empty()) << "the flags are sent without retro_init";
+    retro_deinit();
+
+    fe.optionTableCommands.clear();
+    START_WITH_CART();
+    EXPECT_EQ(fe.optionTableCommands.size(), 1u);
+    retro_run();
+    EXPECT_EQ(fe.frames.size(), 1u);
+}

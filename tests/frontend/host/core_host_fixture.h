@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,22 @@ inline void resetHost()
     h.events.take();
     h.uiUserValues.clear();
     h.uiOverrides.clear();
+    // Options: no policy, no values, nothing published or pinned.
+    h.lockPolicy = nullptr;
+    h.categories.clear();
+    h.defs.clear();
+    h.visibility.clear();
+    h.tableVersion++;
+    h.locks.clear();
+    h.userValues.clear();
+    h.overrides.clear();
+    h.traced.clear();
+    h.variablesUpdated = false;
+    h.pinned = cx::CoreHost::Snapshot();
+    {
+        std::lock_guard<std::mutex> lock(h.snapshotMutex);
+        h.published = cx::CoreHost::Snapshot();
+    }
 }
 
 class CoreHostTest : public TempDirTest

@@ -217,7 +217,8 @@ TEST_F(CoreHostThreads, ServicesOffTheOwnerQueueThemselvesOrAreRefused)
     for (const char *name : {"saveStateToFile", "loadStateFromFile", "flushSaveRam", "memoryRegion", "discAppend"})
         EXPECT_EQ(count(log, std::string("owner violation: ") + name + " called off the emulation thread"), 1u)
             << name << "\n" << log;
-    // The pinned snapshot carries no disc record yet.
+    // Nothing was pinned since the load: the pinned record is still the
+    // empty one of the owner change before it.
     EXPECT_EQ(info.count, 0u);
     EXPECT_FALSE(info.active);
 

@@ -136,6 +136,43 @@ TEST_F(CoreHostRealCore, ASessionKeepsTheKeysOfTheCoresOptions)
     EXPECT_FALSE(host().sessionStarted);
 }
 
+TEST_F(CoreHostRealCore, TheStartUpProbeCapturesTheTableWithoutASession)
+{
+    // Earlier sessions leave their table behind; the probe runs only on an
+    // empty one.
+    host().defs.clear();
+    host().categories.clear();
+    host().visibility.clear();
+    host().probeOptions();
+    EXPECT_FALSE(host().sessionStarted);
+    EXPECT_FALSE(host().probing);
+    EXPECT_EQ(host().updateDisplayCallback, nullptr);
+    ASSERT_EQ(host().defs.size(), 118u);
+    for (const cx::OptionDef &def : host().defs)
+        EXPECT_EQ(def.key.rfind("corvane_", 0), 0u) << def.key;
+    EXPECT_EQ(host().categories.size(), 10u);
+    const unsigned visible = host().visibleOptionCount();
+    EXPECT_GT(visible, 0u);
+    EXPECT_LE(visible, 118u);
+
+    // Every typed option is one of the core's, and its default passes.
+    size_t rows = 0;
+    const cx::TypedOption *typed = cx::typed_detail::table(rows);
+    for (size_t i = 0; i < rows; i++) {
+        const cx::OptionDef *def = nullptr;
+        for (const cx::OptionDef &d : host().defs)
+            if (d.key == typed[i].key)
+                def = &d;
+        ASSERT_NE(def, nullptr) << typed[i].key;
+        EXPECT_TRUE(cx::validFor(*def, def->defaultValue)) << typed[i].key;
+    }
+
+    // A session after the probe starts the core as usual.
+    std::string error;
+    ASSERT_TRUE(host().startSession(error)) << error;
+    EXPECT_EQ(host().defs.size(), 118u);
+}
+
 TEST_F(CoreHostRealCore, JagBallLoadsAndDeliversFrames352PixelsWide)
 {
     const std::string cart = kHomebrew + "/jag_ball.j64";

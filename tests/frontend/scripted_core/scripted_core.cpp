@@ -22,7 +22,7 @@ retro_input_poll_t g_poll = nullptr;
 
 // The registered option table must outlive the registration call.
 std::vector<retro_core_option_v2_definition> g_defs;
-retro_core_option_v2_category g_noCategories[1] = {};
+std::vector<retro_core_option_v2_category> g_categories;
 retro_core_options_v2 g_table{};
 retro_core_options_v2_intl g_intl{};
 std::vector<retro_system_content_info_override> g_overrides;
@@ -98,6 +98,45 @@ void keyboard(bool down, unsigned keycode, uint32_t character, uint16_t modifier
     g_record.keys.push_back({down, keycode, character, modifiers});
 }
 
+bool updateDisplay()
+{
+    g_record.displayCallbackCalls++;
+    for (const auto &[key, visible] : g_script.display) {
+        retro_core_option_display d = {key.c_str(), visible};
+        g_env(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY, &d);
+    }
+    return true;
+}
+
+void buildTable()
+{
+    if (g_script.table.empty()) {
+        g_defs.assign(g_script.optionKeys.size() + 1, retro_core_option_v2_definition{});
+        for (size_t i = 0; i < g_script.optionKeys.size(); i++) {
+            g_defs[i].key = g_script.optionKeys[i].c_str();
+            g_defs[i].desc = "scripted option";
+            g_defs[i].values[0] = {"on", "On"};
+            g_defs[i].values[1] = {"off", "Off"};
+            g_defs[i].default_value = "off";
+        }
+    } else {
+        g_defs.assign(g_script.table.size() + 1, retro_core_option_v2_definition{});
+        for (size_t i = 0; i < g_script.table.size(); i++) {
+            const Script::Option &o = g_script.table[i];
+            g_defs[i].key = o.key.c_str();
+            g_defs[i].desc = "scripted option";
+            g_defs[i].category_key = o.category.empty() ? nullptr : o.category.c_str();
+            g_defs[i].default_value = o.defaultValue.empty() ? nullptr : o.defaultValue.c_str();
+            for (size_t v = 0; v < o.values.size() && v < RETRO_NUM_CORE_OPTION_VALUES_MAX; v++)
+                g_defs[i].values[v] = {o.values[v].c_str(), nullptr};
+        }
+    }
+    g_categories.assign(g_script.categories.size() + 1, retro_core_option_v2_category{});
+    for (size_t i = 0; i < g_script.categories.size(); i++)
+        g_categories[i] = {g_script.categories[i].c_str(), "scripted category", nullptr};
+    g_table = {g_categories.data(), g_defs.data()};
+}
+
 void registerOptions()
 {
     if (g_script.options == Script::Options::None)
@@ -105,15 +144,7 @@ void registerOptions()
     unsigned version = 0;
     if (!g_env(RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) || version < 2)
         return;
-    g_defs.assign(g_script.optionKeys.size() + 1, retro_core_option_v2_definition{});
-    for (size_t i = 0; i < g_script.optionKeys.size(); i++) {
-        g_defs[i].key = g_script.optionKeys[i].c_str();
-        g_defs[i].desc = "scripted option";
-        g_defs[i].values[0] = {"on", "On"};
-        g_defs[i].values[1] = {"off", "Off"};
-        g_defs[i].default_value = "off";
-    }
-    g_table = {g_noCategories, g_defs.data()};
+    buildTable();
     g_intl = {&g_table, nullptr};
     if (g_script.options == Script::Options::V2)
         g_env(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &g_table);
@@ -167,6 +198,20 @@ bool log(int level, const char *fmt, ...)
     return true;
 }
 
+std::string variable(const char *key)
+{
+    retro_variable var = {key, nullptr};
+    if (!env(RETRO_ENVIRONMENT_GET_VARIABLE, &var))
+        return "(none)";
+    return var.value ? var.value : "(null)";
+}
+
+bool registerOptionsAgain()
+{
+    buildTable();
+    return env(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &g_table);
+}
+
 bool message(const char *text, unsigned durationMs, int level, int target)
 {
     retro_message_ext m{};
@@ -193,6 +238,10 @@ void retro_set_environment(retro_environment_t cb)
     if (!cb)
         return;
     registerOptions();
+    if (g_script.displayCallback) {
+        retro_core_options_update_display_callback d = {updateDisplay};
+        cb(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_UPDATE_DISPLAY_CALLBACK, &d);
+    }
     if (g_script.declareNoGame) {
         bool yes = true;
         cb(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &yes);

@@ -26,6 +26,19 @@ struct Script {
     enum class Options { None, V2, V2Intl };
     Options options = Options::V2Intl;
     std::vector<std::string> optionKeys = {"scripted_speed", "scripted_region"};
+    // A table of its own instead of optionKeys' on/off options, when given.
+    struct Option {
+        std::string key;
+        std::string defaultValue; // empty: registered as absent
+        std::vector<std::string> values;
+        std::string category;
+    };
+    std::vector<Option> table;
+    std::vector<std::string> categories; // category keys, each described
+    // SET_CORE_OPTIONS_UPDATE_DISPLAY_CALLBACK inside retro_set_environment;
+    // the callback sends these show/hide flags (SET_CORE_OPTIONS_DISPLAY).
+    bool displayCallback = false;
+    std::vector<std::pair<std::string, bool>> display;
     bool declareNoGame = true; // SET_SUPPORT_NO_GAME inside retro_set_environment
     // Extensions ("cue|chd") announced as needing the full path (65); none
     // when empty.
@@ -106,6 +119,8 @@ struct Record {
     std::vector<uint8_t> saveRam; // memory region 0; tests may write it
     int unserializeCalls = 0;
 
+    int displayCallbackCalls = 0;
+
     std::vector<KeyEvent> keys;
     std::vector<std::pair<unsigned, unsigned>> devices; // port, device
 };
@@ -126,6 +141,11 @@ bool log(int level, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// The option's value through GET_VARIABLE; "(none)" when refused.
+std::string variable(const char *key);
+// Registers the option table again (SET_CORE_OPTIONS_V2), as the real core
+// does when it republishes during a load or a frame.
+bool registerOptionsAgain();
 // SET_MESSAGE_EXT.
 bool message(const char *text, unsigned durationMs, int level, int target);
 
