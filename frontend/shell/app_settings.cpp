@@ -1,7 +1,8 @@
 // The application's settings in the settings file. Only what start-up needs
 // is read so far: the store itself (with an instance's own overlay), the
-// emulation-thread choice, the homebrew workflow flags and this run's shader
-// override; the full mapping of every setting comes with the interface.
+// emulation-thread choice, the homebrew workflow flags, this run's shader
+// override and the user's core option values; the full mapping of every
+// setting comes with the interface.
 #include "shell/app.h"
 
 namespace cx {
@@ -33,6 +34,7 @@ void App::loadConfig()
     devFlow.breakAtBoot = config.getBool("debug.break_at_boot");
     devFlow.reloadOnChange = config.getBool("debug.reload_on_change");
     g_openLastDir = config.get("ui.last_dir");
+    host.loadUserOptions(config.withPrefix("opt."));
 }
 
 bool App::saveConfig()

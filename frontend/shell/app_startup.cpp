@@ -194,6 +194,8 @@ int App::run(const CliArgs &args)
     achievements.init(*this, args);
     cheatsInit(*this, args);
     host.verbose = args.verbose;
+    for (const auto &pair : args.optionOverrides)
+        host.overrideOption(pair.first, pair.second);
 
     if (!args.cartBios.empty())
         cliBios[bios::CartBoot] = absolutePath(args.cartBios);
@@ -204,6 +206,7 @@ int App::run(const CliArgs &args)
     if (!netplayInit(*this, args))
         return 2;
     neuroInit(*this, args);
+    host.probeOptions();
 
     int code;
     if (!headless)
