@@ -1,9 +1,17 @@
 // The program itself, started as a process: exit codes and the first lines
-// of help, version, refusals and the native-menu dump. No window is needed.
+// of help, version, refusals and the native-menu dump, and headless start-up
+// with SDL's dummy drivers. No window is needed.
+#include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,6 +70,130 @@ TEST(CorvaneProgram, LauncherArgumentIsSkipped)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, std::vector<std::string>{"Corvane " CORVANE_VERSION});
     EXPECT_TRUE(run.errLines.empty());
+}
+
+// Holds instance lock files of a data directory the way another running
+// copy does: this test process keeps them locked while the program starts.
+class HeldLocks
+{
+public:
+    HeldLocks(const std::string &dataDir, int first, int last)
+    {
+        for (int n = first; n <= last; ++n) {
+            const std::string path = dataDir + "/instance-" + std::to_string(n) + ".lock";
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                fds_.push_back(fd);
+            else if (fd >= 0)
+                close(fd);
+        }
+    }
+    ~HeldLocks()
+    {
+        for (int fd : fds_)
+            close(fd);
+    }
+    size_t count() const { return fds_.size(); }
+
+private:
+    std::vector<int> fds_;
+};
+
+bool HasErr(const toolrun::Output &run, const std::string &line)
+{
+    for (const std::string &l : run.errLines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+using CorvaneHeadless = TempDirTest;
+
+TEST_F(CorvaneHeadless, TemporaryDataFolderIsGoneAfterTheRun)
+{
+    const std::string tmp = Path("tmp");
+    std::filesystem::create_directory(tmp);
+    const char *old = getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const toolrun::Output run = Corvane({"--headless"});
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(run.exitCode, 0);
+    for (const auto &entry : std::filesystem::directory_iterator(tmp))
+        ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST_F(CorvaneHeadless, DataDirectoryAndItsFoldersStay)
+{
+    const std::string data = Path("data");
+    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char *folder : {"", "/saves", "/states", "/system"})
+        EXPECT_TRUE(std::filesystem::is_directory(data + folder)) << folder;
+}
+
+TEST_F(CorvaneHeadless, SeventeenthCopyIsRefused)
+{
+    const std::string data = Path("data");
+    std::filesystem::create_directory(data);
+    HeldLocks locks(data, 1, 16);
+    ASSERT_EQ(locks.count(), 16u);
+    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(HasErr(run, "16 copies of Corvane are already running on " + data + "/"));
+}
+
+TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
+{
+    const std::string data = Path("data");
+    std::filesystem::create_directory(data);
+    HeldLocks locks(data, 1, 1);
+    ASSERT_EQ(locks.count(), 1u);
+    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(HasErr(run, "[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/saves/instance-2"));
+}
+
+TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
+{
+    const std::string data = Path("data");
+    std::filesystem::create_directory(data);
+    WriteFile(data + "/config.ini", "");
+    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(HasErr(run, "[emu] channel=release, emulation thread default on, this run off"));
+    EXPECT_TRUE(HasErr(run, "[emu] ui.emu_thread unset -> wanted on"));
+}
+
+TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--shader", "nosuch"}, 2,
+         "--shader: no preset 'nosuch' (a name in the bundled shaders folder such as cx-scanlines or "
+         "slang-shaders/crt/crt-easymode, a .slangp file, or off)"},
+        {{"--netplay", "host"}, 2, "netplay: not available in this build"},
+        {{"--emu-thread", "on", "--tv-test-script", "x"}, 2,
+         "[emu] --emu-thread on is ignored with --headless --tv-test-script (the script runs the core inline)"},
+        {{"--emu-thread", "on", "--tv-test-script", "x"}, 2,
+         "--tv-test-script: TV mode is not available in this build"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--headless", "--data-dir", Path("data")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const toolrun::Output run = Corvane(args);
+        EXPECT_EQ(run.exitCode, c.code) << c.line;
+        EXPECT_TRUE(HasErr(run, c.line)) << c.line;
+        EXPECT_TRUE(run.lines.empty()) << c.line;
+    }
 }
 
 }  // namespace
