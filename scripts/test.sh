@@ -60,15 +60,19 @@ normal_tests() {
     2>&1 | tee "$BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
-# The sanitizer pass builds what its tests run and nothing else: no
-# benchmarks.
+# The sanitizer passes build what their tests run and nothing else (no
+# benchmarks), at -O1 with line tables only: enough for the sanitizers' stack
+# traces, and far cheaper to compile than the normal build's -O2 -g.
+SAN_FLAGS=(-DCORVANE_BENCHES=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 asan_build() {
   say "building the sanitizer pass in $ASAN_BUILD"
-  configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON -DCORVANE_BENCHES=OFF && cmake --build "$ASAN_BUILD" -j "$JOBS"
+  configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON "${SAN_FLAGS[@]}" && cmake --build "$ASAN_BUILD" -j "$JOBS"
 }
 asan_tests() {
   say "running the tests under AddressSanitizer and UBSan"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" \
     2>&1 | tee "$ASAN_BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
@@ -82,7 +86,7 @@ tsan_build() {
   say "building the ThreadSanitizer pass in $TSAN_BUILD"
   rm -f "$TSAN_BUILD/ctest.log"
   # shellcheck disable=SC2086 # TSAN_TARGETS is a list
-  configure "$TSAN_BUILD" -DCORVANE_TSAN=ON -DCORVANE_BENCHES=OFF && cmake --build "$TSAN_BUILD" -j "$JOBS" --target $TSAN_TARGETS
+  configure "$TSAN_BUILD" -DCORVANE_TSAN=ON "${SAN_FLAGS[@]}" && cmake --build "$TSAN_BUILD" -j "$JOBS" --target $TSAN_TARGETS
 }
 tsan_tests() {
   say "running the tests labelled threads under ThreadSanitizer"

@@ -1,0 +1,23 @@
+# Writes a CTest file with one test per GoogleTest suite of an executable:
+# each runs the executable with --gtest_filter=<suite>.*. Run at build time:
+#
+#   cmake -D EXE=<executable> -D OUT=<file> -P suite_tests.cmake
+#
+# Used by the sanitizer pass, where starting an instrumented executable costs
+# about a CPU-second (the leak checker scans its large globals at exit), so
+# one process per test would cost more than the tests themselves.
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 120)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc})")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(body "")
+foreach(line IN LISTS lines)
+  # Suite lines start in the first column and end with "." before any comment.
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(APPEND body "add_test([=[${suite}]=] [=[${EXE}]=] [=[--gtest_filter=${suite}.*]=])\n")
+  endif()
+endforeach()
+file(WRITE "${OUT}" "${body}")
