@@ -135,7 +135,7 @@ using D = DspCore;
 
 // A load from outside the DSP's own window completes late (load write-back
 // fix-up of the execution loops).
-inline void NoteLoad(uint32_t address, uint32_t *rd)
+RISC_INLINE void NoteLoad(uint32_t address, uint32_t *rd)
 {
     if ((address & 0xFFFFFF) - 0xF1A000 >= 0x4000)
         dsp_ldx_slot = rd;
@@ -144,7 +144,7 @@ inline void NoteLoad(uint32_t address, uint32_t *rd)
 inline uint32_t Quick() { return (uint32_t)dsp_convert_zero[dsp_opcode_first_parameter]; }
 
 // Local RAM is read as longs: a byte or word load returns the whole long.
-inline void Loadb()
+RISC_INLINE void Loadb()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t *rd = &risc::Rd<D>();
@@ -156,7 +156,7 @@ inline void Loadb()
     NoteLoad(a, rd);
 }
 
-inline void Loadw()
+RISC_INLINE void Loadw()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t *rd = &risc::Rd<D>();
@@ -169,7 +169,7 @@ inline void Loadw()
 }
 
 // The DSP's own long read at a long-aligned address.
-inline void LoadLongAt(uint32_t a)
+RISC_INLINE void LoadLongAt(uint32_t a)
 {
     uint32_t *rd = &risc::Rd<D>();
     if (Local(a)) {
@@ -180,15 +180,15 @@ inline void LoadLongAt(uint32_t a)
     NoteLoad(a, rd);
 }
 
-inline void Load() { LoadLongAt(risc::Rs<D>() & ~3u); }
-inline void LoadR14n() { LoadLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
-inline void LoadR15n() { LoadLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
-inline void LoadR14rn() { LoadLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
-inline void LoadR15rn() { LoadLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void Load() { LoadLongAt(risc::Rs<D>() & ~3u); }
+RISC_INLINE void LoadR14n() { LoadLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
+RISC_INLINE void LoadR15n() { LoadLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
+RISC_INLINE void LoadR14rn() { LoadLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void LoadR15rn() { LoadLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
 
 // Byte and word stores into local RAM write a zero-extended long at the
 // long-aligned address.
-inline void Storeb()
+RISC_INLINE void Storeb()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t v = risc::Rd<D>() & 0xFF;
@@ -198,7 +198,7 @@ inline void Storeb()
         JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
 }
 
-inline void Storew()
+RISC_INLINE void Storew()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t v = risc::Rd<D>() & 0xFFFF;
@@ -208,7 +208,7 @@ inline void Storew()
         JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
 }
 
-inline void StoreLongAt(uint32_t a)
+RISC_INLINE void StoreLongAt(uint32_t a)
 {
     uint32_t v = risc::Rd<D>();
     if (Local(a))
@@ -217,14 +217,14 @@ inline void StoreLongAt(uint32_t a)
         DSPWriteLong(a, v, WHO_DSP);
 }
 
-inline void Store() { StoreLongAt(risc::Rs<D>() & ~3u); }
-inline void StoreR14n() { StoreLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
-inline void StoreR15n() { StoreLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
-inline void StoreR14rn() { StoreLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
-inline void StoreR15rn() { StoreLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void Store() { StoreLongAt(risc::Rs<D>() & ~3u); }
+RISC_INLINE void StoreR14n() { StoreLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
+RISC_INLINE void StoreR15n() { StoreLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
+RISC_INLINE void StoreR14rn() { StoreLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void StoreR15rn() { StoreLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
 
 // Opcode 62 has no instruction on the DSP and changes nothing.
-inline void Illegal() {}
+RISC_INLINE void Illegal() {}
 
 }  // namespace dspops
 

@@ -119,16 +119,19 @@ struct GpuPlain : gpuops::GpuCore
             f();                               \
         break;
 
-inline void ExecutePlain(uint32_t op)
+__attribute__((always_inline)) inline void ExecutePlain(uint32_t op)
 {
     switch (op) {
         GPU_OPCODES(GPU_PLAIN_CASE)
     }
 }
 
-void GpuPlain::ExecSlot(uint32_t op) { ExecutePlain(op); }
+// Out of line: a jump in a delay slot nests.
+__attribute__((noinline)) void ExecutePlainSlot(uint32_t op) { ExecutePlain(op); }
 
-template <bool kPlain> inline void Execute(uint32_t op)
+void GpuPlain::ExecSlot(uint32_t op) { ExecutePlainSlot(op); }
+
+template <bool kPlain> __attribute__((always_inline)) inline void Execute(uint32_t op)
 {
     if constexpr (kPlain) {
         ExecutePlain(op);

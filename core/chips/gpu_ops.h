@@ -134,7 +134,7 @@ using G = GpuCore;
 // Memory access
 
 // Bus time of a load or store that does not go straight to local RAM.
-inline void Charge(uint32_t address, int isLoad)
+RISC_INLINE void Charge(uint32_t address, int isLoad)
 {
     if (gpu_mem_timed == 2)
         GPUPipeMemAccess(address, isLoad);
@@ -144,7 +144,7 @@ inline void Charge(uint32_t address, int isLoad)
 
 // A load from outside the GPU's own window completes late (load write-back
 // fix-up of the execution loop).
-inline void NoteLoad(uint32_t address, uint32_t *rd)
+RISC_INLINE void NoteLoad(uint32_t address, uint32_t *rd)
 {
     if ((address & 0xFFFFFF) - 0xF02000 >= 0x2000)
         gpu_ldx_slot = rd;
@@ -153,7 +153,7 @@ inline void NoteLoad(uint32_t address, uint32_t *rd)
 inline uint32_t Quick() { return (uint32_t)gpu_convert_zero[gpu_opcode_first_parameter]; }
 
 // Local RAM is read as longs: a byte or word load returns the whole long.
-inline void Loadb()
+RISC_INLINE void Loadb()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t *rd = &risc::Rd<G>();
@@ -166,7 +166,7 @@ inline void Loadb()
     NoteLoad(a, rd);
 }
 
-inline void Loadw()
+RISC_INLINE void Loadw()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t *rd = &risc::Rd<G>();
@@ -180,7 +180,7 @@ inline void Loadw()
 }
 
 // LOAD, and the R14/R15 forms: the long at a, local RAM taken at a AND NOT 3.
-inline void LoadLongAt(uint32_t a)
+RISC_INLINE void LoadLongAt(uint32_t a)
 {
     uint32_t *rd = &risc::Rd<G>();
     Charge(a, 1);
@@ -192,14 +192,14 @@ inline void LoadLongAt(uint32_t a)
     NoteLoad(a, rd);
 }
 
-inline void Load() { LoadLongAt(risc::Rs<G>() & ~3u); }
-inline void LoadR14n() { LoadLongAt(gpu_reg[14] + 4 * Quick()); }
-inline void LoadR15n() { LoadLongAt(gpu_reg[15] + 4 * Quick()); }
-inline void LoadR14rn() { LoadLongAt(gpu_reg[14] + risc::Rs<G>()); }
-inline void LoadR15rn() { LoadLongAt(gpu_reg[15] + risc::Rs<G>()); }
+RISC_INLINE void Load() { LoadLongAt(risc::Rs<G>() & ~3u); }
+RISC_INLINE void LoadR14n() { LoadLongAt(gpu_reg[14] + 4 * Quick()); }
+RISC_INLINE void LoadR15n() { LoadLongAt(gpu_reg[15] + 4 * Quick()); }
+RISC_INLINE void LoadR14rn() { LoadLongAt(gpu_reg[14] + risc::Rs<G>()); }
+RISC_INLINE void LoadR15rn() { LoadLongAt(gpu_reg[15] + risc::Rs<G>()); }
 
 // LOADP: the high long into G_HIDATA, the low long into Rd.
-inline void Loadp()
+RISC_INLINE void Loadp()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t *rd = &risc::Rd<G>();
@@ -217,7 +217,7 @@ inline void Loadp()
 
 // Byte and word stores into local RAM write a zero-extended long starting at
 // the (even) address; near the end of the RAM the long goes to the bus.
-inline void Storeb()
+RISC_INLINE void Storeb()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t v = risc::Rd<G>() & 0xFF;
@@ -233,7 +233,7 @@ inline void Storeb()
     JaguarWriteByte(a, (uint8_t)v, WHO_GPU);
 }
 
-inline void Storew()
+RISC_INLINE void Storew()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t v = risc::Rd<G>() & 0xFFFF;
@@ -249,7 +249,7 @@ inline void Storew()
     JaguarWriteWord(a, (uint16_t)v, WHO_GPU);
 }
 
-inline void Store()
+RISC_INLINE void Store()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t v = risc::Rd<G>();
@@ -261,7 +261,7 @@ inline void Store()
     GPUWriteLong(a, v, WHO_GPU);
 }
 
-inline void StoreLongAt(uint32_t a)
+RISC_INLINE void StoreLongAt(uint32_t a)
 {
     uint32_t v = risc::Rd<G>();
     Charge(a, 0);
@@ -271,13 +271,13 @@ inline void StoreLongAt(uint32_t a)
         GPUWriteLong(a, v, WHO_GPU);
 }
 
-inline void StoreR14n() { StoreLongAt(gpu_reg[14] + 4 * Quick()); }
-inline void StoreR15n() { StoreLongAt(gpu_reg[15] + 4 * Quick()); }
-inline void StoreR14rn() { StoreLongAt(gpu_reg[14] + risc::Rs<G>()); }
-inline void StoreR15rn() { StoreLongAt(gpu_reg[15] + risc::Rs<G>()); }
+RISC_INLINE void StoreR14n() { StoreLongAt(gpu_reg[14] + 4 * Quick()); }
+RISC_INLINE void StoreR15n() { StoreLongAt(gpu_reg[15] + 4 * Quick()); }
+RISC_INLINE void StoreR14rn() { StoreLongAt(gpu_reg[14] + risc::Rs<G>()); }
+RISC_INLINE void StoreR15rn() { StoreLongAt(gpu_reg[15] + risc::Rs<G>()); }
 
 // STOREP: G_HIDATA to the phrase's first long, Rd to its second.
-inline void Storep()
+RISC_INLINE void Storep()
 {
     uint32_t b = risc::Rs<G>() & ~7u;
     uint32_t v = risc::Rd<G>();
@@ -295,9 +295,9 @@ inline void Storep()
 // ---------------------------------------------------------------------------
 // Handlers whose names would not fit the list below.
 
-inline void Sat8() { risc::SatUnsigned<G, 0xFF>(); }
-inline void Sat16() { risc::SatUnsigned<G, 0xFFFF>(); }
-inline void Sat24() { risc::SatUnsigned<G, 0xFFFFFF>(); }
+RISC_INLINE void Sat8() { risc::SatUnsigned<G, 0xFF>(); }
+RISC_INLINE void Sat16() { risc::SatUnsigned<G, 0xFFFF>(); }
+RISC_INLINE void Sat24() { risc::SatUnsigned<G, 0xFFFFFF>(); }
 
 }  // namespace gpuops
 
