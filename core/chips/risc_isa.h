@@ -167,10 +167,26 @@ inline uint32_t DivideSteps(uint32_t dividend, uint32_t divisor, bool offset, ui
     return q;
 }
 
+// The same quotient and remainder in closed form where the 32 steps cannot
+// overflow their 33-bit partial remainder: a divisor below 2^31 and a
+// quotient that fits 32 bits. The steps leave the true remainder when the
+// last quotient bit is 1, else the remainder minus the divisor.
+inline uint32_t Divide(uint32_t dividend, uint32_t divisor, bool offset, uint32_t *remainder)
+{
+    const uint64_t n = offset ? (uint64_t)dividend << 16 : dividend;
+    if (divisor - 1u < 0x7FFFFFFFu && (n >> 32) < divisor) {
+        const uint32_t q = (uint32_t)(n / divisor);
+        const uint32_t r = (uint32_t)(n % divisor);
+        *remainder = (q & 1) ? r : r - divisor;
+        return q;
+    }
+    return DivideSteps(dividend, divisor, offset, remainder);
+}
+
 template <class P> RISC_INLINE void Div()
 {
     uint32_t rem;
-    Rd<P>() = DivideSteps(Rd<P>(), Rs<P>(), P::DivControl() & 1, &rem);
+    Rd<P>() = Divide(Rd<P>(), Rs<P>(), P::DivControl() & 1, &rem);
     P::Remain() = rem;
 }
 
