@@ -204,9 +204,12 @@ void HalflineCallback(void)
     SetCallbackTime(HalflineCallback, vs->halflineUs, EVENT_MAIN);
 }
 
+uint64_t m68kInstructionCount = 0;
+
 void M68KInstructionHook(void)
 {
     const uint32_t pc = regs.pc;
+    m68kInstructionCount++;
 
     M68KRecordPC(pc);
 

@@ -24,8 +24,10 @@ inline uint32_t RamLong(uint32_t offset)
     return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
 }
 
+// Every store of the DSP's own goes through here or leaves local RAM.
 inline void SetRamLong(uint32_t offset, uint32_t v)
 {
+    dsp_idle_effects++;
     uint8_t *m = dsp_ram_8 + offset;
     m[0] = (uint8_t)(v >> 24);
     m[1] = (uint8_t)(v >> 16);
@@ -34,6 +36,9 @@ inline void SetRamLong(uint32_t offset, uint32_t v)
 }
 
 inline uint32_t RamWord(uint32_t offset) { return (dsp_ram_8[offset] << 8) | dsp_ram_8[offset + 1]; }
+
+// An access outside local RAM, for the idle-loop fast-forward.
+inline void Outside() { dsp_idle_effects++; }
 
 struct DspCore
 {
@@ -65,7 +70,10 @@ struct DspCore
     static uint32_t FetchSlot(uint32_t pc)
     {
         uint32_t o = pc - DSP_RAM_BASE;
-        return o <= DSP_RAM_SIZE - 2 ? RamWord(o) : DSPReadWord(pc, WHO_DSP);
+        if (o <= DSP_RAM_SIZE - 2)
+            return RamWord(o);
+        Outside();
+        return DSPReadWord(pc, WHO_DSP);
     }
 
     // Both words through the DSP's own word read; local RAM answers directly.
@@ -74,6 +82,7 @@ struct DspCore
         uint32_t o = pc - DSP_RAM_BASE;
         if (o <= DSP_RAM_SIZE - 4 && !(o & 1))
             return (RamWord(o + 2) << 16) | RamWord(o);
+        Outside();
         uint32_t low = DSPReadWord(pc, WHO_DSP);
         return ((uint32_t)DSPReadWord(pc + 2, WHO_DSP) << 16) | low;
     }
@@ -152,6 +161,7 @@ RISC_INLINE void Loadb()
         *rd = RamLong((a - DSP_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     *rd = JaguarReadByte(a, WHO_DSP);
     NoteLoad(a, rd);
 }
@@ -164,6 +174,7 @@ RISC_INLINE void Loadw()
         *rd = RamLong((a - DSP_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     *rd = JaguarReadWord(a & ~1u, WHO_DSP);
     NoteLoad(a, rd);
 }
@@ -176,6 +187,7 @@ RISC_INLINE void LoadLongAt(uint32_t a)
         *rd = RamLong(a - DSP_RAM_BASE);
         return;
     }
+    Outside();
     *rd = DSPReadLong(a, WHO_DSP);
     NoteLoad(a, rd);
 }
@@ -195,7 +207,7 @@ RISC_INLINE void Storeb()
     if (Local(a))
         SetRamLong((a - DSP_RAM_BASE) & ~3u, v);
     else
-        JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
+        Outside(), JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
 }
 
 RISC_INLINE void Storew()
@@ -205,7 +217,7 @@ RISC_INLINE void Storew()
     if (Local(a))
         SetRamLong((a - DSP_RAM_BASE) & ~3u, v);
     else
-        JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
+        Outside(), JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
 }
 
 RISC_INLINE void StoreLongAt(uint32_t a)
@@ -214,7 +226,7 @@ RISC_INLINE void StoreLongAt(uint32_t a)
     if (Local(a))
         SetRamLong(a - DSP_RAM_BASE, v);
     else
-        DSPWriteLong(a, v, WHO_DSP);
+        Outside(), DSPWriteLong(a, v, WHO_DSP);
 }
 
 RISC_INLINE void Store() { StoreLongAt(risc::Rs<D>() & ~3u); }

@@ -4,6 +4,7 @@
 
 #include "blitter/blitter.h"
 #include "chips/dsp.h"
+#include "chips/risc_timing.h"
 #include "chips/tom.h"
 #include "crash_detect.h"
 #include "event.h"
@@ -60,8 +61,10 @@ static inline uint32_t RamLong(uint32_t offset)
     return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
 }
 
+// Writes into local RAM end a proven idle loop's proof (risc_timing.h).
 static inline void SetRamLong(uint32_t offset, uint32_t v)
 {
+    gpu_idle_effects++;
     uint8_t *m = gpu_ram_8 + offset;
     m[0] = (uint8_t)(v >> 24);
     m[1] = (uint8_t)(v >> 16);
@@ -251,6 +254,7 @@ uint32_t GPUReadLong(uint32_t address, uint32_t who)
 void GPUWriteByte(uint32_t address, uint8_t data, uint32_t who)
 {
     if (InRam(address)) {
+        gpu_idle_effects++;
         gpu_ram_8[address - GPU_RAM_BASE] = data;
         return;
     }
@@ -269,6 +273,7 @@ void GPUWriteByte(uint32_t address, uint8_t data, uint32_t who)
 void GPUWriteWord(uint32_t address, uint16_t data, uint32_t who)
 {
     if (InRam(address)) {
+        gpu_idle_effects++;
         uint32_t o = address - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 2) {  // a word at $F03FFF is dropped
             gpu_ram_8[o] = (uint8_t)(data >> 8);

@@ -161,7 +161,7 @@ template <bool kPlain> int32_t Run(int32_t cycles, uint8_t timed, int32_t pct, i
 
         const uint32_t pc = gpu_pc;
         const uint32_t off = pc - GPU_RAM_BASE;
-        const uint32_t word = off <= GPU_RAM_SIZE - 2 ? gpuops::RamWord(off) : GPUReadWord(pc, WHO_GPU);
+        const uint32_t word = off <= GPU_RAM_SIZE - 2 ? gpuops::RamWord(off) : gpuops::FetchOutside(pc);
         const uint32_t op = word >> 10;
         gpu_instruction = word;
         gpu_opcode_first_parameter = (word >> 5) & 31;
@@ -226,9 +226,9 @@ template <bool kPlain> int32_t Run(int32_t cycles, uint8_t timed, int32_t pct, i
             }
         }
 
-        // A taken JR at most 30 bytes backward (or to itself) may close an idle loop.
-        if (idleSkip && op == 53 && pc - gpu_pc <= 30)
-            cycles = GPUIdleLoopProbe(cycles, gpu_pc, pc);
+        // A taken backward JR or JUMP (or one to itself) may close an idle loop.
+        if (idleSkip && (op == 53 || op == 52) && gpu_pc <= pc)
+            cycles = GPUIdleOffer(cycles, gpu_pc, pc, op == 53);
     }
     return cycles;
 }

@@ -23,8 +23,10 @@ inline uint32_t RamLong(uint32_t offset)
     return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
 }
 
+// Every store of the GPU's own goes through here or leaves local RAM.
 inline void SetRamLong(uint32_t offset, uint32_t v)
 {
+    gpu_idle_effects++;
     uint8_t *m = gpu_ram_8 + offset;
     m[0] = (uint8_t)(v >> 24);
     m[1] = (uint8_t)(v >> 16);
@@ -33,6 +35,15 @@ inline void SetRamLong(uint32_t offset, uint32_t v)
 }
 
 inline uint32_t RamWord(uint32_t offset) { return (gpu_ram_8[offset] << 8) | gpu_ram_8[offset + 1]; }
+
+// An access outside local RAM, for the idle-loop fast-forward.
+inline void Outside() { gpu_idle_effects++; }
+
+inline uint32_t FetchOutside(uint32_t pc)
+{
+    Outside();
+    return GPUReadWord(pc, WHO_GPU);
+}
 
 struct GpuCore
 {
@@ -67,7 +78,7 @@ struct GpuCore
     static uint32_t FetchSlot(uint32_t pc)
     {
         uint32_t o = pc - GPU_RAM_BASE;
-        return o <= GPU_RAM_SIZE - 2 ? RamWord(o) : GPUReadWord(pc, WHO_GPU);
+        return o <= GPU_RAM_SIZE - 2 ? RamWord(o) : FetchOutside(pc);
     }
 
     static uint32_t Immediate(uint32_t pc)
@@ -75,6 +86,7 @@ struct GpuCore
         uint32_t o = pc - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 4)
             return (RamWord(o + 2) << 16) | RamWord(o);
+        Outside();
         uint32_t low = GPUReadWord(pc, WHO_GPU);
         return ((uint32_t)GPUReadWord(pc + 2, WHO_GPU) << 16) | low;
     }
@@ -161,6 +173,7 @@ RISC_INLINE void Loadb()
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     Charge(a, 1);
     *rd = JaguarReadByte(a, WHO_GPU);
     NoteLoad(a, rd);
@@ -174,6 +187,7 @@ RISC_INLINE void Loadw()
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     Charge(a, 1);
     *rd = JaguarReadWord(a, WHO_GPU);
     NoteLoad(a, rd);
@@ -188,6 +202,7 @@ RISC_INLINE void LoadLongAt(uint32_t a)
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     *rd = GPUReadLong(a, WHO_GPU);
     NoteLoad(a, rd);
 }
@@ -209,6 +224,7 @@ RISC_INLINE void Loadp()
         *rd = RamLong(o + 4);
         return;
     }
+    Outside();
     Charge(a, 1);
     gpu_hidata = GPUReadLong(a, WHO_GPU);
     *rd = GPUReadLong(a + 4, WHO_GPU);
@@ -226,9 +242,10 @@ RISC_INLINE void Storeb()
         if (o <= GPU_RAM_SIZE - 4)
             SetRamLong(o, v);
         else
-            JaguarWriteLong(a, v, WHO_GPU);
+            Outside(), JaguarWriteLong(a, v, WHO_GPU);
         return;
     }
+    Outside();
     Charge(a, 0);
     JaguarWriteByte(a, (uint8_t)v, WHO_GPU);
 }
@@ -242,9 +259,10 @@ RISC_INLINE void Storew()
         if (o <= GPU_RAM_SIZE - 4)
             SetRamLong(o, v);
         else
-            JaguarWriteLong(a & ~1u, v, WHO_GPU);
+            Outside(), JaguarWriteLong(a & ~1u, v, WHO_GPU);
         return;
     }
+    Outside();
     Charge(a, 0);
     JaguarWriteWord(a, (uint16_t)v, WHO_GPU);
 }
@@ -257,6 +275,7 @@ RISC_INLINE void Store()
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
         return;
     }
+    Outside();
     Charge(a, 0);
     GPUWriteLong(a, v, WHO_GPU);
 }
@@ -268,7 +287,7 @@ RISC_INLINE void StoreLongAt(uint32_t a)
     if (Local(a))
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
     else
-        GPUWriteLong(a, v, WHO_GPU);
+        Outside(), GPUWriteLong(a, v, WHO_GPU);
 }
 
 RISC_INLINE void StoreR14n() { StoreLongAt(gpu_reg[14] + 4 * Quick()); }
@@ -288,6 +307,7 @@ RISC_INLINE void Storep()
         SetRamLong(o + 4, v);
         return;
     }
+    Outside();
     GPUWriteLong(b, gpu_hidata, WHO_GPU);
     GPUWriteLong(b + 4, v, WHO_GPU);
 }
