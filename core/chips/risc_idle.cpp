@@ -627,7 +627,7 @@ template <bool kDsp> void Reset()
     s.idleMemoNext = 0;
     // A proven repeat stays; a loop under probe and the rejections do not.
     RiscRepeatState &r = Cpu<kDsp>::R();
-    if (r.stage == 1)
+    if (r.stage != 2)
         r.stage = 0;
     r.misses = 0;
     r.memoCount = 0;
@@ -673,6 +673,8 @@ template <bool kDsp> void RepeatReject(RiscRepeatState &r, uint32_t head, uint32
     r.memoNext = (slot + 1) % RISC_REPEAT_MEMO_SIZE;
     if (r.memoCount < RISC_REPEAT_MEMO_SIZE)
         r.memoCount++;
+    r.lastHead = head;
+    r.lastJump = jump;
     r.stage = 0;
     Cpu<kDsp>::RepeatRejects()++;
 }
@@ -698,17 +700,28 @@ template <bool kDsp> int32_t RepeatSkip(RiscRepeatState &r, int32_t cycles)
     return cycles;
 }
 
+// Stages: 0 nothing; 1 the loop's first close noted (effects only, which
+// turns most busy loops away without copying registers); 3 the whole state
+// taken at a close with no effects since the previous one; 2 proven.
 template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump)
 {
     using P = Cpu<kDsp>;
     RiscRepeatState &r = P::R();
     if (P::RetirePending()) {
-        if (r.stage == 1)
+        if (r.stage != 2)
             r.stage = 0;
         return cycles;
     }
     if (r.stage != 0 && r.head == head && r.jump == jump) {
-        if (RepeatSame<kDsp>(r)) {
+        if (r.stage == 1 && r.effects == P::Effects()) {
+            RepeatTake<kDsp>(r);
+            r.stage = 3;
+            r.count = P::Count();
+            r.jrTaken = P::JrTaken();
+            r.cycles = cycles;
+            return cycles;
+        }
+        if (r.stage != 1 && RepeatSame<kDsp>(r)) {
             if (r.stage == 2)  // proven earlier, possibly in an earlier call
                 return RepeatSkip<kDsp>(r, cycles);
             const int64_t d = (int64_t)r.cycles - cycles;
@@ -728,18 +741,22 @@ template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump
             return cycles;
         }
     } else {
-        for (uint32_t i = 0; i < r.memoCount; i++)
-            if (r.memoHead[i] == head && r.memoJump[i] == jump)
+        // The last loop found in or put into the memo, without a search.
+        if (r.memoCount != 0 && head == r.lastHead && jump == r.lastJump)
+            return cycles;
+        for (uint32_t i = 0; i < r.memoCount; i++) {
+            if (r.memoHead[i] == head && r.memoJump[i] == jump) {
+                r.lastHead = head;
+                r.lastJump = jump;
                 return cycles;
+            }
+        }
         r.misses = 0;
     }
-    RepeatTake<kDsp>(r);
     r.stage = 1;
     r.head = head;
     r.jump = jump;
-    r.count = P::Count();
-    r.jrTaken = P::JrTaken();
-    r.cycles = cycles;
+    r.effects = P::Effects();
     return cycles;
 }
 

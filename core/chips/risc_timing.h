@@ -136,6 +136,7 @@ struct RiscRepeatState
     // Loops rejected in this call.
     uint32_t memoHead[RISC_REPEAT_MEMO_SIZE], memoJump[RISC_REPEAT_MEMO_SIZE];
     uint32_t memoCount, memoNext;
+    uint32_t lastHead, lastJump;  // the last loop found in or put into the memo
 };
 extern RiscRepeatState gpu_repeat_state, dsp_repeat_state;
 extern uint32_t gpu_idle_repeat_fires, gpu_idle_repeat_iters, gpu_idle_repeat_opcodes, gpu_idle_repeat_rejects;
