@@ -103,25 +103,38 @@ template <class Definition> void KeepDefaults(const Definition *d, std::map<std:
 
 void PerfTally::Add(const retro_perf_counter *counter)
 {
-    if (last_ < slots_.size() && slots_[last_].counter == counter && slots_[last_].ident == counter->ident) {
-        slots_[last_].count++;
+    size_t i = ((uintptr_t)counter >> 3) % kSlots;
+    for (size_t probe = 0; probe < kSlots; probe++, i = (i + 1) % kSlots) {
+        Slot &s = slots_[i];
+        if (s.counter == counter && s.ident == counter->ident) {
+            s.count++;
+            return;
+        }
+        if (!s.counter)
+            break;
+    }
+    if (used_ < kSlots / 2 && !slots_[i].counter) {
+        slots_[i] = {counter, counter->ident, 1};
+        used_++;
         return;
     }
-    for (size_t i = 0; i < slots_.size(); i++) {
-        if (slots_[i].counter == counter && slots_[i].ident == counter->ident) {
-            slots_[i].count++;
-            last_ = i;
+    for (Slot &s : overflow_) {
+        if (s.counter == counter && s.ident == counter->ident) {
+            s.count++;
             return;
         }
     }
-    last_ = slots_.size();
-    slots_.push_back({counter, counter->ident, 1});
+    overflow_.push_back({counter, counter->ident, 1});
+    used_++;
 }
 
 unsigned PerfTally::operator[](const std::string &ident) const
 {
     unsigned n = 0;
     for (const Slot &s : slots_)
+        if (s.counter && ident == (s.ident ? s.ident : ""))
+            n += s.count;
+    for (const Slot &s : overflow_)
         if (ident == (s.ident ? s.ident : ""))
             n += s.count;
     return n;
@@ -129,8 +142,10 @@ unsigned PerfTally::operator[](const std::string &ident) const
 
 void PerfTally::clear()
 {
-    slots_.clear();
-    last_ = 0;
+    for (Slot &s : slots_)
+        s = Slot{};
+    overflow_.clear();
+    used_ = 0;
 }
 
 FakeFrontend::FakeFrontend()

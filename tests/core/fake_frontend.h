@@ -145,14 +145,14 @@ struct MemoryDescriptor
 };
 
 // Calls per counter name. The perf callbacks run around every slice of
-// emulation, so a call only finds its counter among the few seen so far (by
-// address, the last one first); names are compared when a test reads.
+// emulation, so a call finds its counter by address in a small open-addressed
+// table; names are compared only when a test reads.
 class PerfTally
 {
 public:
     void Add(const retro_perf_counter *counter);
     unsigned operator[](const std::string &ident) const;  // 0 when never called
-    bool empty() const { return slots_.empty(); }
+    bool empty() const { return used_ == 0; }
     void clear();
 
 private:
@@ -162,8 +162,10 @@ private:
         const char *ident;
         unsigned count;
     };
-    std::vector<Slot> slots_;
-    size_t last_ = 0;
+    static constexpr size_t kSlots = 64;
+    Slot slots_[kSlots] = {};
+    size_t used_ = 0;
+    std::vector<Slot> overflow_;  // beyond half the table
 };
 
 // The recording performance interface handed out for command 28.
