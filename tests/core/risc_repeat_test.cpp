@@ -298,4 +298,38 @@ TEST_F(RepeatTest, AnInterruptArrivesAtTheSameInstruction)
     }
 }
 
+// A state saved in the middle of a skipped wait and loaded again continues
+// exactly as the run that was never interrupted, and as interpretation.
+TEST_F(RepeatTest, AStateSavedInASkippedWaitContinuesExactly)
+{
+    for (bool dsp : {false, true}) {
+        SCOPED_TRACE(dsp ? "DSP" : "GPU");
+        const RepeatCase c = Cases()[dsp ? 7 : 0];
+        std::vector<uint8_t> saved(dsp ? DSP_STATE_SIZE : GPU_STATE_SIZE);
+        uint32_t count = 0, jrs = 0;  // diagnostic counts, not part of the state
+        auto save = [&](size_t i) {
+            if (i != 3)
+                return;
+            dsp ? DSPStateSave(saved.data()) : GPUStateSave(saved.data());
+            count = dsp ? dsp_exec_opcode_count : gpu_exec_opcode_count;
+            jrs = dsp_jr_taken;
+        };
+        const std::vector<int32_t> budgets(8, 263);
+        const State off = dsp ? Run<DspRun>(c, false, budgets) : Run<GpuRun>(c, false, budgets);
+        const State on = dsp ? Run<DspRun>(c, true, budgets, save) : Run<GpuRun>(c, true, budgets, save);
+        EXPECT_TRUE(on == off);
+        // Back to call 4 and on to the end again.
+        dsp ? DSPStateLoad(saved.data()) : GPUStateLoad(saved.data());
+        (dsp ? dsp_exec_opcode_count : gpu_exec_opcode_count) = count;
+        dsp_jr_taken = jrs;
+        cxs.riscIdleSkip = 1;
+        for (size_t i = 4; i < budgets.size(); i++)
+            dsp ? DSPExec(budgets[i]) : GPUExec(budgets[i]);
+        cxs.riscIdleSkip = 0;
+        const State reloaded = dsp ? Capture<DspRun>() : Capture<GpuRun>();
+        EXPECT_TRUE(reloaded == on);
+        EXPECT_GT(Repeated(dsp), 0u);
+    }
+}
+
 }  // namespace
