@@ -10,6 +10,7 @@
 #include "fake_frontend.h"
 #include "jaguar.h"
 #include "libretro.h"
+#include "m68k/m68kinterface.h"
 
 #include <stdio.h>
 
@@ -29,6 +30,7 @@ struct Counts
     uint64_t gpu, dsp, m68k;
     uint64_t gpuSkipped, dspSkipped;
     uint64_t gpuRepeat, dspRepeat;  // of those, by the exact-repeat detector
+    uint64_t m68kSkipped;
 };
 
 Counts Now()
@@ -39,7 +41,8 @@ Counts Now()
             (uint64_t)gpu_idle_skip_opcodes + gpu_idle_repeat_opcodes,
             (uint64_t)dsp_idle_skip_opcodes + dsp_idle_repeat_opcodes,
             gpu_idle_repeat_opcodes,
-            dsp_idle_repeat_opcodes};
+            dsp_idle_repeat_opcodes,
+            m68kPollSkipInstructions};
 }
 
 void RunHomebrew(const char *file)
@@ -77,6 +80,7 @@ void RunHomebrew(const char *file)
         total.gpu += (uint32_t)(now.gpu - last.gpu);
         total.dsp += (uint32_t)(now.dsp - last.dsp);
         total.m68k += now.m68k - last.m68k;
+        total.m68kSkipped += now.m68kSkipped - last.m68kSkipped;
         total.gpuSkipped += (uint32_t)(now.gpuSkipped - last.gpuSkipped);
         total.dspSkipped += (uint32_t)(now.dspSkipped - last.dspSkipped);
         total.gpuRepeat += (uint32_t)(now.gpuRepeat - last.gpuRepeat);
@@ -93,7 +97,8 @@ void RunHomebrew(const char *file)
            (total.gpu - total.gpuSkipped) * perSecond, total.gpuSkipped * perSecond, total.gpuRepeat * perSecond);
     printf("    DSP   %8.2f M interpreted, %8.2f M skipped (%.2f M as exact repeats) per emulated second\n",
            (total.dsp - total.dspSkipped) * perSecond, total.dspSkipped * perSecond, total.dspRepeat * perSecond);
-    printf("    68000 %8.2f M interpreted, %8.2f M skipped per emulated second\n", total.m68k * perSecond, 0.0);
+    printf("    68000 %8.2f M interpreted, %8.2f M skipped per emulated second\n",
+           (total.m68k - total.m68kSkipped) * perSecond, total.m68kSkipped * perSecond);
     retro_unload_game();
     retro_deinit();
 }
