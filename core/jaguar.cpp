@@ -107,14 +107,14 @@ static inline bool MemTrackDecodes(void)
 bool JaguarMemTrackDecodes(void) { return MemTrackDecodes(); }
 
 // A 68000 read whose value cannot change inside a slice unless the 68000
-// itself writes: the cartridge, the boot ROM and the GPU's and DSP's control
-// registers (those processors run only at catch-up points, which local RAM
-// accesses trigger, and after the slice). Anything else counts as an effect
-// for the polling fast-forward (m68kinterface.h).
+// itself writes, and which has no effect of its own: the cartridge, the boot
+// ROM and the GPU's registers (the GPU runs only at catch-up points, which
+// local RAM accesses trigger, and after the slice). The DSP's are not among
+// them: reading D_CTRL feeds the silent-DSP watchdog. Anything else counts as
+// an effect for the polling fast-forward (m68kinterface.h).
 static inline void NoteSlowRead(uint32_t p)
 {
-    if ((p >= CART_START && p <= CART_END) || (p >= BOOT_START && p <= BOOT_END) || p - 0xF02100 < 0x20 ||
-        p - 0xF1A100 < 0x20)
+    if ((p >= CART_START && p <= CART_END) || (p >= BOOT_START && p <= BOOT_END) || p - 0xF02100 < 0x20)
         return;
     m68kPollEffects++;
 }

@@ -1,5 +1,5 @@
 // The 68000's polling fast-forward: a loop that reads only values that
-// cannot change inside its slice (main RAM, the cartridge, the GPU's control
+// cannot change inside its slice (main RAM, the cartridge, the GPU's
 // registers) and comes back to the same registers is skipped to the end of
 // the slice with the same instruction count, cycles and PC history as
 // interpreting it; loops that write, read a time-dependent register or step
@@ -81,6 +81,7 @@ TEST_F(M68KPollTest, PollingLoopsSkipToTheEndOfTheSliceAsInterpreted)
         {"a long of main RAM", {0x2039, 0x0000, 0x1000}, true},
         {"the cartridge", {0x2039, 0x0080, 0x0000}, true},
         {"TOM's horizontal count", {0x3039, 0x00F0, 0x0004}, false},
+        {"D_CTRL, whose reads feed the silent-DSP watchdog", {0x2039, 0x00F1, 0xA114}, false},
         {"a write into main RAM", {0x23C0, 0x0000, 0x2000}, false},
         {"a counter", {0x5281}, false},
     };
