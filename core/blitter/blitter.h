@@ -131,6 +131,11 @@ void BlitterDone(void);
 uint8_t BlitterReadByte(uint32_t address, uint32_t who);
 uint16_t BlitterReadWord(uint32_t address, uint32_t who);
 uint32_t BlitterReadLong(uint32_t address, uint32_t who);
+// TOM's window onto the blitter: $F02200-$F0229F; the last whole long in it
+// starts $9C bytes in.
+#define BLITTER_WINDOW 0xF02200u
+#define BLITTER_WINDOW_LAST_LONG 0x9Cu
+
 void BlitterWriteByte(uint32_t address, uint8_t data, uint32_t who);
 void BlitterWriteWord(uint32_t address, uint16_t data, uint32_t who);
 void BlitterWriteLong(uint32_t address, uint32_t data, uint32_t who);

@@ -90,25 +90,33 @@ static inline void bl_charge(uint32_t who)
 // ---------------------------------------------------------------------------
 // Reads
 
-uint8_t BlitterReadByte(uint32_t address, uint32_t who)
+// One byte of the register window as it reads.
+static inline uint8_t bl_read(uint32_t offset)
 {
-    bl_charge(who);
-    uint32_t offset = address & 0xFF;
-    if (offset >= BLIT_B_CMD && offset <= BLIT_B_CMD + 3) {
+    if (offset - BLIT_B_CMD <= 3) {
         uint32_t status = blitterHung ? ((uint32_t)blitterHungICount << 16) | 0x1200 : 0x00000805;
         return (uint8_t)(status >> (8 * (3 - (offset - BLIT_B_CMD))));
     }
-    if (offset >= 0x04 && offset <= 0x07)
+    if (offset - 0x04 <= 3)
         return blitter_ram[offset + 8];  // A1_PIXEL
-    if (offset >= 0x2C && offset <= 0x2F)
+    if (offset - 0x2C <= 3)
         return blitter_ram[offset + 4];  // A2_PIXEL
     return blitter_ram[offset];
 }
 
+// The busy charge runs before every byte; after the first of a word it
+// finds nothing left to charge (or, for a GPU without full timing, charges
+// nothing either time), so a word charges once.
+uint8_t BlitterReadByte(uint32_t address, uint32_t who)
+{
+    bl_charge(who);
+    return bl_read(address & 0xFF);
+}
+
 uint16_t BlitterReadWord(uint32_t address, uint32_t who)
 {
-    uint16_t hi = BlitterReadByte(address, who);
-    return (uint16_t)((hi << 8) | BlitterReadByte(address + 1, who));
+    bl_charge(who);
+    return (uint16_t)((bl_read(address & 0xFF) << 8) | bl_read((address + 1) & 0xFF));
 }
 
 uint32_t BlitterReadLong(uint32_t address, uint32_t who)
@@ -122,13 +130,13 @@ uint32_t BlitterReadLong(uint32_t address, uint32_t who)
 
 static void bl_launch(uint32_t who);
 
-void BlitterWriteByte(uint32_t address, uint8_t data, uint32_t who)
+// One byte into the register file: the data registers and the scattered
+// intensity and Z registers land where the engines read them.
+static inline void bl_write(uint32_t offset, uint8_t data)
 {
-    bl_charge(who);
-    uint32_t offset = address & 0xFF;
-    if (offset >= 0x40 && offset <= 0x6F) {
+    if (offset - 0x40 <= 0x6F - 0x40) {
         blitter_ram[offset ^ 4] = data;
-    } else if (offset >= 0x7C && offset <= 0x9B) {
+    } else if (offset - 0x7C <= 0x9B - 0x7C) {
         uint8_t to = bl_scatter[offset - 0x7C];
         if (to != 0xFF)
             blitter_ram[to] = data;
@@ -137,10 +145,17 @@ void BlitterWriteByte(uint32_t address, uint8_t data, uint32_t who)
     }
 }
 
+void BlitterWriteByte(uint32_t address, uint8_t data, uint32_t who)
+{
+    bl_charge(who);
+    bl_write(address & 0xFF, data);
+}
+
 void BlitterWriteWord(uint32_t address, uint16_t data, uint32_t who)
 {
-    BlitterWriteByte(address, (uint8_t)(data >> 8), who);
-    BlitterWriteByte(address + 1, (uint8_t)data, who);
+    bl_charge(who);
+    bl_write(address & 0xFF, (uint8_t)(data >> 8));
+    bl_write((address + 1) & 0xFF, (uint8_t)data);
     if ((address & 0xFF) == BLIT_B_CMD + 2)
         bl_launch(who);
 }

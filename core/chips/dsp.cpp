@@ -1,6 +1,7 @@
 // DSP as a chip: local RAM and register access, the flags and control
 // registers, the silent-DSP watchdog, interrupt lines and the interrupt entry.
 #include "chips/dsp.h"
+#include "chips/risc_timing.h"
 
 #include "chips/gpu.h"
 #include "chips/tom.h"
@@ -253,6 +254,7 @@ uint32_t DSPReadLong(uint32_t address, uint32_t who)
 void DSPWriteByte(uint32_t address, uint8_t data, uint32_t who)
 {
     if (InRam(address)) {
+        dsp_idle_effects++;  // ends a proven idle loop's proof (risc_timing.h)
         dsp_ram_8[address - DSP_RAM_BASE] = data;
         return;
     }
@@ -272,6 +274,7 @@ void DSPWriteWord(uint32_t address, uint16_t data, uint32_t who)
 {
     address &= ~1u;
     if (InRam(address)) {
+        dsp_idle_effects++;
         uint8_t *m = dsp_ram_8 + (address - DSP_RAM_BASE);
         m[0] = (uint8_t)(data >> 8);
         m[1] = (uint8_t)data;
@@ -299,6 +302,7 @@ void DSPWriteLong(uint32_t address, uint32_t value, uint32_t who)
 {
     address &= ~3u;
     if (InRam(address)) {
+        dsp_idle_effects++;
         uint8_t *m = dsp_ram_8 + (address - DSP_RAM_BASE);
         m[0] = (uint8_t)(value >> 24);
         m[1] = (uint8_t)(value >> 16);

@@ -219,14 +219,17 @@ template <LoopKind K> void Run(int32_t cycles)
             const uint32_t pc = dsp_pc;
             const uint32_t off = pc - DSP_RAM_BASE;
             uint32_t word;
-            if (off <= DSP_RAM_SIZE - 2)
+            if (off <= DSP_RAM_SIZE - 2) {
                 word = dspops::RamWord(off);
-            else if (K != LOOP_PLAIN)
-                word = DSPReadWord(pc, WHO_DSP);
-            else if (off == DSP_RAM_SIZE - 1)
-                word = dspops::RamWord(DSP_RAM_SIZE - 2);
-            else
-                word = JaguarReadWord(pc & ~1u, WHO_DSP);
+            } else {
+                dsp_idle_effects++;  // fetched from outside local RAM
+                if (K != LOOP_PLAIN)
+                    word = DSPReadWord(pc, WHO_DSP);
+                else if (off == DSP_RAM_SIZE - 1)
+                    word = dspops::RamWord(DSP_RAM_SIZE - 2);
+                else
+                    word = JaguarReadWord(pc & ~1u, WHO_DSP);
+            }
             const uint32_t op = word >> 10;
             dsp_opcode_first_parameter = (word >> 5) & 31;
             dsp_opcode_second_parameter = word & 31;
@@ -274,9 +277,9 @@ template <LoopKind K> void Run(int32_t cycles)
             if (dsp_ldx_slot)
                 DSPLoadOverwritePeek(fix);
 
-            // A taken JR at most 30 bytes backward (or to itself) may close an idle loop.
-            if (idleSkip && op == 53 && pc - dsp_pc <= 30)
-                cycles = DSPIdleLoopProbe(cycles, dsp_pc, pc);
+            // A taken backward JR or JUMP (or one to itself) may close an idle loop.
+            if (idleSkip && (op == 53 || op == 52) && dsp_pc <= pc)
+                cycles = DSPIdleOffer(cycles, dsp_pc, pc, op == 53);
 
             if (dspFlagsRetireDelay != 0 && --dspFlagsRetireDelay == 0)
                 DSPUpdateRegisterBanks();

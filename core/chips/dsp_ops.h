@@ -24,8 +24,10 @@ inline uint32_t RamLong(uint32_t offset)
     return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
 }
 
+// Every store of the DSP's own goes through here or leaves local RAM.
 inline void SetRamLong(uint32_t offset, uint32_t v)
 {
+    dsp_idle_effects++;
     uint8_t *m = dsp_ram_8 + offset;
     m[0] = (uint8_t)(v >> 24);
     m[1] = (uint8_t)(v >> 16);
@@ -34,6 +36,9 @@ inline void SetRamLong(uint32_t offset, uint32_t v)
 }
 
 inline uint32_t RamWord(uint32_t offset) { return (dsp_ram_8[offset] << 8) | dsp_ram_8[offset + 1]; }
+
+// An access outside local RAM, for the idle-loop fast-forward.
+inline void Outside() { dsp_idle_effects++; }
 
 struct DspCore
 {
@@ -65,7 +70,10 @@ struct DspCore
     static uint32_t FetchSlot(uint32_t pc)
     {
         uint32_t o = pc - DSP_RAM_BASE;
-        return o <= DSP_RAM_SIZE - 2 ? RamWord(o) : DSPReadWord(pc, WHO_DSP);
+        if (o <= DSP_RAM_SIZE - 2)
+            return RamWord(o);
+        Outside();
+        return DSPReadWord(pc, WHO_DSP);
     }
 
     // Both words through the DSP's own word read; local RAM answers directly.
@@ -74,6 +82,7 @@ struct DspCore
         uint32_t o = pc - DSP_RAM_BASE;
         if (o <= DSP_RAM_SIZE - 4 && !(o & 1))
             return (RamWord(o + 2) << 16) | RamWord(o);
+        Outside();
         uint32_t low = DSPReadWord(pc, WHO_DSP);
         return ((uint32_t)DSPReadWord(pc + 2, WHO_DSP) << 16) | low;
     }
@@ -135,7 +144,7 @@ using D = DspCore;
 
 // A load from outside the DSP's own window completes late (load write-back
 // fix-up of the execution loops).
-inline void NoteLoad(uint32_t address, uint32_t *rd)
+RISC_INLINE void NoteLoad(uint32_t address, uint32_t *rd)
 {
     if ((address & 0xFFFFFF) - 0xF1A000 >= 0x4000)
         dsp_ldx_slot = rd;
@@ -144,7 +153,7 @@ inline void NoteLoad(uint32_t address, uint32_t *rd)
 inline uint32_t Quick() { return (uint32_t)dsp_convert_zero[dsp_opcode_first_parameter]; }
 
 // Local RAM is read as longs: a byte or word load returns the whole long.
-inline void Loadb()
+RISC_INLINE void Loadb()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t *rd = &risc::Rd<D>();
@@ -152,11 +161,12 @@ inline void Loadb()
         *rd = RamLong((a - DSP_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     *rd = JaguarReadByte(a, WHO_DSP);
     NoteLoad(a, rd);
 }
 
-inline void Loadw()
+RISC_INLINE void Loadw()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t *rd = &risc::Rd<D>();
@@ -164,67 +174,69 @@ inline void Loadw()
         *rd = RamLong((a - DSP_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     *rd = JaguarReadWord(a & ~1u, WHO_DSP);
     NoteLoad(a, rd);
 }
 
 // The DSP's own long read at a long-aligned address.
-inline void LoadLongAt(uint32_t a)
+RISC_INLINE void LoadLongAt(uint32_t a)
 {
     uint32_t *rd = &risc::Rd<D>();
     if (Local(a)) {
         *rd = RamLong(a - DSP_RAM_BASE);
         return;
     }
+    Outside();
     *rd = DSPReadLong(a, WHO_DSP);
     NoteLoad(a, rd);
 }
 
-inline void Load() { LoadLongAt(risc::Rs<D>() & ~3u); }
-inline void LoadR14n() { LoadLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
-inline void LoadR15n() { LoadLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
-inline void LoadR14rn() { LoadLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
-inline void LoadR15rn() { LoadLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void Load() { LoadLongAt(risc::Rs<D>() & ~3u); }
+RISC_INLINE void LoadR14n() { LoadLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
+RISC_INLINE void LoadR15n() { LoadLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
+RISC_INLINE void LoadR14rn() { LoadLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void LoadR15rn() { LoadLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
 
 // Byte and word stores into local RAM write a zero-extended long at the
 // long-aligned address.
-inline void Storeb()
+RISC_INLINE void Storeb()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t v = risc::Rd<D>() & 0xFF;
     if (Local(a))
         SetRamLong((a - DSP_RAM_BASE) & ~3u, v);
     else
-        JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
+        Outside(), JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
 }
 
-inline void Storew()
+RISC_INLINE void Storew()
 {
     uint32_t a = risc::Rs<D>();
     uint32_t v = risc::Rd<D>() & 0xFFFF;
     if (Local(a))
         SetRamLong((a - DSP_RAM_BASE) & ~3u, v);
     else
-        JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
+        Outside(), JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
 }
 
-inline void StoreLongAt(uint32_t a)
+RISC_INLINE void StoreLongAt(uint32_t a)
 {
     uint32_t v = risc::Rd<D>();
     if (Local(a))
         SetRamLong(a - DSP_RAM_BASE, v);
     else
-        DSPWriteLong(a, v, WHO_DSP);
+        Outside(), DSPWriteLong(a, v, WHO_DSP);
 }
 
-inline void Store() { StoreLongAt(risc::Rs<D>() & ~3u); }
-inline void StoreR14n() { StoreLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
-inline void StoreR15n() { StoreLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
-inline void StoreR14rn() { StoreLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
-inline void StoreR15rn() { StoreLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void Store() { StoreLongAt(risc::Rs<D>() & ~3u); }
+RISC_INLINE void StoreR14n() { StoreLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
+RISC_INLINE void StoreR15n() { StoreLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
+RISC_INLINE void StoreR14rn() { StoreLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
+RISC_INLINE void StoreR15rn() { StoreLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
 
 // Opcode 62 has no instruction on the DSP and changes nothing.
-inline void Illegal() {}
+RISC_INLINE void Illegal() {}
 
 }  // namespace dspops
 

@@ -21,6 +21,9 @@ void DSPInit(void)
 
 void DSPReset(void)
 {
+    // Whatever an idle loop was proven on may have changed.
+    dsp_repeat_state.stage = 0;
+    dsp_idle_effects++;
     dsp_pc = DSP_RAM_BASE;
     dspgo_poll_count = 0;
     DSPPipeTimingReset();
@@ -147,6 +150,9 @@ uint32_t DSPStateSave(uint8_t *buffer)
 
 uint32_t DSPStateLoad(const uint8_t *buffer)
 {
+    // Whatever an idle loop was proven on may have changed.
+    dsp_repeat_state.stage = 0;
+    dsp_idle_effects++;
     // The pipeline model is not saved; carrying its clock over would make the
     // same state replay differently.
     DSPPipeTimingReset();

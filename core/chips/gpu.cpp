@@ -2,7 +2,9 @@
 // registers, interrupt lines and the interrupt entry.
 #include "chips/gpu.h"
 
+#include "blitter/blitter.h"
 #include "chips/dsp.h"
+#include "chips/risc_timing.h"
 #include "chips/tom.h"
 #include "machine/crash_detect.h"
 #include "machine/event.h"
@@ -59,8 +61,10 @@ static inline uint32_t RamLong(uint32_t offset)
     return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
 }
 
+// Writes into local RAM end a proven idle loop's proof (risc_timing.h).
 static inline void SetRamLong(uint32_t offset, uint32_t v)
 {
+    gpu_idle_effects++;
     uint8_t *m = gpu_ram_8 + offset;
     m[0] = (uint8_t)(v >> 24);
     m[1] = (uint8_t)(v >> 16);
@@ -234,12 +238,23 @@ uint32_t GPUReadLong(uint32_t address, uint32_t who)
         return RamLong(address - GPU_RAM_BASE);
     if (address - GPU_REG_BASE <= 0x1C)
         return (address & 3) ? 0 : RegRead(address & 0x1C);
+    // Blitter registers, as TOM hands them over word by word, without the
+    // trip through the machine's decoder (which adds nothing while the blit
+    // memo is off).
+    const uint32_t p = address & 0xFFFFFF;
+    if (p - BLITTER_WINDOW <= BLITTER_WINDOW_LAST_LONG && who != WHO_OP && !blitMemoMode && !blitMemoRecording) {
+        tomLastRequester = who;
+        const uint32_t hi = BlitterReadWord(p, who);
+        tomLastRequester = who;
+        return (hi << 16) | BlitterReadWord(p + 2, who);
+    }
     return JaguarReadLong(address, who);
 }
 
 void GPUWriteByte(uint32_t address, uint8_t data, uint32_t who)
 {
     if (InRam(address)) {
+        gpu_idle_effects++;
         gpu_ram_8[address - GPU_RAM_BASE] = data;
         return;
     }
@@ -258,6 +273,7 @@ void GPUWriteByte(uint32_t address, uint8_t data, uint32_t who)
 void GPUWriteWord(uint32_t address, uint16_t data, uint32_t who)
 {
     if (InRam(address)) {
+        gpu_idle_effects++;
         uint32_t o = address - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 2) {  // a word at $F03FFF is dropped
             gpu_ram_8[o] = (uint8_t)(data >> 8);
@@ -292,6 +308,15 @@ void GPUWriteLong(uint32_t address, uint32_t value, uint32_t who)
     if (address - GPU_REG_BASE <= 0x1C) {
         if (!(address & 3))
             RegWrite(address & 0x1C, value, who);
+        return;
+    }
+    // Blitter registers straight to the blitter, as TOM would pass them.
+    const uint32_t p = address & 0xFFFFFF;
+    if (p - BLITTER_WINDOW <= BLITTER_WINDOW_LAST_LONG && who != WHO_OP && !blitMemoMode) {
+        tomLastRequester = who;
+        BlitterWriteWord(p, (uint16_t)(value >> 16), who);
+        tomLastRequester = who;
+        BlitterWriteWord(p + 2, (uint16_t)value, who);
         return;
     }
     JaguarWriteLong(address, value, who);

@@ -23,8 +23,10 @@ inline uint32_t RamLong(uint32_t offset)
     return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
 }
 
+// Every store of the GPU's own goes through here or leaves local RAM.
 inline void SetRamLong(uint32_t offset, uint32_t v)
 {
+    gpu_idle_effects++;
     uint8_t *m = gpu_ram_8 + offset;
     m[0] = (uint8_t)(v >> 24);
     m[1] = (uint8_t)(v >> 16);
@@ -33,6 +35,15 @@ inline void SetRamLong(uint32_t offset, uint32_t v)
 }
 
 inline uint32_t RamWord(uint32_t offset) { return (gpu_ram_8[offset] << 8) | gpu_ram_8[offset + 1]; }
+
+// An access outside local RAM, for the idle-loop fast-forward.
+inline void Outside() { gpu_idle_effects++; }
+
+inline uint32_t FetchOutside(uint32_t pc)
+{
+    Outside();
+    return GPUReadWord(pc, WHO_GPU);
+}
 
 struct GpuCore
 {
@@ -67,7 +78,7 @@ struct GpuCore
     static uint32_t FetchSlot(uint32_t pc)
     {
         uint32_t o = pc - GPU_RAM_BASE;
-        return o <= GPU_RAM_SIZE - 2 ? RamWord(o) : GPUReadWord(pc, WHO_GPU);
+        return o <= GPU_RAM_SIZE - 2 ? RamWord(o) : FetchOutside(pc);
     }
 
     static uint32_t Immediate(uint32_t pc)
@@ -75,6 +86,7 @@ struct GpuCore
         uint32_t o = pc - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 4)
             return (RamWord(o + 2) << 16) | RamWord(o);
+        Outside();
         uint32_t low = GPUReadWord(pc, WHO_GPU);
         return ((uint32_t)GPUReadWord(pc + 2, WHO_GPU) << 16) | low;
     }
@@ -134,7 +146,7 @@ using G = GpuCore;
 // Memory access
 
 // Bus time of a load or store that does not go straight to local RAM.
-inline void Charge(uint32_t address, int isLoad)
+RISC_INLINE void Charge(uint32_t address, int isLoad)
 {
     if (gpu_mem_timed == 2)
         GPUPipeMemAccess(address, isLoad);
@@ -144,7 +156,7 @@ inline void Charge(uint32_t address, int isLoad)
 
 // A load from outside the GPU's own window completes late (load write-back
 // fix-up of the execution loop).
-inline void NoteLoad(uint32_t address, uint32_t *rd)
+RISC_INLINE void NoteLoad(uint32_t address, uint32_t *rd)
 {
     if ((address & 0xFFFFFF) - 0xF02000 >= 0x2000)
         gpu_ldx_slot = rd;
@@ -153,7 +165,7 @@ inline void NoteLoad(uint32_t address, uint32_t *rd)
 inline uint32_t Quick() { return (uint32_t)gpu_convert_zero[gpu_opcode_first_parameter]; }
 
 // Local RAM is read as longs: a byte or word load returns the whole long.
-inline void Loadb()
+RISC_INLINE void Loadb()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t *rd = &risc::Rd<G>();
@@ -161,12 +173,13 @@ inline void Loadb()
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     Charge(a, 1);
     *rd = JaguarReadByte(a, WHO_GPU);
     NoteLoad(a, rd);
 }
 
-inline void Loadw()
+RISC_INLINE void Loadw()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t *rd = &risc::Rd<G>();
@@ -174,13 +187,14 @@ inline void Loadw()
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     Charge(a, 1);
     *rd = JaguarReadWord(a, WHO_GPU);
     NoteLoad(a, rd);
 }
 
 // LOAD, and the R14/R15 forms: the long at a, local RAM taken at a AND NOT 3.
-inline void LoadLongAt(uint32_t a)
+RISC_INLINE void LoadLongAt(uint32_t a)
 {
     uint32_t *rd = &risc::Rd<G>();
     Charge(a, 1);
@@ -188,18 +202,19 @@ inline void LoadLongAt(uint32_t a)
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    Outside();
     *rd = GPUReadLong(a, WHO_GPU);
     NoteLoad(a, rd);
 }
 
-inline void Load() { LoadLongAt(risc::Rs<G>() & ~3u); }
-inline void LoadR14n() { LoadLongAt(gpu_reg[14] + 4 * Quick()); }
-inline void LoadR15n() { LoadLongAt(gpu_reg[15] + 4 * Quick()); }
-inline void LoadR14rn() { LoadLongAt(gpu_reg[14] + risc::Rs<G>()); }
-inline void LoadR15rn() { LoadLongAt(gpu_reg[15] + risc::Rs<G>()); }
+RISC_INLINE void Load() { LoadLongAt(risc::Rs<G>() & ~3u); }
+RISC_INLINE void LoadR14n() { LoadLongAt(gpu_reg[14] + 4 * Quick()); }
+RISC_INLINE void LoadR15n() { LoadLongAt(gpu_reg[15] + 4 * Quick()); }
+RISC_INLINE void LoadR14rn() { LoadLongAt(gpu_reg[14] + risc::Rs<G>()); }
+RISC_INLINE void LoadR15rn() { LoadLongAt(gpu_reg[15] + risc::Rs<G>()); }
 
 // LOADP: the high long into G_HIDATA, the low long into Rd.
-inline void Loadp()
+RISC_INLINE void Loadp()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t *rd = &risc::Rd<G>();
@@ -209,6 +224,7 @@ inline void Loadp()
         *rd = RamLong(o + 4);
         return;
     }
+    Outside();
     Charge(a, 1);
     gpu_hidata = GPUReadLong(a, WHO_GPU);
     *rd = GPUReadLong(a + 4, WHO_GPU);
@@ -217,7 +233,7 @@ inline void Loadp()
 
 // Byte and word stores into local RAM write a zero-extended long starting at
 // the (even) address; near the end of the RAM the long goes to the bus.
-inline void Storeb()
+RISC_INLINE void Storeb()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t v = risc::Rd<G>() & 0xFF;
@@ -226,14 +242,15 @@ inline void Storeb()
         if (o <= GPU_RAM_SIZE - 4)
             SetRamLong(o, v);
         else
-            JaguarWriteLong(a, v, WHO_GPU);
+            Outside(), JaguarWriteLong(a, v, WHO_GPU);
         return;
     }
+    Outside();
     Charge(a, 0);
     JaguarWriteByte(a, (uint8_t)v, WHO_GPU);
 }
 
-inline void Storew()
+RISC_INLINE void Storew()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t v = risc::Rd<G>() & 0xFFFF;
@@ -242,14 +259,15 @@ inline void Storew()
         if (o <= GPU_RAM_SIZE - 4)
             SetRamLong(o, v);
         else
-            JaguarWriteLong(a & ~1u, v, WHO_GPU);
+            Outside(), JaguarWriteLong(a & ~1u, v, WHO_GPU);
         return;
     }
+    Outside();
     Charge(a, 0);
     JaguarWriteWord(a, (uint16_t)v, WHO_GPU);
 }
 
-inline void Store()
+RISC_INLINE void Store()
 {
     uint32_t a = risc::Rs<G>();
     uint32_t v = risc::Rd<G>();
@@ -257,27 +275,28 @@ inline void Store()
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
         return;
     }
+    Outside();
     Charge(a, 0);
     GPUWriteLong(a, v, WHO_GPU);
 }
 
-inline void StoreLongAt(uint32_t a)
+RISC_INLINE void StoreLongAt(uint32_t a)
 {
     uint32_t v = risc::Rd<G>();
     Charge(a, 0);
     if (Local(a))
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
     else
-        GPUWriteLong(a, v, WHO_GPU);
+        Outside(), GPUWriteLong(a, v, WHO_GPU);
 }
 
-inline void StoreR14n() { StoreLongAt(gpu_reg[14] + 4 * Quick()); }
-inline void StoreR15n() { StoreLongAt(gpu_reg[15] + 4 * Quick()); }
-inline void StoreR14rn() { StoreLongAt(gpu_reg[14] + risc::Rs<G>()); }
-inline void StoreR15rn() { StoreLongAt(gpu_reg[15] + risc::Rs<G>()); }
+RISC_INLINE void StoreR14n() { StoreLongAt(gpu_reg[14] + 4 * Quick()); }
+RISC_INLINE void StoreR15n() { StoreLongAt(gpu_reg[15] + 4 * Quick()); }
+RISC_INLINE void StoreR14rn() { StoreLongAt(gpu_reg[14] + risc::Rs<G>()); }
+RISC_INLINE void StoreR15rn() { StoreLongAt(gpu_reg[15] + risc::Rs<G>()); }
 
 // STOREP: G_HIDATA to the phrase's first long, Rd to its second.
-inline void Storep()
+RISC_INLINE void Storep()
 {
     uint32_t b = risc::Rs<G>() & ~7u;
     uint32_t v = risc::Rd<G>();
@@ -288,6 +307,7 @@ inline void Storep()
         SetRamLong(o + 4, v);
         return;
     }
+    Outside();
     GPUWriteLong(b, gpu_hidata, WHO_GPU);
     GPUWriteLong(b + 4, v, WHO_GPU);
 }
@@ -295,9 +315,9 @@ inline void Storep()
 // ---------------------------------------------------------------------------
 // Handlers whose names would not fit the list below.
 
-inline void Sat8() { risc::SatUnsigned<G, 0xFF>(); }
-inline void Sat16() { risc::SatUnsigned<G, 0xFFFF>(); }
-inline void Sat24() { risc::SatUnsigned<G, 0xFFFFFF>(); }
+RISC_INLINE void Sat8() { risc::SatUnsigned<G, 0xFF>(); }
+RISC_INLINE void Sat16() { risc::SatUnsigned<G, 0xFFFF>(); }
+RISC_INLINE void Sat24() { risc::SatUnsigned<G, 0xFFFFFF>(); }
 
 }  // namespace gpuops
 

@@ -18,6 +18,9 @@ void GPUInit(void)
 
 void GPUReset(void)
 {
+    // Whatever an idle loop was proven on may have changed.
+    gpu_repeat_state.stage = 0;
+    gpu_idle_effects++;
     GPUPipeTimingReset();
     GPUPipeCountersReset();
     memset(gpu_reg_bank_0, 0, sizeof gpu_reg_bank_0);
@@ -121,6 +124,9 @@ uint32_t GPUStateSave(uint8_t *buffer)
 
 uint32_t GPUStateLoad(const uint8_t *buffer)
 {
+    // Whatever an idle loop was proven on may have changed.
+    gpu_repeat_state.stage = 0;
+    gpu_idle_effects++;
     // The pipeline model is not saved; carrying its clock over would make the
     // same state replay differently.
     GPUPipeTimingReset();

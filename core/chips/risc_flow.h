@@ -35,7 +35,7 @@ template <class P> inline uint32_t FlagIndex()
     return ((P::N() & 1u) << 2) | ((P::C() & 1u) << 1) | (P::Z() & 1u);
 }
 
-template <class P> inline void TakeJump(uint32_t target, bool jr)
+template <class P> RISC_INLINE void TakeJump(uint32_t target, bool jr)
 {
     P::RetireBeforeSlot();
     uint32_t pc = P::Pc();
@@ -53,7 +53,7 @@ template <class P> inline void TakeJump(uint32_t target, bool jr)
 }
 
 // JR cc,n: relative to the address after the JR, n a 5-bit signed count of words.
-template <class P> inline void Jr()
+template <class P> RISC_INLINE void Jr()
 {
     if (!P::Taken(P::Second()) || P::SlotNesting() >= kMaxSlotNesting)
         return;
@@ -61,16 +61,16 @@ template <class P> inline void Jr()
 }
 
 // JUMP cc,(Rs): the target is read before the delay slot runs.
-template <class P> inline void Jump()
+template <class P> RISC_INLINE void Jump()
 {
     if (!P::Taken(P::Second()) || P::SlotNesting() >= kMaxSlotNesting)
         return;
     TakeJump<P>(Rs<P>(), false);
 }
 
-template <class P> inline void MovePc() { Rd<P>() = P::Pc() - 2; }
+template <class P> RISC_INLINE void MovePc() { Rd<P>() = P::Pc() - 2; }
 
-template <class P> inline void Movei()
+template <class P> RISC_INLINE void Movei()
 {
     uint32_t pc = P::Pc();
     Rd<P>() = P::Immediate(pc);

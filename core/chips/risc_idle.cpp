@@ -21,6 +21,12 @@ RiscIdleState dsp_idle_state;
 uint32_t gpu_idle_skip_fires = 0, gpu_idle_skip_iters = 0, gpu_idle_skip_opcodes = 0, gpu_idle_skip_rejects = 0;
 uint32_t dsp_idle_skip_fires = 0, dsp_idle_skip_iters = 0, dsp_idle_skip_opcodes = 0, dsp_idle_skip_rejects = 0;
 
+RiscRepeatState gpu_repeat_state;
+RiscRepeatState dsp_repeat_state;
+uint32_t gpu_idle_effects = 0, dsp_idle_effects = 0;
+uint32_t gpu_idle_repeat_fires = 0, gpu_idle_repeat_iters = 0, gpu_idle_repeat_opcodes = 0, gpu_idle_repeat_rejects = 0;
+uint32_t dsp_idle_repeat_fires = 0, dsp_idle_repeat_iters = 0, dsp_idle_repeat_opcodes = 0, dsp_idle_repeat_rejects = 0;
+
 // Opcodes admitted in a loop body or delay slot (bit n: opcode n).
 const uint64_t gpu_idle_whitelist = 0x3E069BFEFB40FFFFull;
 const uint64_t dsp_idle_whitelist = 0x0E001BFEFB40FFFFull;
@@ -68,6 +74,19 @@ template <> struct Cpu<false>
     static uint32_t &Iters() { return gpu_idle_skip_iters; }
     static uint32_t &Opcodes() { return gpu_idle_skip_opcodes; }
     static uint32_t &Rejects() { return gpu_idle_skip_rejects; }
+
+    static RiscRepeatState &R() { return gpu_repeat_state; }
+    static uint64_t Acc() { return gpu_acc; }
+    static uint32_t Remain() { return gpu_remain; }
+    static uint32_t MatrixPointer() { return gpu_pointer_to_matrix; }
+    static uint32_t Hidata() { return gpu_hidata; }
+    static uint32_t Effects() { return gpu_idle_effects; }
+    // A flags write still to take effect, or an interrupt check it owes.
+    static bool RetirePending() { return gpuFlagsRetireDelay != 0 || gpuFlagsIRQPending != 0; }
+    static uint32_t &RepeatFires() { return gpu_idle_repeat_fires; }
+    static uint32_t &RepeatIters() { return gpu_idle_repeat_iters; }
+    static uint32_t &RepeatOpcodes() { return gpu_idle_repeat_opcodes; }
+    static uint32_t &RepeatRejects() { return gpu_idle_repeat_rejects; }
 };
 
 template <> struct Cpu<true>
@@ -92,6 +111,18 @@ template <> struct Cpu<true>
     static uint32_t &Iters() { return dsp_idle_skip_iters; }
     static uint32_t &Opcodes() { return dsp_idle_skip_opcodes; }
     static uint32_t &Rejects() { return dsp_idle_skip_rejects; }
+
+    static RiscRepeatState &R() { return dsp_repeat_state; }
+    static uint64_t Acc() { return dsp_acc; }
+    static uint32_t Remain() { return dsp_remain; }
+    static uint32_t MatrixPointer() { return dsp_pointer_to_matrix; }
+    static uint32_t Hidata() { return 0; }
+    static uint32_t Effects() { return dsp_idle_effects; }
+    static bool RetirePending() { return Pending(); }
+    static uint32_t &RepeatFires() { return dsp_idle_repeat_fires; }
+    static uint32_t &RepeatIters() { return dsp_idle_repeat_iters; }
+    static uint32_t &RepeatOpcodes() { return dsp_idle_repeat_opcodes; }
+    static uint32_t &RepeatRejects() { return dsp_idle_repeat_rejects; }
 };
 
 inline bool Admitted(uint64_t whitelist, uint32_t op) { return (whitelist >> op) & 1; }
@@ -113,10 +144,8 @@ inline int MemoFind(const RiscIdleState &s, uint32_t head, uint32_t jr)
 template <bool kDsp> void MemoReject(uint32_t head, uint32_t jr)
 {
     RiscIdleState &s = Cpu<kDsp>::S();
-    if (kDsp) {
-        s.idleMemoLastHead = head;
-        s.idleMemoLastJr = jr;
-    }
+    s.idleMemoLastHead = head;
+    s.idleMemoLastJr = jr;
     if (MemoFind(s, head, jr) >= 0)
         return;
     const uint32_t slot = s.idleMemoNext % RISC_IDLE_MEMO_SIZE;
@@ -538,8 +567,9 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
                                                                        jr};
     riscIdleProbeCalls++;
 
-    if (kDsp && s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead &&
-        jr == s.idleMemoLastJr)
+    // The last loop found in or put into the memo, without a search.
+    s.idleProbeDone = 1;
+    if (s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr)
         return cycles;
 
     const bool inRam = head >= P::kBase && head <= jr && jr <= P::kBase + P::kSize - 4;
@@ -554,17 +584,17 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
         s.idleProbeStage = 0;
     }
     if (MemoFind(s, head, jr) >= 0) {
-        if (kDsp) {
-            s.idleMemoLastHead = head;
-            s.idleMemoLastJr = jr;
-        }
+        s.idleMemoLastHead = head;
+        s.idleMemoLastJr = jr;
         return cycles;
     }
 
+    s.idleProbeDone = 0;
     switch (s.idleProbeStage) {
     case 0:
         if (!Decode<kDsp>(head, jr)) {
             MemoReject<kDsp>(head, jr);
+            s.idleProbeDone = 1;
             return cycles;
         }
         Snapshot<kDsp>(s, 0, cycles);
@@ -581,6 +611,7 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
         Measured m;
         if (!Verify<kDsp>(s, cycles, head, jr, &m)) {
             MemoReject<kDsp>(head, jr);
+            s.idleProbeDone = 1;
             return cycles;
         }
         return Skip<kDsp>(cycles, m);
@@ -594,6 +625,139 @@ template <bool kDsp> void Reset()
     s.idleProbeStage = 0;
     s.idleMemoCount = 0;
     s.idleMemoNext = 0;
+    // A proven repeat stays; a loop under probe and the rejections do not.
+    RiscRepeatState &r = Cpu<kDsp>::R();
+    if (r.stage != 2)
+        r.stage = 0;
+    r.misses = 0;
+    r.memoCount = 0;
+    r.memoNext = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Exact repeats
+
+// The whole state an iteration may change without a store or a read from
+// outside local RAM (PC is the loop head at every offer).
+template <bool kDsp> void RepeatTake(RiscRepeatState &r)
+{
+    using P = Cpu<kDsp>;
+    memcpy(r.regs, P::Bank0(), 32 * sizeof(uint32_t));
+    memcpy(r.regs + 32, P::Bank1(), 32 * sizeof(uint32_t));
+    r.z = P::Z();
+    r.n = P::N();
+    r.c = P::C();
+    r.bank = CurrentBank<kDsp>();
+    r.acc = P::Acc();
+    r.remain = P::Remain();
+    r.matrixPointer = P::MatrixPointer();
+    r.hidata = P::Hidata();
+    r.effects = P::Effects();
+}
+
+template <bool kDsp> bool RepeatSame(const RiscRepeatState &r)
+{
+    using P = Cpu<kDsp>;
+    return r.effects == P::Effects() && r.z == P::Z() && r.n == P::N() && r.c == P::C() &&
+           r.bank == CurrentBank<kDsp>() && r.acc == P::Acc() && r.remain == P::Remain() &&
+           r.matrixPointer == P::MatrixPointer() && r.hidata == P::Hidata() &&
+           !memcmp(r.regs, P::Bank0(), 32 * sizeof(uint32_t)) &&
+           !memcmp(r.regs + 32, P::Bank1(), 32 * sizeof(uint32_t));
+}
+
+template <bool kDsp> void RepeatReject(RiscRepeatState &r, uint32_t head, uint32_t jump)
+{
+    const uint32_t slot = r.memoNext % RISC_REPEAT_MEMO_SIZE;
+    r.memoHead[slot] = head;
+    r.memoJump[slot] = jump;
+    r.memoNext = (slot + 1) % RISC_REPEAT_MEMO_SIZE;
+    if (r.memoCount < RISC_REPEAT_MEMO_SIZE)
+        r.memoCount++;
+    r.lastHead = head;
+    r.lastJump = jump;
+    r.stage = 0;
+    Cpu<kDsp>::RepeatRejects()++;
+}
+
+// Skips whole iterations of a proven loop, leaving between one and two
+// iterations' worth of budget for the interpreter to end the call on.
+template <bool kDsp> int32_t RepeatSkip(RiscRepeatState &r, int32_t cycles)
+{
+    using P = Cpu<kDsp>;
+    const int32_t k = cycles / r.d - 1;
+    if (k > 0) {
+        P::Count() += r.ops * (uint32_t)k;
+        if (kDsp)
+            P::JrTaken() += r.jrs * (uint32_t)k;
+        P::RepeatFires()++;
+        P::RepeatIters() += (uint32_t)k;
+        P::RepeatOpcodes() += r.ops * (uint32_t)k;
+        cycles -= k * r.d;
+    }
+    r.count = P::Count();
+    r.jrTaken = P::JrTaken();
+    r.cycles = cycles;
+    return cycles;
+}
+
+// Stages: 0 nothing; 1 the loop's first close noted (effects only, which
+// turns most busy loops away without copying registers); 3 the whole state
+// taken at a close with no effects since the previous one; 2 proven.
+template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump)
+{
+    using P = Cpu<kDsp>;
+    RiscRepeatState &r = P::R();
+    if (P::RetirePending()) {
+        if (r.stage != 2)
+            r.stage = 0;
+        return cycles;
+    }
+    if (r.stage != 0 && r.head == head && r.jump == jump) {
+        if (r.stage == 1 && r.effects == P::Effects()) {
+            RepeatTake<kDsp>(r);
+            r.stage = 3;
+            r.count = P::Count();
+            r.jrTaken = P::JrTaken();
+            r.cycles = cycles;
+            return cycles;
+        }
+        if (r.stage != 1 && RepeatSame<kDsp>(r)) {
+            if (r.stage == 2)  // proven earlier, possibly in an earlier call
+                return RepeatSkip<kDsp>(r, cycles);
+            const int64_t d = (int64_t)r.cycles - cycles;
+            const uint32_t ops = P::Count() - r.count;
+            if (d > 0 && d <= INT32_MAX && ops != 0) {
+                r.stage = 2;
+                r.d = (int32_t)d;
+                r.ops = ops;
+                r.jrs = P::JrTaken() - r.jrTaken;
+                return RepeatSkip<kDsp>(r, cycles);
+            }
+        }
+        // It did not repeat: once more from here, then it is left alone for
+        // the rest of the call.
+        if (++r.misses >= 2) {
+            RepeatReject<kDsp>(r, head, jump);
+            return cycles;
+        }
+    } else {
+        // The last loop found in or put into the memo, without a search.
+        if (r.memoCount != 0 && head == r.lastHead && jump == r.lastJump)
+            return cycles;
+        for (uint32_t i = 0; i < r.memoCount; i++) {
+            if (r.memoHead[i] == head && r.memoJump[i] == jump) {
+                r.lastHead = head;
+                r.lastJump = jump;
+                return cycles;
+            }
+        }
+        r.misses = 0;
+    }
+    r.stage = 1;
+    r.head = head;
+    r.jump = jump;
+    r.effects = P::Effects();
+    return cycles;
 }
 
 }  // namespace
@@ -603,6 +767,29 @@ void DSPIdleProbeReset(void) { Reset<true>(); }
 
 int32_t GPUIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr) { return Probe<false>(cycles, target, jr); }
 int32_t DSPIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr) { return Probe<true>(cycles, target, jr); }
+
+int32_t GPUIdleRepeatProbe(int32_t cycles, uint32_t head, uint32_t jump) { return Repeat<false>(cycles, head, jump); }
+int32_t DSPIdleRepeatProbe(int32_t cycles, uint32_t head, uint32_t jump) { return Repeat<true>(cycles, head, jump); }
+
+int32_t GPUIdleOffer(int32_t cycles, uint32_t head, uint32_t jump, bool jr)
+{
+    if (jr && jump - head <= 30) {
+        cycles = Probe<false>(cycles, head, jump);
+        if (!gpu_idle_state.idleProbeDone)
+            return cycles;
+    }
+    return Repeat<false>(cycles, head, jump);
+}
+
+int32_t DSPIdleOffer(int32_t cycles, uint32_t head, uint32_t jump, bool jr)
+{
+    if (jr && jump - head <= 30) {
+        cycles = Probe<true>(cycles, head, jump);
+        if (!dsp_idle_state.idleProbeDone)
+            return cycles;
+    }
+    return Repeat<true>(cycles, head, jump);
+}
 
 void gpu_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<false>(head, jr); }
 void dsp_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<true>(head, jr); }

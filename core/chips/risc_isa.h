@@ -19,6 +19,10 @@
 
 typedef void (*RiscOpcodeHandler)(void);
 
+// Handlers are inlined into the execution loops' switches; the table used
+// for single steps still gets a copy of each.
+#define RISC_INLINE __attribute__((always_inline)) inline
+
 // Signed quick values of CMPQ: the first field as a 5-bit two's-complement
 // number. One copy per processor's translation unit.
 static const int32_t sqtable[32] = {
@@ -63,9 +67,9 @@ template <class P> inline int32_t Half(uint32_t v) { return (int16_t)(v & 0xFFFF
 // ---------------------------------------------------------------------------
 // Arithmetic
 
-template <class P> void Add() { AddFlags<P>(Rd<P>(), Rs<P>()); }
+template <class P> RISC_INLINE void Add() { AddFlags<P>(Rd<P>(), Rs<P>()); }
 
-template <class P> void Addc()
+template <class P> RISC_INLINE void Addc()
 {
     uint64_t r = (uint64_t)Rd<P>() + Rs<P>() + (P::C() & 1);
     P::C() = (uint8_t)(r >> 32);
@@ -73,11 +77,11 @@ template <class P> void Addc()
     Rd<P>() = (uint32_t)r;
 }
 
-template <class P> void Addq() { AddFlags<P>(Rd<P>(), Quick<P>()); }
-template <class P> void Addqt() { Rd<P>() += Quick<P>(); }
-template <class P> void Sub() { Rd<P>() = SubFlags<P>(Rd<P>(), Rs<P>()); }
+template <class P> RISC_INLINE void Addq() { AddFlags<P>(Rd<P>(), Quick<P>()); }
+template <class P> RISC_INLINE void Addqt() { Rd<P>() += Quick<P>(); }
+template <class P> RISC_INLINE void Sub() { Rd<P>() = SubFlags<P>(Rd<P>(), Rs<P>()); }
 
-template <class P> void Subc()
+template <class P> RISC_INLINE void Subc()
 {
     uint64_t r = (uint64_t)Rd<P>() + (uint32_t)~Rs<P>() + (1 - (P::C() & 1));
     P::C() = (uint8_t)(1 - (uint32_t)(r >> 32));
@@ -85,10 +89,10 @@ template <class P> void Subc()
     Rd<P>() = (uint32_t)r;
 }
 
-template <class P> void Subq() { Rd<P>() = SubFlags<P>(Rd<P>(), Quick<P>()); }
-template <class P> void Subqt() { Rd<P>() -= Quick<P>(); }
+template <class P> RISC_INLINE void Subq() { Rd<P>() = SubFlags<P>(Rd<P>(), Quick<P>()); }
+template <class P> RISC_INLINE void Subqt() { Rd<P>() -= Quick<P>(); }
 
-template <class P> void Neg()
+template <class P> RISC_INLINE void Neg()
 {
     uint32_t d = Rd<P>();
     P::C() = d != 0;
@@ -97,8 +101,8 @@ template <class P> void Neg()
     Rd<P>() = r;
 }
 
-template <class P> void Cmp() { SubFlags<P>(Rd<P>(), Rs<P>()); }
-template <class P> void Cmpq() { SubFlags<P>(Rd<P>(), (uint32_t)sqtable[P::First()]); }
+template <class P> RISC_INLINE void Cmp() { SubFlags<P>(Rd<P>(), Rs<P>()); }
+template <class P> RISC_INLINE void Cmpq() { SubFlags<P>(Rd<P>(), (uint32_t)sqtable[P::First()]); }
 
 // ---------------------------------------------------------------------------
 // Logic and bits
@@ -109,21 +113,21 @@ template <class P> inline void Store(uint32_t r)
     Rd<P>() = r;
 }
 
-template <class P> void And() { Store<P>(Rd<P>() & Rs<P>()); }
-template <class P> void Or() { Store<P>(Rd<P>() | Rs<P>()); }
-template <class P> void Xor() { Store<P>(Rd<P>() ^ Rs<P>()); }
-template <class P> void Not() { Store<P>(~Rd<P>()); }
-template <class P> void Btst() { P::Z() = !((Rd<P>() >> P::First()) & 1); }
-template <class P> void Bset() { Store<P>(Rd<P>() | (1u << P::First())); }
-template <class P> void Bclr() { Store<P>(Rd<P>() & ~(1u << P::First())); }
+template <class P> RISC_INLINE void And() { Store<P>(Rd<P>() & Rs<P>()); }
+template <class P> RISC_INLINE void Or() { Store<P>(Rd<P>() | Rs<P>()); }
+template <class P> RISC_INLINE void Xor() { Store<P>(Rd<P>() ^ Rs<P>()); }
+template <class P> RISC_INLINE void Not() { Store<P>(~Rd<P>()); }
+template <class P> RISC_INLINE void Btst() { P::Z() = !((Rd<P>() >> P::First()) & 1); }
+template <class P> RISC_INLINE void Bset() { Store<P>(Rd<P>() | (1u << P::First())); }
+template <class P> RISC_INLINE void Bclr() { Store<P>(Rd<P>() & ~(1u << P::First())); }
 
 // ---------------------------------------------------------------------------
 // Multiply, accumulate, divide
 
-template <class P> void Mult() { Store<P>((Rd<P>() & 0xFFFF) * (Rs<P>() & 0xFFFF)); }
-template <class P> void Imult() { Store<P>((uint32_t)(Half<P>(Rd<P>()) * Half<P>(Rs<P>()))); }
+template <class P> RISC_INLINE void Mult() { Store<P>((Rd<P>() & 0xFFFF) * (Rs<P>() & 0xFFFF)); }
+template <class P> RISC_INLINE void Imult() { Store<P>((uint32_t)(Half<P>(Rd<P>()) * Half<P>(Rs<P>()))); }
 
-template <class P> void Imultn()
+template <class P> RISC_INLINE void Imultn()
 {
     int32_t p = Half<P>(Rd<P>()) * Half<P>(Rs<P>());
     if constexpr (P::kDsp)
@@ -133,9 +137,9 @@ template <class P> void Imultn()
     SetZN<P>((uint32_t)p);
 }
 
-template <class P> void Resmac() { Rd<P>() = (uint32_t)P::Acc(); }
+template <class P> RISC_INLINE void Resmac() { Rd<P>() = (uint32_t)P::Acc(); }
 
-template <class P> void Imacn()
+template <class P> RISC_INLINE void Imacn()
 {
     int32_t p = Half<P>(Rs<P>()) * Half<P>(Rd<P>());
     if constexpr (P::kDsp)
@@ -163,14 +167,30 @@ inline uint32_t DivideSteps(uint32_t dividend, uint32_t divisor, bool offset, ui
     return q;
 }
 
-template <class P> void Div()
+// The same quotient and remainder in closed form where the 32 steps cannot
+// overflow their 33-bit partial remainder: a divisor below 2^31 and a
+// quotient that fits 32 bits. The steps leave the true remainder when the
+// last quotient bit is 1, else the remainder minus the divisor.
+inline uint32_t Divide(uint32_t dividend, uint32_t divisor, bool offset, uint32_t *remainder)
+{
+    const uint64_t n = offset ? (uint64_t)dividend << 16 : dividend;
+    if (divisor - 1u < 0x7FFFFFFFu && (n >> 32) < divisor) {
+        const uint32_t q = (uint32_t)(n / divisor);
+        const uint32_t r = (uint32_t)(n % divisor);
+        *remainder = (q & 1) ? r : r - divisor;
+        return q;
+    }
+    return DivideSteps(dividend, divisor, offset, remainder);
+}
+
+template <class P> RISC_INLINE void Div()
 {
     uint32_t rem;
-    Rd<P>() = DivideSteps(Rd<P>(), Rs<P>(), P::DivControl() & 1, &rem);
+    Rd<P>() = Divide(Rd<P>(), Rs<P>(), P::DivControl() & 1, &rem);
     P::Remain() = rem;
 }
 
-template <class P> void Abs()
+template <class P> RISC_INLINE void Abs()
 {
     uint32_t d = Rd<P>();
     P::C() = (uint8_t)(d >> 31);
@@ -187,7 +207,7 @@ template <class P> void Abs()
 // ---------------------------------------------------------------------------
 // Shifts and rotates
 
-template <class P> void Sh()
+template <class P> RISC_INLINE void Sh()
 {
     uint32_t d = Rd<P>();
     int32_t c = (int32_t)Rs<P>();
@@ -202,7 +222,7 @@ template <class P> void Sh()
     Store<P>(r);
 }
 
-template <class P> void Sha()
+template <class P> RISC_INLINE void Sha()
 {
     uint32_t d = Rd<P>();
     int32_t c = (int32_t)Rs<P>();
@@ -217,7 +237,7 @@ template <class P> void Sha()
     Store<P>(r);
 }
 
-template <class P> void Shlq()
+template <class P> RISC_INLINE void Shlq()
 {
     uint32_t d = Rd<P>();
     uint32_t n = 32 - P::First();
@@ -225,7 +245,7 @@ template <class P> void Shlq()
     Store<P>(n < 32 ? d << n : 0);
 }
 
-template <class P> void Shrq()
+template <class P> RISC_INLINE void Shrq()
 {
     uint32_t d = Rd<P>();
     uint32_t n = Quick<P>();
@@ -233,7 +253,7 @@ template <class P> void Shrq()
     Store<P>(n < 32 ? d >> n : 0);
 }
 
-template <class P> void Sharq()
+template <class P> RISC_INLINE void Sharq()
 {
     uint32_t d = Rd<P>();
     uint32_t n = Quick<P>();
@@ -247,14 +267,14 @@ inline uint32_t RotateRight(uint32_t v, uint32_t n)
     return n ? (v >> n) | (v << (32 - n)) : v;
 }
 
-template <class P> void Ror()
+template <class P> RISC_INLINE void Ror()
 {
     uint32_t d = Rd<P>();
     P::C() = (uint8_t)(d >> 31);
     Store<P>(RotateRight(d, Rs<P>()));
 }
 
-template <class P> void Rorq()
+template <class P> RISC_INLINE void Rorq()
 {
     uint32_t d = Rd<P>();
     P::C() = (uint8_t)(d >> 31);
@@ -264,30 +284,30 @@ template <class P> void Rorq()
 // ---------------------------------------------------------------------------
 // Moves
 
-template <class P> void Move() { Rd<P>() = Rs<P>(); }
-template <class P> void Moveq() { Rd<P>() = P::First(); }
-template <class P> void Moveta() { P::Alt()[P::Second()] = Rs<P>(); }
-template <class P> void Movefa() { Rd<P>() = P::Alt()[P::First()]; }
+template <class P> RISC_INLINE void Move() { Rd<P>() = Rs<P>(); }
+template <class P> RISC_INLINE void Moveq() { Rd<P>() = P::First(); }
+template <class P> RISC_INLINE void Moveta() { P::Alt()[P::Second()] = Rs<P>(); }
+template <class P> RISC_INLINE void Movefa() { Rd<P>() = P::Alt()[P::First()]; }
 
 // ---------------------------------------------------------------------------
 // Conversions
 
-template <class P> void Mtoi()
+template <class P> RISC_INLINE void Mtoi()
 {
     uint32_t s = Rs<P>();
     Store<P>((s & 0x007FFFFF) | ((s >> 31) ? 0xFF800000u : 0));
 }
 
-template <class P> void Normi()
+template <class P> RISC_INLINE void Normi()
 {
     uint32_t s = Rs<P>();
     Store<P>(s ? (uint32_t)(8 - __builtin_clz(s)) : 0xFFFFFFE0u);
 }
 
-template <class P> void Nop() {}
+template <class P> RISC_INLINE void Nop() {}
 
 // GPU SAT8, SAT16, SAT24: clamp a signed value into 0..Max.
-template <class P, uint32_t Max> void SatUnsigned()
+template <class P, uint32_t Max> RISC_INLINE void SatUnsigned()
 {
     int32_t v = (int32_t)Rd<P>();
     uint32_t r = v < 0 ? 0 : (uint32_t)v > Max ? Max : (uint32_t)v;
@@ -297,7 +317,7 @@ template <class P, uint32_t Max> void SatUnsigned()
 }
 
 // GPU opcode 63: PACK when the first field is 0, else UNPACK.
-template <class P> void Pack()
+template <class P> RISC_INLINE void Pack()
 {
     uint32_t d = Rd<P>();
     if (P::First() == 0)
@@ -307,14 +327,14 @@ template <class P> void Pack()
 }
 
 // DSP SAT16S.
-template <class P> void Sat16s()
+template <class P> RISC_INLINE void Sat16s()
 {
     int32_t v = (int32_t)Rd<P>();
     Store<P>((uint32_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v));
 }
 
 // DSP SAT32S: decided by the accumulator's guard bits 32-39.
-template <class P> void Sat32s()
+template <class P> RISC_INLINE void Sat32s()
 {
     int8_t g = (int8_t)(uint8_t)(P::Acc() >> 32);
     if (g < -1) {
@@ -331,7 +351,7 @@ template <class P> void Sat32s()
 }
 
 // DSP ADDQMOD and SUBQMOD: bits set in the modulo mask keep their old value.
-template <class P> void Addqmod()
+template <class P> RISC_INLINE void Addqmod()
 {
     uint32_t d = Rd<P>(), q = Quick<P>(), m = P::Modulo();
     uint32_t s = d + q;
@@ -339,7 +359,7 @@ template <class P> void Addqmod()
     Store<P>((s & ~m) | (d & m));
 }
 
-template <class P> void Subqmod()
+template <class P> RISC_INLINE void Subqmod()
 {
     uint32_t d = Rd<P>(), q = Quick<P>(), m = P::Modulo();
     uint32_t s = d - q;
@@ -348,7 +368,7 @@ template <class P> void Subqmod()
 }
 
 // DSP MIRROR: all 32 bits in reverse order.
-template <class P> void Mirror()
+template <class P> RISC_INLINE void Mirror()
 {
     uint32_t d = Rd<P>();
     Store<P>(((uint32_t)P::MirrorTable()[d & 0xFFFF] << 16) | P::MirrorTable()[d >> 16]);

@@ -97,6 +97,51 @@ int32_t DSPIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr);
 void gpu_idle_memo_reject(uint32_t head, uint32_t jr);
 void dsp_idle_memo_reject(uint32_t head, uint32_t jr);
 
+// Exact-repeat detector, for loops the probe above does not take: at a taken
+// backward JR or JUMP, a loop whose iteration left every register of both
+// banks, the flags, the accumulator, the divide remainder, the matrix
+// pointer and G_HIDATA as they were, stored nothing and read nothing outside
+// local RAM repeats itself exactly; whole iterations are skipped up to the
+// budget. The proof is kept across calls while nothing is stored, read from
+// outside or written into local RAM (`*_idle_effects` unchanged).
+int32_t GPUIdleRepeatProbe(int32_t cycles, uint32_t head, uint32_t jump);
+int32_t DSPIdleRepeatProbe(int32_t cycles, uint32_t head, uint32_t jump);
+// Called at a taken backward jump (target at or before the jump): the probe
+// above for a short JR, then the exact-repeat detector when the probe has
+// nothing to do with the loop.
+int32_t GPUIdleOffer(int32_t cycles, uint32_t head, uint32_t jump, bool jr);
+int32_t DSPIdleOffer(int32_t cycles, uint32_t head, uint32_t jump, bool jr);
+
+// Bumped by every store of the processor, every read (instruction fetches
+// included) outside its local RAM and every write into its local RAM from
+// elsewhere (bus, state load, reset).
+extern uint32_t gpu_idle_effects, dsp_idle_effects;
+
+#define RISC_REPEAT_MEMO_SIZE 8
+
+struct RiscRepeatState
+{
+    uint8_t stage;   // 0 nothing, 1 snapshot taken, 2 proven
+    uint8_t misses;  // snapshots that did not repeat, this call
+    uint32_t head, jump;
+    uint32_t regs[64];  // bank 0, then bank 1
+    uint8_t z, n, c, bank;
+    uint64_t acc;
+    uint32_t remain, matrixPointer, hidata;
+    uint32_t effects, count, jrTaken;
+    int32_t cycles;
+    // Proven: per iteration.
+    int32_t d;
+    uint32_t ops, jrs;
+    // Loops rejected in this call.
+    uint32_t memoHead[RISC_REPEAT_MEMO_SIZE], memoJump[RISC_REPEAT_MEMO_SIZE];
+    uint32_t memoCount, memoNext;
+    uint32_t lastHead, lastJump;  // the last loop found in or put into the memo
+};
+extern RiscRepeatState gpu_repeat_state, dsp_repeat_state;
+extern uint32_t gpu_idle_repeat_fires, gpu_idle_repeat_iters, gpu_idle_repeat_opcodes, gpu_idle_repeat_rejects;
+extern uint32_t dsp_idle_repeat_fires, dsp_idle_repeat_iters, dsp_idle_repeat_opcodes, dsp_idle_repeat_rejects;
+
 #define RISC_IDLE_BODY_MAX 16  // 15 instructions before the JR and its delay slot
 #define RISC_IDLE_MEMO_SIZE 16
 
@@ -128,7 +173,8 @@ struct RiscIdleState
     uint32_t idleMemoHead[RISC_IDLE_MEMO_SIZE], idleMemoJr[RISC_IDLE_MEMO_SIZE];
     uint32_t idleMemoCount;  // 0-16
     uint32_t idleMemoNext;   // 0-15, the slot written next
-    uint32_t idleMemoLastHead, idleMemoLastJr;  // DSP: last pair found or inserted
+    uint32_t idleMemoLastHead, idleMemoLastJr;  // last pair found or inserted
+    uint8_t idleProbeDone;  // the last offer ended in the memo or at the gate
 };
 extern RiscIdleState gpu_idle_state;
 extern RiscIdleState dsp_idle_state;

@@ -72,7 +72,7 @@ static bool IsEnhancementKey(const char *key)
     return !strcmp(key, "corvane_internal_resolution") || !strcmp(key, "corvane_true_color");
 }
 
-bool get_variable_pertitle(struct retro_variable *var)
+static bool PerTitleLookup(struct retro_variable *var)
 {
     var->value = nullptr;
     const bool has = environ_cb && environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE, var) && var->value;
@@ -138,4 +138,14 @@ bool get_variable_pertitle(struct retro_variable *var)
         cx_log(RETRO_LOG_WARN, "[titledb] %s: %s=%s is known-bad for this title (explicit user choice honored)\n",
                TitleOr("this title"), key, var->value);
     return true;
+}
+
+bool get_variable_pertitle(struct retro_variable *var)
+{
+    if (PerTitleLookup(var))
+        return true;
+    // Without a value from the front-end the option stands at its default,
+    // as a front-end that knows the option tables would answer.
+    var->value = var->key ? option_default_value(var->key) : nullptr;
+    return var->value != nullptr;
 }

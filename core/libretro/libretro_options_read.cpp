@@ -17,6 +17,7 @@
 #include "machine/jaguar.h"
 #include "libretro/libretro_core.h"
 #include "libretro/libretro_input.h"
+#include "libretro/libretro_option_defs.h"
 #include "libretro/libretro_options_link.h"
 #include "machine/log.h"
 #include "machine/settings.h"
@@ -70,11 +71,12 @@ static const char *PerTitle(const char *key)
     return get_variable_pertitle(&var) ? var.value : nullptr;
 }
 
+// Without a value from the front-end, the option's default.
 static const char *Direct(const char *key)
 {
     struct retro_variable var = {key, nullptr};
-    if (!environ_cb || !environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE, &var))
-        return nullptr;
+    if (!environ_cb || !environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE, &var) || !var.value)
+        return option_default_value(key);
     return var.value;
 }
 

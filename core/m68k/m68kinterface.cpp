@@ -46,6 +46,92 @@ static inline bool newLevelTaken(int32_t oldLevel, int32_t level)
     return (level == 7 && oldLevel != 7) || level > regs.irqMask;
 }
 
+uint64_t m68kInstructionCount = 0;
+uint8_t m68kPollSkipAllowed = 0;
+uint32_t m68kPollEffects = 0;
+uint32_t m68kPollSkipFires = 0, m68kPollSkipIters = 0;
+uint64_t m68kPollSkipInstructions = 0;
+
+namespace {
+
+// The loop under probe: its head, and the state at its last close.
+struct PollProbe
+{
+    uint8_t stage;  // 0 none, 1 state taken
+    uint8_t misses;
+    uint32_t head;
+    M68KRegs regs;
+    uint32_t effects;
+    uint64_t count;
+    uint32_t historyPtr;
+};
+PollProbe pollProbe;
+
+bool SameMachineState(const M68KRegs &a, const M68KRegs &b)
+{
+    return !memcmp(a.reg, b.reg, sizeof a.reg) && a.userSp == b.userSp && a.superSp == b.superSp &&
+           a.srImage == b.srImage && a.supervisorBit == b.supervisorBit && a.haltedByStop == b.haltedByStop &&
+           a.irqMask == b.irqMask && a.irqLevel == b.irqLevel && a.cFlag == b.cFlag && a.zFlag == b.zFlag &&
+           a.nFlag == b.nFlag && a.vFlag == b.vFlag && a.xFlag == b.xFlag && a.pc == b.pc &&
+           a.specialFlags == b.specialFlags && a.irqCyclesOwed == b.irqCyclesOwed;
+}
+
+// After a backward transfer to `head`. Skips whole iterations of a loop that
+// came back to the same state with no effect, leaving between one and two
+// iterations of the slice to the interpreter.
+void PollOffer(uint32_t head)
+{
+    PollProbe &p = pollProbe;
+    if (regs.specialFlags || checkForIRQToHandle || regs.irqCyclesOwed) {
+        p.stage = 0;
+        return;
+    }
+    if (p.stage && p.head == head) {
+        if (p.effects == m68kPollEffects && SameMachineState(p.regs, regs)) {
+            const int32_t d = p.regs.sliceRemaining - regs.sliceRemaining;
+            const uint64_t n = m68kInstructionCount - p.count;
+            if (d > 0 && n > 0 && n <= M68K_PC_HISTORY) {
+                const int32_t k = regs.sliceRemaining / d - 1;
+                if (k > 0) {
+                    // The PC history goes on with the loop's own PCs, the
+                    // last n entries written.
+                    uint32_t pattern[M68K_PC_HISTORY];
+                    for (uint32_t j = 0; j < n; j++)
+                        pattern[j] = pcQueue[(pcQPtr - n + j) & (M68K_PC_HISTORY - 1)];
+                    const uint64_t total = n * (uint64_t)k;
+                    const uint64_t from = total > M68K_PC_HISTORY ? total - M68K_PC_HISTORY : 0;
+                    for (uint64_t i = from; i < total; i++)
+                        pcQueue[(pcQPtr + i) & (M68K_PC_HISTORY - 1)] = pattern[i % n];
+                    pcQPtr = (uint32_t)((pcQPtr + total) & (M68K_PC_HISTORY - 1));
+                    m68kInstructionCount += total;
+                    regs.sliceRemaining -= k * d;
+                    m68kPollSkipFires++;
+                    m68kPollSkipIters += (uint32_t)k;
+                    m68kPollSkipInstructions += total;
+                }
+                p.stage = 0;
+                return;
+            }
+        }
+        if (++p.misses >= 4) {  // a busy loop: leave it for the rest of the slice
+            p.stage = 0;
+            p.head = head;
+            return;
+        }
+    } else if (p.misses >= 4 && p.head == head) {
+        return;
+    } else {
+        p.misses = 0;
+    }
+    p.stage = 1;
+    p.head = head;
+    p.regs = regs;
+    p.effects = m68kPollEffects;
+    p.count = m68kInstructionCount;
+}
+
+}  // namespace
+
 int32_t m68k_execute(int32_t budget)
 {
     if (regs.haltedByStop) {
@@ -57,6 +143,9 @@ int32_t m68k_execute(int32_t budget)
     initialCycles = budget;
     regs.sliceRemaining = budget - regs.irqCyclesOwed;
     regs.irqCyclesOwed = 0;
+    const bool pollSkip = m68kPollSkipAllowed != 0;
+    pollProbe.stage = 0;
+    pollProbe.misses = 0;
 
     do {
         int32_t cycles;
@@ -79,7 +168,9 @@ int32_t m68k_execute(int32_t budget)
         }
 
         M68KInstructionHook();
+        m68kInstructionCount++;
 
+        const uint32_t pc = regs.pc;
         if (regs.specialFlags & M68K_SPCFLAG_PREFETCH) {
             cycles = M68KPrefetchDispatch();
         } else {
@@ -88,6 +179,8 @@ int32_t m68k_execute(int32_t budget)
         }
 
         regs.sliceRemaining -= cycles;
+        if (pollSkip && regs.pc <= pc && regs.sliceRemaining > 0)
+            PollOffer(regs.pc);
     } while (regs.sliceRemaining > 0);
 
     regs.sliceRemaining -= regs.irqCyclesOwed;

@@ -55,6 +55,21 @@ extern uint32_t last_fault_for_exception_3;
 extern uint32_t last_addr_for_exception_3;
 extern uint16_t last_op_for_exception_3;
 
+// Instructions executed, fast-forwarded ones included.
+extern uint64_t m68kInstructionCount;
+
+// Polling fast-forward. The machine sets m68kPollSkipAllowed before each
+// slice when nothing but the 68000's own accesses can happen in it, and
+// bumps m68kPollEffects on every write and every read whose value may change
+// within the slice. A loop closed by a backward transfer whose iteration left
+// every register and flag as it was, with no effect, repeats until the end
+// of the slice; its iterations are skipped with the same instruction and
+// cycle counts (and PC history) as interpreting them.
+extern uint8_t m68kPollSkipAllowed;
+extern uint32_t m68kPollEffects;
+extern uint32_t m68kPollSkipFires, m68kPollSkipIters;
+extern uint64_t m68kPollSkipInstructions;
+
 // Driver interface.
 void m68k_pulse_reset(void);
 int32_t m68k_execute(int32_t budget);

@@ -104,6 +104,21 @@ static inline bool MemTrackDecodes(void)
     return jaguarMemTrackInserted || jaguarMainROMCRC32 == JAG_MEMTRACK_ROM_CRC32;
 }
 
+bool JaguarMemTrackDecodes(void) { return MemTrackDecodes(); }
+
+// A 68000 read whose value cannot change inside a slice unless the 68000
+// itself writes, and which has no effect of its own: the cartridge, the boot
+// ROM and the GPU's registers (the GPU runs only at catch-up points, which
+// local RAM accesses trigger, and after the slice). The DSP's are not among
+// them: reading D_CTRL feeds the silent-DSP watchdog. Anything else counts as
+// an effect for the polling fast-forward (m68kinterface.h).
+static inline void NoteSlowRead(uint32_t p)
+{
+    if ((p >= CART_START && p <= CART_END) || (p >= BOOT_START && p <= BOOT_END) || p - 0xF02100 < 0x20)
+        return;
+    m68kPollEffects++;
+}
+
 // Cartridge bytes at window offset o (GameDrive banks or the ROM image),
 // assembled big-endian. o + size - 1 stays below 0x600000 for every caller,
 // so both the image and the flat buffer are read in bounds.
@@ -138,6 +153,7 @@ static uint32_t CartRead68K(uint32_t p, uint32_t size)
 
 static uint32_t ReadByteSlow(uint32_t p)
 {
+    NoteSlowRead(p);
     if (m68kBusNoCharge == 0 && m68kInLongRead == 0)
         CatchUp(p, 1);
     switch (p >> 20) {
@@ -172,6 +188,7 @@ uint32_t m68k_read_memory_8(uint32_t address)
 // A word that does not fit its region reads 0xFFFF.
 static uint32_t ReadWordSlow(uint32_t p)
 {
+    NoteSlowRead(p);
     if (m68kBusNoCharge == 0 && m68kInLongRead == 0)
         CatchUp(p, 2);
     switch (p >> 20) {
@@ -334,6 +351,7 @@ static void WriteByteSlow(uint32_t p, uint8_t v)
 
 void m68k_write_memory_8(uint32_t address, uint32_t value)
 {
+    m68kPollEffects++;
     uint32_t p = address & 0xFFFFFF;
     uint8_t v = (uint8_t)value;
     if (bpmActive)
@@ -383,6 +401,7 @@ static void WriteWordSlow(uint32_t p, uint16_t v)
 
 void m68k_write_memory_16(uint32_t address, uint32_t value)
 {
+    m68kPollEffects++;
     uint32_t p = address & 0xFFFFFF;
     uint16_t v = (uint16_t)value;
     if (bpmActive)
@@ -400,6 +419,7 @@ void m68k_write_memory_16(uint32_t address, uint32_t value)
 
 void m68k_write_memory_32(uint32_t address, uint32_t value)
 {
+    m68kPollEffects++;
     uint32_t p = address & 0xFFFFFF;
     if (bpmActive)
         GDBMemWatchHit(address, 4, 1);

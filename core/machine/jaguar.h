@@ -114,6 +114,8 @@ extern uint8_t lowerField;        // field toggle, mirrored by VC bit 11
 extern uint8_t frameDone;         // the half-line that wrapped VC to line 0 ran
 extern double sliceDoneUs;        // while the GPU and DSP finish a slice: its length
 extern uint32_t m68kSliceBudget;  // 68000 cycles of the running slice
+// Memory Track decodes cartridge reads (inserted, or its ROM is loaded).
+bool JaguarMemTrackDecodes(void);
 extern uint8_t m68kSliceActive;   // inside m68k_execute of a slice
 extern uint32_t m68kSliceStall;   // 68000 cycles of the slice taken as bus stall
 extern uint32_t m68kScaleAccum;   // scaled-cycle remainder carried between slices

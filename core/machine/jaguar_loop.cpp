@@ -78,11 +78,23 @@ static inline uint32_t CyclesIn(double us, double cycleUs)
     return (uint32_t)c;
 }
 
+// Polling loops of the 68000 may be fast-forwarded inside a slice only when
+// nothing but its own accesses can happen there: no bus timing, no clock
+// scaling, no debugger, no instruction hooks and no Memory Track decoding.
+static inline bool M68KPollSkipAllowed(void)
+{
+    const CDBootStrategy *strategy = bootConfig.strategy;
+    return cxs.riscIdleSkip && !busArbiter.enabled && CheckedScale(m68kClockScalePct) == 100 && !gdbArmed68K &&
+           !bpmActive && !hle_active && !jaguarMemTrackInserted && !(strategy && strategy->instruction_hook) &&
+           !blitMemoRecording && !JaguarMemTrackDecodes();
+}
+
 static inline void RunM68K(uint32_t cycles)
 {
     int32_t budget = cycles > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)cycles;
     m68kSliceBudget = (uint32_t)budget;
     m68kSliceActive = 1;
+    m68kPollSkipAllowed = M68KPollSkipAllowed() ? 1 : 0;
     m68k_execute(budget);
     m68kSliceActive = 0;
 }

@@ -64,7 +64,7 @@ void PerfStart(struct retro_perf_counter *counter)
     FakeFrontend *fe = g_current;
     CallbackScope scope(fe);
     if (fe)
-        fe->perf.starts[counter->ident ? counter->ident : ""]++;
+        fe->perf.starts.Add(counter);
 }
 
 void PerfStop(struct retro_perf_counter *counter)
@@ -72,7 +72,7 @@ void PerfStop(struct retro_perf_counter *counter)
     FakeFrontend *fe = g_current;
     CallbackScope scope(fe);
     if (fe)
-        fe->perf.stops[counter->ident ? counter->ident : ""]++;
+        fe->perf.stops.Add(counter);
 }
 
 void PerfLog(void)
@@ -85,7 +85,68 @@ void PerfLog(void)
 
 std::string Str(const char *s) { return s ? s : ""; }
 
+// An option's default as a front-end takes it: the default value, else the
+// first of the values.
+template <class Definition> const char *DefaultOf(const Definition &d)
+{
+    return d.default_value ? d.default_value : d.values[0].value;
+}
+
+template <class Definition> void KeepDefaults(const Definition *d, std::map<std::string, std::string> *out)
+{
+    for (; d && d->key; d++)
+        if (const char *v = DefaultOf(*d))
+            (*out)[d->key] = v;
+}
+
 }  // namespace
+
+void PerfTally::Add(const retro_perf_counter *counter)
+{
+    size_t i = ((uintptr_t)counter >> 3) % kSlots;
+    for (size_t probe = 0; probe < kSlots; probe++, i = (i + 1) % kSlots) {
+        Slot &s = slots_[i];
+        if (s.counter == counter && s.ident == counter->ident) {
+            s.count++;
+            return;
+        }
+        if (!s.counter)
+            break;
+    }
+    if (used_ < kSlots / 2 && !slots_[i].counter) {
+        slots_[i] = {counter, counter->ident, 1};
+        used_++;
+        return;
+    }
+    for (Slot &s : overflow_) {
+        if (s.counter == counter && s.ident == counter->ident) {
+            s.count++;
+            return;
+        }
+    }
+    overflow_.push_back({counter, counter->ident, 1});
+    used_++;
+}
+
+unsigned PerfTally::operator[](const std::string &ident) const
+{
+    unsigned n = 0;
+    for (const Slot &s : slots_)
+        if (s.counter && ident == (s.ident ? s.ident : ""))
+            n += s.count;
+    for (const Slot &s : overflow_)
+        if (ident == (s.ident ? s.ident : ""))
+            n += s.count;
+    return n;
+}
+
+void PerfTally::clear()
+{
+    for (Slot &s : slots_)
+        s = Slot{};
+    overflow_.clear();
+    used_ = 0;
+}
 
 FakeFrontend::FakeFrontend()
 {
@@ -296,9 +357,17 @@ bool FakeFrontend::Answer(unsigned cmd, void *data)
         return true;
     case RETRO_ENVIRONMENT_GET_VARIABLE: {
         auto *var = static_cast<retro_variable *>(data);
-        auto it = variables.find(Str(var->key));
-        var->value = it == variables.end() ? nullptr : it->second.c_str();
-        return it != variables.end();
+        const std::string key = Str(var->key);
+        auto it = variables.find(key);
+        if (it == variables.end()) {
+            it = optionDefaults.find(key);
+            if (it == optionDefaults.end()) {
+                var->value = nullptr;
+                return false;
+            }
+        }
+        var->value = it->second.c_str();
+        return true;
     }
     case RETRO_ENVIRONMENT_SET_VARIABLES:
         legacyVariables = 0;
@@ -357,6 +426,17 @@ bool FakeFrontend::Answer(unsigned cmd, void *data)
     case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2:
     case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2_INTL:
         optionTableCommands.push_back(cmd);
+        if (!data)
+            return true;
+        optionDefaults.clear();
+        if (cmd == RETRO_ENVIRONMENT_SET_CORE_OPTIONS)
+            KeepDefaults(static_cast<const retro_core_option_definition *>(data), &optionDefaults);
+        else if (cmd == RETRO_ENVIRONMENT_SET_CORE_OPTIONS_INTL)
+            KeepDefaults(static_cast<const retro_core_options_intl *>(data)->us, &optionDefaults);
+        else if (cmd == RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2)
+            KeepDefaults(static_cast<const retro_core_options_v2 *>(data)->definitions, &optionDefaults);
+        else if (const retro_core_options_v2 *us = static_cast<const retro_core_options_v2_intl *>(data)->us)
+            KeepDefaults(us->definitions, &optionDefaults);
         return true;
     case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_DISPLAY: {
         const auto *d = static_cast<const retro_core_option_display *>(data);

@@ -29,7 +29,10 @@
 //   12 SET_KEYBOARD_CALLBACK               -> kept; SendKey() calls it
 //   13 SET_DISK_CONTROL_INTERFACE, 58 SET_DISK_CONTROL_EXT_INTERFACE
 //                                          -> `diskControl`, `diskControlCommand`
-//   15 GET_VARIABLE                        -> from `variables` (refused when absent)
+//   15 GET_VARIABLE                        -> from `variables`, else the default of the
+//                                             option tables the core set (53, 54, 67,
+//                                             68), as real front-ends answer; refused
+//                                             when neither has the key
 //   16 SET_VARIABLES                       -> `legacyVariables`
 //   17 GET_VARIABLE_UPDATE                 -> `variablesUpdated`, then cleared
 //   18 SET_SUPPORT_NO_GAME, $1002A SET_SUPPORT_ACHIEVEMENTS -> `supportsNoGame`, `supportsAchievements`
@@ -40,7 +43,8 @@
 //   39 GET_LANGUAGE                        -> `language`
 //   44 SET_SERIALIZATION_QUIRKS            -> `serializationQuirks`
 //   52 GET_CORE_OPTIONS_VERSION            -> `coreOptionsVersion`
-//   53, 54, 67, 68 (core option tables)    -> `optionTableCommands` (data not copied)
+//   53, 54, 67, 68 (core option tables)    -> `optionTableCommands`, defaults into
+//                                             `optionDefaults`
 //   55 SET_CORE_OPTIONS_DISPLAY            -> `optionDisplay`
 //   57 GET_DISK_CONTROL_INTERFACE_VERSION  -> `diskControlVersion`
 //   59 GET_MESSAGE_INTERFACE_VERSION       -> 1
@@ -140,12 +144,36 @@ struct MemoryDescriptor
     std::string addrspace;
 };
 
+// Calls per counter name. The perf callbacks run around every slice of
+// emulation, so a call finds its counter by address in a small open-addressed
+// table; names are compared only when a test reads.
+class PerfTally
+{
+public:
+    void Add(const retro_perf_counter *counter);
+    unsigned operator[](const std::string &ident) const;  // 0 when never called
+    bool empty() const { return used_ == 0; }
+    void clear();
+
+private:
+    struct Slot
+    {
+        const retro_perf_counter *counter;
+        const char *ident;
+        unsigned count;
+    };
+    static constexpr size_t kSlots = 64;
+    Slot slots_[kSlots] = {};
+    size_t used_ = 0;
+    std::vector<Slot> overflow_;  // beyond half the table
+};
+
 // The recording performance interface handed out for command 28.
 struct PerfRecord
 {
     bool acceptRegistrations = true;  // perf_register sets `registered`
     std::vector<retro_perf_counter *> registered;
-    std::map<std::string, unsigned> starts, stops;
+    PerfTally starts, stops;
     unsigned logs = 0;
 };
 
@@ -208,6 +236,7 @@ public:
     struct retro_microphone_interface *microphone = nullptr;
     std::string systemDir, saveDir;
     std::map<std::string, std::string> variables;
+    std::map<std::string, std::string> optionDefaults;  // from the core's option tables
     bool variablesUpdated = false;
     bool keepAudioSamples = true;
     bool echoLogs = false;  // also print log lines to standard error

@@ -54,6 +54,7 @@ public:
     Program &subq(uint32_t n, uint32_t rd) { return op(6, n, rd); }
     Program &subqt(uint32_t n, uint32_t rd) { return op(7, n, rd); }
     Program &and_(uint32_t rs, uint32_t rd) { return op(9, rs, rd); }
+    Program &or_(uint32_t rs, uint32_t rd) { return op(10, rs, rd); }
     Program &imultn(uint32_t rs, uint32_t rd) { return op(18, rs, rd); }
     Program &resmac(uint32_t rd) { return op(19, 0, rd); }
     Program &div(uint32_t rs, uint32_t rd) { return op(21, rs, rd); }

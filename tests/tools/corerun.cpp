@@ -19,7 +19,8 @@
 // CRCs are CRC-32 in hex; a frame is hashed row by row, each XRGB8888 pixel
 // as 4 bytes, least significant first. Without a system or save folder the
 // front-end's fresh empty folders are used. --pal is the option
-// corvane_pal=enabled.
+// corvane_pal=enabled; every option not given stands at its default, as in a
+// real front-end.
 //
 // Exit codes: 0 loaded and ran, 1 load or output failure, 2 bad arguments.
 #include "tests/support/fake_frontend.h"
@@ -68,7 +69,8 @@ void Usage(FILE *out)
 {
     fprintf(out,
             "usage: corerun [--pal] [--option key=value]... [--system DIR] [--save DIR] [--fields N]\n"
-            "               [--frame-crc-every K] [--dump-ram ADDR:LEN] [--png FILE] CONTENT|--no-content\n");
+            "               [--frame-crc-every K] [--dump-ram ADDR:LEN] [--png FILE] CONTENT|--no-content\n"
+            "options not given stand at their defaults\n");
 }
 
 // ADDR:LEN, both hexadecimal (an optional 0x or $ prefix); the range must

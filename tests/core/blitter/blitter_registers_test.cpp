@@ -562,3 +562,66 @@ TEST_F(BlitterTest, FastEngineFlagStillBlits)
 }
 
 }  // namespace
+
+// The GPU's longs reach the blitter without the machine's decoder: the
+// register file, the launch, the busy charge and TOM's last requester end as
+// through the decoder, for every long of the window and across the
+// window's end.
+TEST_F(BlitterTest, GpuLongsTakeTheDirectPathWithTheDecodersResult)
+{
+    struct Run
+    {
+        std::vector<uint8_t> regs, ram;
+        uint32_t busy, stall, requester, launches, hung;
+    };
+    cxs.blitterBusTiming = 1;
+    cxs.blitterTimingFull = 1;
+    auto run = [&](bool gpu) {
+        memset(jaguarMainRAM, 0, 0x2000);
+        memset(blitter_ram, 0, sizeof blitter_ram);
+        BlitterReset();
+        BlitterHungStateReset();
+        BlitterTimingSetBusy(0);
+        gpu_bus_stall = 0;
+        crashDetectNoteBlitCalls = 0;
+        tomLastRequester = 0;
+        SetTinyBlit();
+        auto write = [&](uint32_t a, uint32_t v) {
+            if (gpu)
+                GPUWriteLong(a, v, WHO_GPU);
+            else
+                JaguarWriteLong(a, v, WHO_GPU);
+        };
+        auto read = [&](uint32_t a) { return gpu ? GPUReadLong(a, WHO_GPU) : JaguarReadLong(a, WHO_GPU); };
+        uint32_t sum = 0;
+        for (uint32_t o = 0; o <= 0x9C; o += 4)
+            if (o != 0x38 && o != 0x3C && o != 0x00 && o != 0x04 && o != 0x0C && o != 0x10)
+                write(kBlit + o, 0x01020304u * (o + 1));
+        write(kBlit + BLIT_B_CMD, kTinyCmd);  // launches, leaves a busy estimate
+        sum += read(kBlit + BLIT_B_CMD);      // charges it
+        write(kBlit + BLIT_B_CMD, kTinyCmd);
+        for (uint32_t o = 0; o <= 0x9C; o += 4)
+            sum += read(kBlit + o);
+        write(kBlit + 0x9E, 0xAABBCCDD);  // half in the window, half in TOM
+        sum += read(kBlit + 0x9E);
+        Run r;
+        r.regs.assign(blitter_ram, blitter_ram + sizeof blitter_ram);
+        r.ram.assign(jaguarMainRAM, jaguarMainRAM + 0x2000);
+        r.busy = BlitterTimingGetBusy();
+        r.stall = gpu_bus_stall;
+        r.requester = tomLastRequester;
+        r.launches = crashDetectNoteBlitCalls;
+        r.hung = sum;
+        return r;
+    };
+    const Run viaDecoder = run(false), direct = run(true);
+    EXPECT_EQ(direct.regs, viaDecoder.regs);
+    EXPECT_EQ(direct.ram, viaDecoder.ram);
+    EXPECT_EQ(direct.busy, viaDecoder.busy);
+    EXPECT_EQ(direct.stall, viaDecoder.stall);
+    EXPECT_GT(direct.stall, 0u);
+    EXPECT_EQ(direct.requester, viaDecoder.requester);
+    EXPECT_EQ(direct.launches, 2u);
+    EXPECT_EQ(viaDecoder.launches, 2u);
+    EXPECT_EQ(direct.hung, viaDecoder.hung);
+}

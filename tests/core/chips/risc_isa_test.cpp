@@ -2,6 +2,8 @@
 // both processors, the six that differ on each.
 #include "tests/core/chips/risc_fixture.h"
 
+#include "chips/risc_isa.h"
+
 #include <random>
 #include <vector>
 
@@ -225,6 +227,39 @@ TYPED_TEST(RiscIsaTest, DivideMatchesReferenceDivision)
         uint32_t fixed = (rem & 0x80000000u) ? rem + divisor : rem;
         ASSERT_EQ(P::Reg()[kRd], (uint32_t)(num / divisor)) << dividend << " / " << divisor << " offset " << offset;
         ASSERT_EQ(fixed, (uint32_t)(num % divisor)) << dividend << " / " << divisor << " offset " << offset;
+    }
+}
+
+// The closed form gives exactly what the 32 steps give, on every edge of
+// its domain (divisors near 2^31, quotients near 2^32, zero, offset mode
+// with the dividend's high half at or above the divisor) and at random.
+TEST(RiscDivide, ClosedFormEqualsTheThirtyTwoSteps)
+{
+    auto same = [](uint32_t n, uint32_t d, bool offset) {
+        uint32_t r1 = 0, r2 = 0;
+        const uint32_t q1 = risc::DivideSteps(n, d, offset, &r1);
+        const uint32_t q2 = risc::Divide(n, d, offset, &r2);
+        EXPECT_EQ(q2, q1) << std::hex << n << " / " << d << " offset " << offset;
+        EXPECT_EQ(r2, r1) << std::hex << n << " / " << d << " offset " << offset;
+        return q1 == q2 && r1 == r2;
+    };
+    const uint32_t edges[] = {0,          1,          2,          3,          7,          0xFFFF,     0x10000,
+                              0x10001,    0x7FFFFFFE, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF,
+                              0x12345678, 0xFFFF0000, 0x0000FFFF, 0x00010000, 0x7FFF8000, 0x00008000};
+    for (uint32_t n : edges)
+        for (uint32_t d : edges)
+            for (bool offset : {false, true})
+                same(n, d, offset);
+    std::mt19937 rng(41);
+    int failures = 0;
+    for (int i = 0; i < 300000 && failures < 5; i++) {
+        const bool offset = i & 1;
+        const uint32_t d = rng() >> (rng() % 32);
+        const uint32_t n = (i & 2) ? rng() : rng() >> (rng() % 32);
+        failures += !same(n, d, offset);
+        // Offset mode right at the edge: the dividend's high half against the divisor.
+        const uint32_t hi = (d & 0xFFFF) + (uint32_t)(rng() % 3) - 1;
+        failures += !same((hi << 16) | (rng() & 0xFFFF), d & 0xFFFF, true);
     }
 }
 

@@ -60,6 +60,39 @@ TEST(FakeFrontendTest, VariablesAndTheirUpdateFlag)
     EXPECT_FALSE(updated);  // read once
 }
 
+// Like a real front-end, the options the core declared answer with their
+// defaults until one is set.
+TEST(FakeFrontendTest, DeclaredOptionsAnswerTheirDefaults)
+{
+    FakeFrontend fe;
+    retro_core_option_v2_definition defs[3] = {};
+    defs[0].key = "corvane_a";
+    defs[0].values[0] = {"off", nullptr};
+    defs[0].values[1] = {"on", nullptr};
+    defs[0].default_value = "on";
+    defs[1].key = "corvane_b";  // no default: the first value
+    defs[1].values[0] = {"x", nullptr};
+    retro_core_options_v2 table = {nullptr, defs};
+    EXPECT_TRUE(Env(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &table));
+
+    const std::pair<const char *, const char *> cases[] = {{"corvane_a", "on"}, {"corvane_b", "x"}};
+    for (const auto &[key, value] : cases) {
+        retro_variable var = {key, nullptr};
+        EXPECT_TRUE(Env(RETRO_ENVIRONMENT_GET_VARIABLE, &var)) << key;
+        EXPECT_STREQ(var.value, value) << key;
+    }
+    fe.SetVariable("corvane_a", "off");
+    retro_variable var = {"corvane_a", nullptr};
+    EXPECT_TRUE(Env(RETRO_ENVIRONMENT_GET_VARIABLE, &var));
+    EXPECT_STREQ(var.value, "off");
+    fe.ClearVariable("corvane_a");
+    EXPECT_TRUE(Env(RETRO_ENVIRONMENT_GET_VARIABLE, &var));
+    EXPECT_STREQ(var.value, "on");
+    var = {"corvane_undeclared", nullptr};
+    EXPECT_FALSE(Env(RETRO_ENVIRONMENT_GET_VARIABLE, &var));
+    EXPECT_EQ(var.value, nullptr);
+}
+
 TEST(FakeFrontendTest, DirectoriesAreFreshFoldersRemovedAfterwards)
 {
     std::string system, save;

@@ -126,10 +126,11 @@ TEST_F(LinkSettings, AutoIsOffUnlessANetplaySessionRuns)
     EXPECT_NE(fe.FindLog("[NETLINK] mode=netpacket device=jaglink port=42171\n"), nullptr);
     EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: netpacket (JagLink), port 42171"}));
 
-    // Without a readable option the link is off.
+    // Without a value from the front-end the option stands at its default,
+    // auto: the session keeps its link.
     fe.ClearVariable("corvane_netlink");
     netlink_read_options();
-    EXPECT_EQ(JLinkMode(), JLINK_MODE_OFF);
+    EXPECT_EQ(JLinkMode(), JLINK_MODE_NETPACKET);
 }
 
 TEST_F(LinkSettings, IdleVoiceModemIsAnnouncedOnce)
@@ -163,7 +164,7 @@ TEST_F(LinkSettings, HostResolutionOrder)
         {"option", nullptr, "jaglink.local", "192.168.1.42\n", true, "jaglink.local", "core option", 0, 0},
         {"file", nullptr, "cx_netlink.txt", "192.168.1.42  \r\n10.1.1.1\n", true, "192.168.1.42", "cx_netlink.txt",
          1, 1},
-        {"no option", nullptr, nullptr, "host.lan", true, "host.lan", "cx_netlink.txt", 0, 1},
+        {"no option: the default host", nullptr, nullptr, "host.lan", true, "127.0.0.1", "core option", 0, 0},
         {"missing file", nullptr, "cx_netlink.txt", nullptr, true, "", "default", 1, 0},
         {"empty file", nullptr, "cx_netlink.txt", " \r\n", true, "", "default", 1, 0},
         {"no system dir", nullptr, "cx_netlink.txt", "192.168.1.42\n", false, "", "default", 1, 0},
@@ -275,10 +276,15 @@ TEST_F(LinkSettings, WaitAndWireSpeedOptions)
               nullptr);
 
     fe.SetVariable("corvane_netlink_wait", "enabled");
-    fe.ClearVariable("corvane_netlink_speed");
+    fe.SetVariable("corvane_netlink_speed", "disabled");
     Apply("loopback");
     EXPECT_EQ(jlinkWaitEnabled, 1);
     EXPECT_EQ(UARTWireSpeedupIntent(), 0);
+
+    // Without a value the wire speed stands at its default, auto.
+    fe.ClearVariable("corvane_netlink_speed");
+    Apply("loopback");
+    EXPECT_EQ(UARTWireSpeedupIntent(), 1);
 }
 
 TEST_F(LinkSettings, UnchangedOptionsAreNotAnnouncedAgain)

@@ -216,7 +216,7 @@ struct GroupCase
 const GroupCase kGroupCases[] = {
     {"corvane_alt_inputs", "disabled", "corvane_p2_retropad_analog_rr", 0},
     {"corvane_alt_inputs", "enabled", "corvane_p1_numpad_to_kb", 1},
-    {nullptr, nullptr, "corvane_p2_numpad_to_kb", 1},  // unreadable: shown
+    {nullptr, nullptr, "corvane_p2_numpad_to_kb", 0},  // unset: alternative inputs at their default, off
     {"corvane_p2_device", "mouse_st", "corvane_mouse_exponent_y", 1},
     {"corvane_p2_device", "mouse_amiga", "corvane_mouse_sensitivity", 1},
     {"corvane_p2_device", "rotary", "corvane_mouse_sensitivity", 0},

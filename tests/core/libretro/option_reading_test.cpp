@@ -425,3 +425,26 @@ TEST_F(OptionReadingTest, AutoDemotionSuppressesEnhancementPresetsWithAWarning)
 }
 
 }  // namespace
+
+// A front-end that answers no option leaves every option at its default:
+// each row reads the same as with the defaults set explicitly.
+TEST_F(OptionReadingTest, OptionsWithoutAValueReadAsTheirDefaults)
+{
+    Start();
+    const std::vector<ReadRow> rows = Rows();
+    std::vector<int64_t> atDefault;
+    SetAllDefaults();
+    check_variables();
+    for (const ReadRow &row : rows)
+        atDefault.push_back(row.probe());
+
+    // Away from the defaults first, then the front-end stops answering.
+    for (const ReadRow &row : rows)
+        fe.SetVariable(row.key, row.value);
+    check_variables();
+    fe.Refuse(RETRO_ENVIRONMENT_GET_VARIABLE);
+    check_variables();
+    for (size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(rows[i].probe(), atDefault[i]) << rows[i].key;
+    EXPECT_EQ(cxs.riscIdleSkip, 1);
+}
