@@ -39,6 +39,9 @@ void App::startEmuThread()
     emu.busy = [this](double seconds, uint32_t count) { busyFrame(seconds, count); };
     slowCallMs = slowCallDelayFromEnv();
     debug.haltServeHook = [this] { haltWait(); };
+    // The flags are in place before the thread's first turn: a paused or
+    // headless run must not run a frame nobody asked for.
+    syncEmuFlags();
 
     if (getenv("CX_TEST_EMU_START_FAIL") || !emu.start(EmuThread::Threaded, *emuClient)) {
         host.poster = nullptr;
