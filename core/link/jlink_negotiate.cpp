@@ -133,8 +133,9 @@ void JLinkDiscRawDispatch(const uint8_t *bytes, size_t length, const char *addr,
     }
     if (id == SelfId())  // our own broadcast
         return;
-    if (jlinkMode != JLINK_MODE_TCP_SERVER && jlinkMode != JLINK_MODE_TCP_CLIENT || !JLinkDiscActive() ||
-        !UARTWireSpeedupIntent() || JLinkTCPPeerCount() != 1 || !FromTCPPeer(addr)) {
+    const bool tcpLink = jlinkMode == JLINK_MODE_TCP_SERVER || jlinkMode == JLINK_MODE_TCP_CLIENT;
+    if (!tcpLink || !JLinkDiscActive() || !UARTWireSpeedupIntent() || JLinkTCPPeerCount() != 1 ||
+        !FromTCPPeer(addr)) {
         JLinkRefused(JLINK_REFUSE_DATAGRAM,
                      "wire-speed hello from %s:%d not taken: this end has no one-to-one TCP link with that host "
                      "and the faster wire on",
