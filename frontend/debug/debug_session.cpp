@@ -33,7 +33,10 @@ bool DebugViews::pending(uint64_t) const
 
 void DebugSession::onCoreIface(const void *) {}
 
-void DebugSession::syncCore() {}
+void DebugSession::syncCore()
+{
+    ++syncCoreCalls;
+}
 
 void DebugSession::syncHalt() {}
 

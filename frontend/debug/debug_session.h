@@ -118,6 +118,8 @@ public:
     // The core's debugger table is attached.
     bool tableAttached = false;
     std::atomic<uint64_t> viewSerial{0};
+    // Resynchronisations asked for (syncCore calls).
+    uint32_t syncCoreCalls = 0;
 
     void onCoreIface(const void *table);
     void syncCore();

@@ -142,6 +142,29 @@ public:
         App *app; // not owned
     };
 
+    // One on-screen notice; the desktop interface colours it by kind and
+    // removes it when it expires.
+    struct Notice {
+        std::string text;
+        double created = 0.0;  // now() when it was added
+        double duration = 0.0; // seconds
+        int kind = 1;          // 1 confirmation, 2 refusal or warning, 3 failure
+    };
+
+    // The debug boot plan handed from the UI thread to the load command and
+    // back: whether the load halts at boot and arms the command line's
+    // breakpoints.
+    struct DebugBoot {
+        bool breakAtBoot = false;
+        bool arm = false;
+    };
+
+    // The offer to resume from the automatic state after a load.
+    struct ResumePrompt {
+        bool open = false;
+        int32_t slot = 0;
+    };
+
     // A state load waiting for frames to run first (a resume after a load).
     struct PendingLoad {
         bool active = false;
@@ -225,6 +248,44 @@ public:
     void runInlineFrames(int32_t frames);
     // Core messages become notices.
     void takeCoreMessages();
+    // Runs fn as one command on the thread that owns the core: submitted to
+    // the emulation thread, called here when none runs (or this is it), not
+    // at all when the thread was abandoned. True when it ran.
+    bool runOnCore(const std::function<void()> &fn, const EmuThread::GiveUp &giveUp);
+    // The predicate of a command that must not run on a halted core: with
+    // the thread running a halt is released first.
+    EmuThread::GiveUp commandGiveUp();
+    // The debugger holds the game halted and emulation runs inline: such a
+    // command is refused.
+    bool haltedInline();
+    // The refusal notice of a halted game.
+    void toastHalted();
+
+    // Events (app_events.cpp): the program's own events and dropped files;
+    // the rest of the routing comes with the interactive loop.
+    void handleEvent(const SDL_Event &event, bool headlessRun);
+
+    // The content session (app_content.cpp).
+    void handleDrop(const std::string &path);
+    bool openContent(const std::string &path);
+    bool openContentImpl(const std::string &path, std::shared_ptr<const ips::Cartridge> cartridge);
+    bool openContentOnCore(const std::string &path, std::string &error, std::vector<std::string> &messages,
+                           const std::vector<uint8_t> *image, const std::string &identity);
+    void closeContent();
+    bool reset();
+    bool reloadContent();
+    bool testRestartGiveUp();
+    void addRecent(const std::string &path);
+
+    // BIOS boots (app_bios.cpp).
+    void applyBios();
+    bool importBios(const std::string &path, bool acceptBySize);
+    bool openNoContent();
+
+    // The homebrew workflow's part of a load (app_session_hooks.cpp).
+    DebugBoot planDebugBoot(const std::string &path);
+    void armDebugBootOnCore(const DebugBoot &plan);
+    void finishDebugBoot(const DebugBoot &plan, bool loaded, const std::string &path);
 
     // Operations of later parts of the content session, called from here.
     void attachGdbHostOnCore();
@@ -235,6 +296,9 @@ public:
     // failure. A headless run also prints it.
     void toast(const std::string &text, double seconds, int kind);
     bool loadState(int32_t slot);
+    // Save-state slots and resume (app_states.cpp).
+    void offerResume();
+    void invalidateThumbs();
     void guardSwap();
     void updateTitle();
     // Writes the automatic state when one is due; giveUp ends a wait on the
@@ -304,6 +368,27 @@ public:
     int32_t bootRole = 0;         // 1 when --boot-bios named "cart"
     std::atomic<uint64_t> audioFramesProduced{0};
 
+    // The content session.
+    std::shared_ptr<const ips::Cartridge> patchedCart; // the running game's patched image, or null
+    bool reloading = false;
+    bool launchNoResume = false;      // the open under way offers no resume
+    std::atomic<bool> sessionHardcore{false};
+    std::atomic<bool> hardcoreNextGame{false}; // kept by the debugger synchronisation
+    std::atomic<bool> gdbStubEnabled{false};
+    bool optionOverrideError = false;
+    int32_t restartGiveUps = -1;      // CX_TEST_RESTART_GIVEUPS; -1 until read
+    uint32_t discChangesSeen = 0;     // the core host's disc-change count already followed
+
+    // Input hand-over to the core and its latency measure.
+    CoreInput emuInput;               // the emulation thread's copy
+    uint64_t inputPublishNs = 0;      // under inputHandOver.mutex; 0 when none waits
+    uint64_t pendingKeyNs = 0;        // first key event since the last inline poll
+    uint64_t inputToPresentNs = 0;    // a key event waiting to be seen on screen
+    std::atomic<uint64_t> inputLatencySumNs{0};
+    std::atomic<uint64_t> inputLatencyCount{0};
+    bool imguiWantsKeyboard = false;
+    neuro::AgentPlayer agentPlayer;
+
     // Start-up and shutdown state.
     bool headless = false;
     bool sdlUp = false;
@@ -346,8 +431,12 @@ public:
     std::deque<std::pair<uint64_t, uint64_t>> latencyQueue; // {publication, stamp}, at most 64
     PendingLoad pendingLoad;
     uint64_t titleFrames = 0;            // frames for the title's frame rate
-    uint64_t toastCount = 0;
+    uint64_t toastCount = 0;             // every notice ever added
+    std::deque<Notice> notices;          // at most kMaxNotices, oldest first
+    static constexpr size_t kMaxNotices = 6;
+    ResumePrompt resumePrompt;
     DisplayGridShare displayShare;
+    double displayResumedAt = 0.0;       // now() when the debugger last let the game go on
     std::atomic<uint64_t> takeTimeNs{0}; // the late latch's take point; 0 when none
     std::atomic<uint64_t> takePeriodNs{0};
     std::unique_ptr<EmuClient> emuClient; // made by the first startEmuThread

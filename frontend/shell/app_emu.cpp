@@ -28,9 +28,6 @@ int32_t slowCallDelayFromEnv()
 
 }  // namespace
 
-// The core host's callbacks are wired with the input and audio paths.
-void App::wireHost() {}
-
 void App::startEmuThread()
 {
     if (!emuClient)

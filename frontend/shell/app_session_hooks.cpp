@@ -1,11 +1,8 @@
 // Operations of the content session that the emulation paths call and that
 // other parts of the session fill in: the GDB host attach, the debugger's
-// halt service, the file-change watch, the swap guard and the title. Notices
-// are only counted (and echoed in headless runs) until the notice list is
-// drawn.
+// halt service, the file-change watch, the debug boot plan of a load, the
+// swap guard and the title. Not in this build yet: no load halts at boot.
 #include "shell/app.h"
-
-#include <stdio.h>
 
 namespace cx {
 
@@ -22,12 +19,14 @@ void App::syncDebug() {}
 
 void App::pollContentChange() {}
 
-void App::toast(const std::string &text, double, int)
+App::DebugBoot App::planDebugBoot(const std::string &)
 {
-    ++toastCount;
-    if (headless)
-        fprintf(stderr, "[osd] %s\n", text.c_str());
+    return {};
 }
+
+void App::armDebugBootOnCore(const DebugBoot &) {}
+
+void App::finishDebugBoot(const DebugBoot &, bool, const std::string &) {}
 
 void App::guardSwap() {}
 
