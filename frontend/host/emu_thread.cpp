@@ -4,6 +4,8 @@
 
 #include "host/emu_pacing.h"
 
+#include <SDL3/SDL_thread.h>
+
 #include <pthread.h>
 #include <sched.h>
 #include <stdio.h>
@@ -454,6 +456,9 @@ void EmuThread::endBody()
         client->afterCommands();
     client->threadStopping();
     threadId.store(std::thread::id());
+    // SDL keeps thread-local data (hint strings, error texts) for every thread
+    // that calls it; a thread SDL did not create must hand it back itself.
+    SDL_CleanupTLS();
     {
         std::lock_guard<std::mutex> lock(lifecycleMutex_);
         finished_ = true;
