@@ -48,15 +48,18 @@ test-threads: deps
 bench: build
 	@./$(BUILD)/bench/corvane_bench $(ARGS)
 
-# Developers: fuzz every libFuzzer target for FUZZ_SECONDS each (clang build
-# in FUZZ_BUILD); reproducers of crashes land in FUZZ_BUILD/fuzz-crashes.
+# Developers: fuzz every libFuzzer target for FUZZ_SECONDS each, FUZZ_JOBS
+# at a time (clang build in FUZZ_BUILD; FUZZ_TARGETS="a b" picks some). Each
+# target's line gives its executions and the coverage reached; reproducers
+# of crashes land in FUZZ_BUILD/fuzz-crashes.
+FUZZ_JOBS ?= 1
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) \
-	  -DCORVANE_FRONTEND=OFF -DCORVANE_TESTS=OFF -DCORVANE_FUZZ=ON >/dev/null \
+	  -DCORVANE_FRONTEND=OFF -DCORVANE_TESTS=OFF -DCORVANE_BENCHES=OFF -DCORVANE_FUZZ=ON >/dev/null \
 	  || { echo "[make] fuzz configure failed"; exit 1; }
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@bash scripts/fuzz.sh $(FUZZ_BUILD) seeds
-	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz.sh $(FUZZ_BUILD) seeds
+	@FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,7 @@
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/png_fixture.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -159,6 +160,270 @@ static Bytes Vectors(uint32_t tests, uint32_t transactions)
     return o.b;
 }
 
+// ---- inputs of the machine-level and network targets -----------------------
+
+static void Add(Bytes &b, std::initializer_list<uint32_t> bytes)
+{
+    for (uint32_t v : bytes)
+        b.push_back((uint8_t)v);
+}
+static void AddBe32(Bytes &b, uint32_t v) { Add(b, {v >> 24, v >> 16, v >> 8, v}); }
+static void AddText(Bytes &b, const std::string &t) { b.insert(b.end(), t.begin(), t.end()); }
+
+// A "CXVC" voice packet: version 1, flags, sequence, sender, 160 mu-law bytes.
+static Bytes Voice(uint8_t flags, uint16_t seq, uint32_t sender)
+{
+    Bytes b;
+    AddText(b, "CXVC");
+    Add(b, {1, flags, (uint32_t)seq >> 8, seq});
+    AddBe32(b, sender);
+    for (int i = 0; i < 160; i++)
+        b.push_back((uint8_t)(0x80 + (i * 7 & 0x3F)));
+    return b;
+}
+
+static Bytes Beacon(int device, uint16_t port, const std::string &name)
+{
+    Bytes b;
+    AddText(b, "CORV");
+    Add(b, {1, (uint32_t)device, (uint32_t)port >> 8, port});
+    Bytes n(32, 0);
+    memcpy(n.data(), name.data(), name.size() < 31 ? name.size() : 31);
+    b.insert(b.end(), n.begin(), n.end());
+    return b;
+}
+
+static Bytes NegHello(uint32_t id)
+{
+    Bytes b;
+    AddText(b, "CXNG");
+    Add(b, {1, 0, 0, 0, id, id >> 8, id >> 16, id >> 24});
+    return b;
+}
+
+// A framed list: per item a header byte, a length byte, the item.
+static void Frame(Bytes &out, uint8_t head, const Bytes &item)
+{
+    Add(out, {head, (uint32_t)item.size()});
+    out.insert(out.end(), item.begin(), item.end());
+}
+
+// A GameDrive host call step of the jaggd_hostcall target.
+static void HostCall(Bytes &b, uint32_t op, uint8_t flags, uint32_t d0, uint32_t d1, const std::string &text)
+{
+    Add(b, {op - 8, flags});
+    AddBe32(b, d0), AddBe32(b, d1), AddBe32(b, 0), AddBe32(b, 0);
+    Add(b, {(uint32_t)text.size()});
+    AddText(b, text);
+}
+
+// Memory Track steps: a bus write or read, or a BIOS call (code, arguments).
+static void MtBus(Bytes &b, uint8_t kind, uint8_t where, uint32_t offset, uint16_t value)
+{
+    Add(b, {kind, (uint32_t)where << 6 | (offset >> 16 & 0x3F), offset >> 8, offset, (uint32_t)value >> 8, value});
+}
+static void MtBios(Bytes &b, uint16_t code, std::initializer_list<uint32_t> args, const std::string &text)
+{
+    Bytes stack;
+    Add(stack, {(uint32_t)code >> 8, code});
+    for (uint32_t a : args)
+        AddBe32(stack, a);
+    stack.resize(16, 0);
+    Add(b, {6});
+    b.insert(b.end(), stack.begin(), stack.end());
+    Add(b, {(uint32_t)text.size() + 1});
+    AddText(b, text);
+    b.push_back(0);
+}
+
+// CD unit steps: a kind byte and six argument bytes.
+static void CdStep(Bytes &b, uint8_t kind, uint32_t arg, uint16_t word)
+{
+    Add(b, {kind});
+    AddBe32(b, arg);
+    Add(b, {(uint32_t)word >> 8, word});
+}
+
+static void MachineSeeds()
+{
+    // Save states: every version the loader knows, at its stream length,
+    // one with a field run after the load, and one with patched blocks.
+    for (uint32_t v = 1; v <= 17; v++)
+        Put("savestate", "v" + std::to_string(v), Bytes{(uint8_t)v, (uint8_t)(v <= 8 ? 1 : 0)});
+    Put("savestate", "v17_run", Bytes{17, 0x80});
+    {
+        Bytes b{17, 0};
+        Add(b, {0x00, 0x10, 0x00, 8});
+        AddBe32(b, 0xFFFFFFFF), AddBe32(b, 0x80000000);
+        Add(b, {0x06, 0x00, 0x00, 4});
+        AddBe32(b, 0x7FFFFFFF);
+        Put("savestate", "patched", b);
+        // Reproducer: 68000 cycle counts of about -900 million in the state
+        // once kept the next field running for many seconds.
+        Bytes cycles{15, 0x80, 0x00, 0x00, 120, 12};
+        cycles.insert(cycles.end(), 12, 0xC8);
+        Put("savestate", "regress_cycle_counts", cycles);
+    }
+
+    // Hook files (after the CRC the target reads them for).
+    {
+        Bytes b;
+        AddBe32(b, 0x12345678);
+        AddText(b, "# a comment\ncrc=0x12345678\nhook=fix 0x10 A5A5 0102\nhook=two 32 a5 ff\n"
+                   "crc=DEADBEEF\nhook=other 0 00 01\n");
+        Put("hook_file", "matching", b);
+        Bytes other;
+        AddBe32(other, 0xCAFEBABE);
+        other.insert(other.end(), b.begin() + 4, b.end());
+        Put("hook_file", "no_section", other);
+        Bytes many;
+        AddBe32(many, 1);
+        AddText(many, "crc=1\n");
+        for (int i = 0; i < 5; i++)
+            AddText(many, "hook=h" + std::to_string(i) + " " + std::to_string(i * 2) + " A5 00\n");
+        Put("hook_file", "too_many", many);
+        Bytes bad;
+        AddBe32(bad, 1);
+        AddText(bad, "crc=1\nhook=x 0x1FFE A5A5A5A5 01020304\nhook=broken 12 A5\n");
+        Put("hook_file", "malformed", bad);
+    }
+
+    // Cheat codes: each width and form, several in one text, a bad one.
+    Put("cheat", "byte", "00FF1234");
+    Put("cheat", "split_ten", "00FF12 3456");
+    Put("cheat", "list", "00001001\n00001002+00120011223344\r\n1234567890ABCDEF");
+    Put("cheat", "separators", "00-FF-12:34.56");
+    Put("cheat", "bad", "G0001234+  +00FF12345");
+
+    // Netplay packets (first byte: 0x80 puts the Voice Modem on the port).
+    {
+        Bytes b{0};
+        Bytes data{1};
+        AddText(data, "link bytes");
+        Frame(b, 0x41, data);
+        Bytes hello{3, 'V', 'C', 1, 1};
+        AddBe32(hello, 0x11223344);
+        Frame(b, 2, hello);
+        Bytes answer{3, 'V', 'C', 1, 3};
+        AddBe32(answer, 0x55667788);
+        Frame(b, 3, answer);
+        Bytes voice{2};
+        Bytes v = Voice(0, 7, 0x11223344);
+        voice.insert(voice.end(), v.begin(), v.end());
+        Frame(b, 0x42, voice);
+        Frame(b, 4, Bytes{9, 1, 2});
+        Put("link_netpacket", "session", b);
+        Bytes flood{0x80};
+        for (int i = 0; i < 3; i++)
+            Frame(flood, 1, Bytes(200, 0x41));
+        flood[3] = 1, flood[3 + 202] = 1, flood[3 + 404] = 1;
+        Put("link_netpacket", "modem_flood", flood);
+    }
+
+    // Discovery datagrams: beacons, a wire-speed hello, voice, junk.
+    {
+        Bytes b;
+        Frame(b, 0x01, Beacon(0, 42171, "jaguar-one"));
+        Frame(b, 0x12, Beacon(1, 42172, std::string("bad\x01name", 8)));
+        Frame(b, 0x03, NegHello(0xA5A5A5A5));
+        Frame(b, 0x84, Voice(0, 1, 0x1234));
+        Frame(b, 0x85, Voice(1, 2, 0x1235));
+        Bytes junk;
+        AddText(junk, "CXZZjunk");
+        Frame(b, 0x06, junk);
+        Put("link_datagram", "mixed", b);
+        Bytes many;
+        for (int i = 0; i < 12; i++)
+            Frame(many, (uint8_t)((i & 0x0F) | (i & 1) << 4), Beacon(i & 1, (uint16_t)(5000 + i), "host"));
+        Put("link_datagram", "many_hosts", many);
+    }
+
+    // TCP link streams: the cable's raw bytes, the Voice Modem's commands.
+    {
+        Bytes cable{0x02};
+        for (int i = 0; i < 600; i++)
+            cable.push_back((uint8_t)i);
+        Put("link_tcp_stream", "cable", cable);
+        Bytes modem{0x05};
+        AddText(modem, "ATZ\rATDT5551234\r+++ATH\rRING\rCONNECT\r");
+        Put("link_tcp_stream", "modem", modem);
+    }
+
+    // GameDrive host calls: card check, open for writing, write, close,
+    // stat, a folder listing, a debug line, and paths that try to leave.
+    {
+        Bytes b;
+        HostCall(b, 9, 0, 0, 0, "");
+        HostCall(b, 10, 0, 0x0A, 0, "save.dat");
+        HostCall(b, 14, 4, 0, 16, "");
+        HostCall(b, 12, 0, 0, 4, "");
+        HostCall(b, 13, 4, 0, 8, "");
+        HostCall(b, 15, 0, 0, 0, "");
+        HostCall(b, 16, 0, 0, 0, "");
+        HostCall(b, 11, 0, 0, 0, "");
+        HostCall(b, 20, 0, 1, 0, "save.dat");
+        HostCall(b, 21, 0, 0, 0, "/");
+        HostCall(b, 22, 4, 0x10000, 0, "");
+        HostCall(b, 23, 0, 0, 0, "");
+        HostCall(b, 26, 0, 0, 0, "hello from the game");
+        Put("jaggd_hostcall", "session", b);
+        Bytes escape;
+        HostCall(escape, 10, 0, 0x0A, 0, "../escape.txt");
+        HostCall(escape, 10, 0, 0x0A, 0, "/tmp/corvane-escape.txt");
+        HostCall(escape, 10, 0, 0x0A, 0, "sub/../../x");
+        HostCall(escape, 21, 0, 0, 0, "..");
+        HostCall(escape, 20, 0, 0, 0, "../../..");
+        Put("jaggd_hostcall", "escapes", escape);
+    }
+
+    // Memory Track: product identification, a programmed byte, then the
+    // BIOS: initialise, create, open, write, seek, read, search, inquire.
+    {
+        Bytes b;
+        MtBus(b, 1, 0, 0, 0xAA), MtBus(b, 1, 1, 0, 0x55), MtBus(b, 1, 0, 0, 0x90);
+        MtBus(b, 3, 3, 0, 0), MtBus(b, 3, 3, 4, 0);  // $800000 and $800004
+        MtBus(b, 1, 0, 0, 0xAA), MtBus(b, 1, 1, 0, 0x55), MtBus(b, 1, 0, 0, 0xF0);
+        MtBus(b, 1, 0, 0, 0xAA), MtBus(b, 1, 1, 0, 0x55), MtBus(b, 1, 0, 0, 0xA0);
+        MtBus(b, 0, 2, 0x10, 0x12), MtBus(b, 2, 2, 0x10, 0), MtBus(b, 4, 2, 0x1FFFE, 0);
+        MtBios(b, 0, {0x30000}, "GAME");
+        MtBios(b, 1, {0x30000, 1000}, "SAVE1");
+        MtBios(b, 2, {0x30000}, "SAVE1");
+        MtBios(b, 6, {0x00000003, 0x40000, 16}, "");
+        MtBios(b, 9, {0x00000000, 0x00040000}, "");
+        MtBios(b, 5, {0x00000000, 0x40000, 16}, "");
+        MtBios(b, 3, {0}, "");
+        MtBios(b, 7, {0x40000, 1}, "");
+        MtBios(b, 8, {0x40000}, "");
+        MtBios(b, 10, {0x40000, 0x40004}, "");
+        MtBios(b, 4, {0, 0x30000}, "SAVE1");
+        MtBios(b, 11, {}, "");
+        Put("memtrack", "session", b);
+    }
+
+    // CD unit: status, TOC and play commands with the clock run between,
+    // then reads and the TOC copy; once more over a hostile TOC.
+    {
+        Bytes steps;
+        for (uint16_t cmd : {0x5000, 0x0301, 0x1401, 0x1500, 0x5400, 0x7012, 0x1000, 0x0100, 0x0200})
+            CdStep(steps, 0, 0, cmd), CdStep(steps, 3, 20000, 0), CdStep(steps, 2, 0x0A, 0);
+        CdStep(steps, 5, 0x00000002, 0x0100);     // read near the start
+        CdStep(steps, 6, 0x0200004A, 0x4000);     // into session 2
+        CdStep(steps, 0x25, 0x80000010, 0x0010);  // an audio start
+        CdStep(steps, 7, 0, 0), CdStep(steps, 8, 45, 0), CdStep(steps, 9, 100, 0x0102);
+        Bytes plain{0};
+        plain.insert(plain.end(), steps.begin(), steps.end());
+        Put("cd_unit", "commands", plain);
+        Bytes hostile{0x85};
+        Add(hostile, {0, 0}), AddBe32(hostile, 0xFFFFFFF0);  // track 1 starts near the top
+        Add(hostile, {1, 2}), AddBe32(hostile, 0xFFFFFFFF);  // track 2 never ends
+        Add(hostile, {2, 5}), AddBe32(hostile, 200);         // track 3 numbered 200
+        Add(hostile, {0, 7}), AddBe32(hostile, 98);          // 99 tracks
+        Add(hostile, {1, 3}), AddBe32(hostile, 7);           // session 7
+        hostile.insert(hostile.end(), steps.begin(), steps.end());
+        Put("cd_unit", "hostile_toc", hostile);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -194,6 +459,14 @@ int main(int argc, char **argv)
         Put("png_decode", "grey_alpha_avg", File(Ihdr(3, 2, 4), Raw(Bytes(12, 0x11), 6, 3)));
         Put("png_decode", "grey_up", File(Ihdr(5, 2, 0), Raw(Bytes(10, 0x22), 5, 2)));
         Put("png_decode", "palette", File(Ihdr(2, 2, 3), Raw(Bytes{0, 1, 2, 9}, 2), {{"PLTE", Bytes(9, 0x33)}}));
+        // Reproducer: an empty IDAT before any data once reached memcpy with
+        // the still-null data buffer.
+        Bytes emptyIdat = Signature();
+        Chunk(emptyIdat, "IHDR", Ihdr(2, 2, 2));
+        Chunk(emptyIdat, "IDAT", {});
+        Chunk(emptyIdat, "IDAT", Zlib(Raw(Bytes(12, 0x55), 6)));
+        Chunk(emptyIdat, "IEND", {});
+        Put("png_decode", "regress_empty_idat", emptyIdat);
     }
 
     Bytes rom(0x20000, 0);
@@ -218,11 +491,22 @@ int main(int argc, char **argv)
     Put("disc_chd", "old_items", ChdImage({MakeTrack(1, 1, 1, 0, 3)}, chd));
 
     Put("m68k_vectors", "one", Vectors(1, 2)), Put("m68k_vectors", "three", Vectors(3, 1));
+    {
+        // Reproducer: a name block of only size and magic, then a length the
+        // buffer does not hold, once copied past the end.
+        Le o;
+        o.b = Vectors(1, 1);
+        o.patch32(16, 8);
+        o.patch32(24, 0x10000);
+        Put("m68k_vectors", "regress_name_block_too_small", o.b);
+    }
 
     // JSON texts: a profile-like object, escapes and odd numbers, an error.
     Put("json_parse", "object", "{\"name\":\"Corvane\",\"list\":[1,-2.5e3,true,false,null],\"o\":{}}");
     Put("json_parse", "escapes", "[\"\\ud83d\\ude00\\u00e9\\n\\/\",\"\\ud800x\",+5,.5,007,1e999]");
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
+
+    MachineSeeds();
     return 0;
 }

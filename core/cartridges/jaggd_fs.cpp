@@ -11,6 +11,7 @@
 
 uint32_t fs_access = 0;
 char fs_root[JGDFS_ROOT_SIZE];
+uint32_t jgdfs_refused_paths = 0;
 
 struct FileSlot
 {
@@ -32,6 +33,7 @@ static DirSlot fs_dirs[JGDFS_DIRS];
 
 void JGDFSSetRoot(const char *path)
 {
+    jgdfs_refused_paths = 0;
     fs_root[0] = 0;
     if (path && strlen(path) < sizeof fs_root)
         strcpy(fs_root, path);

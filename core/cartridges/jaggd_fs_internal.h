@@ -25,6 +25,8 @@ struct JGDFSPath
 
 // Usable card folder (created when missing with read-write access).
 bool jgdfs_root_ready(void);
+// Game paths refused since the card folder was set (the first 16 are logged).
+extern uint32_t jgdfs_refused_paths;
 // Resolves a game path inside the card. Nothing that leaves the root
 // resolves: ".." components, and host paths whose real location (symbolic
 // links followed) lies outside the root's.

@@ -9,6 +9,7 @@
 #include "common/byteorder.h"
 #include "common/file_path.h"
 #include "common/vfs_implementation.h"
+#include "machine/log.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -99,7 +100,32 @@ bool jgdfs_inside_root(const char *full, bool missing)
     return realpath(target, real) && Inside(real, realRoot);
 }
 
+static JGDFSResolved Resolve(const char *path, JGDFSPath *out);
+
+// A game's path that names nothing on the card (a parent step, a character
+// no card name holds, a name past a file, or a place outside the folder) is
+// refused, and the log says so for the first 16 since the card folder was
+// set: a game may retry every field.
 JGDFSResolved jgdfs_resolve(const char *path, JGDFSPath *out)
+{
+    const JGDFSResolved kind = Resolve(path, out);
+    if (kind == JGDFS_INVALID && path && fs_root[0]) {
+        const uint32_t refused = ++jgdfs_refused_paths;
+        if (refused <= 16) {
+            char shown[81];  // the game's bytes, printable
+            size_t n = 0;
+            for (; path[n] && n + 1 < sizeof shown; n++)
+                shown[n] = path[n] >= 0x20 && path[n] <= 0x7E ? path[n] : '?';
+            shown[n] = 0;
+            cx_log(RETRO_LOG_WARN, "[JGD] SD card: path \"%s\" refused -- not a name inside the card folder\n", shown);
+        }
+        if (refused == 16)
+            cx_log(RETRO_LOG_WARN, "[JGD] SD card: further refused paths are not logged\n");
+    }
+    return kind;
+}
+
+static JGDFSResolved Resolve(const char *path, JGDFSPath *out)
 {
     out->rel[0] = 0;
     out->name = out->rel;

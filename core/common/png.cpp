@@ -151,6 +151,12 @@ const char *PngDecode(const uint8_t *data, size_t size, PngImage *out)
                 plteLen = (uint32_t)length;
             }
         } else if (!memcmp(type, "IDAT", 4)) {
+            // An empty IDAT adds nothing; skipping it also keeps a null
+            // buffer out of memcpy before the first data arrives.
+            if (length == 0) {
+                pos += 12;
+                continue;
+            }
             if (idatLen + length > idatCap) {
                 size_t cap = idatCap ? idatCap : 4096;
                 while (cap < idatLen + length)

@@ -2,6 +2,7 @@
 // states: what each registers with the front-end, asks, answers and tears
 // down.
 #include "libretro/libretro_core.h"
+#include "libretro/libretro_load.h"
 
 #include "blitter/blitter.h"
 #include "machine/bus_arbiter.h"
@@ -353,6 +354,7 @@ void retro_deinit(void)
     // The content goes as at unload, without telling the front-end; the
     // machine is shut down only when it was built.
     UnloadContent(false, videoBuffer != nullptr);
+    load_release_kept_buffers();
     ClearSaveData();
     input_reset_mapping();
 

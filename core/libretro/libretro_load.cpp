@@ -91,11 +91,40 @@ void PublishMemoryMap(void)
     environ_cb(RETRO_ENVIRONMENT_SET_MEMORY_MAPS, &map);
 }
 
+// The output buffers of content dropped by a load without an unload first,
+// or of a load that failed: the next load takes them over when it wants the
+// same frame size, which spares allocating and faulting in megabytes on
+// every switch. retro_deinit releases them.
+uint32_t *keptFrame = nullptr;
+int16_t *keptSamples = nullptr;
+uint32_t keptFramePixels = 0;
+
+void KeepOutputBuffers(void)
+{
+    if (!videoBuffer || !sampleBuffer)
+        return;
+    if (screenBuffer == videoBuffer)
+        JaguarSetScreenBuffer(nullptr);
+    keptFrame = videoBuffer;
+    keptSamples = sampleBuffer;
+    keptFramePixels = video_buffer_alloc_pixels;
+    videoBuffer = nullptr;
+    sampleBuffer = nullptr;
+}
+
 // The frame buffer of factor n (falling back to 1x when the larger one
 // cannot be had) and the sample buffer; false when either is missing, with
 // nothing left allocated.
 bool AllocateOutput(uint32_t n)
 {
+    if (keptFrame && keptFramePixels == n * n * CX_FRAME_PIXELS_1X) {
+        memset(keptSamples, 0, DAC_SAMPLE_BUFFER_BYTES);
+        set_output_buffers(keptFrame, keptSamples, n);
+        keptFrame = nullptr;
+        keptSamples = nullptr;
+        return true;
+    }
+    load_release_kept_buffers();
     uint32_t *frame = (uint32_t *)cx_buffer_calloc((size_t)n * n * CX_FRAME_PIXELS_1X, sizeof(uint32_t));
     if (!frame && n > 1) {
         cx_log(RETRO_LOG_WARN, "[HIRES] %dx framebuffer allocation failed; running at 1x\n", (int)n);
@@ -117,6 +146,7 @@ bool AllocateOutput(uint32_t n)
 // Failure before the machine exists.
 bool FailEarly(void)
 {
+    KeepOutputBuffers();
     free_output_buffers();
     TitleDBSetContent(nullptr, 0);
     jaguar_cd_mode = 0;
@@ -182,6 +212,14 @@ bool DecideBoot(const struct retro_game_info *game, bool disc)
 
 }  // namespace
 
+void load_release_kept_buffers(void)
+{
+    free(keptFrame);
+    free(keptSamples);
+    keptFrame = nullptr;
+    keptSamples = nullptr;
+}
+
 bool retro_load_game(const struct retro_game_info *game)
 {
     if (!environ_cb)
@@ -197,8 +235,10 @@ bool retro_load_game(const struct retro_game_info *game)
         return false;
 
     // A second load without an unload first drops the first content.
-    if (content_loaded || videoBuffer)
+    if (content_loaded || videoBuffer) {
+        KeepOutputBuffers();
         retro_unload_game();
+    }
 
     const bool disc = game && content_is_disc(game->path);
     const uint8_t *data = game ? (const uint8_t *)game->data : nullptr;
@@ -272,8 +312,15 @@ bool retro_load_game(const struct retro_game_info *game)
     // 20. The frame starts black.
     JaguarSetScreenBuffer(videoBuffer);
     JaguarSetScreenPitch(videoWidth * n);
-    for (uint32_t i = 0; i < video_buffer_alloc_pixels; i++)
-        videoBuffer[i] = 0xFF000000u;
+    // Doubling copies: the buffer is large and a pixel at a time is slow.
+    if (video_buffer_alloc_pixels) {
+        videoBuffer[0] = 0xFF000000u;
+        for (uint32_t done = 1; done < video_buffer_alloc_pixels;) {
+            const uint32_t n = done < video_buffer_alloc_pixels - done ? done : video_buffer_alloc_pixels - done;
+            memcpy(videoBuffer + done, videoBuffer, n * sizeof *videoBuffer);
+            done += n;
+        }
+    }
 
     // 21. Boot.
     CDBootContext context = {game ? game->path : nullptr, data, dataSize <= UINT32_MAX ? (uint32_t)dataSize : 0};

@@ -25,5 +25,7 @@ const char *load_system_directory(void);
 void load_texture_and_card_paths(const char *systemDir);  // texture bases, GameDrive SD root
 void load_profile_options(const char *systemDir);         // per-title, profile, hooks
 void load_debug_stub_options(void);
+// Frees the output buffers a failed or replaced load left for the next one.
+void load_release_kept_buffers(void);
 // Internal resolution factor (1 or 2) the options ask for.
 uint32_t load_internal_resolution(void);

@@ -32,6 +32,8 @@
 #include "ports/paddle.h"
 #include "link/uart.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 uint8_t headroom_logged = 0;
@@ -301,24 +303,40 @@ bool retro_serialize(void *data, size_t size)
     return true;
 }
 
+// Says why a stream is not loaded; the machine runs on unchanged.
+__attribute__((format(printf, 1, 2))) static bool Refuse(const char *why, ...)
+{
+    char text[160];
+    va_list ap;
+    va_start(ap, why);
+    vsnprintf(text, sizeof text, why, ap);
+    va_end(ap);
+    cx_log(RETRO_LOG_ERROR, "[state] refusing savestate: %s -- the running machine is left as it was\n", text);
+    return false;
+}
+
 bool retro_unserialize(const void *data, size_t size)
 {
-    if (!data || size < CX_STATE_SIZE_V8)
+    if (!data)
         return false;
+    if (size < CX_STATE_SIZE_V8)
+        return Refuse("%lu bytes, fewer than any version holds", (unsigned long)size);
     const uint8_t *in = (const uint8_t *)data;
     const uint32_t version = GetLE32(in + 4);
-    if (memcmp(in, "SSXC", 4) != 0 || version == 0 || version > CX_STATE_VERSION)
-        return false;
+    if (memcmp(in, "SSXC", 4) != 0)
+        return Refuse("not a Corvane state (no SSXC mark)");
+    if (version == 0 || version > CX_STATE_VERSION)
+        return Refuse("version %u, this build reads 1 to %u", version, CX_STATE_VERSION);
     if (version >= 9 && size < CX_STATE_SIZE)
-        return false;
+        return Refuse("%lu bytes, fewer than version %u holds", (unsigned long)size, version);
     const uint32_t length = size > CX_STATE_SIZE ? CX_STATE_SIZE : (uint32_t)size;
 
     // Everything is checked before the first byte is applied.
     StateLayout layout;
     if (!state_layout(in, length, version, &layout))
-        return false;
+        return Refuse("its blocks do not fit in %u bytes", length);
     if (!EventStateCheck(in + layout.offset[STATE_EVENTS]))
-        return false;
+        return Refuse("its event times are out of range or the line event is missing");
     if (layout.size[STATE_DISC_IDENTITY] && !DiscMatches(in + layout.offset[STATE_DISC_IDENTITY]))
         return false;
 

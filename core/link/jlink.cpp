@@ -158,8 +158,13 @@ void JLinkNPDeliver(const uint8_t *bytes, size_t length)
 {
     if (!bytes)
         return;
-    for (size_t i = 0; i < length && jlinkCount < JLINK_RING_SIZE; i++)
+    size_t i = 0;
+    for (; i < length && jlinkCount < JLINK_RING_SIZE; i++)
         JLinkRingPush(bytes[i]);
+    // A packet is all the peer sends of these bytes: past a full ring they
+    // are gone, and the log says how many.
+    if (i < length)
+        JLinkRefused(JLINK_REFUSE_OVERFLOW, "receive ring full: %zu link bytes of a netplay packet dropped", length - i);
 }
 
 static void Transmit(uint8_t byte)

@@ -119,3 +119,19 @@ uint32_t JLinkNowMsNonZero(void);
 // A non-zero 32-bit id that differs between processes (hello and voice
 // sender ids).
 uint32_t JLinkDrawId(void);
+
+// Network input the link refuses, by where it came from.
+enum
+{
+    JLINK_REFUSE_NETPACKET,  // a netplay packet
+    JLINK_REFUSE_DATAGRAM,   // a UDP datagram on the discovery port
+    JLINK_REFUSE_VOICE,      // a voice packet
+    JLINK_REFUSE_OVERFLOW,   // link bytes beyond the receive ring
+    JLINK_REFUSE_KINDS
+};
+// Logs a refusal ("[link] " and the text) at most once per kind every 5 s;
+// the ones held back are counted into the next line.
+void JLinkRefused(int kind, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// Refusals of a kind since the start or the last reset.
+uint32_t JLinkRefusedCount(int kind);
+void JLinkRefusedReset(void);

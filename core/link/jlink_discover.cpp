@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/byteorder.h"
+#include "link/jlink.h"
 
 namespace {
 
@@ -57,16 +58,25 @@ void SendBeacon(void)
     JLinkDiscSendTo(beacon, sizeof beacon, discBeaconHost, JLinkDiscPort());
 }
 
-// One datagram: a beacon goes to the table, anything else to the handler.
-int HandleDatagram(const uint8_t *buf, size_t n, const struct sockaddr_in &from, uint32_t nowMs)
+}  // namespace
+
+int JLinkDiscHandleDatagram(const uint8_t *buf, size_t n, const char *addr, int fromPort, uint32_t nowMs)
 {
-    char addr[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &from.sin_addr, addr, sizeof addr);
+    if (!buf || !addr)
+        return 0;
     int device = 0, port = 0;
     char name[32];
     if (!JLinkDiscDecode(buf, n, &device, &port, name, sizeof name)) {
+        // The handler says itself what it refuses.
         if (discRawHandler)
-            discRawHandler(buf, n, addr, ntohs(from.sin_port));
+            discRawHandler(buf, n, addr, fromPort);
+        else
+            JLinkRefused(JLINK_REFUSE_DATAGRAM, "datagram of %zu bytes from %s:%d is no beacon -- ignored", n, addr,
+                         fromPort);
+        return 0;
+    }
+    if (port < 1) {
+        JLinkRefused(JLINK_REFUSE_DATAGRAM, "discovery beacon from %s:%d names link port 0 -- ignored", addr, fromPort);
         return 0;
     }
     char printable[32];
@@ -76,8 +86,6 @@ int HandleDatagram(const uint8_t *buf, size_t n, const struct sockaddr_in &from,
         return 0;
     return JLinkDiscPeerSeen(addr, printable, device, port, nowMs);
 }
-
-}  // namespace
 
 int JLinkDiscPort(void)
 {
@@ -160,7 +168,9 @@ int JLinkDiscPoll(uint32_t nowMs)
         }
         if (len < sizeof(struct sockaddr_in) || from.sin_family != AF_INET)
             continue;
-        changed |= HandleDatagram(buf, (size_t)n, from, nowMs);
+        char addr[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &from.sin_addr, addr, sizeof addr);
+        changed |= JLinkDiscHandleDatagram(buf, (size_t)n, addr, ntohs(from.sin_port), nowMs);
     }
     changed |= JLinkDiscPeerExpire(nowMs);
     return changed;

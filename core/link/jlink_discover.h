@@ -32,6 +32,9 @@ void JLinkDiscStop(void);
 int JLinkDiscActive(void);
 // Beacon when due, every waiting datagram, expiry; 1 when the table changed.
 int JLinkDiscPoll(uint32_t nowMs);
+// One datagram as received from addr:fromPort: a beacon goes to the table,
+// anything else to the raw handler; 1 when the table changed.
+int JLinkDiscHandleDatagram(const uint8_t *buf, size_t n, const char *addr, int fromPort, uint32_t nowMs);
 // CX_DISC_PORT when it is 1..65535, else 42170.
 int JLinkDiscPort(void);
 // Where beacons go; none or empty means the broadcast address.

@@ -109,22 +109,39 @@ static bool FromTCPPeer(const char *addr)
 
 void JLinkDiscRawDispatch(const uint8_t *bytes, size_t length, const char *addr, int port)
 {
-    if (!bytes || length < 4 || bytes[0] != 'C' || bytes[1] != 'X')
-        return;
-    if (bytes[2] == 'V' && bytes[3] == 'C') {
-        if (FromTCPPeer(addr))
-            VoiceChatOnRaw(bytes, (uint32_t)length, addr);
+    if (!addr)
+        addr = "";
+    if (!bytes || length < 4 || bytes[0] != 'C' || bytes[1] != 'X' ||
+        !((bytes[2] == 'V' && bytes[3] == 'C') || (bytes[2] == 'N' && bytes[3] == 'G'))) {
+        JLinkRefused(JLINK_REFUSE_DATAGRAM, "datagram of %zu bytes from %s:%d is of no known kind -- ignored", length,
+                     addr, port);
         return;
     }
-    if (bytes[2] != 'N' || bytes[3] != 'G')
+    if (bytes[2] == 'V' && bytes[3] == 'C') {
+        if (FromTCPPeer(addr))
+            VoiceChatOnRaw(bytes, (uint32_t)(length > UINT32_MAX ? UINT32_MAX : length), addr);
+        else
+            JLinkRefused(JLINK_REFUSE_VOICE, "voice datagram from %s:%d, which is not the link's peer -- ignored", addr,
+                         port);
         return;
+    }
     uint32_t id = 0;
-    if (!JLinkNegDecode(bytes, length, &id))
+    if (!JLinkNegDecode(bytes, length, &id)) {
+        JLinkRefused(JLINK_REFUSE_DATAGRAM, "malformed wire-speed hello of %zu bytes from %s:%d -- ignored", length,
+                     addr, port);
         return;
-    if (id == SelfId() || (jlinkMode != JLINK_MODE_TCP_SERVER && jlinkMode != JLINK_MODE_TCP_CLIENT))
+    }
+    if (id == SelfId())  // our own broadcast
         return;
-    if (!JLinkDiscActive() || !UARTWireSpeedupIntent() || JLinkTCPPeerCount() != 1 || !FromTCPPeer(addr))
+    const bool tcpLink = jlinkMode == JLINK_MODE_TCP_SERVER || jlinkMode == JLINK_MODE_TCP_CLIENT;
+    if (!tcpLink || !JLinkDiscActive() || !UARTWireSpeedupIntent() || JLinkTCPPeerCount() != 1 ||
+        !FromTCPPeer(addr)) {
+        JLinkRefused(JLINK_REFUSE_DATAGRAM,
+                     "wire-speed hello from %s:%d not taken: this end has no one-to-one TCP link with that host "
+                     "and the faster wire on",
+                     addr, port);
         return;
+    }
     if (jlinkNegConfirmed) {
         // The peer is still asking: our earlier answer was lost. Answer again
         // so both ends run at the same speed.

@@ -111,8 +111,11 @@ static void AddVoiceClient(uint16_t client)
 
 static void ReceiveHello(const uint8_t *p, size_t len, uint16_t client)
 {
-    if (len < JLINK_NP_HELLO_SIZE || p[1] != 'V' || p[2] != 'C' || p[3] != 1)
+    if (len < JLINK_NP_HELLO_SIZE || p[1] != 'V' || p[2] != 'C' || p[3] != 1) {
+        JLinkRefused(JLINK_REFUSE_NETPACKET, "netplay client %u: malformed hello of %zu bytes -- ignored",
+                     (unsigned)client, len);
         return;
+    }
     const uint8_t flags = p[4];
     const uint32_t id = GetBE32(p + 5);
     if (id == 0 || id == LocalId() || !npVoiceWant)
@@ -141,7 +144,10 @@ void JLinkNPReceive(const void *buf, size_t len, uint16_t client_id)
             VoiceChatOnRaw(p + 1, (uint32_t)(len - 1 > UINT32_MAX ? UINT32_MAX : len - 1), nullptr);
         break;
     case JLINK_NP_HELLO: ReceiveHello(p, len, client_id); break;
-    default: break;
+    default:
+        JLinkRefused(JLINK_REFUSE_NETPACKET, "netplay client %u: packet of unknown type %u (%zu bytes) -- ignored",
+                     (unsigned)client_id, (unsigned)p[0], len);
+        break;
     }
 }
 

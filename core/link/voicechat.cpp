@@ -223,8 +223,13 @@ void VoiceChatOnRaw(const uint8_t *packet, uint32_t length, const char *sourceAd
     uint16_t seq = 0;
     uint32_t id = 0;
     uint8_t ulaw[VC_FRAME_SAMPLES];
-    if (!vcEnabled || !VoiceChatDecodePkt(packet, length, &flags, &seq, &id, ulaw))
+    if (!vcEnabled)
         return;
+    if (!VoiceChatDecodePkt(packet, length, &flags, &seq, &id, ulaw)) {
+        JLinkRefused(JLINK_REFUSE_VOICE, "voice packet of %u bytes from %s is malformed -- ignored", length,
+                     sourceAddr && *sourceAddr ? sourceAddr : "the netplay session");
+        return;
+    }
     if (id == VoiceChatSenderId())
         return;
     if (sourceAddr && *sourceAddr)

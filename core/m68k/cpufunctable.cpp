@@ -3,9 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "common/no_coverage.h"
 #include "m68k/readcpu.h"
 
-void BuildCPUFunctionTable(void)
+CX_NO_COVERAGE void BuildCPUFunctionTable(void)
 {
     if (!table68k) {
         read_table68k();

@@ -2,6 +2,7 @@
 // interrupt request lines, register access by index and the state block.
 #include "m68k/m68kinterface.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "m68k/readcpu.h"
@@ -18,11 +19,22 @@ int32_t OpcodeFamily;
 int32_t CurrentInstrCycles;
 int32_t BusCyclePenalty;
 
+// The decoded table is the same for every power-on: a shutdown puts it aside
+// and the next power-on takes it back rather than decoding the templates
+// again (the larger part of loading content).
+static struct instr *table68kKept = nullptr;
+
 void m68k_pulse_reset(void)
 {
     if (!emulation_initialized) {
-        read_table68k();
-        do_merges();
+        if (!table68k && table68kKept) {
+            table68k = table68kKept;
+            table68kKept = nullptr;
+        }
+        if (!table68k) {
+            read_table68k();
+            do_merges();
+        }
         BuildCPUFunctionTable();
         emulation_initialized = 1;
     }
@@ -278,7 +290,11 @@ void M68KDebugResume(void) { regs.specialFlags &= ~M68K_SPCFLAG_DEBUG_HALT; }
 
 void m68k_done(void)
 {
-    free_table68k();
+    if (table68k) {
+        free(table68kKept);
+        table68kKept = table68k;
+        table68k = nullptr;
+    }
     emulation_initialized = 0;
 }
 
@@ -367,6 +383,13 @@ static void addLoadedEntry(uint32_t address, uint16_t staleWord)
     e.rewritten = 0;
 }
 
+#define M68K_STATE_MAX_CYCLES 0x100000  // more than one field of 68000 cycles
+
+static int32_t clampCycles(int32_t v, int32_t lo)
+{
+    return v < lo ? lo : v > M68K_STATE_MAX_CYCLES ? M68K_STATE_MAX_CYCLES : v;
+}
+
 uint32_t M68KStateLoad(const uint8_t *buffer)
 {
     for (int i = 0; i < 16; i++)
@@ -389,9 +412,11 @@ uint32_t M68KStateLoad(const uint8_t *buffer)
     regs.specialFlags = get32(buffer + 108);
     uint32_t pfAddr = get32(buffer + 112);
     uint32_t pfWords = get32(buffer + 116);
-    regs.sliceRemaining = int32_t(get32(buffer + 120));
-    regs.irqCyclesOwed = int32_t(get32(buffer + 124));
-    initialCycles = int32_t(get32(buffer + 136));
+    // Cycle counts stay within a field's worth: a damaged count of billions
+    // would keep the next slice running for minutes.
+    regs.sliceRemaining = clampCycles(int32_t(get32(buffer + 120)), -M68K_STATE_MAX_CYCLES);
+    regs.irqCyclesOwed = clampCycles(int32_t(get32(buffer + 124)), 0);
+    initialCycles = clampCycles(int32_t(get32(buffer + 136)), -M68K_STATE_MAX_CYCLES);
     checkForIRQToHandle = int32_t(get32(buffer + 140));
     IRQLevelToHandle = int32_t(get32(buffer + 144) & 7);
 

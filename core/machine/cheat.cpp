@@ -141,16 +141,29 @@ void cheat_list_set(CheatList *list, int32_t index, uint8_t enabled, const char 
     if (!text || enabled != 1)
         return;
     const char *piece = text;
+    uint32_t refused = 0, dropped = 0;
     for (const char *p = text;; p++) {
         if (*p && *p != '+' && *p != '\n' && *p != '\r')
             continue;
-        const size_t len = (size_t)(p - piece);
-        if (len >= 1 && len <= 63) {
+        size_t len = (size_t)(p - piece);
+        const char *first = piece;
+        while (first < p && IsBlank(*first))
+            first++;
+        if (first < p) {  // empty and blank pieces between separators are not codes
             char code[64];
-            memcpy(code, piece, len);
-            code[len] = '\0';
             uint32_t address, value, size;
-            if (cheat_parse_one(code, &address, &value, &size) && list->count < CHEAT_LIST_MAX) {
+            bool parsed = false;
+            if (len <= 63) {
+                memcpy(code, piece, len);
+                code[len] = '\0';
+                parsed = cheat_parse_one(code, &address, &value, &size) != 0;
+            }
+            if (!parsed) {
+                // Quote at most the first 24 characters: the text is the user's.
+                if (refused++ < 4)
+                    cx_log(RETRO_LOG_WARN, "[Corvane] cheat %d: code '%.*s%s' not understood -- skipped\n", (int)index,
+                           (int)(len > 24 ? 24 : len), piece, len > 24 ? "..." : "");
+            } else if (list->count < CHEAT_LIST_MAX) {
                 CheatEntry &e = list->entries[list->count++];
                 e = CheatEntry{};
                 e.address = address;
@@ -158,12 +171,19 @@ void cheat_list_set(CheatList *list, int32_t index, uint8_t enabled, const char 
                 e.size = (uint8_t)size;
                 e.index = index;
                 e.enabled = 1;
+            } else {
+                dropped++;
             }
         }
         if (!*p)
             break;
         piece = p + 1;
     }
+    if (refused > 4)
+        cx_log(RETRO_LOG_WARN, "[Corvane] cheat %d: %u codes not understood in all -- skipped\n", (int)index, refused);
+    if (dropped)
+        cx_log(RETRO_LOG_WARN, "[Corvane] cheat %d: the list of %d codes is full -- %u codes skipped\n", (int)index,
+               CHEAT_LIST_MAX, dropped);
 }
 
 void cheat_list_apply(const CheatList *list, cheat_write_t write, void *user)

@@ -7,6 +7,7 @@
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "common/byteorder.h"
+#include "common/no_coverage.h"
 #include "machine/event.h"
 #include "content/file.h"
 #include "cartridges/jaggd.h"
@@ -34,16 +35,22 @@ uint32_t JaguarRand(void)
 
 void JaguarSeedPRNG(uint32_t seed) { jaguar_prng_state = seed ? seed : 1; }
 
-void JaguarInit(void)
+// Main RAM powers up holding noise: a xorshift run, one long after another.
+// Returns the last long.
+CX_NO_COVERAGE static uint32_t FillPowerOnNoise(void)
 {
-    // Main RAM powers up holding noise: a xorshift run, one long after another.
     uint32_t x = 0xC6E5747A;
     SetBE32(jaguarMainRAM, x);
     for (uint32_t i = 1; i < JAG_RAM_SIZE / 4; i++) {
         x = Xorshift(x);
         SetBE32(jaguarMainRAM + i * 4, x);
     }
-    jaguar_prng_state = x;
+    return x;
+}
+
+void JaguarInit(void)
+{
+    jaguar_prng_state = FillPowerOnNoise();
 
     lowerField = 0;
     SetBE32(jaguarMainRAM + 0x804, 0xFFFFFFFF);

@@ -21,6 +21,11 @@ bool DebugCore::attach()
     return false;
 }
 
+uint64_t DebugCore::releasedEpoch() const
+{
+    return 0;
+}
+
 bool DebugViews::pending(uint64_t) const
 {
     return false;
@@ -28,7 +33,10 @@ bool DebugViews::pending(uint64_t) const
 
 void DebugSession::onCoreIface(const void *) {}
 
-void DebugSession::syncCore() {}
+void DebugSession::syncCore()
+{
+    ++syncCoreCalls;
+}
 
 void DebugSession::syncHalt() {}
 

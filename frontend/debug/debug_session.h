@@ -65,6 +65,8 @@ public:
     void frameEnded();
     // False when the core gave no debugger table to attach to.
     bool attach();
+    // The halt epoch the last release reached the core with.
+    uint64_t releasedEpoch() const;
 
     std::function<void()> wake;
     std::vector<HaltListener> haltListeners;
@@ -101,6 +103,8 @@ public:
     std::function<void(std::function<void()>)> callCoreHook;
     std::function<void(std::function<void()>)> postCoreHook;
     std::function<void()> haltedFrameHook;
+    // Runs on the emulation thread while the core is halted inside a frame.
+    std::function<void()> haltServeHook;
     std::function<bool()> quitTest;
     std::vector<HaltListener> haltListeners;
     std::vector<ResumeListener> resumeListeners;
@@ -114,6 +118,8 @@ public:
     // The core's debugger table is attached.
     bool tableAttached = false;
     std::atomic<uint64_t> viewSerial{0};
+    // Resynchronisations asked for (syncCore calls).
+    uint32_t syncCoreCalls = 0;
 
     void onCoreIface(const void *table);
     void syncCore();

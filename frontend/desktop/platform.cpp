@@ -1,14 +1,16 @@
 #include "desktop/platform.h"
 
+#include "host/spawn.h"
+
 #include <errno.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -96,37 +98,8 @@ bool retrySoftwareOpenGLWith(const std::string &executable, int argc, const char
     env.push_back(std::string(kMesaSoftware) + "=1");
     env.push_back(std::string(kRetryMarker) + "=1");
 
-    std::vector<char *> argvOut, envOut;
-    for (std::string &a : args)
-        argvOut.push_back(a.data());
-    argvOut.push_back(nullptr);
-    for (std::string &e : env)
-        envOut.push_back(e.data());
-    envOut.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    // The copy starts with the usual signal dispositions, not with the
-    // ignored SIGPIPE of this one.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, executable.c_str(), &actions, &attr, argvOut.data(), envOut.data());
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawnClean(executable, std::move(args), std::move(env), pid);
     if (rc != 0) {
         fprintf(stderr, "[gl] software renderer could not start (%s)\n", strerror(rc));
         return false;

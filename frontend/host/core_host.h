@@ -218,6 +218,8 @@ public:
     // Owner-thread rule.
     void setOwner(std::thread::id id); // std::thread::id() for none
     bool onOwner() const;
+    // An owner thread is set (the emulation thread runs the core).
+    bool ownerSet() const { return owner.load() != std::thread::id(); }
     // True (and the name logged once) when an owner is set and the caller is
     // another thread: the operation must then do nothing.
     bool noteOffOwner(const char *name);

@@ -1,8 +1,8 @@
 #include "host/instance.h"
 
+#include "host/spawn.h"
+
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 extern char **environ;
 
@@ -31,16 +32,6 @@ bool isLinkPeerVariable(const std::string &entry)
 {
     const std::string name = entry.substr(0, entry.find('='));
     return strcasecmp(name.c_str(), "CX_NETLINK_HOST") == 0 || strcasecmp(name.c_str(), "CX_NETLINK_PORT") == 0;
-}
-
-std::vector<char *> cStrings(std::vector<std::string> &texts)
-{
-    std::vector<char *> out;
-    out.reserve(texts.size() + 1);
-    for (std::string &t : texts)
-        out.push_back(t.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 }  // namespace
@@ -146,34 +137,8 @@ bool spawnInstanceOf(const std::string &executable, const std::string &dataDirAr
     for (char **e = environ; e && *e; e++)
         current.emplace_back(*e);
     std::vector<std::string> env = instanceEnvironment(current);
-    std::vector<char *> argv = cStrings(args);
-    std::vector<char *> envp = cStrings(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Inherit no descriptors beyond the standard three: the new window owns
-    // nothing of this one (sockets, files being written).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Start with no signals blocked and the usual ones at their defaults,
-    // whatever this thread or the program had set.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawnClean(executable, std::move(args), std::move(env), pid);
     if (rc != 0) {
         error = "posix_spawn failed (" + std::to_string(rc) + ")";
         return false;

@@ -15,6 +15,13 @@ struct Perf {
     uint32_t shaderOutHeight = 0;
     uint32_t frames = 0;
     uint32_t frameIndex = 0;
+    // Measuring (after the warm-up): frames counted in the window and the
+    // time spent in the core's frame.
+    bool measuring = false;
+    uint64_t framesThisTurn = 0;
+    uint64_t framesInWindow = 0;
+    double retroRunMs = 0.0;
+    double retroRunMaxMs = 0.0;
 };
 
 }  // namespace cx

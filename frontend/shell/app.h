@@ -24,6 +24,7 @@
 #include "host/instance.h"
 #include "host/paths.h"
 #include "host/perf.h"
+#include "host/triple_buffer.h"
 #include "input/input.h"
 #include "integrations/discord.h"
 #include "integrations/neuro.h"
@@ -31,6 +32,7 @@
 #include "library/library.h"
 #include "netplay/netplay.h"
 #include "shell/cli.h"
+#include "shell/inline_step.h"
 #include "shell/stall_probe.h"
 #include "tv/tv.h"
 #include "video/video.h"
@@ -40,9 +42,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,14 +104,85 @@ public:
         bool fullscreenAutohideMenu = false;
         int32_t resumeMode = 1;
         int32_t emuThread = -1; // ui.emu_thread: -1 unset, 0 off, 1 on
+        int32_t windowWidth = 960;  // at least 320
+        int32_t windowHeight = 760; // at least 240
+        float uiScale = 1.0f;       // held to its range when the window is made
+        tv::TvSetting tvSetting = tv::TvSetting::Manual;
         std::vector<std::string> recent;
         bios::Selection bios;
+        // A theme preview is on; the choice from before it is what is saved.
+        bool themePreview = false;
+        std::string themeBeforePreview;
         // This run's overrides.
         bool themeFromCli = false;
         bool tvForced = false;
         std::string shaderOverride; // "off", a preset path, or empty
         std::string shaderError;
         int32_t cliPacing = -1;
+    };
+
+    // The emulation thread's view of the application: every call comes from
+    // the thread that runs the core (app_emu_client.cpp).
+    class EmuClient : public EmuThread::Client
+    {
+    public:
+        explicit EmuClient(App &app) : app(&app) {}
+        void threadStarted() override;
+        void threadStopping() override;
+        bool canRun() override;
+        double framePeriod() override;
+        double audioQueuedMs() override;
+        void runFrame() override;
+        void framePaced(double late, const PacingClock &clock) override;
+        bool takeGrid(double now, double &takeTime, double &takePeriod) override;
+        bool displayGrid(double now, DisplayGrid &grid) override;
+        void afterCommands() override;
+        void commandFailed(const std::string &text) override;
+
+        App *app; // not owned
+    };
+
+    // One on-screen notice; the desktop interface colours it by kind and
+    // removes it when it expires.
+    struct Notice {
+        std::string text;
+        double created = 0.0;  // now() when it was added
+        double duration = 0.0; // seconds
+        int kind = 1;          // 1 confirmation, 2 refusal or warning, 3 failure
+    };
+
+    // The debug boot plan handed from the UI thread to the load command and
+    // back: whether the load halts at boot and arms the command line's
+    // breakpoints.
+    struct DebugBoot {
+        bool breakAtBoot = false;
+        bool arm = false;
+    };
+
+    // The offer to resume from the automatic state after a load.
+    struct ResumePrompt {
+        bool open = false;
+        int32_t slot = 0;
+    };
+
+    // A state load waiting for frames to run first (a resume after a load).
+    struct PendingLoad {
+        bool active = false;
+        int32_t slot = 0;
+        uint64_t frameMark = 0; // threaded: the thread's frames-run count to reach
+        uint32_t countdown = 0; // inline: frames still to run
+    };
+
+    // The display grid the UI thread publishes for match-display pacing,
+    // under its mutex.
+    struct DisplayGridShare {
+        std::mutex mutex;
+        bool active = false;
+        uint64_t refreshCount = 0;
+        uint64_t lastSwapNs = 0; // SDL nanosecond clock
+        uint64_t periodNs = 0;
+        uint32_t refreshesPerFrame = 0;
+        double ratio = 1.0;
     };
 
     App();
@@ -131,15 +206,101 @@ public:
 
     // Settings (app_settings.cpp).
     void loadConfig();
+    void applySettingsFromConfig();
+    // The store's save result: true when the file was written (or nothing
+    // needed writing).
     bool saveConfig();
     theme::Store themeStore() const;
     // False only when a custom theme failed to load.
     bool applyThemeChoice(const std::string &choice);
+    // A choice made in the settings: ends a preview and a command-line theme.
+    bool setThemeChoice(const std::string &choice);
+    void applyAudioSettings();
+    // Hands the TV setting (and its automatic switches) to TV mode.
+    void configureTvMode();
 
     // Core host wiring, the emulation thread and save states.
     void wireHost();
     void startEmuThread();
     void stopEmuThread();
+    void syncEmuFlags();
+    // One frame on the thread that owns the core (app_emu_frame.cpp).
+    void emuRunOneFrame();
+    // Negative when sound does not pace emulation now.
+    double emuAudioQueuedMs() const;
+    // The frame the UI shows now; empty before the first frame of the
+    // current epoch.
+    const Frame &shownFrame();
+    void adoptFrameEpoch();
+    void publishInput();
+    // The UI thread's emulation work of one loop turn: with the thread,
+    // inline, and while the debugger holds the core inside a frame.
+    void threadedFrame();
+    void stepEmulation();
+    void haltedFrame();
+    // One frame drawn while the UI thread waits in an emulation-thread call.
+    void busyFrame(double seconds, unsigned count);
+    // Give-up predicates for commands: releaseForCall first releases a
+    // debugger halt; haltGiveUp gives up as soon as the core halts.
+    EmuThread::GiveUp releaseForCall();
+    EmuThread::GiveUp haltGiveUp() const;
+    // Runs frames on this thread (inline); only the last renders video.
+    void runInlineFrames(int32_t frames);
+    // Core messages become notices.
+    void takeCoreMessages();
+    // Runs fn as one command on the thread that owns the core: submitted to
+    // the emulation thread, called here when none runs (or this is it), not
+    // at all when the thread was abandoned. True when it ran.
+    bool runOnCore(const std::function<void()> &fn, const EmuThread::GiveUp &giveUp);
+    // The predicate of a command that must not run on a halted core: with
+    // the thread running a halt is released first.
+    EmuThread::GiveUp commandGiveUp();
+    // The debugger holds the game halted and emulation runs inline: such a
+    // command is refused.
+    bool haltedInline();
+    // The refusal notice of a halted game.
+    void toastHalted();
+
+    // Events (app_events.cpp): the program's own events and dropped files;
+    // the rest of the routing comes with the interactive loop.
+    void handleEvent(const SDL_Event &event, bool headlessRun);
+
+    // The content session (app_content.cpp).
+    void handleDrop(const std::string &path);
+    bool openContent(const std::string &path);
+    bool openContentImpl(const std::string &path, std::shared_ptr<const ips::Cartridge> cartridge);
+    bool openContentOnCore(const std::string &path, std::string &error, std::vector<std::string> &messages,
+                           const std::vector<uint8_t> *image, const std::string &identity);
+    void closeContent();
+    bool reset();
+    bool reloadContent();
+    bool testRestartGiveUp();
+    void addRecent(const std::string &path);
+
+    // BIOS boots (app_bios.cpp).
+    void applyBios();
+    bool importBios(const std::string &path, bool acceptBySize);
+    bool openNoContent();
+
+    // The homebrew workflow's part of a load (app_session_hooks.cpp).
+    DebugBoot planDebugBoot(const std::string &path);
+    void armDebugBootOnCore(const DebugBoot &plan);
+    void finishDebugBoot(const DebugBoot &plan, bool loaded, const std::string &path);
+
+    // Operations of later parts of the content session, called from here.
+    void attachGdbHostOnCore();
+    void haltWait();
+    void syncDebug();
+    void pollContentChange();
+    // An on-screen notice; kind 1 confirmation, 2 refusal or warning, 3
+    // failure. A headless run also prints it.
+    void toast(const std::string &text, double seconds, int kind);
+    bool loadState(int32_t slot);
+    // Save-state slots and resume (app_states.cpp).
+    void offerResume();
+    void invalidateThumbs();
+    void guardSwap();
+    void updateTitle();
     // Writes the automatic state when one is due; giveUp ends a wait on the
     // emulation thread.
     bool autoSave(const EmuThread::GiveUp &giveUp);
@@ -207,6 +368,27 @@ public:
     int32_t bootRole = 0;         // 1 when --boot-bios named "cart"
     std::atomic<uint64_t> audioFramesProduced{0};
 
+    // The content session.
+    std::shared_ptr<const ips::Cartridge> patchedCart; // the running game's patched image, or null
+    bool reloading = false;
+    bool launchNoResume = false;      // the open under way offers no resume
+    std::atomic<bool> sessionHardcore{false};
+    std::atomic<bool> hardcoreNextGame{false}; // kept by the debugger synchronisation
+    std::atomic<bool> gdbStubEnabled{false};
+    bool optionOverrideError = false;
+    int32_t restartGiveUps = -1;      // CX_TEST_RESTART_GIVEUPS; -1 until read
+    uint32_t discChangesSeen = 0;     // the core host's disc-change count already followed
+
+    // Input hand-over to the core and its latency measure.
+    CoreInput emuInput;               // the emulation thread's copy
+    uint64_t inputPublishNs = 0;      // under inputHandOver.mutex; 0 when none waits
+    uint64_t pendingKeyNs = 0;        // first key event since the last inline poll
+    uint64_t inputToPresentNs = 0;    // a key event waiting to be seen on screen
+    std::atomic<uint64_t> inputLatencySumNs{0};
+    std::atomic<uint64_t> inputLatencyCount{0};
+    bool imguiWantsKeyboard = false;
+    neuro::AgentPlayer agentPlayer;
+
     // Start-up and shutdown state.
     bool headless = false;
     bool sdlUp = false;
@@ -221,6 +403,43 @@ public:
     // instance 1 without one (the interactive loop says so).
     bool instanceUnlocked = false;
     uint64_t perfFrequency = 1; // never 0, so now() never divides by zero
+
+    // Emulation: the run's state, the frame hand-over and the counters.
+    bool fastForward = false;
+    bool paused = false;
+    TripleBuffer frames;
+    Frame inlineFrame;                   // the core host's frame when no thread runs
+    std::atomic<uint64_t> frameEpoch{0}; // one more per content open
+    uint64_t lastPublishedSerial = 0;    // thread that runs frames
+    uint64_t adoptedEpoch = 0;           // UI thread
+    std::atomic<uint64_t> lastDisplayTick{0};
+    uint64_t pacedTick = 0;              // thread that runs frames
+    bool pacedLocked = false;            // thread that runs frames
+    double gridRatio = 1.0;              // thread that runs frames
+    std::atomic<bool> fastForwardCopy{false};
+    std::atomic<bool> muteCopy{false};
+    std::atomic<uint64_t> coreTicks{0};  // performance-counter ticks in runFrame
+    std::atomic<uint64_t> framesSinceOpen{0};
+    uint64_t framesSeen = 0;
+    int32_t slowCallMs = 0;              // CX_TEST_SLOW_CALL_MS, 0 to 5000
+    InlineClock inlineClock;
+    bool inlineGridValid = false;        // the display published a step grid this turn
+    double inlineGridPhase = 0.0;        // s, SDL nanosecond clock
+    bool swapInterval = false;
+    std::atomic<uint64_t> lastInputStamp{0}; // frame stamp the last input poll kept
+    uint64_t pendingInputStamp = 0;
+    std::deque<std::pair<uint64_t, uint64_t>> latencyQueue; // {publication, stamp}, at most 64
+    PendingLoad pendingLoad;
+    uint64_t titleFrames = 0;            // frames for the title's frame rate
+    uint64_t toastCount = 0;             // every notice ever added
+    std::deque<Notice> notices;          // at most kMaxNotices, oldest first
+    static constexpr size_t kMaxNotices = 6;
+    ResumePrompt resumePrompt;
+    DisplayGridShare displayShare;
+    double displayResumedAt = 0.0;       // now() when the debugger last let the game go on
+    std::atomic<uint64_t> takeTimeNs{0}; // the late latch's take point; 0 when none
+    std::atomic<uint64_t> takePeriodNs{0};
+    std::unique_ptr<EmuClient> emuClient; // made by the first startEmuThread
 
 private:
     // Removes the temporary data directory this run made, once.

@@ -3,6 +3,7 @@
 // short names and the save-state block.
 #include "common/byteorder.h"
 #include "cartridges/jaggd_fs.h"
+#include "tests/support/content_helpers.h"
 #include "tests/support/temp_dir.h"
 
 #include <unistd.h>
@@ -154,8 +155,14 @@ TEST_F(SdCard, RefusedPathsNeverCreateAnything)
     const std::string longName(256, 'n');
     const char *paths[] = {"../escaped", "a/../../escaped", "a/..", "x*y", "/../escaped", "1:..", longName.c_str(),
                            "a/missing/new"};
+    content_test::LogCapture log;
     for (const char *p : paths)
         EXPECT_EQ(JGDFSOpen(p, JGDFS_WRITE | JGDFS_CREATE_ALWAYS), -1) << p;
+    EXPECT_TRUE(content_test::Logged(RETRO_LOG_WARN,
+                                     "[JGD] SD card: path \"a/../../escaped\" refused -- not a name inside the card folder\n"))
+        << content_test::DumpLog();
+    EXPECT_TRUE(content_test::Logged(RETRO_LOG_WARN,
+                                     "[JGD] SD card: path \"1:..\" refused -- not a name inside the card folder\n"));
     EXPECT_FALSE(Exists(Path("escaped")));
     EXPECT_FALSE(Exists(Path("jaggd-sd/a/missing")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
@@ -166,6 +173,27 @@ TEST_F(SdCard, RefusedPathsNeverCreateAnything)
     const int slot = JGDFSOpen(name255.c_str(), JGDFS_WRITE | JGDFS_CREATE_NEW);
     EXPECT_GE(slot, 0);
     JGDFSClose(slot);
+}
+
+// Only the first 16 refused paths since the card folder was set are logged,
+// then one line says the rest are not; game bytes show as printable text.
+TEST_F(SdCard, RefusedPathsAreLoggedForTheFirstSixteen)
+{
+    ASSERT_EQ(JGDFSCardIn(), 1);
+    content_test::LogCapture log;
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(JGDFSOpen("a\x01" "b/../x", JGDFS_READ), -1);
+    size_t lines = 0;
+    for (const auto &l : content_test::CapturedLog())
+        lines += l.text == "[JGD] SD card: path \"a?b/../x\" refused -- not a name inside the card folder\n";
+    EXPECT_EQ(lines, 16u);
+    EXPECT_TRUE(content_test::Logged(RETRO_LOG_WARN, "[JGD] SD card: further refused paths are not logged\n"));
+    JGDFSSetRoot(root.c_str());
+    content_test::CapturedLog().clear();
+    EXPECT_EQ(JGDFSOpen("..", JGDFS_READ), -1);
+    EXPECT_TRUE(content_test::Logged(RETRO_LOG_WARN,
+                                     "[JGD] SD card: path \"..\" refused -- not a name inside the card folder\n"))
+        << "a new card folder starts the count again";
 }
 
 TEST_F(SdCard, RelativePathsStayUnder256Characters)

@@ -146,6 +146,32 @@ TEST(PngDecode, JoinsSplitIdatChunks)
     EXPECT_EQ(d.rows(), px);
 }
 
+// An empty IDAT ahead of the data (or between its parts) adds nothing; one
+// alone is a file without image data.
+TEST(PngDecode, SkipsEmptyIdatChunks)
+{
+    const Bytes px = Pattern(4 * 3 * 3, 5);
+    const Bytes z = Zlib(Raw(px, 12));
+    Bytes f = Signature();
+    Chunk(f, "IHDR", Ihdr(4, 3, 2));
+    Chunk(f, "IDAT", {});
+    Chunk(f, "IDAT", Bytes(z.begin(), z.begin() + 3));
+    Chunk(f, "IDAT", {});
+    Chunk(f, "IDAT", Bytes(z.begin() + 3, z.end()));
+    Chunk(f, "IEND", {});
+    Decoded d(f);
+    ASSERT_EQ(d.reason, nullptr);
+    EXPECT_EQ(d.rows(), px);
+
+    Bytes onlyEmpty = Signature();
+    Chunk(onlyEmpty, "IHDR", Ihdr(2, 2, 2));
+    Chunk(onlyEmpty, "IDAT", {});
+    Chunk(onlyEmpty, "IEND", {});
+    Decoded e(onlyEmpty);
+    EXPECT_STREQ(e.reason, "corrupt");
+    EXPECT_EQ(e.img.rows, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Rejections
 

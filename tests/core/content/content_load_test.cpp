@@ -709,6 +709,44 @@ TEST_F(LoadTest, DebugStubOptions)
     }
 }
 
+// A load over loaded content (as a front-end switching games does), or after
+// a failed load, takes over the output buffers of the same size instead of
+// allocating them again; the frame still starts black.
+TEST_F(LoadTest, ReloadTakesOverTheOutputBuffersOfTheSameSize)
+{
+    Start();
+    ASSERT_TRUE(Load("/games/cart.j64", CartImage()));
+    uint32_t *const frame = videoBuffer;
+    int16_t *const samples = sampleBuffer;
+    frame[100] = 0x00123456u;
+    samples[3] = 77;
+    cx_buffer_calloc = FailingCalloc;
+    failFrameBytesAtLeast = 1;  // any new frame buffer would be refused
+    ASSERT_TRUE(Load("/games/cart.j64", CartImage()));
+    EXPECT_EQ(videoBuffer, frame);
+    EXPECT_EQ(sampleBuffer, samples);
+    EXPECT_EQ(videoBuffer[100], 0xFF000000u);
+    EXPECT_EQ(videoBuffer[video_buffer_alloc_pixels - 1], 0xFF000000u);
+    EXPECT_EQ(sampleBuffer[3], 0);
+
+    std::vector<uint8_t> aboveRam(0x40, 0);
+    PutBE16(aboveRam, 0, 0x601A);
+    aboveRam[0x1C] = 'J', aboveRam[0x1D] = 'A', aboveRam[0x1E] = 'G';
+    PutBE16(aboveRam, 0x20, 2);
+    PutBE32(aboveRam, 0x22, 0x300000);
+    EXPECT_FALSE(Load("/games/x.jag", aboveRam));
+    ExpectNothingLoaded("failed load");
+    ASSERT_TRUE(Load("/games/cart.j64", CartImage())) << "the failed load's buffers serve the next";
+    EXPECT_EQ(videoBuffer, frame);
+
+    // A different size allocates anew (and the allocator is asked).
+    cx_buffer_calloc = calloc;
+    fe.SetVariable("corvane_internal_resolution", "2x");
+    ASSERT_TRUE(Load("/games/cart.j64", CartImage()));
+    EXPECT_EQ(video_buffer_alloc_pixels, 4 * CX_FRAME_PIXELS_1X);
+    retro_unload_game();
+}
+
 TEST_F(LoadTest, InternalResolutionAndAllocationFailures)
 {
     struct Case

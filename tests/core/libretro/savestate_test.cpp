@@ -200,6 +200,7 @@ struct RefusedCase
 {
     const char *name;
     void (*corrupt)(Stream &s, size_t *size);
+    const char *why = "its event times are out of range or the line event is missing";  // the log line's reason
 };
 
 void SetTime(Stream &s, double t)
@@ -212,15 +213,15 @@ void SetTime(Stream &s, double t)
 }
 
 const RefusedCase kRefused[] = {
-    {"Magic", [](Stream &s, size_t *) { s[3] = 'D'; }},
-    {"VersionZero", [](Stream &s, size_t *) { PutLE32(s.data() + 4, 0); }},
-    {"Version18", [](Stream &s, size_t *) { PutLE32(s.data() + 4, 18); }},
-    {"Short", [](Stream &, size_t *size) { *size = 0x25FFFF; }},
+    {"Magic", [](Stream &s, size_t *) { s[3] = 'D'; }, "not a Corvane state (no SSXC mark)"},
+    {"VersionZero", [](Stream &s, size_t *) { PutLE32(s.data() + 4, 0); }, "version 0, this build reads 1 to 17"},
+    {"Version18", [](Stream &s, size_t *) { PutLE32(s.data() + 4, 18); }, "version 18, this build reads 1 to 17"},
+    {"Short", [](Stream &, size_t *size) { *size = 0x25FFFF; }, "2490367 bytes, fewer than any version holds"},
     {"V9Short", [](Stream &s, size_t *size) {
          PutLE32(s.data() + 4, 9);
          *size = 0x260000;
-     }},
-    {"V17Short", [](Stream &, size_t *size) { *size = 0x27FFFF; }},
+     }, "2490368 bytes, fewer than version 9 holds"},
+    {"V17Short", [](Stream &, size_t *size) { *size = 0x27FFFF; }, "2621439 bytes, fewer than version 17 holds"},
     {"NaNTime", [](Stream &s, size_t *) { SetTime(s, NAN); }},
     {"InfiniteTime", [](Stream &s, size_t *) { SetTime(s, INFINITY); }},
     {"HalflineAboveASecond", [](Stream &s, size_t *) { SetTime(s, 1.5e6); }},
@@ -260,7 +261,12 @@ TEST_F(SaveStateTest, RefusedStreamsLeaveTheMachineAlone)
         c.corrupt(s, &size);
         const uint32_t ram = MainRamCRC();
         const uint32_t eeprom0 = eeprom_ram[0];
+        fe.ClearRecords();
         EXPECT_FALSE(retro_unserialize(s.data(), size)) << c.name;
+        EXPECT_EQ(fe.CountLogs(std::string("[state] refusing savestate: ") + c.why +
+                               " -- the running machine is left as it was\n"),
+                  1u)
+            << c.name;
         EXPECT_EQ(MainRamCRC(), ram) << c.name;
         EXPECT_EQ(eeprom_ram[0], eeprom0) << c.name;
     }

@@ -343,10 +343,14 @@ TEST(TableAllocationDeathTest, FailureIsLoggedBeforeStopping)
 
 // ---- the table's life cycle ------------------------------------------------
 
-TEST_F(DecodeTest, DoneFreesTheDecodedTableAndResetRebuildsIt)
+// Done puts the decoded table aside (it is the same for every power-on) and
+// the next reset takes it back and rebuilds the dispatch table from it.
+TEST_F(DecodeTest, DoneSetsTheDecodedTableAsideAndResetRebuildsFromIt)
 {
     const cpuop_func movepLong = cpuFunctionTable[0x0148];
     ASSERT_NE(movepLong, IllegalOpcode);
+    const struct instr *decoded = table68k;
+    const int mnemonic = table68k[0x0148].mnemonic;
     m68k_done();
     EXPECT_EQ(table68k, nullptr);
     EXPECT_EQ(cpuFunctionTable[0x0148], movepLong);  // the dispatch table stays
@@ -357,6 +361,8 @@ TEST_F(DecodeTest, DoneFreesTheDecodedTableAndResetRebuildsIt)
     testbus::poke32(4, 0x1000);
     m68k_pulse_reset();
     ASSERT_NE(table68k, nullptr);
+    EXPECT_EQ(table68k, decoded) << "the table set aside, not a new decode";
+    EXPECT_EQ(table68k[0x0148].mnemonic, mnemonic);
     EXPECT_EQ(cpuFunctionTable[0x0148], movepLong);
     EXPECT_EQ(regs.pc, 0x1000u);
     EXPECT_GE(nr_cpuop_funcs, 1580);

@@ -34,7 +34,7 @@ protected:
         regs.specialFlags = M68K_SPCFLAG_DEBUG_HALT;
         regs.sliceRemaining = -12;
         regs.irqCyclesOwed = 56;
-        initialCycles = 0x01020304;
+        initialCycles = 0x00010304;  // within a field's worth, as loads keep it
         checkForIRQToHandle = 1;
         IRQLevelToHandle = 4;
     }
@@ -65,7 +65,7 @@ TEST_F(StateTest, SaveWritesEveryFieldAtItsOffset)
         {64, 0x00AA0001}, {68, 0x00BB0002}, {76, 3}, {80, 6}, {84, 1}, {88, 0}, {92, 1},
         {96, 0}, {100, 1}, {104, 0x00123456}, {108, M68K_SPCFLAG_DEBUG_HALT}, {112, 0},
         {116, 0}, {120, 0xFFFFFFF4}, {124, 56}, {128, 0xFFFFFFFF}, {132, 0xFFFFFFFF},
-        {136, 0x01020304}, {140, 1}, {144, 4},
+        {136, 0x00010304}, {140, 1}, {144, 4},
     };
     for (const auto &l : longs)
         EXPECT_EQ(le32(buf + l.offset), l.value) << "offset " << l.offset;
@@ -280,6 +280,32 @@ TEST_F(StateTest, DamagedLevelsAndFlagsAreNormalised)
     EXPECT_EQ(regs.haltedByStop, 1);
     m68k_get_reg(nullptr, 17);
     EXPECT_EQ(regs.srImage & 0xD8E0, 0);  // no bit outside S, mask and the flags
+}
+
+// Cycle counts of billions (a damaged or hostile state) would keep the next
+// slice running for minutes: they are held to a field's worth.
+TEST_F(StateTest, DamagedCycleCountsAreHeldToAFieldsWorth)
+{
+    struct Case {
+        uint32_t slice, owed, initial;
+        int32_t wantSlice, wantOwed, wantInitial;
+    } const cases[] = {
+        {0xC8C8C8C8, 0xC8C8C8C8, 0xC8C8C8C8, -0x100000, 0, -0x100000},
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x100000, 0x100000, 0x100000},
+        {0xFFFFFF00, 112, 5000, -256, 112, 5000},  // ordinary values stay
+    };
+    for (const Case &c : cases) {
+        distinctState();
+        uint8_t buf[kBlock];
+        M68KStateSave(buf);
+        putLe32(buf + 120, c.slice);
+        putLe32(buf + 124, c.owed);
+        putLe32(buf + 136, c.initial);
+        M68KStateLoad(buf);
+        EXPECT_EQ(regs.sliceRemaining, c.wantSlice) << std::hex << c.slice;
+        EXPECT_EQ(regs.irqCyclesOwed, c.wantOwed) << std::hex << c.owed;
+        EXPECT_EQ(initialCycles, c.wantInitial) << std::hex << c.initial;
+    }
 }
 
 } // namespace

@@ -167,7 +167,9 @@ std::vector<Test> parse(const uint8_t *data, size_t size, std::string &error)
         size_t nameEnd = end ? openBlock(c, kNameMagic, "name", why) : 0;
         if (nameEnd) {
             uint32_t len = c.u32();
-            if (!c.ok || len > nameEnd - c.pos) {
+            // A block of only size and magic holds no length: the cursor is
+            // already past its end, and the room left must not wrap.
+            if (!c.ok || c.pos > nameEnd || len > nameEnd - c.pos) {
                 why = "name runs past its block";
                 nameEnd = 0;
             } else {

@@ -189,6 +189,25 @@ TEST(VectorReader, BlockSmallerThanItsFixedFieldsIsAnError)
     }
 }
 
+// A name block of only its size and magic, followed by a length the buffer
+// does not hold: the length sits outside the block, so it is an error and no
+// bytes past the block (or the buffer) are copied.
+TEST(VectorReader, NameBlockTooSmallForItsLengthIsAnError)
+{
+    const Bytes good = twoTests();
+    const size_t name = 8 + 8, nameLen = name + 8;  // file header, test header
+    ASSERT_EQ(good.b[nameLen], 5) << "layout changed";
+    for (uint32_t len : {5u, 0x1000u, 0xFFFFFFF0u}) {
+        Bytes o = good;
+        o.patch32(name, 8);
+        o.patch32(nameLen, len);
+        std::string err;
+        auto tests = vectors::parse(o.b.data(), o.b.size(), err);
+        EXPECT_NE(err.find("test 0: name runs past its block"), std::string::npos) << len << ": " << err;
+        EXPECT_TRUE(tests.empty()) << len;
+    }
+}
+
 TEST(VectorReader, RealFileParsesCompletely)
 {
     std::string path = vectorDir() + "/MOVE.w.json.bin";

@@ -192,4 +192,40 @@ TEST_F(CheatRunTest, UnsupportedSizeWarnsAndWritesNothing)
     EXPECT_NE(fe.FindLog("[Corvane] cheat: unsupported write size 3 at 0x001000\n", RETRO_LOG_WARN), nullptr);
 }
 
+// A code that is not understood, or one past the full list, is skipped with
+// a warning naming the cheat; blank pieces between separators say nothing.
+TEST_F(CheatRunTest, SkippedCodesAreReportedOnce)
+{
+    Start();
+    CheatList list;
+    cheat_list_reset(&list);
+    fe.ClearRecords();
+    const std::string text = "00FF1234+ +\r\n+G0001234+" + std::string(40, ' ') + "00FF12345678901234567";
+    cheat_list_set(&list, 3, 1, text.c_str());
+    EXPECT_EQ(Applied(list), (std::vector<Poke>{{0x00FF12, 0x34, 1}}));
+    EXPECT_NE(fe.FindLog("[Corvane] cheat 3: code 'G0001234' not understood -- skipped\n", RETRO_LOG_WARN), nullptr);
+    EXPECT_NE(fe.FindLog("[Corvane] cheat 3: code '                        ...' not understood -- skipped\n",
+                         RETRO_LOG_WARN),
+              nullptr);
+    EXPECT_EQ(fe.FindLog("code '' not understood"), nullptr);
+    EXPECT_EQ(fe.FindLog("code ' ' not understood"), nullptr);
+
+    // Ten bad codes: four quoted, then one total.
+    fe.ClearRecords();
+    std::string bad;
+    for (int i = 0; i < 10; i++)
+        bad += "XYZ+";
+    cheat_list_set(&list, 4, 1, bad.c_str());
+    EXPECT_NE(fe.FindLog("[Corvane] cheat 4: 10 codes not understood in all -- skipped\n", RETRO_LOG_WARN), nullptr);
+
+    std::string many;
+    for (int i = 0; i < CHEAT_LIST_MAX + 5; i++)
+        many += "00100000+";
+    fe.ClearRecords();
+    cheat_list_set(&list, 5, 1, many.c_str());
+    EXPECT_EQ(list.count, (uint32_t)CHEAT_LIST_MAX);
+    EXPECT_NE(fe.FindLog("[Corvane] cheat 5: the list of 256 codes is full -- 6 codes skipped\n", RETRO_LOG_WARN),
+              nullptr);
+}
+
 }  // namespace

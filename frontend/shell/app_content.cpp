@@ -1,0 +1,342 @@
+// The content session: a dropped or launched file becomes a running game;
+// the game is closed, reset and reloaded. Every operation here runs on the
+// UI thread; what touches the core is one command on the thread that owns
+// it.
+#include "shell/app.h"
+
+#include "desktop/platform.h"
+
+#include <SDL3/SDL_timer.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+namespace cx {
+
+namespace {
+
+constexpr size_t kMaxRecent = 10;
+
+// The error text of a failed load names files by their full paths; a
+// notice names them only by their folder-less names.
+std::string withoutFolder(std::string text, const std::string &path)
+{
+    const std::string folder = pathDir(path);
+    if (folder.empty())
+        return text;
+    for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+        text.erase(at, folder.size());
+    return text;
+}
+
+}  // namespace
+
+bool App::runOnCore(const std::function<void()> &fn, const EmuThread::GiveUp &giveUp)
+{
+    if (emu.state.load() == EmuThread::StateAbandoned)
+        return false;
+    return emu.submit(
+        [&fn] {
+            fn();
+            return true;
+        },
+        EmuCommands::App, giveUp);
+}
+
+EmuThread::GiveUp App::commandGiveUp()
+{
+    // releaseForCall releases a halt of a running thread and otherwise
+    // hands back haltGiveUp.
+    return releaseForCall();
+}
+
+bool App::haltedInline()
+{
+    return debug.halted && !emu.active();
+}
+
+void App::handleDrop(const std::string &path)
+{
+    if (path.empty())
+        return;
+    if (pathExt(path) == "ips") {
+        openIpsPatch(path, std::string());
+        return;
+    }
+    if (bios::importRole(path) != bios::None) {
+        importBios(path, false);
+        return;
+    }
+    host.noteWaitingRead("isLoaded");
+    if (host.isLoaded())
+        runOnCore([this] { host.flushSaveRam(false); }, haltGiveUp());
+    openContentImpl(path, nullptr);
+}
+
+bool App::openContent(const std::string &path)
+{
+    return openContentImpl(path, nullptr);
+}
+
+bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Cartridge> cartridge)
+{
+    if (haltedInline()) {
+        toastHalted();
+        return false;
+    }
+    sessionHardcore.store(achievements.hardcoreNextGame());
+    const std::string file = absolutePath(path);
+
+    std::vector<uint8_t> replaced;
+    const std::vector<uint8_t> *image = nullptr;
+    std::string identity;
+    if (cartridge) {
+        identity = ips::identity(cartridge->resultSha256);
+        image = &cartridge->patched;
+    } else {
+        identity = ips::replacedIdentity(file, replaced);
+        if (!identity.empty())
+            image = &replaced;
+    }
+
+    if (tvShell && tvShell->menuOpen)
+        tvShell->closeMenu();
+    input.clearHolds();
+    resumePrompt = ResumePrompt();
+    pendingLoad = PendingLoad();
+
+    const EmuThread::GiveUp giveUp = commandGiveUp();
+    if (!reloading)
+        autoSave(giveUp);
+    for (std::string &boot : bootBiosFiles)
+        boot.clear();
+    bootRole = 0;
+    const DebugBoot plan = planDebugBoot(file);
+
+    std::string error;
+    std::vector<std::string> messages;
+    bool loaded = false;
+    runOnCore(
+        [&] {
+            loaded = openContentOnCore(file, error, messages, image, identity);
+            if (loaded)
+                armDebugBootOnCore(plan);
+        },
+        giveUp);
+
+    debug.rearmBreakpoints();
+    finishDebugBoot(plan, loaded, file);
+    if (!loaded && error.empty())
+        error = "the debugger halted the game again";
+    host.noteWaitingRead("isLoaded");
+    if (!loaded && !host.isLoaded())
+        patchedCart.reset();
+    host.pinSnapshot();
+    discChangesSeen = host.pinned.discChangeCount;
+    if (emu.active())
+        adoptFrameEpoch();
+
+    if (!loaded) {
+        toast("Could not open " + pathStem(file) + ": " + withoutFolder(error, file), 5.0, 3);
+        fprintf(stderr, "open failed: %s\n", error.c_str());
+        return false;
+    }
+
+    for (const std::string &message : messages)
+        toast("--option: " + message, 8.0, 3);
+    paused = false;
+    syncEmuFlags();
+    inlineClock = InlineClock();
+    inlineClock.lastStep = now();
+    controlsOverlayOnLoad(*this);
+    patchedCart = cartridge;
+    if (!cartridge) {
+        addRecent(file);
+        library.noteLaunched(file);
+    }
+    invalidateThumbs();
+    debug.viewSerial.fetch_add(1);
+    discordNoteGameStarted(*this);
+    host.noteWaitingRead("displayName");
+    toast("Loaded " + (emu.active() ? host.pinned.displayName : host.displayName), 3.0, 1);
+    if (!reloading && !launchNoResume && !plan.breakAtBoot)
+        offerResume();
+    saveConfig();
+    return true;
+}
+
+bool App::openContentOnCore(const std::string &path, std::string &error, std::vector<std::string> &messages,
+                            const std::vector<uint8_t> *image, const std::string &identity)
+{
+    if (slowCallMs > 0)
+        SDL_Delay((uint32_t)slowCallMs);
+    host.setDirectories(paths.systemDir, paths.savesDir);
+    applyBios();
+    frameEpoch.fetch_add(1);
+    framesSinceOpen.store(0);
+    pendingLoad.frameMark = emu.framesRun.load() + 2;
+    gdbStubEnabled.store(false);
+
+    if (!host.loadContent(path, error, image, identity)) {
+        achievements.onContentClosed();
+        cheatsOnClose(*this);
+        return false;
+    }
+
+    optionOverrideError = false;
+    for (const std::string &problem : host.checkOverrides(true)) {
+        optionOverrideError = true;
+        fprintf(stderr, "option error: %s\n", problem.c_str());
+        messages.push_back(problem);
+    }
+    for (const std::string &problem : host.checkOverrides(false))
+        fprintf(stderr, "option warning (saved setting ignored): %s\n", problem.c_str());
+
+    const double rate = host.onOwner() ? host.avInfo.timing.sample_rate : host.published.sampleRate;
+    audio.open(rate);
+    audio.setVolume(settings.volume);
+    audio.targetMs.store(settings.audioTargetMs);
+    audio.clear();
+    audio.setPaused(false);
+
+    input.setContent(!identity.empty() ? identity : contentIdentity(path));
+    applyPortDevices(*this);
+
+    achievements.onContentLoaded();
+    cheatsAfterLoad(*this);
+    host.publishSnapshot();
+
+    bool registered = false;
+    for (const OptionDef &def : host.defs)
+        registered |= def.key == "corvane_gdb_stub";
+    gdbStubEnabled.store(registered && host.optionValueFor("corvane_gdb_stub", "disabled") == "enabled");
+    if (registered) {
+        const auto lock = host.locks.find("corvane_gdb_stub");
+        if (lock != host.locks.end())
+            gdbStubEnabled.store(lock->second == "enabled");
+    }
+    attachGdbHostOnCore();
+    return true;
+}
+
+void App::closeContent()
+{
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded())
+        return;
+    if (haltedInline()) {
+        toastHalted();
+        return;
+    }
+    if (tvShell && tvShell->menuOpen)
+        tvShell->closeMenu();
+    input.clearHolds();
+    resumePrompt = ResumePrompt();
+    pendingLoad = PendingLoad();
+
+    const EmuThread::GiveUp giveUp = commandGiveUp();
+    autoSave(giveUp);
+    const bool ran = runOnCore(
+        [this] {
+            host.unloadContent();
+            gdbStubEnabled.store(false);
+            achievements.onContentClosed();
+            cheatsOnClose(*this);
+            audio.clear();
+            input.setContent(std::string());
+            frameEpoch.fetch_add(1);
+            host.publishSnapshot();
+        },
+        giveUp);
+    if (!ran) {
+        debug.rearmBreakpoints();
+        toastHalted();
+        return;
+    }
+    patchedCart.reset();
+    host.pinSnapshot();
+    if (emu.active())
+        adoptFrameEpoch();
+    debug.viewSerial.fetch_add(1);
+    invalidateThumbs();
+}
+
+bool App::reset()
+{
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded())
+        return false;
+    if (haltedInline()) {
+        toastHalted();
+        return false;
+    }
+    if (testRestartGiveUp()) {
+        toastHalted();
+        return false;
+    }
+    // Break at boot again only where the debugger may run this game.
+    const bool bootHalt = config.getBool("debug.break_at_boot", false) && debug.tableAttached &&
+                          debug.contentLoaded && !debug.hardcore && !hardcoreNextGame.load();
+    const bool ran = runOnCore(
+        [this, bootHalt] {
+            host.reset();
+            achievements.onReset();
+            if (bootHalt)
+                debug.armBootHaltOnCore();
+            debug.rearmBreakpoints();
+        },
+        commandGiveUp());
+    debug.rearmBreakpoints();
+    debug.viewSerial.fetch_add(1);
+    if (ran)
+        toast("Reset", 3.0, 1);
+    else
+        toastHalted();
+    return ran;
+}
+
+bool App::reloadContent()
+{
+    host.noteWaitingRead("isLoaded");
+    const std::string file = host.loadedPath();
+    const bool loaded = host.isLoaded();
+    if (file.empty())
+        return loaded ? openNoContent() : false;
+    if (loaded && testRestartGiveUp()) {
+        toastHalted();
+        return false;
+    }
+    reloading = true;
+    const bool opened = openContentImpl(file, patchedCart);
+    reloading = false;
+    return opened;
+}
+
+bool App::testRestartGiveUp()
+{
+    if (restartGiveUps < 0) {
+        const char *text = getenv("CX_TEST_RESTART_GIVEUPS");
+        const long value = text ? strtol(text, nullptr, 10) : 0;
+        restartGiveUps = (int32_t)std::clamp(value, 0L, (long)INT32_MAX);
+    }
+    if (restartGiveUps == 0)
+        return false;
+    --restartGiveUps;
+    return true;
+}
+
+void App::addRecent(const std::string &path)
+{
+    std::vector<std::string> &recent = settings.recent;
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > kMaxRecent)
+        recent.resize(kMaxRecent);
+    g_openLastDir = pathDir(path);
+    if (!headless)
+        platform::noteRecent(path);
+}
+
+}  // namespace cx

@@ -1,0 +1,132 @@
+// The UI thread's emulation work of one loop turn: with the emulation thread
+// it publishes input and collects what the thread did; without it, it runs
+// the frames itself on the inline pacing clock.
+#include "shell/app.h"
+
+#include <SDL3/SDL_timer.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace cx {
+
+namespace {
+
+constexpr size_t kLatencyQueueLimit = 64;
+
+}  // namespace
+
+void App::publishInput()
+{
+    uint64_t consumed;
+    {
+        std::lock_guard<std::mutex> lock(inputHandOver.mutex);
+        consumed = inputHandOver.consumed;
+        inputHandOver.consumed = 0;
+    }
+    const bool keyboard = !(imguiUp && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard);
+    input.poll(keyboard, (uint32_t)consumed);
+    const uint64_t publication = inputHandOver.publish(input.current, pendingInputStamp);
+    if (pendingInputStamp != 0 && perf.active) {
+        if (latencyQueue.size() >= kLatencyQueueLimit)
+            latencyQueue.pop_front();
+        latencyQueue.emplace_back(publication, pendingInputStamp);
+    }
+    pendingInputStamp = 0;
+}
+
+void App::takeCoreMessages()
+{
+    for (const OsdMessage &message : host.takeMessages())
+        toast(message.text, message.durationMs / 1000.0, message.level);
+}
+
+void App::threadedFrame()
+{
+    publishInput();
+    host.pinSnapshot();
+    netplay.afterFrame();
+
+    const uint64_t run = emu.framesRun.load();
+    const uint64_t n = run - framesSeen;
+    framesSeen = run;
+    perf.framesThisTurn += n;
+    if (perf.measuring)
+        perf.framesInWindow += n;
+    titleFrames += n;
+
+    const uint64_t ticks = coreTicks.exchange(0);
+    if (ticks != 0 && perf.measuring) {
+        const double ms = (double)ticks * 1000.0 / (double)perfFrequency;
+        perf.retroRunMs += ms;
+        perf.retroRunMaxMs = std::max(perf.retroRunMaxMs, ms);
+    }
+
+    if (pendingLoad.active && run >= pendingLoad.frameMark) {
+        pendingLoad.active = false;
+        loadState(pendingLoad.slot);
+    }
+    takeCoreMessages();
+}
+
+void App::runInlineFrames(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        host.videoEnabled = i == count - 1;
+        if (!fastForward)
+            audio.update(true);
+        attachGdbHostOnCore();
+        const uint64_t started = SDL_GetPerformanceCounter();
+        host.runFrame();
+        if (perf.measuring) {
+            const double ms = (double)(SDL_GetPerformanceCounter() - started) * 1000.0 / (double)perfFrequency;
+            perf.retroRunMs += ms;
+            perf.retroRunMaxMs = std::max(perf.retroRunMaxMs, ms);
+            perf.framesInWindow += 1;
+        }
+        perf.framesThisTurn += 1;
+        achievements.afterFrame();
+        netplay.afterFrame();
+        titleFrames += 1;
+        framesSinceOpen.fetch_add(1);
+    }
+}
+
+void App::stepEmulation()
+{
+    const double period = 1.0 / std::max(host.avInfo.timing.fps, 1.0);
+    InlineStepInput in;
+    in.now = now();
+    in.period = period;
+    host.noteWaitingRead("isLoaded");
+    in.canRun = host.isLoaded() && !paused && !debug.halted;
+    in.fastForward = fastForward;
+    in.gridValid = inlineGridValid;
+    in.gridOffset = (double)SDL_GetTicksNS() / 1e9 - inlineGridPhase;
+    in.swapInterval = swapInterval;
+    inlineGridValid = false;
+    const int32_t count = planInlineStep(inlineClock, in);
+    if (!in.canRun)
+        return;
+    if (count > 0) {
+        runInlineFrames(count);
+        debug.fillViews();
+        host.videoEnabled = true;
+        if (!fastForward)
+            settleInlineStep(inlineClock, now(), period);
+        if (pendingLoad.active) {
+            pendingLoad.countdown -= std::min<uint32_t>(pendingLoad.countdown, (uint32_t)count);
+            if (pendingLoad.countdown == 0) {
+                pendingLoad.active = false;
+                loadState(pendingLoad.slot);
+            }
+        }
+    } else {
+        host.videoEnabled = true;
+    }
+    takeCoreMessages();
+}
+
+}  // namespace cx

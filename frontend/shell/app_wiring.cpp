@@ -1,0 +1,166 @@
+// The hooks through which the core host, the input manager and the debug
+// session call back into the application. Every hook captures only the
+// App's address; the App outlives all of them.
+#include "shell/app.h"
+
+#include <SDL3/SDL_timer.h>
+
+#include <stdio.h>
+
+#include <mutex>
+
+namespace cx {
+
+namespace {
+
+// A key event older than this when it reaches the core is not a latency
+// sample: the game was paused or the window was in the background.
+constexpr uint64_t kLatencyWindowNs = 250000000;
+
+constexpr int32_t kReasonStep = 2;
+constexpr int32_t kReasonWatchpoint = 4;
+
+}  // namespace
+
+// Adds one latency sample when the stamp is recent enough.
+static void noteInputLatency(App &app, uint64_t stampNs)
+{
+    const uint64_t clock = SDL_GetTicksNS();
+    if (clock < stampNs || clock - stampNs > kLatencyWindowNs)
+        return;
+    app.inputLatencySumNs.fetch_add(clock - stampNs);
+    app.inputLatencyCount.fetch_add(1);
+}
+
+static void audioSink(App &app, const int16_t *samples, size_t count)
+{
+    app.audioFramesProduced.fetch_add(count);
+    bool drop;
+    if (app.host.ownerSet())
+        drop = app.fastForwardCopy.load(std::memory_order_relaxed) || app.muteCopy.load(std::memory_order_relaxed);
+    else
+        drop = app.fastForward || app.settings.mute;
+    if (!drop)
+        app.audio.push(samples, (uint32_t)count);
+}
+
+static void inputPoll(App &app)
+{
+    if (app.host.ownerSet()) {
+        uint64_t publishedNs;
+        {
+            std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
+            app.emuInput = app.inputHandOver.input;
+            app.inputHandOver.input.clearMotion();
+            app.inputHandOver.consumed += 1;
+            publishedNs = app.inputPublishNs;
+            app.inputPublishNs = 0;
+            app.lastInputStamp.store(app.inputHandOver.firstStamp, std::memory_order_relaxed);
+            app.inputHandOver.firstStamp = 0;
+        }
+        if (publishedNs != 0)
+            noteInputLatency(app, publishedNs);
+        const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
+        if (agent.buttons != 0)
+            app.emuInput.addControls(0, agent);
+        return;
+    }
+    if (app.pendingKeyNs != 0) {
+        noteInputLatency(app, app.pendingKeyNs);
+        if (app.inputToPresentNs == 0)
+            app.inputToPresentNs = app.pendingKeyNs;
+        app.pendingKeyNs = 0;
+    }
+    app.input.poll(!app.imguiWantsKeyboard, 1);
+    const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
+    if (agent.buttons != 0)
+        app.input.addAgentControls(agent);
+}
+
+static void onHaltNotice(App &app, int32_t target, uint32_t address, int32_t reason)
+{
+    if (reason == kReasonStep)
+        return;
+    char text[160];
+    snprintf(text, sizeof text,
+             reason == kReasonWatchpoint ? "Watchpoint: %s touched $%06X - F9 continues, F10 steps"
+                                         : "Halted: %s at $%06X - F9 continues, F10 steps",
+             dbgTargetName(target).c_str(), (unsigned)address);
+    app.toast(text, 4.0, 1);
+}
+
+void App::wireHost()
+{
+    App *app = this;
+    // 1 to 7: the core host's audio, input and option hooks.
+    host.audioSink = [app](const int16_t *samples, size_t count) { audioSink(*app, samples, count); };
+    host.inputPoll = [app] { inputPoll(*app); };
+    input.onMessage = [app](const std::string &text) { app->toast(text, 3.0, 1); };
+    host.lockPolicy = [app](const std::string &key, std::string &value) {
+        // Achievements hardcore keeps the GDB stub off whatever the user chose.
+        if (key == "corvane_gdb_stub" && app->hardcoreNextGame.load()) {
+            value = "disabled";
+            return true;
+        }
+        return lockedCoreOptionFor(key, value, app->input.portFlags[0], app->input.portFlags[1]);
+    };
+    host.inputState = [app](unsigned port, unsigned device, unsigned index, unsigned id) -> int16_t {
+        if (app->host.ownerSet())
+            return app->emuInput.state(port, device, index, id);
+        return app->input.state(port, device, index, id);
+    };
+    host.audioStatus = [app](bool &active, unsigned &occupancy, bool &underrunLikely) {
+        app->audio.bufferStatus(active, occupancy, underrunLikely);
+    };
+    host.valueListener = [app](const std::string &key, const std::string &value, bool erased) {
+        if (erased)
+            app->config.erase("opt." + key);
+        else
+            app->config.set("opt." + key, value);
+    };
+
+    // 8: the core's debugger table; start-up turns verbose logging back on
+    // afterwards, so the hand-over itself stays quiet.
+    host.verbose = false;
+    host.debugIfaceListener = [app](const void *table) {
+        app->debug.onCoreIface(table);
+        if (!app->host.ownerSet())
+            app->debug.syncCore();
+    };
+
+    // 9 to 13: the debug session's ways to the core and the interface.
+    debug.callCoreHook = [app](std::function<void()> fn) { app->emu.submit(std::move(fn), EmuCommands::Debug); };
+    debug.postCoreHook = [app](std::function<void()> fn) { app->emu.debugPost(std::move(fn)); };
+    debug.haltedFrameHook = [app] { app->haltedFrame(); };
+    debug.quitTest = [app] { return app->quitting.load() || g_signalQuit.load(); };
+    debug.core.wake = [app] { app->emu.debugPost([] {}); };
+    debug.registerPlaceholderTools();
+
+    // 14 to 17: halt and resume, on the emulation thread and on the UI.
+    debug.core.haltListeners.push_back([app](int32_t target, uint32_t address, int32_t reason) {
+        app->audio.setPaused(true);
+        if (reason != kReasonStep)
+            fprintf(stderr, "[debug] halt: %s at $%06X (%s)\n", dbgTargetName(target).c_str(), (unsigned)address,
+                    dbgReasonName(reason).c_str());
+    });
+    debug.core.resumeListeners.push_back([app] {
+        app->audio.clear();
+        // The sound stays held only while the game itself is paused.
+        app->audio.setPaused(app->paused && !app->headless);
+    });
+    debug.haltListeners.push_back(
+        [app](int32_t target, uint32_t address, int32_t reason) { onHaltNotice(*app, target, address, reason); });
+    debug.resumeListeners.push_back([app] {
+        {
+            std::lock_guard<std::mutex> lock(app->displayShare.mutex);
+            app->displayShare.active = false;
+            app->displayShare.refreshCount = 0;
+            app->displayShare.lastSwapNs = 0;
+        }
+        app->displayResumedAt = app->now();
+    });
+
+    addDebugTools(*this);
+}
+
+}  // namespace cx
