@@ -60,28 +60,10 @@ static const uint32_t kSnapshotTrigger = 0xF1B276;
 static inline bool InRam(uint32_t a) { return a - DSP_RAM_BASE < DSP_RAM_SIZE; }
 static inline bool InRegs(uint32_t a) { return a - DSP_REG_BASE < 0x20; }
 
-void DSPUpdateRegisterBanks(void)
-{
-    if ((dsp_flags & RISC_FLAG_REGPAGE) && !(dsp_flags & RISC_FLAG_IMASK)) {
-        dsp_reg = dsp_reg_bank_1;
-        dsp_alternate_reg = dsp_reg_bank_0;
-    } else {
-        dsp_reg = dsp_reg_bank_0;
-        dsp_alternate_reg = dsp_reg_bank_1;
-    }
-}
+void DSPUpdateRegisterBanks(void) { RiscUpdateRegisterBanks(DSPRegisterFile()); }
 
 // ---------------------------------------------------------------------------
 // Registers
-
-static uint32_t ReadFlags(void)
-{
-    dsp_flag_z = dsp_flag_z != 0;
-    dsp_flag_c = dsp_flag_c != 0;
-    dsp_flag_n = dsp_flag_n != 0;
-    dsp_flags = (dsp_flags & ~7u) | dsp_flag_z | (dsp_flag_c << 1) | (dsp_flag_n << 2);
-    return dsp_flags & ~RISC_FLAG_CLEARS;
-}
 
 static uint32_t ReadControl(uint32_t who)
 {
@@ -100,7 +82,7 @@ static uint32_t ReadControl(uint32_t who)
 static uint32_t RegRead(uint32_t offset, uint32_t who)
 {
     switch (offset) {
-    case 0x00: return ReadFlags();
+    case 0x00: return RiscReadFlags(DSPRegisterFile());
     case 0x04: return dsp_matrix_control;
     case 0x08: return dsp_pointer_to_matrix;
     case 0x0C: return dsp_data_organization;
@@ -114,14 +96,8 @@ static uint32_t RegRead(uint32_t offset, uint32_t who)
 
 static void WriteFlags(uint32_t v, uint32_t who)
 {
-    uint32_t old = dsp_flags;
-    uint32_t imask = old & v & RISC_FLAG_IMASK;  // a write can only clear IMASK
-    if ((old & RISC_FLAG_IMASK) && !imask)
+    if (RiscStoreFlags(DSPRegisterFile(), v))
         IMASKCleared = 1;
-    dsp_flags = (v & ~RISC_FLAG_IMASK) | imask;
-    dsp_flag_z = v & 1;
-    dsp_flag_c = (v >> 1) & 1;
-    dsp_flag_n = (v >> 2) & 1;
 
     if (who == WHO_DSP) {
         dspFlagsRetireDelay = 2;  // the DSP's own store selects the banks after the next instruction
@@ -130,7 +106,7 @@ static void WriteFlags(uint32_t v, uint32_t who)
         dspFlagsRetireDelay = 0;
     }
 
-    dsp_control &= ~((dsp_flags & RISC_FLAG_CLEARS) >> 3);  // bits 9-13 clear latches 6-10
+    // The DSP's sixth line: bit 17 clears its latch.
     if (dsp_flags & 0x20000)
         dsp_control &= ~DSP_CTRL_LATCH5;
 }
@@ -179,12 +155,6 @@ static void RegWrite(uint32_t offset, uint32_t v, uint32_t who)
     case 0x18: dsp_modulo = v; break;
     default: dsp_div_control = v; break;
     }
-}
-
-static inline uint32_t ReplaceLane(uint32_t v, uint32_t lane, uint32_t byte)
-{
-    uint32_t shift = 8 * (3 - (lane & 3));
-    return (v & ~(0xFFu << shift)) | ((byte & 0xFF) << shift);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,11 +230,11 @@ void DSPWriteByte(uint32_t address, uint8_t data, uint32_t who)
     }
     if (InRegs(address)) {
         if ((address & 0x1F) >= 0x1C) {
-            dsp_div_control = ReplaceLane(dsp_div_control, address, data);
+            dsp_div_control = RiscReplaceLane(dsp_div_control, address, data);
             return;
         }
         uint32_t v = RegRead(address & 0x1C, who);
-        RegWrite(address & 0x1C, ReplaceLane(v, address, data), who);
+        RegWrite(address & 0x1C, RiscReplaceLane(v, address, data), who);
         return;
     }
     JaguarWriteByte(address, data, who);
@@ -284,15 +254,10 @@ void DSPWriteWord(uint32_t address, uint16_t data, uint32_t who)
     }
     if (InRegs(address)) {
         uint32_t offset = address & 0x1F;
-        if (offset == 0x1C) {
-            dsp_div_control = (dsp_div_control & 0x0000FFFF) | ((uint32_t)data << 16);
-        } else if (offset == 0x1E) {
-            dsp_div_control = (dsp_div_control & 0xFFFF0000) | data;
-        } else {
-            uint32_t v = RegRead(offset & 0x1C, who);
-            v = (address & 2) ? (v & 0xFFFF0000) | data : (v & 0x0000FFFF) | ((uint32_t)data << 16);
-            RegWrite(offset & 0x1C, v, who);
-        }
+        if (offset >= 0x1C)
+            RiscStoreDivControlWord(DSPRegisterFile(), offset, data);
+        else
+            RegWrite(offset & 0x1C, RiscMergeWord(RegRead(offset & 0x1C, who), address, data), who);
         return;
     }
     JaguarWriteWord(address, data, who);
@@ -348,8 +313,7 @@ void DSPHandleIRQsNP(void)
     dspFlagsRetireDelay = 0;
 
     dsp_flags |= RISC_FLAG_IMASK;
-    dsp_reg = dsp_reg_bank_0;
-    dsp_alternate_reg = dsp_reg_bank_1;
+    RiscSelectBanks(DSPRegisterFile(), false);
     if (cxs.riscPipelineTiming)
         DSPPipeTimingReset();
 

@@ -3,6 +3,8 @@
 // $F1A120.
 #pragma once
 
+#include "chips/risc_regs.h"
+
 #include <stdint.h>
 
 #define DSP_STATE_SIZE 8729
@@ -10,7 +12,7 @@
 #define DSP_RAM_BASE 0xF1B000u
 #define DSP_REG_BASE 0xF1A100u  // D_FLAGS; the registers end at $F1A11F, D_MACHI is $F1A120
 
-// D_CTRL bits (D_FLAGS shares the bits of G_FLAGS, chips/gpu.h).
+// D_CTRL bits (D_FLAGS bits are in chips/risc_regs.h).
 enum : uint32_t
 {
     DSP_CTRL_GO = 0x01,
@@ -72,6 +74,33 @@ extern int32_t dsp_releaseTimeSlice_flag;
 
 // How often the 68000 bus asked for a catch-up (diagnostics).
 extern uint32_t dspSyncToM68KCalls;
+
+// The DSP's registers as the shared register-file helpers see them.
+inline RiscRegisterFile DSPRegisterFile(void)
+{
+    return RiscRegisterFile{dsp_ram_8,
+                            DSP_RAM_BASE,
+                            DSP_RAM_SIZE,
+                            dsp_pc,
+                            dsp_flags,
+                            dsp_matrix_control,
+                            dsp_pointer_to_matrix,
+                            dsp_data_organization,
+                            dsp_control,
+                            dsp_div_control,
+                            dsp_remain,
+                            dsp_flag_z,
+                            dsp_flag_n,
+                            dsp_flag_c,
+                            dsp_reg_bank_0,
+                            dsp_reg_bank_1,
+                            dsp_reg,
+                            dsp_alternate_reg,
+                            dsp_opcode_first_parameter,
+                            dsp_opcode_second_parameter,
+                            dsp_in_exec,
+                            dsp_releaseTimeSlice_flag};
+}
 
 // The main-RAM snapshot for CX_CDDA_SNAPDIR is taken once per process; set
 // when it was.

@@ -2,32 +2,14 @@
 // 64-entry table, and the variant with memory timing used by the timed loop.
 #include "chips/dsp_ops.h"
 
-#include <array>
-
-const int32_t dsp_convert_zero[32] = {
-    32, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-};
+const int32_t dsp_convert_zero[32] = RISC_QUICK_VALUES;
 
 uint16_t mirror_table[65536];
 uint8_t dsp_branch_condition_table[256];
 
 uint32_t dspops::slotNesting = 0;
 
-namespace {
-
-constexpr std::array<RiscOpcodeHandler, 64> MakeTable()
-{
-    std::array<RiscOpcodeHandler, 64> t{};
-#define DSP_TABLE_ENTRY(n, f) t[n] = f;
-    DSP_OPCODES(DSP_TABLE_ENTRY)
-#undef DSP_TABLE_ENTRY
-    return t;
-}
-
-constexpr std::array<RiscOpcodeHandler, 64> dspOpcode = MakeTable();
-
-}  // namespace
+static constexpr std::array<RiscOpcodeHandler, 64> dspOpcode = RISC_HANDLER_TABLE(DSP_OPCODES);
 
 void dsp_executeOpcode(uint32_t opcode)
 {
@@ -64,9 +46,7 @@ void dsp_executeOpcodeT(uint32_t opcode)
 // The jump conditions and the 16-bit bit-reversal table.
 void dsp_build_branch_condition_table(void)
 {
-    for (uint32_t f = 0; f < 8; f++)
-        for (uint32_t cc = 0; cc < 32; cc++)
-            dsp_branch_condition_table[f * 32 + cc] = risc::BranchTaken(f, cc);
+    risc::FillBranchConditions(dsp_branch_condition_table);
     for (uint32_t i = 0; i < 65536; i++) {
         uint32_t r = 0;
         for (int b = 0; b < 16; b++)

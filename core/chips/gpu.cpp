@@ -72,34 +72,16 @@ static inline void SetRamLong(uint32_t offset, uint32_t v)
     m[3] = (uint8_t)v;
 }
 
-void GPUUpdateRegisterBanks(void)
-{
-    if ((gpu_flags & RISC_FLAG_REGPAGE) && !(gpu_flags & RISC_FLAG_IMASK)) {
-        gpu_reg = gpu_reg_bank_1;
-        gpu_alternate_reg = gpu_reg_bank_0;
-    } else {
-        gpu_reg = gpu_reg_bank_0;
-        gpu_alternate_reg = gpu_reg_bank_1;
-    }
-}
+void GPUUpdateRegisterBanks(void) { RiscUpdateRegisterBanks(GPURegisterFile()); }
 
 // ---------------------------------------------------------------------------
 // Registers
-
-static uint32_t ReadFlags(void)
-{
-    gpu_flag_z = gpu_flag_z != 0;
-    gpu_flag_c = gpu_flag_c != 0;
-    gpu_flag_n = gpu_flag_n != 0;
-    gpu_flags = (gpu_flags & ~7u) | gpu_flag_z | (gpu_flag_c << 1) | (gpu_flag_n << 2);
-    return gpu_flags & ~RISC_FLAG_CLEARS;
-}
 
 // The register long at offset (a multiple of 4, 0-$1C).
 static uint32_t RegRead(uint32_t offset)
 {
     switch (offset) {
-    case 0x00: return ReadFlags();
+    case 0x00: return RiscReadFlags(GPURegisterFile());
     case 0x04: return gpu_matrix_control;
     case 0x08: return gpu_pointer_to_matrix;
     case 0x0C: return gpu_data_organization;
@@ -112,14 +94,7 @@ static uint32_t RegRead(uint32_t offset)
 
 static void WriteFlags(uint32_t v, uint32_t who)
 {
-    uint32_t old = gpu_flags;
-    uint32_t imask = old & v & RISC_FLAG_IMASK;  // a write can only clear IMASK
-    bool imaskCleared = (old & RISC_FLAG_IMASK) && !imask;
-    gpu_flags = (v & ~RISC_FLAG_IMASK) | imask;
-    gpu_flag_z = v & 1;
-    gpu_flag_c = (v >> 1) & 1;
-    gpu_flag_n = (v >> 2) & 1;
-    gpu_control &= ~((gpu_flags & RISC_FLAG_CLEARS) >> 3);  // bits 9-13 clear latches 6-10
+    bool imaskCleared = RiscStoreFlags(GPURegisterFile(), v);
 
     if (who == WHO_GPU) {
         // The GPU's own store selects the banks after the next instruction.
@@ -189,12 +164,6 @@ static void RegWrite(uint32_t offset, uint32_t v, uint32_t who)
     }
 }
 
-static inline uint32_t ReplaceLane(uint32_t v, uint32_t lane, uint32_t byte)
-{
-    uint32_t shift = 8 * (3 - (lane & 3));
-    return (v & ~(0xFFu << shift)) | ((byte & 0xFF) << shift);
-}
-
 // ---------------------------------------------------------------------------
 // Access functions
 
@@ -260,11 +229,11 @@ void GPUWriteByte(uint32_t address, uint8_t data, uint32_t who)
     }
     if (InRegs(address)) {
         if ((address & 0x1F) >= 0x1C) {
-            gpu_div_control = ReplaceLane(gpu_div_control, address, data);
+            gpu_div_control = RiscReplaceLane(gpu_div_control, address, data);
             return;
         }
         uint32_t v = GPUReadLong(address & ~3u, who);
-        RegWrite(address & 0x1C, ReplaceLane(v, address, data), who);
+        RegWrite(address & 0x1C, RiscReplaceLane(v, address, data), who);
         return;
     }
     JaguarWriteByte(address, data, who);
@@ -285,15 +254,10 @@ void GPUWriteWord(uint32_t address, uint16_t data, uint32_t who)
         if (address & 1)
             return;
         uint32_t offset = address & 0x1F;
-        if (offset == 0x1C) {
-            gpu_div_control = (gpu_div_control & 0x0000FFFF) | ((uint32_t)data << 16);
-        } else if (offset == 0x1E) {
-            gpu_div_control = (gpu_div_control & 0xFFFF0000) | data;
-        } else {
-            uint32_t v = GPUReadLong(address & ~3u, who);
-            v = (address & 2) ? (v & 0xFFFF0000) | data : (v & 0x0000FFFF) | ((uint32_t)data << 16);
-            RegWrite(offset & 0x1C, v, who);
-        }
+        if (offset >= 0x1C)
+            RiscStoreDivControlWord(GPURegisterFile(), offset, data);
+        else
+            RegWrite(offset & 0x1C, RiscMergeWord(GPUReadLong(address & ~3u, who), address, data), who);
         return;
     }
     JaguarWriteWord(address, data, who);
@@ -356,8 +320,7 @@ void GPUHandleIRQs(void)
     gpuFlagsIRQPending = 0;
 
     gpu_flags |= RISC_FLAG_IMASK;
-    gpu_reg = gpu_reg_bank_0;
-    gpu_alternate_reg = gpu_reg_bank_1;
+    RiscSelectBanks(GPURegisterFile(), false);
     if (cxs.riscPipelineTiming)
         GPUPipeTimingReset();
 

@@ -2,6 +2,8 @@
 // control registers at $F02100-$F0211F.
 #pragma once
 
+#include "chips/risc_regs.h"
+
 #include <stdint.h>
 
 #define GPU_STATE_SIZE 4416
@@ -18,17 +20,6 @@ enum : uint32_t
     GPU_CTRL_FORCEINT0 = 0x04,
     GPU_CTRL_SINGLE_STEP = 0x08,
     GPU_CTRL_LATCHES = 0x7C0,  // lines 0-4 at bits 6-10
-};
-
-// G_FLAGS bits (shared by D_FLAGS).
-enum : uint32_t
-{
-    RISC_FLAG_Z = 0x01,
-    RISC_FLAG_C = 0x02,
-    RISC_FLAG_N = 0x04,
-    RISC_FLAG_IMASK = 0x08,
-    RISC_FLAG_CLEARS = 0x3E00,  // latch clear requests of lines 0-4, read as 0
-    RISC_FLAG_REGPAGE = 0x4000,
 };
 
 // Local RAM, big-endian.
@@ -91,6 +82,33 @@ extern int32_t gpu_releaseTimeSlice_flag;
 
 // How often the 68000 bus asked for a catch-up (diagnostics).
 extern uint32_t gpuSyncToM68KCalls;
+
+// The GPU's registers as the shared register-file helpers see them.
+inline RiscRegisterFile GPURegisterFile(void)
+{
+    return RiscRegisterFile{gpu_ram_8,
+                            GPU_RAM_BASE,
+                            GPU_RAM_SIZE,
+                            gpu_pc,
+                            gpu_flags,
+                            gpu_matrix_control,
+                            gpu_pointer_to_matrix,
+                            gpu_data_organization,
+                            gpu_control,
+                            gpu_div_control,
+                            gpu_remain,
+                            gpu_flag_z,
+                            gpu_flag_n,
+                            gpu_flag_c,
+                            gpu_reg_bank_0,
+                            gpu_reg_bank_1,
+                            gpu_reg,
+                            gpu_alternate_reg,
+                            gpu_opcode_first_parameter,
+                            gpu_opcode_second_parameter,
+                            gpu_in_exec,
+                            gpu_releaseTimeSlice_flag};
+}
 
 void GPUInit(void);
 void GPUReset(void);

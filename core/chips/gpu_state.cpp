@@ -18,26 +18,12 @@ void GPUInit(void)
 
 void GPUReset(void)
 {
-    // Whatever an idle loop was proven on may have changed.
-    gpu_repeat_state.stage = 0;
-    gpu_idle_effects++;
+    RiscForgetIdleProof(gpu_repeat_state, gpu_idle_effects);
     GPUPipeTimingReset();
     GPUPipeCountersReset();
-    memset(gpu_reg_bank_0, 0, sizeof gpu_reg_bank_0);
-    memset(gpu_reg_bank_1, 0, sizeof gpu_reg_bank_1);
-    gpu_reg = gpu_reg_bank_0;
-    gpu_alternate_reg = gpu_reg_bank_1;
-    gpu_flags = 0;
-    gpu_flag_z = gpu_flag_n = gpu_flag_c = 0;
-    gpu_matrix_control = 0;
-    gpu_pointer_to_matrix = 0;
+    RiscResetRegisters(GPURegisterFile(), 0, 0x00002800);
     gpu_hidata = 0;
-    gpu_remain = 0;
-    gpu_div_control = 0;
     gpu_acc = 0;
-    gpu_data_organization = 0xFFFFFFFF;
-    gpu_pc = GPU_RAM_BASE;
-    gpu_control = 0x00002800;
 
     gpu_in_delay_slot = 0;
     gpu_ds_branch_target = 0;
@@ -46,8 +32,6 @@ void GPUReset(void)
     gpuFlagsIRQPending = 0;
     gpuSliceBudget = gpuSliceSpent = 0;
     gpuExecSliceBudget = gpuExecSliceRemaining = 0;
-    gpu_releaseTimeSlice_flag = 0;
-    gpu_in_exec = 0;
     gpu_ldx_slot = nullptr;
     gpu_load_wb_fixups = 0;
 
@@ -65,103 +49,43 @@ void GPUDone(void)
 // ---------------------------------------------------------------------------
 // Save state
 
+// RAM, PC and the shared records (risc_regs.h) with the GPU's own longs
+// between and after them.
 enum
 {
-    OFS_RAM = 0,
-    OFS_PC = 4096,
-    OFS_ACC = 4100,
-    OFS_REMAIN = 4104,
-    OFS_HIDATA = 4108,
-    OFS_FLAGS = 4112,
-    OFS_MTXC = 4116,
-    OFS_MTXA = 4120,
-    OFS_END = 4124,
-    OFS_CTRL = 4128,
-    OFS_DIVCTRL = 4132,
-    OFS_Z = 4136,
-    OFS_N = 4137,
-    OFS_C = 4138,
-    OFS_BANK0 = 4139,
-    OFS_BANK1 = 4267,
-    OFS_BANKBITS = 4395,
-    OFS_INSTRUCTION = 4396,
-    OFS_FIRST = 4400,
-    OFS_SECOND = 4404,
-    OFS_IN_EXEC = 4408,
-    OFS_RELEASE = 4412,
+    OFS_ACC = GPU_RAM_SIZE + 4,
+    OFS_REMAIN = OFS_ACC + 4,
+    OFS_HIDATA = OFS_REMAIN + 4,
+    OFS_CONTROL_RECORD = OFS_HIDATA + 4,
+    OFS_BANKBITS = OFS_CONTROL_RECORD + RISC_CONTROL_RECORD_SIZE,
+    OFS_INSTRUCTION = OFS_BANKBITS + 1,
+    OFS_FIELD_RECORD = OFS_INSTRUCTION + 4,
 };
-static_assert(OFS_RELEASE + 4 == GPU_STATE_SIZE, "GPU state block size");
+static_assert(OFS_CONTROL_RECORD == 4112 && OFS_BANKBITS == 4395 && OFS_FIELD_RECORD == 4400, "GPU state layout");
+static_assert(OFS_FIELD_RECORD + RISC_FIELD_RECORD_SIZE == GPU_STATE_SIZE, "GPU state block size");
+static const RiscStateLayout kLayout = {OFS_CONTROL_RECORD, OFS_FIELD_RECORD};
 
 uint32_t GPUStateSave(uint8_t *buffer)
 {
-    memcpy(buffer + OFS_RAM, gpu_ram_8, GPU_RAM_SIZE);
-    PutLE32(buffer + OFS_PC, gpu_pc);
+    RiscSaveState(GPURegisterFile(), kLayout, buffer, gpuFlagsRetireDelay);
+    buffer[OFS_BANKBITS] |= gpuFlagsIRQPending ? 8 : 0;
     PutLE32(buffer + OFS_ACC, gpu_acc);
     PutLE32(buffer + OFS_REMAIN, gpu_remain);
     PutLE32(buffer + OFS_HIDATA, gpu_hidata);
-    PutLE32(buffer + OFS_FLAGS, gpu_flags);
-    PutLE32(buffer + OFS_MTXC, gpu_matrix_control);
-    PutLE32(buffer + OFS_MTXA, gpu_pointer_to_matrix);
-    PutLE32(buffer + OFS_END, gpu_data_organization);
-    PutLE32(buffer + OFS_CTRL, gpu_control);
-    PutLE32(buffer + OFS_DIVCTRL, gpu_div_control);
-    buffer[OFS_Z] = gpu_flag_z;
-    buffer[OFS_N] = gpu_flag_n;
-    buffer[OFS_C] = gpu_flag_c;
-    for (int i = 0; i < 32; i++) {
-        PutLE32(buffer + OFS_BANK0 + 4 * i, gpu_reg_bank_0[i]);
-        PutLE32(buffer + OFS_BANK1 + 4 * i, gpu_reg_bank_1[i]);
-    }
-    buffer[OFS_BANKBITS] = (uint8_t)((gpu_reg == gpu_reg_bank_1 ? 1 : 0) | ((gpuFlagsRetireDelay & 3) << 1) |
-                                     (gpuFlagsIRQPending ? 8 : 0));
     PutLE32(buffer + OFS_INSTRUCTION, gpu_instruction);
-    PutLE32(buffer + OFS_FIRST, gpu_opcode_first_parameter);
-    PutLE32(buffer + OFS_SECOND, gpu_opcode_second_parameter);
-    PutLE32(buffer + OFS_IN_EXEC, (uint32_t)gpu_in_exec);
-    PutLE32(buffer + OFS_RELEASE, (uint32_t)gpu_releaseTimeSlice_flag);
     return GPU_STATE_SIZE;
 }
 
 uint32_t GPUStateLoad(const uint8_t *buffer)
 {
-    // Whatever an idle loop was proven on may have changed.
-    gpu_repeat_state.stage = 0;
-    gpu_idle_effects++;
-    // The pipeline model is not saved; carrying its clock over would make the
-    // same state replay differently.
-    GPUPipeTimingReset();
-    memcpy(gpu_ram_8, buffer + OFS_RAM, GPU_RAM_SIZE);
-    gpu_pc = GetLE32(buffer + OFS_PC);
+    RiscForgetIdleProof(gpu_repeat_state, gpu_idle_effects);
+    GPUPipeTimingReset();  // not saved: its clock carried over would replay the state differently
+    gpuFlagsRetireDelay = RiscLoadState(GPURegisterFile(), kLayout, buffer);
+    gpuFlagsIRQPending = gpuFlagsRetireDelay != 0 && (buffer[OFS_BANKBITS] & 8);
     gpu_acc = GetLE32(buffer + OFS_ACC);
     gpu_remain = GetLE32(buffer + OFS_REMAIN);
     gpu_hidata = GetLE32(buffer + OFS_HIDATA);
-    gpu_flags = GetLE32(buffer + OFS_FLAGS);
-    gpu_matrix_control = GetLE32(buffer + OFS_MTXC);
-    gpu_pointer_to_matrix = GetLE32(buffer + OFS_MTXA);
-    gpu_data_organization = GetLE32(buffer + OFS_END);
-    gpu_control = GetLE32(buffer + OFS_CTRL);
-    gpu_div_control = GetLE32(buffer + OFS_DIVCTRL);
-    gpu_flag_z = buffer[OFS_Z] != 0;
-    gpu_flag_n = buffer[OFS_N] != 0;
-    gpu_flag_c = buffer[OFS_C] != 0;
-    for (int i = 0; i < 32; i++) {
-        gpu_reg_bank_0[i] = GetLE32(buffer + OFS_BANK0 + 4 * i);
-        gpu_reg_bank_1[i] = GetLE32(buffer + OFS_BANK1 + 4 * i);
-    }
-    uint8_t bits = buffer[OFS_BANKBITS];
-    gpu_reg = (bits & 1) ? gpu_reg_bank_1 : gpu_reg_bank_0;
-    gpu_alternate_reg = (bits & 1) ? gpu_reg_bank_0 : gpu_reg_bank_1;
-    gpuFlagsRetireDelay = (bits >> 1) & 3;
-    if (gpuFlagsRetireDelay > 2)
-        gpuFlagsRetireDelay = 2;
-    gpuFlagsIRQPending = gpuFlagsRetireDelay != 0 && (bits & 8);
     gpu_instruction = GetLE32(buffer + OFS_INSTRUCTION);
-    gpu_opcode_first_parameter = GetLE32(buffer + OFS_FIRST) & 31;
-    gpu_opcode_second_parameter = GetLE32(buffer + OFS_SECOND) & 31;
-    // The block is loaded between execution calls: no loop is running, and a
-    // stale count would refuse every later catch-up.
-    gpu_in_exec = 0;
-    gpu_releaseTimeSlice_flag = (int32_t)GetLE32(buffer + OFS_RELEASE);
     return GPU_STATE_SIZE;
 }
 
@@ -174,13 +98,8 @@ void GPUSetPC(uint32_t pc) { gpu_pc = pc; }
 uint32_t GPUGetControl(void) { return gpu_control; }
 uint32_t GPUGetFlags(void) { return gpu_flags; }
 void GPUSetFlags(uint32_t flags) { gpu_flags = flags; }
-uint32_t GPUGetReg(uint32_t index) { return index < 32 ? gpu_reg[index] : 0; }
-
-void GPUSetReg(uint32_t index, uint32_t value)
-{
-    if (index < 32)
-        gpu_reg[index] = value;
-}
+uint32_t GPUGetReg(uint32_t index) { return RiscGetReg(GPURegisterFile(), index); }
+void GPUSetReg(uint32_t index, uint32_t value) { RiscSetReg(GPURegisterFile(), index, value); }
 
 void GPUDumpState(const char *tag)
 {

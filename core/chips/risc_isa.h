@@ -17,7 +17,27 @@
 
 #include <stdint.h>
 
+#include <array>
+
 typedef void (*RiscOpcodeHandler)(void);
+
+// The table of quick values, one per value of the first field: the field
+// itself, 0 standing for 32. Each processor keeps its own copy (P::ConvertZero).
+#define RISC_QUICK_VALUES                                                                               \
+    {                                                                                                   \
+        32, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, \
+            26, 27, 28, 29, 30, 31                                                                      \
+    }
+
+// The 64-entry handler table of an X-macro list LIST(X) naming X(n, handler)
+// for every opcode n.
+#define RISC_TABLE_ENTRY(n, f) t[n] = f;
+#define RISC_HANDLER_TABLE(LIST)                 \
+    ([] {                                        \
+        std::array<RiscOpcodeHandler, 64> t{};   \
+        LIST(RISC_TABLE_ENTRY)                   \
+        return t;                                \
+    }())
 
 // Handlers are inlined into the execution loops' switches; the table used
 // for single steps still gets a copy of each.
@@ -386,6 +406,15 @@ inline uint8_t BranchTaken(uint32_t f, uint32_t cc)
     if ((cc & 8) && !x)
         pass = false;
     return pass;
+}
+
+// Fills the 256-entry jump condition table: entry f * 32 + cc is 1 when
+// condition cc holds under flags f.
+inline void FillBranchConditions(uint8_t *table)
+{
+    for (uint32_t f = 0; f < 8; f++)
+        for (uint32_t cc = 0; cc < 32; cc++)
+            table[f * 32 + cc] = BranchTaken(f, cc);
 }
 
 }  // namespace risc

@@ -139,6 +139,13 @@ struct RiscRepeatState
     uint32_t lastHead, lastJump;  // the last loop found in or put into the memo
 };
 extern RiscRepeatState gpu_repeat_state, dsp_repeat_state;
+// Drops a proven idle loop's proof: whatever it rested on may have changed
+// (reset, state load).
+inline void RiscForgetIdleProof(RiscRepeatState &state, uint32_t &effects)
+{
+    state.stage = 0;
+    effects++;
+}
 extern uint32_t gpu_idle_repeat_fires, gpu_idle_repeat_iters, gpu_idle_repeat_opcodes, gpu_idle_repeat_rejects;
 extern uint32_t dsp_idle_repeat_fires, dsp_idle_repeat_iters, dsp_idle_repeat_opcodes, dsp_idle_repeat_rejects;
 
