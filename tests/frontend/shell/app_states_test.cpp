@@ -247,6 +247,18 @@ TEST_F(AppStates, RefusalsAndQuietSaves)
     ExpectNotice(app, "Save state failed: the core cannot save states", 4.0, 3);
     scripted::script().stateSize = kStateSize;
 
+    // A state file that cannot be written: the reason, and no thumbnail.
+    std::filesystem::create_directories(States("Game.slot6.state/taken"));
+    EXPECT_FALSE(app.saveState(6, false, {}));
+    ExpectNotice(app, "Save state failed: cannot write " + app.statePath(6), 4.0, 3);
+    EXPECT_FALSE(Exists(States("Game.slot6.png")));
+    EXPECT_FALSE(app.slotExists(6)) << "a folder is no state";
+    // One that cannot be read.
+    WriteFile(States("Game.slot9.state"), "");
+    EXPECT_FALSE(app.loadState(9));
+    ExpectNotice(app, "Load state failed: cannot read " + app.statePath(9), 4.0, 3);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+
     // The debugger holds the game halted.
     app.debug.halted = true;
     EXPECT_FALSE(app.saveState(5, false, {}));
