@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/text_lines.h"
+
 namespace toolrun {
 
 struct Output
@@ -55,14 +57,7 @@ inline std::string Quote(const std::string &s)
     return q + "'";
 }
 
-inline std::vector<std::string> SplitLines(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
+using testtext::SplitLines;
 
 inline Output Run(const std::string &tool, const std::vector<std::string> &args)
 {
