@@ -46,6 +46,9 @@ std::string fileIdentity(const std::string &path)
 // or a huge file that would hang the interface or exhaust memory.
 bool readPresetBytes(const std::string &path, std::vector<uint8_t> &bytes)
 {
+    // A zero byte would cut the name short and open some other file.
+    if (path.find('\0') != std::string::npos)
+        return false;
     SDL_PathInfo info;
     if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE || info.size > kMaxPresetBytes)
         return false;
@@ -167,6 +170,8 @@ using presetfile::resolveRel;
 
 bool isRegularFile(const std::string &path)
 {
+    if (path.find('\0') != std::string::npos)
+        return false;
     std::error_code ec;
     const fs::file_status st = fs::status(presetfile::fsPath(path), ec);
     return !ec && fs::is_regular_file(st);
@@ -203,7 +208,7 @@ void inspectInto(PresetInfo &info)
     }
     std::error_code ec;
     const fs::file_status st = fs::status(presetfile::fsPath(path), ec);
-    if (ec || !fs::exists(st)) {
+    if (ec || !fs::exists(st) || path.find('\0') != std::string::npos) {
         info.error = "preset not found: " + path;
         return;
     }

@@ -89,6 +89,8 @@ const InspectRow kInspectRows[] = {
     {"a missing shader file after two good passes",
      InspectWith("shaders = 3\nshader0 = a.slang\nshader1 = b.slang\nshader2 = gone.slang\n"), "p.slangp",
      "pass 2: shader file not found: $Dgone.slang", {"$Da.slang", "$Db.slang"}, {}, {}},
+    {"a shader name with a zero byte", InspectWith(std::string("shaders = 1\nshader0 = a.slang\0x\n", 32)), "p.slangp",
+     std::string("pass 0: shader file not found: $Da.slang\0x", 42), {}, {}, {}},
     {"a shader that is a folder", {{"p.slangp", "shaders = 1\nshader0 = d.slang\n"}, {"d.slang", kInspectFolderMark}},
      "p.slangp", "pass 0: shader file not found: $Dd.slang", {}, {}, {}},
     {"pass keys beyond the count are ignored", InspectWith("shaders = 1\nshader0 = a.slang\nshader1 = gone.slang\n"),
