@@ -169,6 +169,26 @@ TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
     EXPECT_TRUE(HasErr(run, "[emu] ui.emu_thread unset -> wanted on"));
 }
 
+TEST_F(CorvaneHeadless, TheBuildDefaultPresetIsBesideTheProgram)
+{
+    const std::string preset =
+        std::filesystem::canonical(std::filesystem::path(CORVANE_EXE).parent_path()).string() +
+        "/shaders/cx-scanlines.slangp";
+    ASSERT_TRUE(std::filesystem::is_regular_file(preset)) << preset;
+    const toolrun::Output run = Corvane({"--headless", "--data-dir", Path("data"), "--shader", "cx-scanlines"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(HasErr(run, "[shader] this run: " + preset + " (--shader)"));
+
+    // Without a choice the default applies quietly and nothing is stored.
+    const toolrun::Output plain = Corvane({"--headless", "--data-dir", Path("data")});
+    EXPECT_EQ(plain.exitCode, 0);
+    for (const std::string &line : plain.errLines)
+        EXPECT_EQ(line.find("[shader]"), std::string::npos) << line;
+    const std::string saved = ReadFile(Path("data") + "/config.ini");
+    EXPECT_EQ(saved.find("shader.preset"), std::string::npos);
+    EXPECT_NE(saved.find("shader.folder="), std::string::npos);
+}
+
 TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
 {
     struct Case {

@@ -356,8 +356,27 @@ TEST_F(AppTest, ShaderOffSwitchesTheChainOffForTheRun)
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(run.Has("[shader] this run: off (--shader)"));
     EXPECT_EQ(app.settings.shaderOverride, "off");
-    EXPECT_FALSE(app.video.chain.on);
-    EXPECT_EQ(app.video.chain.defaultPreset, "cx-scanlines.slangp");
+    EXPECT_FALSE(app.video.chain.enabled);
+    EXPECT_EQ(app.video.chain.buildDefault, "cx-scanlines.slangp");
+}
+
+TEST_F(AppTest, ShaderNameIsResolvedInTheBuiltinFolderForTheRun)
+{
+    std::filesystem::create_directories(Path("shaders"));
+    WriteFile(Path("shaders") + "/cx-scanlines.slangp", "shaders = 1\nshader0 = a.slang\n");
+    WriteFile(Path("shaders") + "/a.slang", "x");
+    cx::ShaderChain::setBuiltinPresetDir(Path("shaders"));
+    cx::App app;
+    cx::CliArgs args = Headless();
+    args.shader = "cx-scanlines";
+    const RunResult run = Run(app, args);
+    cx::ShaderChain::setBuiltinPresetDir("");
+    const std::string preset = Path("shaders") + "/cx-scanlines.slangp";
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Has("[shader] this run: " + preset + " (--shader)"));
+    EXPECT_EQ(app.settings.shaderOverride, preset);
+    EXPECT_TRUE(app.video.chain.enabled);
+    EXPECT_EQ(app.video.chain.presetPath, preset);
 }
 
 TEST_F(AppTest, ThemeFromTheCommandLineIsApplied)
