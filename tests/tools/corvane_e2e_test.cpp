@@ -121,7 +121,9 @@ TEST_F(CorvaneHeadless, TemporaryDataFolderIsGoneAfterTheRun)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    EXPECT_EQ(run.exitCode, 0);
+    // Started up, then refused by the runner for want of content.
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(HasErr(run, "headless: no content given"));
     for (const auto &entry : std::filesystem::directory_iterator(tmp))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
@@ -130,7 +132,7 @@ TEST_F(CorvaneHeadless, DataDirectoryAndItsFoldersStay)
 {
     const std::string data = Path("data");
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
     for (const char *folder : {"", "/saves", "/states", "/system"})
         EXPECT_TRUE(std::filesystem::is_directory(data + folder)) << folder;
 }
@@ -153,7 +155,7 @@ TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
     HeldLocks locks(data, 1, 1);
     ASSERT_EQ(locks.count(), 1u);
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
     EXPECT_TRUE(HasErr(run, "[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
     EXPECT_TRUE(std::filesystem::is_directory(data + "/saves/instance-2"));
 }
@@ -164,7 +166,7 @@ TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
     std::filesystem::create_directory(data);
     WriteFile(data + "/config.ini", "");
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
     EXPECT_TRUE(HasErr(run, "[emu] channel=release, emulation thread default on, this run off"));
     EXPECT_TRUE(HasErr(run, "[emu] ui.emu_thread unset -> wanted on"));
 }
