@@ -223,6 +223,31 @@ TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
     }
 }
 
+// Inline, on the emulation thread in batches, and one frame at a time (a
+// mock achievements session, or a Neuro server, which also paces the frames
+// at 60 per second): the same frames, the same result.
+TEST_F(CorvaneHeadlessRuns, EveryWayOfRunningFramesGivesTheSameResult)
+{
+    const std::string a = Content("a.j64", "say");
+    std::filesystem::create_directory(Path("ra"));
+    const std::string line = "HASH " + Hex8(ScriptedHash(40)) + " 320x224 audio_frames=32000 options=2/2 " + a;
+    const std::vector<std::vector<std::string>> modes = {
+        {"--emu-thread", "off"},
+        {"--emu-thread", "on"},
+        {"--emu-thread", "on", "--ra-mock", Path("ra")},
+        {"--emu-thread", "on", "--neuro", "ws://127.0.0.1:9"},
+    };
+    for (const std::vector<std::string> &mode : modes) {
+        std::vector<std::string> args = {a, "--frames", "40"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const toolrun::Output run = Scripted(args);
+        const std::string name = mode.size() > 2 ? mode[2] : mode[1];
+        EXPECT_EQ(run.exitCode, 0) << name;
+        EXPECT_EQ(run.Starting("HASH "), std::vector<std::string>{line}) << name;
+        EXPECT_TRUE(HasErr(run, "[osd] scripted says hello")) << name;
+    }
+}
+
 TEST_F(CorvaneHeadlessRuns, DumpedFrameHoldsTheDeliveredPixels)
 {
     const std::string a = Content("a.j64", "plain");
