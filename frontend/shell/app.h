@@ -33,6 +33,7 @@
 #include "netplay/netplay.h"
 #include "shell/cli.h"
 #include "shell/inline_step.h"
+#include "shell/slot_thumbs.h"
 #include "shell/stall_probe.h"
 #include "tv/tv.h"
 #include "video/video.h"
@@ -61,14 +62,6 @@ extern std::string g_imguiIni;
 // The open-file dialog's filter (one entry) and the folder it opened last.
 extern const SDL_DialogFileFilter g_openFilters[1];
 extern std::string g_openLastDir;
-
-// One cached save-state thumbnail; the App owns the texture.
-struct SlotThumb {
-    uint32_t texture = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int64_t modified = 0; // the PNG's modification time when it was loaded (SDL time)
-};
 
 class App
 {
@@ -175,6 +168,9 @@ public:
     struct ResumePrompt {
         bool open = false;
         int32_t slot = 0;
+        int64_t time = 0;  // the automatic state's modification time (SDL time), 0 when unknown
+        std::string name;  // the game the prompt names
+        std::string disc;  // a playlist's disc to mount before the load; empty: the mounted one
     };
 
     // A state load waiting for frames to run first (a resume after a load).
@@ -311,12 +307,33 @@ public:
     // failure. A headless run also prints it.
     void toast(const std::string &text, double seconds, int kind);
     bool loadState(int32_t slot);
-    bool saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp);
-    std::string statePath(int32_t slot);
-    std::string thumbPath(int32_t slot);
     // Save-state slots and resume (app_states.cpp).
     void offerResume();
     void invalidateThumbs();
+    // The state and thumbnail files of a slot (-1 the automatic state, 0 and
+    // up the numbered slots) for the loaded game; empty below -1.
+    std::string statePath(int32_t slot);
+    std::string thumbPath(int32_t slot);
+    // A game is loaded and the slot's state file exists.
+    bool slotExists(int32_t slot);
+    // The state file's modification time (SDL time), 0 when there is none.
+    int64_t slotTime(int32_t slot);
+    // The slot's thumbnail texture; null without a game, before Dear ImGui
+    // is up, or when the slot has no readable thumbnail.
+    const SlotThumb *slotThumb(int32_t slot);
+    // Saves the slot; quiet shows no notice. An empty giveUp refuses while
+    // the debugger holds the game halted and otherwise gives up at a halt.
+    bool saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp);
+    // Opens the game (unless it runs already) and loads the slot, after
+    // mounting the disc the state was saved with when one is given.
+    void openAndLoadState(const std::string &contentPath, int32_t slot, const std::string &disc);
+    // The interface's answer to the resume prompt.
+    void answerResume(bool yes, bool always);
+    // Puts the disc of the running game's list whose path is disc into the
+    // drive; true when it is the mounted disc afterwards.
+    bool mountStateDisc(const std::string &disc);
+    // Lets the services that identify the game follow a changed disc.
+    void followDiscSwap();
     void guardSwap();
     void updateTitle();
     // Writes the automatic state when one is due; giveUp ends a wait on the
@@ -468,6 +485,7 @@ public:
     uint64_t pendingInputStamp = 0;
     std::deque<std::pair<uint64_t, uint64_t>> latencyQueue; // {publication, stamp}, at most 64
     PendingLoad pendingLoad;
+    int32_t currentSlot = 0;             // the slot the save and load hotkeys use
     uint64_t titleFrames = 0;            // frames for the title's frame rate
     uint64_t toastCount = 0;             // every notice ever added
     std::deque<Notice> notices;          // at most kMaxNotices, oldest first

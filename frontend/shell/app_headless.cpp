@@ -6,7 +6,7 @@
 #include "shell/app.h"
 #include "shell/headless.h"
 
-#include "host/png_file.h"
+#include "host/png_write.h"
 
 #include <SDL3/SDL.h>
 
@@ -265,7 +265,7 @@ void HeadlessRun::dumpFrame()
         return;
     const std::string path = args.dumpFrame + "." + std::to_string(app.headlessResults.size() - 1) + ".png";
     // A picture that cannot be written is left out without a word.
-    writePngXrgb(path, frame.pixels.data(), frame.width, frame.height, frame.width);
+    writePngXrgb(path, frame.pixels.data(), frame.width, frame.height);
 }
 
 LoadOutcome HeadlessRun::stateRoundTrip()

@@ -99,14 +99,6 @@ private:
     std::vector<int> fds_;
 };
 
-bool HasErr(const toolrun::Output &run, const std::string &line)
-{
-    for (const std::string &l : run.errLines)
-        if (l == line)
-            return true;
-    return false;
-}
-
 using CorvaneHeadless = TempDirTest;
 
 TEST_F(CorvaneHeadless, TemporaryDataFolderIsGoneAfterTheRun)
@@ -123,7 +115,7 @@ TEST_F(CorvaneHeadless, TemporaryDataFolderIsGoneAfterTheRun)
         unsetenv("TMPDIR");
     // Started up, then refused by the runner for want of content.
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(HasErr(run, "headless: no content given"));
+    EXPECT_TRUE(run.HasErr("headless: no content given"));
     for (const auto &entry : std::filesystem::directory_iterator(tmp))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
@@ -145,7 +137,7 @@ TEST_F(CorvaneHeadless, SeventeenthCopyIsRefused)
     ASSERT_EQ(locks.count(), 16u);
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasErr(run, "16 copies of Corvane are already running on " + data + "/"));
+    EXPECT_TRUE(run.HasErr("16 copies of Corvane are already running on " + data + "/"));
 }
 
 TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
@@ -156,7 +148,7 @@ TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
     ASSERT_EQ(locks.count(), 1u);
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
     EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
-    EXPECT_TRUE(HasErr(run, "[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
+    EXPECT_TRUE(run.HasErr("[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
     EXPECT_TRUE(std::filesystem::is_directory(data + "/saves/instance-2"));
 }
 
@@ -167,8 +159,8 @@ TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
     WriteFile(data + "/config.ini", "");
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
     EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
-    EXPECT_TRUE(HasErr(run, "[emu] channel=release, emulation thread default on, this run off"));
-    EXPECT_TRUE(HasErr(run, "[emu] ui.emu_thread unset -> wanted on"));
+    EXPECT_TRUE(run.HasErr("[emu] channel=release, emulation thread default on, this run off"));
+    EXPECT_TRUE(run.HasErr("[emu] ui.emu_thread unset -> wanted on"));
 }
 
 TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
@@ -193,7 +185,7 @@ TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const toolrun::Output run = Corvane(args);
         EXPECT_EQ(run.exitCode, c.code) << c.line;
-        EXPECT_TRUE(HasErr(run, c.line)) << c.line;
+        EXPECT_TRUE(run.HasErr(c.line)) << c.line;
         EXPECT_TRUE(run.lines.empty()) << c.line;
     }
 }

@@ -28,33 +28,16 @@ namespace {
 
 const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
 
-toolrun::Output Corvane(std::vector<std::string> args)
+toolrun::Output RunHeadless(std::vector<std::string> args)
 {
     args.insert(args.begin(), "--headless");
     return toolrun::Run(CORVANE_EXE, args);
 }
 
-toolrun::Output Scripted(std::vector<std::string> args)
+toolrun::Output RunScripted(std::vector<std::string> args)
 {
     args.insert(args.begin(), "--headless");
     return toolrun::Run(CORVANE_SCRIPTED_EXE, args);
-}
-
-bool HasErr(const toolrun::Output &run, const std::string &line)
-{
-    for (const std::string &l : run.errLines)
-        if (l == line)
-            return true;
-    return false;
-}
-
-std::vector<std::string> ErrStarting(const toolrun::Output &run, const std::string &prefix)
-{
-    std::vector<std::string> out;
-    for (const std::string &l : run.errLines)
-        if (l.rfind(prefix, 0) == 0)
-            out.push_back(l);
-    return out;
 }
 
 std::string Last(const std::vector<std::string> &lines)
@@ -116,9 +99,9 @@ TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    const toolrun::Output first = Corvane({cart, "--frames", "600"});
-    const toolrun::Output second = Corvane({"--data-dir", Path("other"), cart, "--frames", "600"});
-    const toolrun::Output threaded = Corvane({cart, "--frames", "600", "--emu-thread", "on"});
+    const toolrun::Output first = RunHeadless({cart, "--frames", "600"});
+    const toolrun::Output second = RunHeadless({"--data-dir", Path("other"), cart, "--frames", "600"});
+    const toolrun::Output threaded = RunHeadless({cart, "--frames", "600", "--emu-thread", "on"});
 
     ASSERT_EQ(first.exitCode, 0);
     const std::string hash = first.One("HASH ");
@@ -132,8 +115,8 @@ TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
     EXPECT_EQ(m[4], cart);
     EXPECT_EQ(Last(first.lines), "headless: OK (1 load(s))");
     // The frame is not blank and no check failed.
-    EXPECT_TRUE(ErrStarting(first, "headless: FAIL").empty()) << Last(ErrStarting(first, "headless: FAIL"));
-    const std::vector<std::string> timing = ErrStarting(first, "TIMING 600 frames: loop ");
+    EXPECT_TRUE(first.ErrStarting("headless: FAIL").empty()) << Last(first.ErrStarting("headless: FAIL"));
+    const std::vector<std::string> timing = first.ErrStarting("TIMING 600 frames: loop ");
     ASSERT_EQ(timing.size(), 1u);
     EXPECT_TRUE(std::regex_match(timing[0], std::regex("TIMING 600 frames: loop [0-9.]+ s \\([0-9.]+ fps\\), "
                                                        "retro_run [0-9.]+ s \\([0-9.]+ fps\\), cpu n/a .*")))
@@ -144,14 +127,14 @@ TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
     EXPECT_EQ(threaded.exitCode, 0);
     EXPECT_EQ(threaded.One("HASH "), hash);
     EXPECT_EQ(Last(threaded.lines), "headless: OK (1 load(s), emulation thread)");
-    EXPECT_TRUE(ErrStarting(threaded, "headless: FAIL").empty());
+    EXPECT_TRUE(threaded.ErrStarting("headless: FAIL").empty());
 }
 
 TEST_F(CorvaneHeadlessRuns, DumpedFrameIsTheCoresPicture)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    const toolrun::Output run = Corvane({cart, "--frames", "300", "--dump-frame", Path("out")});
+    const toolrun::Output run = RunHeadless({cart, "--frames", "300", "--dump-frame", Path("out")});
     ASSERT_EQ(run.exitCode, 0);
     const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", "300", "--png", Path("core.png"), cart});
     ASSERT_EQ(core.exitCode, 0);
@@ -176,27 +159,27 @@ TEST_F(CorvaneHeadlessRuns, BadFilesFailToLoadAndNoContentIsRefused)
     std::filesystem::resize_file(empty, 0);
     const std::string missing = Path("missing.j64");
     for (const std::string &file : {empty, missing}) {
-        const toolrun::Output run = Corvane({file});
+        const toolrun::Output run = RunHeadless({file});
         EXPECT_EQ(run.exitCode, 1) << file;
         const std::string stem = std::filesystem::path(file).stem().string();
-        const std::string notice = Last(ErrStarting(run, "[osd] Could not open " + stem + ": "));
+        const std::string notice = Last(run.ErrStarting("[osd] Could not open " + stem + ": "));
         EXPECT_GT(notice.size(), ("[osd] Could not open " + stem + ": ").size()) << "no reason given for " << file;
-        EXPECT_TRUE(HasErr(run, "headless: FAIL could not load " + file)) << file;
+        EXPECT_TRUE(run.HasErr("headless: FAIL could not load " + file)) << file;
         EXPECT_TRUE(run.lines.empty()) << file;
     }
 
-    const toolrun::Output none = Corvane({});
+    const toolrun::Output none = RunHeadless({});
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_TRUE(none.lines.empty());
-    EXPECT_TRUE(HasErr(none, "headless: no content given"));
-    EXPECT_TRUE(ErrStarting(none, "headless: FAIL").empty());
+    EXPECT_TRUE(none.HasErr("headless: no content given"));
+    EXPECT_TRUE(none.ErrStarting("headless: FAIL").empty());
 }
 
 TEST_F(CorvaneHeadlessRuns, BiosBootWithoutABiosFailsHonestly)
 {
-    const toolrun::Output run = Corvane({"--no-content"});
+    const toolrun::Output run = RunHeadless({"--no-content"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasErr(run, "headless: FAIL could not boot the BIOS"));
+    EXPECT_TRUE(run.HasErr("headless: FAIL could not boot the BIOS"));
     EXPECT_TRUE(run.One("HASH ").empty());
 }
 
@@ -208,12 +191,12 @@ TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
     const std::string data = Path("data");
     for (const char *thread : {"off", "on"}) {
         std::filesystem::remove_all(data);
-        const toolrun::Output run = Scripted({"--data-dir", data, a, b, "--frames", "10", "--dump-frame",
+        const toolrun::Output run = RunScripted({"--data-dir", data, a, b, "--frames", "10", "--dump-frame",
                                               Path("out"), "--emu-thread", thread});
         EXPECT_EQ(run.exitCode, 0) << thread;
         const std::string line = "HASH " + Hex8(ScriptedHash(10)) + " 320x224 audio_frames=8000 options=2/2 ";
         EXPECT_EQ(run.Starting("HASH "), (std::vector<std::string>{line + a, line + b})) << thread;
-        EXPECT_EQ(ErrStarting(run, "TIMING 10 frames: ").size(), 2u) << thread;
+        EXPECT_EQ(run.ErrStarting("TIMING 10 frames: ").size(), 2u) << thread;
         EXPECT_TRUE(std::filesystem::is_directory(data + "/saves0")) << thread;
         EXPECT_TRUE(std::filesystem::is_directory(data + "/saves1")) << thread;
         EXPECT_TRUE(Exists(Path("out.0.png"))) << thread;
@@ -240,18 +223,18 @@ TEST_F(CorvaneHeadlessRuns, EveryWayOfRunningFramesGivesTheSameResult)
     for (const std::vector<std::string> &mode : modes) {
         std::vector<std::string> args = {a, "--frames", "40"};
         args.insert(args.end(), mode.begin(), mode.end());
-        const toolrun::Output run = Scripted(args);
+        const toolrun::Output run = RunScripted(args);
         const std::string name = mode.size() > 2 ? mode[2] : mode[1];
         EXPECT_EQ(run.exitCode, 0) << name;
         EXPECT_EQ(run.Starting("HASH "), std::vector<std::string>{line}) << name;
-        EXPECT_TRUE(HasErr(run, "[osd] scripted says hello")) << name;
+        EXPECT_TRUE(run.HasErr("[osd] scripted says hello")) << name;
     }
 }
 
 TEST_F(CorvaneHeadlessRuns, DumpedFrameHoldsTheDeliveredPixels)
 {
     const std::string a = Content("a.j64", "plain");
-    const toolrun::Output run = Scripted({a, "--frames", "3", "--dump-frame", Path("out")});
+    const toolrun::Output run = RunScripted({a, "--frames", "3", "--dump-frame", Path("out")});
     ASSERT_EQ(run.exitCode, 0);
     const std::string bytes = ReadFile(Path("out.0.png"));
     PngImage image{};
@@ -277,7 +260,7 @@ TEST_F(CorvaneHeadlessRuns, CoreStateKeptAcrossLoadsIsCaught)
     };
     for (const Case &c : {Case{"plain", 0}, Case{"keep-state", 1}}) {
         const std::string a = Content("a.j64", c.words + " a"), b = Content("b.j64", c.words + " b");
-        const toolrun::Output run = Scripted({a, b, a, "--frames", "5"});
+        const toolrun::Output run = RunScripted({a, b, a, "--frames", "5"});
         EXPECT_EQ(run.exitCode, c.code) << c.words;
         const std::vector<std::string> hashes = run.Starting("HASH ");
         ASSERT_EQ(hashes.size(), 3u) << c.words;
@@ -288,7 +271,7 @@ TEST_F(CorvaneHeadlessRuns, CoreStateKeptAcrossLoadsIsCaught)
             EXPECT_EQ(first, last);
             EXPECT_EQ(Last(run.lines), "headless: OK (3 load(s))");
         } else {
-            EXPECT_TRUE(HasErr(run, leak)) << Last(run.errLines);
+            EXPECT_TRUE(run.HasErr(leak)) << Last(run.errLines);
             EXPECT_TRUE(run.One("headless: OK").empty());
         }
     }
@@ -297,43 +280,43 @@ TEST_F(CorvaneHeadlessRuns, CoreStateKeptAcrossLoadsIsCaught)
 TEST_F(CorvaneHeadlessRuns, NoFramesGiveNoAudioAndNoPicture)
 {
     const std::string a = Content("a.j64", "plain");
-    const toolrun::Output run = Scripted({a, "--frames", "0"});
+    const toolrun::Output run = RunScripted({a, "--frames", "0"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(ErrStarting(run, "TIMING 0 frames: ").size(), 1u);
+    EXPECT_EQ(run.ErrStarting("TIMING 0 frames: ").size(), 1u);
     EXPECT_EQ(run.One("HASH "), "HASH 811c9dc5 0x0 audio_frames=0 options=2/2 " + a);
-    EXPECT_TRUE(HasErr(run, "headless: FAIL " + a + " produced no audio"));
-    EXPECT_TRUE(HasErr(run, "headless: FAIL " + a + " produced no video frame"));
+    EXPECT_TRUE(run.HasErr("headless: FAIL " + a + " produced no audio"));
+    EXPECT_TRUE(run.HasErr("headless: FAIL " + a + " produced no video frame"));
 }
 
 TEST_F(CorvaneHeadlessRuns, FrameDifferingOnlyInTopBytesIsBlank)
 {
     const std::string blank = Content("blank.j64", "blank");
     const std::string failure = "headless: FAIL " + blank + " ended on a uniform (blank) frame";
-    const toolrun::Output run = Scripted({blank, "--frames", "4"});
+    const toolrun::Output run = RunScripted({blank, "--frames", "4"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasErr(run, failure));
+    EXPECT_TRUE(run.HasErr(failure));
     EXPECT_EQ(run.Starting("HASH ").size(), 1u);
 
-    const toolrun::Output allowed = Scripted({blank, "--frames", "4", "--allow-blank"});
+    const toolrun::Output allowed = RunScripted({blank, "--frames", "4", "--allow-blank"});
     EXPECT_EQ(allowed.exitCode, 0);
-    EXPECT_FALSE(HasErr(allowed, failure));
+    EXPECT_FALSE(allowed.HasErr(failure));
     EXPECT_EQ(Last(allowed.lines), "headless: OK (1 load(s))");
 
     // Blank allowed, but a load that showed nothing still fails.
-    const toolrun::Output none = Scripted({blank, "--frames", "0", "--allow-blank"});
-    EXPECT_TRUE(HasErr(none, "headless: FAIL " + blank + " produced no video frame"));
-    EXPECT_FALSE(HasErr(none, failure));
+    const toolrun::Output none = RunScripted({blank, "--frames", "0", "--allow-blank"});
+    EXPECT_TRUE(none.HasErr("headless: FAIL " + blank + " produced no video frame"));
+    EXPECT_FALSE(none.HasErr(failure));
 }
 
 TEST_F(CorvaneHeadlessRuns, NetplaySkipGives77UnlessSomethingFailed)
 {
     const std::string a = Content("a.j64", "plain"), blank = Content("blank.j64", "blank");
-    const toolrun::Output skipped = Scripted({a, "--frames", "2", "--netplay-expect-discovery", "1"});
+    const toolrun::Output skipped = RunScripted({a, "--frames", "2", "--netplay-expect-discovery", "1"});
     EXPECT_EQ(skipped.exitCode, 77);
     EXPECT_EQ(skipped.Starting("HASH ").size(), 1u);
     EXPECT_TRUE(skipped.One("headless: OK").empty());
 
-    const toolrun::Output failed = Scripted({a, blank, "--frames", "2", "--netplay-expect-discovery", "1"});
+    const toolrun::Output failed = RunScripted({a, blank, "--frames", "2", "--netplay-expect-discovery", "1"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.Starting("HASH ").size(), 2u);
 }
@@ -345,13 +328,13 @@ TEST_F(CorvaneHeadlessRuns, ExpectedHashIsComparedAsWholeText)
     std::string upper = hash;
     for (char &c : upper)
         c = (char)toupper((unsigned char)c);
-    const toolrun::Output right = Scripted({a, "--frames", "6", "--expect-hash", upper});
+    const toolrun::Output right = RunScripted({a, "--frames", "6", "--expect-hash", upper});
     EXPECT_EQ(right.exitCode, 0);
     EXPECT_EQ(Last(right.lines), "headless: OK (1 load(s))");
 
-    const toolrun::Output prefixed = Scripted({a, "--frames", "6", "--expect-hash", "0X" + upper});
+    const toolrun::Output prefixed = RunScripted({a, "--frames", "6", "--expect-hash", "0X" + upper});
     EXPECT_EQ(prefixed.exitCode, 1);
-    EXPECT_TRUE(HasErr(prefixed, "headless: FAIL frame hash " + hash + ", expected 0x" + hash));
+    EXPECT_TRUE(prefixed.HasErr("headless: FAIL frame hash " + hash + ", expected 0x" + hash));
     EXPECT_TRUE(prefixed.One("headless: OK").empty());
 }
 
@@ -380,13 +363,13 @@ TEST_F(CorvaneHeadlessRuns, ChecksThatEndTheRun)
     for (const Case &c : cases) {
         std::vector<std::string> args = {a, b, "--frames", "2"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const toolrun::Output run = Scripted(args);
+        const toolrun::Output run = RunScripted(args);
         EXPECT_EQ(run.exitCode, c.code) << c.args[0];
         for (const std::string &line : c.lines)
-            EXPECT_TRUE(HasErr(run, line)) << c.args[0] << ": " << line;
+            EXPECT_TRUE(run.HasErr(line)) << c.args[0] << ": " << line;
         // The run ends at the first load: no second load, no OK line.
         EXPECT_LE(run.Starting("HASH ").size(), 0u) << c.args[0];
-        EXPECT_EQ(ErrStarting(run, "[osd] Loaded ").size(), 1u) << c.args[0];
+        EXPECT_EQ(run.ErrStarting("[osd] Loaded ").size(), 1u) << c.args[0];
         EXPECT_TRUE(run.One("headless: OK").empty()) << c.args[0];
     }
 }
@@ -394,11 +377,11 @@ TEST_F(CorvaneHeadlessRuns, ChecksThatEndTheRun)
 TEST_F(CorvaneHeadlessRuns, MatchingExpectationsPass)
 {
     const std::string a = Content("a.j64", "plain bios-cart bios-cd");
-    const toolrun::Output run = Scripted({a, "--frames", "2", "--expect-bios", "cart:builtin", "--expect-bios",
+    const toolrun::Output run = RunScripted({a, "--frames", "2", "--expect-bios", "cart:builtin", "--expect-bios",
                                           "cd:file", "--expect-controls-overlay", "hidden", "--option",
                                           "scripted_speed=on", "--print-controls"});
     EXPECT_EQ(run.exitCode, 0) << Last(run.errLines);
-    const std::vector<std::string> bios = ErrStarting(run, "BIOS ");
+    const std::vector<std::string> bios = run.ErrStarting("BIOS ");
     ASSERT_EQ(bios.size(), 2u);
     EXPECT_EQ(bios[0].rfind("BIOS Cart boot ROM: ", 0), 0u) << bios[0];
     EXPECT_EQ(bios[0].find("refused"), std::string::npos) << bios[0];
@@ -421,11 +404,11 @@ TEST_F(CorvaneHeadlessRuns, ChecksThatFailAndGoOn)
         for (const std::vector<std::string> &extra : cases) {
             std::vector<std::string> args = {a, b, "--frames", "2", "--emu-thread", thread};
             args.insert(args.end(), extra.begin(), extra.end());
-            const toolrun::Output run = Scripted(args);
+            const toolrun::Output run = RunScripted(args);
             EXPECT_EQ(run.exitCode, 1) << extra[0] << " " << thread;
             // Both loads ran and reported, each with its own failure.
             EXPECT_EQ(run.Starting("HASH ").size(), 2u) << extra[0] << " " << thread;
-            EXPECT_EQ(ErrStarting(run, "headless: FAIL ").size(), 2u) << extra[0] << " " << thread;
+            EXPECT_EQ(run.ErrStarting("headless: FAIL ").size(), 2u) << extra[0] << " " << thread;
             EXPECT_TRUE(run.One("headless: OK").empty()) << extra[0] << " " << thread;
         }
 }
@@ -434,9 +417,9 @@ TEST_F(CorvaneHeadlessRuns, CoreMessagesAreEchoed)
 {
     const std::string a = Content("a.j64", "say");
     for (const char *thread : {"off", "on"}) {
-        const toolrun::Output run = Scripted({a, "--frames", "20", "--emu-thread", thread});
+        const toolrun::Output run = RunScripted({a, "--frames", "20", "--emu-thread", thread});
         EXPECT_EQ(run.exitCode, 0) << thread;
-        EXPECT_TRUE(HasErr(run, "[osd] scripted says hello")) << thread;
+        EXPECT_TRUE(run.HasErr("[osd] scripted says hello")) << thread;
     }
 }
 
@@ -540,13 +523,12 @@ TEST_F(CorvaneHeadlessRuns, InterruptDuringFramesQuitsCleanlyWithTheCodeSoFar)
 TEST_F(CorvaneHeadlessRuns, BlockedCoreEndsTheProcessAtExit)
 {
     const std::string stuck = Content("stuck.j64", "block-unload");
-    const toolrun::Output run = Scripted({stuck, "--frames", "3", "--emu-thread", "on"});
+    const toolrun::Output run = RunScripted({stuck, "--frames", "3", "--emu-thread", "on"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.Starting("HASH ").size(), 1u);
     EXPECT_EQ(Last(run.lines), "headless: OK (1 load(s), emulation thread)");
-    EXPECT_TRUE(HasErr(run,
-                       "[emu] the emulation thread did not answer within 3 s (the core is blocked); exiting without "
-                       "unloading"));
+    EXPECT_TRUE(run.HasErr("[emu] the emulation thread did not answer within 3 s (the core is blocked); exiting "
+                           "without unloading"));
 }
 
 }  // namespace

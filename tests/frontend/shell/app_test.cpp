@@ -3,6 +3,7 @@
 // start-up decisions and their lines, the early failures with their codes,
 // and a shutdown that may run twice.
 #include "shell/app.h"
+#include "tests/support/text_lines.h"
 
 #include "host/instance.h"
 #include "tests/frontend/host/core_host_fixture.h"
@@ -34,15 +35,6 @@ struct RunResult {
         return false;
     }
 };
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 class AppTest : public CoreHostTest
 {
@@ -81,7 +73,7 @@ protected:
         RunResult result;
         testing::internal::CaptureStderr();
         result.code = app.run(args);
-        result.errLines = Lines(testing::internal::GetCapturedStderr());
+        result.errLines = testtext::SplitLines(testing::internal::GetCapturedStderr());
         return result;
     }
 
