@@ -153,6 +153,31 @@ TEST_F(CorvaneHeadlessRuns, DumpedFrameIsTheCoresPicture)
     PngImageFree(&theirs);
 }
 
+TEST_F(CorvaneHeadlessRuns, JagBallComesBackFromItsStateTheSame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    const toolrun::Output plain = RunHeadless({cart, "--frames", "300"});
+    ASSERT_EQ(plain.exitCode, 0);
+    for (const char *thread : {"off", "on"}) {
+        const std::string data = Path(std::string("data-") + thread);
+        const toolrun::Output run =
+            RunHeadless({"--data-dir", data, cart, "--frames", "300", "--state-roundtrip", "--emu-thread", thread});
+        EXPECT_EQ(run.exitCode, 0) << thread << ": " << Last(run.errLines);
+        std::smatch m;
+        const std::string state = run.One("STATE roundtrip ");
+        ASSERT_TRUE(std::regex_match(state, m, std::regex("STATE roundtrip ([0-9a-f]{8}) ([0-9a-f]{8})"))) << state;
+        EXPECT_EQ(m[1], m[2]) << thread;
+        // The HASH line reports the frame from before the round trip, after
+        // the STATE line.
+        EXPECT_EQ(run.One("HASH "), plain.One("HASH ")) << thread;
+        ASSERT_EQ(run.lines.size(), 3u) << thread;
+        EXPECT_EQ(run.lines[0], state);
+        EXPECT_TRUE(Exists(data + "/states/jag_ball.slot0.state")) << thread;
+        EXPECT_TRUE(Exists(data + "/states/jag_ball.slot0.png")) << thread;
+    }
+}
+
 TEST_F(CorvaneHeadlessRuns, BadFilesFailToLoadAndNoContentIsRefused)
 {
     const std::string empty = Content("empty.j64", "");
@@ -228,6 +253,21 @@ TEST_F(CorvaneHeadlessRuns, EveryWayOfRunningFramesGivesTheSameResult)
         EXPECT_EQ(run.exitCode, 0) << name;
         EXPECT_EQ(run.Starting("HASH "), std::vector<std::string>{line}) << name;
         EXPECT_TRUE(run.HasErr("[osd] scripted says hello")) << name;
+    }
+}
+
+TEST_F(CorvaneHeadlessRuns, StateRoundTripRunsOnEitherThread)
+{
+    const std::string a = Content("a.j64", "states");
+    for (const char *thread : {"off", "on"}) {
+        const toolrun::Output run = RunScripted({"--data-dir", Path(std::string("data-") + thread), a, "--frames",
+                                                 "10", "--state-roundtrip", "--emu-thread", thread});
+        EXPECT_EQ(run.exitCode, 0) << thread << ": " << Last(run.errLines);
+        // Both hashes are of frame 70 of the load: 60 frames after the save,
+        // and 60 after the state of frame 10 came back.
+        const std::string hash = Hex8(ScriptedHash(70));
+        EXPECT_EQ(run.One("STATE roundtrip "), "STATE roundtrip " + hash + " " + hash) << thread;
+        EXPECT_EQ(run.One("HASH ").substr(0, 13), "HASH " + Hex8(ScriptedHash(10))) << thread;
     }
 }
 

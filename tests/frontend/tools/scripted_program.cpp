@@ -16,6 +16,7 @@
 //                 ROM
 //   bios-cd       the core reports that it ran a CD BIOS file of the
 //                 front-end's, and that another one was refused
+//   states        the core can save and load states (of 64 bytes)
 //
 // Any other file gives the scripted core's default picture, which depends
 // only on the frame number since the load.
@@ -49,6 +50,7 @@ struct Behaviour {
     bool blockUnload = false;
     bool biosCart = false;
     bool biosCd = false;
+    bool states = false;
 };
 
 Behaviour g_behaviour;
@@ -74,6 +76,7 @@ const Behaviour &behaviour()
         g_behaviour.blockUnload = hasWord(text, "block-unload");
         g_behaviour.biosCart = hasWord(text, "bios-cart");
         g_behaviour.biosCd = hasWord(text, "bios-cd");
+        g_behaviour.states = hasWord(text, "states");
     }
     return g_behaviour;
 }
@@ -81,6 +84,7 @@ const Behaviour &behaviour()
 void onLoad()
 {
     const Behaviour &b = behaviour();
+    scripted::script().stateSize = b.states ? 64 : 0;
     if (b.biosCart)
         scripted::emit(CX_EVENT_BIOS_IN_USE, CX_BIOS_ROLE_CART, 0x12345678u, CX_BIOS_SOURCE_BUILTIN, 0, "boot ROM");
     if (b.biosCd) {
