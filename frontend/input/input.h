@@ -71,6 +71,11 @@ public:
     bool withholds(int32_t device, const Binding &binding) const;
 };
 
+// The shown flag of the controls overlay.
+struct ControlsOverlayState {
+    bool shown = false;
+};
+
 class InputManager
 {
 public:
@@ -100,6 +105,8 @@ public:
 
     int32_t padFilter = -1;
     std::string contentId;
+    // Set at game start when the controls overlay shows by itself.
+    ControlsOverlayState overlayState;
 };
 
 // Gamepad navigation of desktop windows.
@@ -107,11 +114,6 @@ class DesktopPad
 {
 public:
     bool active = false;
-};
-
-// The shown flag of the controls overlay.
-struct ControlsOverlayState {
-    bool shown = false;
 };
 
 // True (and the value written) for a core option the application forces;

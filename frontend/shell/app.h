@@ -152,6 +152,18 @@ public:
         bool arm = false;
     };
 
+    // One load of a headless run: the final frame and what the core offered.
+    struct HeadlessResult {
+        std::string label;        // the entry as typed, or "(no content)"
+        uint32_t hash = 0;        // frameHash of the shown frame
+        uint32_t width = 0;       // 0 when the core showed no frame
+        uint32_t height = 0;
+        uint64_t audioFrames = 0; // stereo frames since the load's frames began
+        bool blank = false;       // every pixel the same colour
+        uint32_t optionsVisible = 0;
+        uint32_t optionsTotal = 0;
+    };
+
     // The offer to resume from the automatic state after a load.
     struct ResumePrompt {
         bool open = false;
@@ -277,6 +289,9 @@ public:
     void applyBios();
     bool importBios(const std::string &path, bool acceptBySize);
     bool openNoContent();
+    // Boots without content from the BIOS of the role (a file, or the
+    // current choice when path is empty).
+    bool bootBios(int32_t role, const std::string &path);
 
     // The homebrew workflow's part of a load (app_session_hooks.cpp).
     DebugBoot planDebugBoot(const std::string &path);
@@ -328,6 +343,26 @@ public:
     // Runners.
     int runInteractive(const CliArgs &args);
     int runHeadless(const CliArgs &args);
+
+    // The headless runner's frame operations (app_headless_frames.cpp;
+    // frameHash in headless.cpp).
+    // True when the emulation thread ran every frame asked for so far.
+    bool headlessAdvance(uint32_t frames);
+    // Frames with no checks and no output, on the thread or inline.
+    void runHeadlessFrames(uint32_t frames);
+    void runHeadlessFrames60();
+    void headlessAfterFrame();
+    // Paces a run with a Neuro server: frame i starts no earlier than i/60 s
+    // after startTicks (performance counter).
+    void headlessNeuroFrame(uint64_t startTicks, uint32_t frame);
+    // 32-bit FNV-1a over the frame's pixel bytes in memory order.
+    static uint32_t frameHash(const Frame &frame);
+    // Emulated seconds since the content was opened.
+    double runSeconds();
+    // Headless checks of disc handling (app_disc_checks.cpp).
+    bool discSwapHeadlessCheck(const std::string &image);
+    bool discInsertHeadlessCheck(const std::string &image);
+    bool discListHeadlessCheck(uint32_t count);
 
     // Desktop platform layer (desktop/).
     void desktopInit();
@@ -461,6 +496,11 @@ public:
     std::atomic<uint64_t> takeTimeNs{0}; // the late latch's take point; 0 when none
     std::atomic<uint64_t> takePeriodNs{0};
     std::unique_ptr<EmuClient> emuClient; // made by the first startEmuThread
+
+    // The headless run: every load's result, in load order, and the loads
+    // started (numbers their save folders).
+    std::vector<HeadlessResult> headlessResults;
+    uint32_t headlessLoads = 0;
 
 private:
     // Removes the temporary data directory this run made, once.

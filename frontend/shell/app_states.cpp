@@ -40,19 +40,6 @@ std::string hostMountedPath(CoreHost &host)
     return host.published.mountedPath;
 }
 
-// Emulated seconds since the game was opened.
-double secondsPlayed(App &app)
-{
-    double fps;
-    if (app.host.onOwner()) {
-        fps = app.host.avInfo.timing.fps;
-    } else {
-        std::lock_guard<std::mutex> lock(app.host.snapshotMutex);
-        fps = app.host.published.fps;
-    }
-    return (double)app.framesSinceOpen.load() / (fps > 1.0 ? fps : 1.0);
-}
-
 // The file's modification time (SDL time); 0 when it is not a readable file.
 int64_t modifiedTime(const std::string &path)
 {
@@ -197,7 +184,7 @@ bool App::autoSave(const EmuThread::GiveUp &giveUp)
     if (!host.isLoaded() || hostMountedPath(host).empty())
         return false;
     const bool netplayActive = netplay.role.load() != NetOff;
-    if (!lib::shouldAutoSave(settings.resumeMode, achievements.hardcoreActive(), netplayActive, secondsPlayed(*this),
+    if (!lib::shouldAutoSave(settings.resumeMode, achievements.hardcoreActive(), netplayActive, runSeconds(),
                              host.watchdogCount.load() != 0))
         return false;
     return saveState(kAutoSlot, true, giveUp);

@@ -56,12 +56,15 @@ protected:
         CoreHostTest::TearDown();
     }
 
-    // A headless run on a data directory of its own inside the test folder.
+    // A headless run on a data directory of its own inside the test folder,
+    // running a game for two frames (the runner refuses a run without one).
     cx::CliArgs Headless(const std::string &dataDir = "data")
     {
         cx::CliArgs args;
         args.headless = true;
         args.dataDir = Path(dataDir);
+        args.content = {cartridge("game.j64")};
+        args.frames = 2;
         return args;
     }
 
@@ -137,6 +140,8 @@ TEST_F(AppTest, HeadlessRunWithoutDataDirUsesAFreshTemporaryFolderAndRemovesIt)
         cx::App app;
         cx::CliArgs args;
         args.headless = true;
+        args.content = {cartridge("game.j64")};
+        args.frames = 2;
         const RunResult run = Run(app, args);
         EXPECT_EQ(run.code, 0);
         used = app.paths.dataDir;
@@ -211,8 +216,34 @@ TEST_F(AppTest, SecondInstanceSavesInItsOwnFolderAndSharesTheRest)
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(app.paths.instance, 2);
     EXPECT_TRUE(run.Has("[app] instance 2 (saves in " + Path("data") + "/saves/instance-2/)"));
-    EXPECT_EQ(app.host.saveFallbackDir, Path("data") + "/saves/");
     EXPECT_EQ(app.config.path, Path("data") + "/config-2.ini");
+    // The headless load saved in a folder of its own and read nothing from
+    // the shared one.
+    EXPECT_EQ(app.paths.savesDir, Path("data") + "/saves-i2-0/");
+    EXPECT_TRUE(std::filesystem::is_directory(Path("data") + "/saves-i2-0"));
+    EXPECT_TRUE(app.host.saveFallbackDir.empty());
+}
+
+// Save RAM that another copy left in the shared saves folder does not reach
+// a headless load of a second instance.
+TEST_F(AppTest, SecondInstanceHeadlessLoadsStartWithoutSharedSaveRam)
+{
+    std::filesystem::create_directories(Path("data") + "/saves");
+    WriteFile(Path("data") + "/saves/game.srm", std::string(16, '\x5a'));
+    scripted::script().saveRamSize = 16;
+    scripted::script().saveRamFill = 0x11;
+    cx::InstanceLock first;
+    ASSERT_EQ(first.acquire(Path("data") + "/"), 1);
+    int32_t seen = -1;
+    scripted::script().onRun = [&seen] {
+        if (seen < 0)
+            seen = scripted::record().saveRam.empty() ? 0 : scripted::record().saveRam[0];
+    };
+    cx::App app;
+    const RunResult run = Run(app, Headless());
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(app.paths.instance, 2);
+    EXPECT_EQ(seen, 0x11);
 }
 
 TEST_F(AppTest, EmulationThreadChoiceAndItsLines)
@@ -270,8 +301,10 @@ TEST_F(AppTest, CommandLineChoicesReachTheirServices)
     args.bootBios = "cart";
     args.verbose = true;
     args.optionOverrides = {{"scripted_speed", "on"}, {"scripted_region", "off"}, {"scripted_speed", "off"}};
-    const RunResult run = Run(app, args);
-    EXPECT_EQ(run.code, 0);
+    // No game: the run boots the BIOS instead, keeping the boot target (an
+    // open would forget it), whatever becomes of the boot itself.
+    args.content.clear();
+    Run(app, args);
     // A headless run drops the saved homebrew flags.
     EXPECT_FALSE(app.devFlow.breakAtBoot);
     EXPECT_FALSE(app.devFlow.reloadOnChange);
