@@ -1,6 +1,7 @@
 // The program itself, started as a process: exit codes and the first lines
 // of help, version, refusals and the native-menu dump, and headless start-up
 // with SDL's dummy drivers. No window is needed.
+#include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
@@ -169,12 +170,15 @@ TEST_F(CorvaneHeadless, TheBuildDefaultPresetIsBesideTheProgram)
         std::filesystem::canonical(std::filesystem::path(CORVANE_EXE).parent_path()).string() +
         "/shaders/cx-scanlines.slangp";
     ASSERT_TRUE(std::filesystem::is_regular_file(preset)) << preset;
-    const toolrun::Output run = Corvane({"--headless", "--data-dir", Path("data"), "--shader", "cx-scanlines"});
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    const toolrun::Output run =
+        Corvane({"--headless", "--data-dir", Path("data"), "--shader", "cx-scanlines", cart, "--frames", "1", "--allow-blank"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(HasErr(run, "[shader] this run: " + preset + " (--shader)"));
+    EXPECT_TRUE(run.HasErr("[shader] this run: " + preset + " (--shader)"));
 
     // Without a choice the default applies quietly and nothing is stored.
-    const toolrun::Output plain = Corvane({"--headless", "--data-dir", Path("data")});
+    const toolrun::Output plain = Corvane({"--headless", "--data-dir", Path("data"), cart, "--frames", "1", "--allow-blank"});
     EXPECT_EQ(plain.exitCode, 0);
     for (const std::string &line : plain.errLines)
         EXPECT_EQ(line.find("[shader]"), std::string::npos) << line;

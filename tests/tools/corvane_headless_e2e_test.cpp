@@ -3,6 +3,7 @@
 // and the program built with the scripted test core on small files the
 // tests write, whose words choose how that core behaves (see
 // tests/frontend/tools/scripted_program.cpp).
+#include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
@@ -25,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
 
 toolrun::Output RunHeadless(std::vector<std::string> args)
 {
@@ -88,12 +87,6 @@ protected:
 };
 
 // --- the real program on the shared homebrew ---------------------------
-
-#define REQUIRE_HOMEBREW(name)                                                                        \
-    do {                                                                                              \
-        if (!std::filesystem::exists(kHomebrew + "/" + (name)))                                       \
-            GTEST_SKIP() << "test data missing: " << kHomebrew << "/" << (name) << " (../shared/testdata)"; \
-    } while (0)
 
 TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
 {
