@@ -15,7 +15,7 @@ void CoreInput::clearMotion()
     mouseDy = 0;
 }
 
-void CoreInput::addControls(int, const ControlSet &) {}
+void CoreInput::addControls(int, ControlSet) {}
 
 uint64_t InputSnapshot::publish(const CoreInput &, uint64_t)
 {
@@ -48,7 +48,7 @@ int16_t InputManager::state(unsigned, unsigned, unsigned, unsigned) const
 
 void InputManager::poll(bool, uint32_t) {}
 
-void InputManager::addAgentControls(const ControlSet &) {}
+void InputManager::addAgentControls(ControlSet) {}
 
 void InputManager::feedHoldEdges(const SDL_Event &) {}
 

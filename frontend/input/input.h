@@ -5,6 +5,8 @@
 // sees no input.
 #pragma once
 
+#include "input/remap.h"
+
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_scancode.h>
 
@@ -18,19 +20,6 @@ namespace cx {
 class App;
 class Config;
 
-// Controls pressed together (an agent's or a binding's), as a button mask.
-struct ControlSet {
-    uint32_t buttons = 0;
-};
-
-// One binding of a host input to a console control.
-struct Binding {
-    int32_t device = 0;
-    int32_t code = 0;
-    uint32_t control = 0;
-    bool hold = false;
-};
-
 // The per-frame input state the core reads, copied whole between threads.
 struct CoreInput {
     static constexpr int kSlots = 8;
@@ -42,7 +31,7 @@ struct CoreInput {
     int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
     void clearMotion();
     // Adds the controls to joypad slot 0 to 7; other slots are ignored.
-    void addControls(int slot, const ControlSet &controls);
+    void addControls(int slot, ControlSet controls);
 };
 
 // The input published by the UI thread for the emulation thread.
@@ -87,7 +76,7 @@ public:
     void shutdown();
     int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
     void poll(bool keyboardAllowed, uint32_t frames);
-    void addAgentControls(const ControlSet &controls);
+    void addAgentControls(ControlSet controls);
     void feedHoldEdges(const SDL_Event &event);
     // True when the manager consumed the event.
     bool handleEvent(const SDL_Event &event);

@@ -61,7 +61,7 @@ static void inputPoll(App &app)
         if (publishedNs != 0)
             noteInputLatency(app, publishedNs);
         const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
-        if (agent.buttons != 0)
+        if (agent != 0)
             app.emuInput.addControls(0, agent);
         return;
     }
@@ -73,7 +73,7 @@ static void inputPoll(App &app)
     }
     app.input.poll(!app.imguiWantsKeyboard, 1);
     const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
-    if (agent.buttons != 0)
+    if (agent != 0)
         app.input.addAgentControls(agent);
 }
 
