@@ -149,11 +149,6 @@ bool ShaderChain::usePreset(const std::string &path, std::string &error)
     return true;
 }
 
-bool ShaderChain::libraryLoaded() const
-{
-    return impl && impl->handle && impl->loaded;
-}
-
 std::string ShaderChain::builtinPresetDir()
 {
     if (!builtinDirOverride().empty())
