@@ -129,31 +129,6 @@ bool ShaderChain::takeNotice(std::string &out)
     return true;
 }
 
-bool ShaderChain::usePreset(const std::string &path, std::string &error)
-{
-    const PresetInfo info = inspectPreset(path);
-    if (!info.ok) {
-        error = info.error;
-        return false;
-    }
-    // The same preset again keeps the user's parameter values. No runtime is
-    // loaded, so the preset's own parameters cannot be read here.
-    std::vector<ShaderParam> kept;
-    if (path == presetPath)
-        kept = params;
-    params = std::move(kept);
-    presetPath = path;
-    presetFailed = false;
-    rebuildChain = true;
-    lastError.clear();
-    return true;
-}
-
-bool ShaderChain::libraryLoaded() const
-{
-    return impl && impl->handle && impl->loaded;
-}
-
 std::string ShaderChain::builtinPresetDir()
 {
     if (!builtinDirOverride().empty())

@@ -91,11 +91,34 @@ public:
     void notify(const std::string &text);
     // Hands over and clears the pending notice; false when there is none.
     bool takeNotice(std::string &out);
-    // Makes the preset the current one after checking it; false with the
-    // reason in error, and nothing changed. Does not switch shaders on.
+    // Makes the preset the current one after checking it and, with a
+    // runtime, letting the runtime read it and list its parameters (the same
+    // preset again keeps the user's values by name). False with the reason in
+    // error, and nothing changed. Does not switch shaders on.
     bool usePreset(const std::string &path, std::string &error);
-    // True once the shader runtime library is loaded.
+    // Reads the current preset again with the file's parameter values; never
+    // reports (a preset that no longer loads is refused when it is drawn).
+    void reloadPreset();
+    // Every parameter back to its initial value, sent to a built chain.
+    void resetParams();
+    // Sends params[index].value to a built chain; without one the value
+    // waits in params for the next build. An index past the end is ignored.
+    void paramChanged(uint64_t index);
+
+    // Makes sure the shader runtime is loaded if it can be; true when it is.
+    // Searches once (CX_LIBRASHADER, else libraryDirs and the system's
+    // library search) and answers from the record until forced; a loaded
+    // runtime is never replaced. Failures are left in libraryStatus and
+    // libraryDetail.
+    bool probeLibrary(bool force);
+    // True once the shader runtime library is loaded; never probes.
     bool libraryLoaded() const;
+    // The build knows the runtime's interface.
+    static bool builtWithHeaders();
+    // No runtime ships beside the executable.
+    static bool runtimeBundled();
+    // "librashader.so"
+    static const char *libraryFileName();
 
     // The folder of the presets that ship with the program: the override when
     // set, else the program's "shaders/" folder; empty without either.
