@@ -41,20 +41,20 @@ inline cx::ControlSet ctlRange(cx::Ctl first, cx::Ctl last)
 }
 
 // A snapshot description: keys and buttons held, then (axis, value) pairs.
-struct SnapSpec {
+struct SnapInput {
     std::initializer_list<int> keys;
     std::initializer_list<int> buttons;
     std::initializer_list<std::pair<int, int>> axes;
 };
 
-inline cx::DeviceSnapshot snapshotOf(const SnapSpec &spec)
+inline cx::DeviceSnapshot snapshotOf(const SnapInput &input)
 {
     cx::DeviceSnapshot s;
-    for (int k : spec.keys)
+    for (int k : input.keys)
         s.keys[k] = 1;
-    for (int b : spec.buttons)
+    for (int b : input.buttons)
         s.buttons[b] = 1;
-    for (const auto &[axis, value] : spec.axes)
+    for (const auto &[axis, value] : input.axes)
         s.axes[axis] = (int16_t)value;
     return s;
 }
