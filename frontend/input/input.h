@@ -1,9 +1,10 @@
 // Input: the manager that reads keyboards, mice and gamepads into the state
 // the core queries (core_input.h, with the hand-over of that state to the
 // emulation thread), and the desktop's gamepad navigation. The controls and
-// the text of bindings are in remap.h. Devices, the binding store and the
-// overlays are not in this build yet: no pad is read and no control is
-// pressed by the user.
+// the text of bindings are in remap.h, the built-in profiles and their
+// evaluation in profile.h, the user's binding layers in binding_store.h.
+// The manager does not read devices through them yet, and the overlays are
+// not in this build: no pad is read and no control is pressed by the user.
 #pragma once
 
 #include "input/core_input.h"
