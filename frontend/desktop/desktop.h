@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "desktop/commands.h"
+
 union SDL_Event;
 
 namespace cx {
@@ -15,15 +17,6 @@ namespace cx {
 class App;
 
 namespace platform {
-
-// The native command set; 20 toggles the disc tray, 21 selects a disc, 22
-// adds a disc.
-enum class Cmd : int32_t {
-    None = 0,
-    DiscToggleTray = 20,
-    DiscSelect = 21,
-    DiscAdd = 22,
-};
 
 // False: there are no native menus.
 bool nativeMenuActive();
