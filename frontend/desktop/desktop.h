@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop/commands.h"
+#include "desktop/events.h"
 
 union SDL_Event;
 
@@ -20,8 +21,6 @@ namespace platform {
 
 // False: there are no native menus.
 bool nativeMenuActive();
-// True for a "CXNC" user event, filling the command and its argument.
-bool decodeCommandEvent(const SDL_Event &event, Cmd &cmd, int &arg);
 // Adds an opened file to the system's recent-documents list.
 void noteRecent(const std::string &path);
 
