@@ -447,7 +447,8 @@ TEST(MenuModel, EmptyRecentsLeaveTheRecentMenusEmptyAndDisabled)
     EXPECT_TRUE(open->submenu);
     EXPECT_FALSE(open->enabled);
     EXPECT_TRUE(open->children.empty());
-    const MenuItem *recent = menuFind(cx::platform::buildTrayMenu(s), "Recent Games");
+    const std::vector<MenuItem> tray = cx::platform::buildTrayMenu(s);
+    const MenuItem *recent = menuFind(tray, "Recent Games");
     ASSERT_NE(recent, nullptr);
     EXPECT_FALSE(recent->enabled);
     EXPECT_TRUE(recent->children.empty());
@@ -459,15 +460,19 @@ TEST(MenuModel, TwelveRecentsShowTheFirstTenAndClearMenu)
     MenuState s;
     for (int i = 0; i < 12; i++)
         s.recents.push_back("/games/g" + std::to_string(i) + ".j64");
-    const MenuLines open = menuDump(menuFind(cx::platform::buildMenuBar(s).menus[0].children, "Open Recent")->children);
+    const cx::platform::MenuBar bar = cx::platform::buildMenuBar(s);
+    const MenuItem *open = menuFind(bar.menus[0].children, "Open Recent");
+    const std::vector<MenuItem> tray = cx::platform::buildTrayMenu(s);
+    const MenuItem *recent = menuFind(tray, "Recent Games");
+    ASSERT_TRUE(open && recent);
     MenuLines expected;
     for (int i = 0; i < 10; i++)
         expected.push_back("g" + std::to_string(i) + " #2" + (i ? ":" + std::to_string(i) : std::string()));
     expected.push_back("---");
     expected.push_back("Clear Menu #3");
-    EXPECT_EQ(open, expected);
+    EXPECT_EQ(menuDump(open->children), expected);
     expected.resize(10);
-    EXPECT_EQ(menuDump(menuFind(cx::platform::buildTrayMenu(s), "Recent Games")->children), expected);
+    EXPECT_EQ(menuDump(recent->children), expected);
 }
 
 TEST(MenuModel, RecentArgumentIsTheIndexInTheApplicationsOwnList)
@@ -516,7 +521,8 @@ TEST(MenuModel, LoadStateNeedsContentAndAUsedSlot)
         MenuState s;
         s.loaded = r.loaded;
         s.slotUsed = r.slotUsed;
-        const MenuItem *load = menuFind(cx::platform::buildMenuBar(s).menus[1].children, "Load State");
+        const cx::platform::MenuBar bar = cx::platform::buildMenuBar(s);
+        const MenuItem *load = menuFind(bar.menus[1].children, "Load State");
         ASSERT_NE(load, nullptr);
         EXPECT_EQ(load->enabled, r.enabled) << r.loaded << r.slotUsed;
     }
@@ -559,7 +565,9 @@ TEST(MenuModel, ToolNamesEndingInThreeFullStopsShowTheEllipsis)
     MenuState s;
     for (const auto &n : names)
         s.tools.push_back({n[0], true, false});
-    const std::vector<MenuItem> &tools = cx::platform::buildMenuBar(s).menus[3].children;
+    const cx::platform::MenuBar bar = cx::platform::buildMenuBar(s);
+    const std::vector<MenuItem> &tools = bar.menus[3].children;
+    ASSERT_GE(tools.size(), std::size(names));
     for (size_t i = 0; i < std::size(names); i++) {
         EXPECT_EQ(tools[i].label, names[i][1]) << names[i][0];
         EXPECT_EQ(tools[i].cmd, Cmd::ToggleTool);
