@@ -11,11 +11,6 @@ bool nativeMenuActive()
     return false;
 }
 
-bool decodeCommandEvent(const SDL_Event &, Cmd &, int &)
-{
-    return false;
-}
-
 void noteRecent(const std::string &) {}
 
 }  // namespace platform

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "desktop/commands.h"
+#include "desktop/events.h"
+
 union SDL_Event;
 
 namespace cx {
@@ -16,19 +19,8 @@ class App;
 
 namespace platform {
 
-// The native command set; 20 toggles the disc tray, 21 selects a disc, 22
-// adds a disc.
-enum class Cmd : int32_t {
-    None = 0,
-    DiscToggleTray = 20,
-    DiscSelect = 21,
-    DiscAdd = 22,
-};
-
 // False: there are no native menus.
 bool nativeMenuActive();
-// True for a "CXNC" user event, filling the command and its argument.
-bool decodeCommandEvent(const SDL_Event &event, Cmd &cmd, int &arg);
 // Adds an opened file to the system's recent-documents list.
 void noteRecent(const std::string &path);
 
