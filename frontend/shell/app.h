@@ -16,6 +16,7 @@
 #include "debug/debug_session.h"
 #include "desktop/desktop.h"
 #include "desktop/theme.h"
+#include "desktop/theme_custom.h"
 #include "fonts/fonts.h"
 #include "host/audio.h"
 #include "host/config.h"

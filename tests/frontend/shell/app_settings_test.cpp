@@ -327,7 +327,7 @@ TEST_F(AppSettings, ACustomThemeThatCannotBeReadFallsBackToSystem)
     EXPECT_EQ(cx::theme::choiceKey(), "system");
     EXPECT_TRUE(app.applyThemeChoice("nonsense"));
     EXPECT_EQ(cx::theme::choiceKey(), "system");
-    EXPECT_EQ(app.themeStore().folder, app.paths.dataDir + "themes");
+    EXPECT_EQ(app.themeStore().dir, app.paths.dataDir + "themes");
     EXPECT_FALSE(app.themeStore().readOnly);
 
     cx::App second;

@@ -425,7 +425,7 @@ TEST_F(AppTest, ThemeFromTheCommandLineIsApplied)
     EXPECT_EQ(cx::theme::choiceKey(), "system");
     EXPECT_TRUE(app.applyThemeChoice("dark"));
     EXPECT_EQ(cx::theme::choiceKey(), "dark");
-    EXPECT_EQ(app.themeStore().folder, app.paths.dataDir + "themes");
+    EXPECT_EQ(app.themeStore().dir, app.paths.dataDir + "themes");
     EXPECT_FALSE(app.themeStore().readOnly);
     cx::theme::setMode(cx::theme::System);
 }
