@@ -184,6 +184,11 @@ void Config::set(const std::string &key, const std::string &value)
     dirty = true;
 }
 
+bool Config::keyStorable(const std::string &key)
+{
+    return firstBadKeyByte(key) == std::string::npos;
+}
+
 void Config::setInt(const std::string &key, int value)
 {
     set(key, std::to_string(value));

@@ -53,6 +53,9 @@ public:
     // with "=", CR, LF or NUL or a leading "#": written out, such a pair
     // would read back as other keys or as a comment.
     void set(const std::string &key, const std::string &value);
+    // Whether set takes this key (and so whether a name may become part of
+    // one): no "=", CR, LF or NUL and no leading "#".
+    static bool keyStorable(const std::string &key);
     void setInt(const std::string &key, int value);
     void setFloat(const std::string &key, float value);
     void setBool(const std::string &key, bool value);

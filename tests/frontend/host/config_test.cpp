@@ -319,4 +319,22 @@ TEST(ConfigSet, KeysWithHashOrBlanksInsideAreAllowed)
     EXPECT_EQ(cfg.get("with space"), "a = b");
 }
 
+TEST(ConfigKeyStorable, AnswersAsSetWouldForTheKey)
+{
+    const struct {
+        std::string key;
+        bool storable;
+    } rows[] = {
+        {"input.padguid.0300abcd.", true}, {"a#b", true},     {"with space", true}, {"", true},
+        {"a=b", false},                    {"#lead", false},  {"a\rb", false},       {"a\nb", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(cx::Config::keyStorable(row.key), row.storable) << row.key;
+        cx::Config cfg;
+        cfg.set(row.key, "v");
+        EXPECT_EQ(cfg.has(row.key), row.storable) << row.key;
+    }
+}
+
 }  // namespace
