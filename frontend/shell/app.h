@@ -293,6 +293,13 @@ public:
     // current choice when path is empty).
     bool bootBios(int32_t role, const std::string &path);
 
+    // Discs in a running session (app_discs.cpp).
+    // Appends the image to the running game's disc list and selects it;
+    // true when it is selected or inserted.
+    bool addDisc(const std::string &path);
+    // The add-disc file dialog; its choice comes back as a "CXDA" event.
+    void showDiscDialog();
+
     // The homebrew workflow's part of a load (app_session_hooks.cpp).
     DebugBoot planDebugBoot(const std::string &path);
     void armDebugBootOnCore(const DebugBoot &plan);
@@ -432,7 +439,7 @@ public:
     std::atomic<bool> gdbStubEnabled{false};
     bool optionOverrideError = false;
     int32_t restartGiveUps = -1;      // CX_TEST_RESTART_GIVEUPS; -1 until read
-    uint32_t discChangesSeen = 0;     // the core host's disc-change count already followed
+    uint32_t discChangeSeen = 0;      // the core host's disc-change count already followed
 
     // Input hand-over to the core and its latency measure.
     CoreInput emuInput;               // the emulation thread's copy

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "desktop/platform.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_timer.h>
 
@@ -134,7 +135,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     if (!loaded && !host.isLoaded())
         patchedCart.reset();
     host.pinSnapshot();
-    discChangesSeen = host.pinned.discChangeCount;
+    discChangeSeen = hostDiscChangeCount(host);
     if (emu.active())
         adoptFrameEpoch();
 
