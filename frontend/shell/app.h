@@ -287,11 +287,18 @@ public:
 
     // BIOS boots (app_bios.cpp).
     void applyBios();
+    // Makes the file (absolute; empty: Auto) the choice of role 1 or 2: saved
+    // at once and handed to the core host for the next load or boot.
+    void setBiosChoice(int32_t role, const std::string &path);
     bool importBios(const std::string &path, bool acceptBySize);
     bool openNoContent();
+    // The BIOS-only boot's half on the thread that owns the core.
+    bool openNoContentOnCore(std::string &error);
     // Boots without content from the BIOS of the role (a file, or the
     // current choice when path is empty).
     bool bootBios(int32_t role, const std::string &path);
+    // Shows the Settings window on its BIOS page.
+    void openBiosSettings();
 
     // Discs in a running session (app_discs.cpp).
     // Appends the image to the running game's disc list and selects it;
@@ -508,6 +515,10 @@ public:
     // started (numbers their save folders).
     std::vector<HeadlessResult> headlessResults;
     uint32_t headlessLoads = 0;
+
+    // The Settings window: shown, and the page it is asked to show.
+    bool settingsWindowOpen = false;
+    std::string settingsRequestedPage;
 
 private:
     // Removes the temporary data directory this run made, once.
