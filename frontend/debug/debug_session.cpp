@@ -26,6 +26,22 @@ uint64_t DebugCore::releasedEpoch() const
     return 0;
 }
 
+void DebugCore::noteHalt(int32_t target, uint32_t pc, int32_t reason)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    halt_.halted = true;
+    halt_.target = target;
+    halt_.pc = pc;
+    halt_.reason = reason;
+    ++halt_.epoch;
+}
+
+void DebugCore::noteResume()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    halt_.halted = false;
+}
+
 bool DebugViews::pending(uint64_t) const
 {
     return false;

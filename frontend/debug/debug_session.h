@@ -67,6 +67,10 @@ public:
     bool attach();
     // The halt epoch the last release reached the core with.
     uint64_t releasedEpoch() const;
+    // The halt pump's record of a halt (a new epoch) and of its end; called
+    // on the thread that runs the core.
+    void noteHalt(int32_t target, uint32_t pc, int32_t reason);
+    void noteResume();
 
     std::function<void()> wake;
     std::vector<HaltListener> haltListeners;

@@ -1,8 +1,8 @@
 // The desktop interface and the platform's shell services the application
 // calls each frame: the interface drawing, the native command set with its
 // menus and tray, recent documents and the portable build's update check.
-// None of them is in this build yet: nothing is drawn, no native menu
-// exists and no command event is recognised.
+// Of these only the disc commands are in this build: nothing is drawn, no
+// native menu exists and no command event is recognised.
 #pragma once
 
 #include <cstdint>

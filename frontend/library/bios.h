@@ -1,9 +1,12 @@
 // BIOS images: the two roles, the user's choice per role and the import of
-// image files into the system folder. The BIOS classification and import are
-// not in this build yet: every choice is automatic and no file is imported.
+// image files into the system folder. The BIOS classification, the import and
+// the stored choice are not in this build yet: until they are, those four
+// operations answer from a record of stand-in answers (empty: every choice is
+// automatic, no file is a BIOS image and no import is made), which tests fill.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cx {
@@ -35,8 +38,21 @@ int32_t importRole(const std::string &path);
 ImportResult importFile(const std::string &source, const std::string &systemDir, bool acceptBySize);
 // "Cart boot ROM", "CD BIOS", or empty for any other role.
 std::string roleLabel(int32_t role);
-// One line describing the BIOS image the core staged.
+// One line describing the BIOS image the core staged: "built-in " (source
+// 0), "system-folder file " (1) or "your file " (any other), the file name
+// without its folders, and " (CRC32 XXXXXXXX)".
 std::string describeStaged(int32_t source, const std::string &name, uint32_t crc);
+
+// The stand-in answers of loadSelection, storeSelection, importRole and
+// importFile while those are not built; an empty entry keeps the standing
+// answer.
+struct StandInAnswers {
+    std::function<Selection(const Config &config)> loadSelection;
+    std::function<void(Config &config, const Selection &selection)> storeSelection;
+    std::function<int32_t(const std::string &path)> importRole;
+    std::function<ImportResult(const std::string &source, const std::string &systemDir, bool acceptBySize)> importFile;
+};
+StandInAnswers &standInAnswers();
 
 }  // namespace bios
 }  // namespace cx

@@ -2,8 +2,13 @@
 
 #include "host/config.h"
 #include "host/paths.h"
+#include "shell/events.h"
+
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_stdinc.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace cx {
 
@@ -100,6 +105,25 @@ void LibraryService::noteLaunched(const std::string &) {}
 
 void LibraryService::rescan() {}
 
-void LibraryService::launchState(const lib::Entry &, int32_t, const std::string &) {}
+void LibraryService::launchState(const lib::Entry &entry, int32_t slot, const std::string &)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_EVENT_USER;
+    event.user.data2 = (void *)(intptr_t)(slot + 1000);
+    if (!entry.playlistPath.empty()) {
+        auto *launch = new PlaylistStateLaunch{entry.playlistPath, entry.path};
+        event.user.code = (Sint32)kEventOpenWithStatePrompt;
+        event.user.data1 = launch;
+        if (!SDL_PushEvent(&event))
+            delete launch;
+        return;
+    }
+    char *path = SDL_strdup(entry.path.c_str());
+    event.user.code = (Sint32)kEventOpenWithState;
+    event.user.data1 = path;
+    if (!SDL_PushEvent(&event))
+        SDL_free(path);
+}
 
 }  // namespace cx

@@ -14,6 +14,13 @@ namespace cx {
 class Config;
 struct Paths;
 
+// The payload of a state launch for a disc of a playlist ("CXQP"): made with
+// new by the library, deleted by the application once it has read it.
+struct PlaylistStateLaunch {
+    std::string playlistPath;
+    std::string discPath;
+};
+
 // A job thread that runs callables in order.
 class Worker
 {
@@ -85,7 +92,9 @@ public:
     void zoomChanged();
     void noteLaunched(const std::string &path);
     void rescan();
-    // Pushes the open-with-state user event for the entry.
+    // Pushes the open-with-state user event for the entry: "CXQP" with the
+    // playlist and the disc for a disc of a playlist, else "CXQS" with the
+    // file; data2 holds slot + 1000. Nothing is pushed when SDL refuses.
     void launchState(const lib::Entry &entry, int32_t slot, const std::string &text);
 };
 

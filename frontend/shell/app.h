@@ -288,11 +288,25 @@ public:
 
     // BIOS boots (app_bios.cpp).
     void applyBios();
+    // Makes the file (absolute; empty: Auto) the choice of role 1 or 2: saved
+    // at once and handed to the core host for the next load or boot.
+    void setBiosChoice(int32_t role, const std::string &path);
     bool importBios(const std::string &path, bool acceptBySize);
     bool openNoContent();
+    // The BIOS-only boot's half on the thread that owns the core.
+    bool openNoContentOnCore(std::string &error);
     // Boots without content from the BIOS of the role (a file, or the
     // current choice when path is empty).
     bool bootBios(int32_t role, const std::string &path);
+    // Shows the Settings window on its BIOS page.
+    void openBiosSettings();
+
+    // Discs in a running session (app_discs.cpp).
+    // Appends the image to the running game's disc list and selects it;
+    // true when it is selected or inserted.
+    bool addDisc(const std::string &path);
+    // The add-disc file dialog; its choice comes back as a "CXDA" event.
+    void showDiscDialog();
 
     // The homebrew workflow's part of a load (app_session_hooks.cpp).
     DebugBoot planDebugBoot(const std::string &path);
@@ -433,7 +447,7 @@ public:
     std::atomic<bool> gdbStubEnabled{false};
     bool optionOverrideError = false;
     int32_t restartGiveUps = -1;      // CX_TEST_RESTART_GIVEUPS; -1 until read
-    uint32_t discChangesSeen = 0;     // the core host's disc-change count already followed
+    uint32_t discChangeSeen = 0;      // the core host's disc-change count already followed
 
     // Input hand-over to the core and its latency measure.
     CoreInput emuInput;               // the emulation thread's copy
@@ -502,6 +516,10 @@ public:
     // started (numbers their save folders).
     std::vector<HeadlessResult> headlessResults;
     uint32_t headlessLoads = 0;
+
+    // The Settings window: shown, and the page it is asked to show.
+    bool settingsWindowOpen = false;
+    std::string settingsRequestedPage;
 
 private:
     // Removes the temporary data directory this run made, once.

@@ -1,7 +1,14 @@
-// BIOS files for the core: which file each role uses, the boot target, and
-// the BIOS-only boot. The import and the BIOS-only boot are not in this
-// build yet: each reports that nothing happened.
+// BIOS files for the core: which file each role uses, the user's choice and
+// its import, and the BIOS-only boot (the console started with no content,
+// from its cartridge boot ROM with an empty slot or from the CD BIOS with no
+// disc). Everything here runs on the UI thread; the boot itself and the
+// hand-over of the files run on the thread that owns the core.
 #include "shell/app.h"
+
+#include "shell/host_reads.h"
+#include "shell/session_setup.h"
+
+#include <stdio.h>
 
 namespace cx {
 
@@ -19,19 +26,154 @@ void App::applyBios()
     host.bootTarget = bootRole;
 }
 
-bool App::importBios(const std::string &, bool)
+void App::setBiosChoice(int32_t role, const std::string &path)
 {
-    return false;
+    if (role != bios::CartBoot && role != bios::CdBios)
+        return;
+    const std::string file = path.empty() ? std::string() : absolutePath(path);
+    (role == bios::CartBoot ? settings.bios.cart : settings.bios.cd) = file;
+    bios::storeSelection(config, settings.bios);
+    config.save();
+    // The running game keeps the BIOS it booted with: the core host's fields
+    // are read at the next load.
+    runOnCore([this] { applyBios(); }, haltGiveUp());
+}
+
+bool App::importBios(const std::string &path, bool acceptBySize)
+{
+    const bios::ImportResult result = bios::importFile(absolutePath(path), paths.systemDir, acceptBySize);
+    if (!result.ok) {
+        toast(result.message, 5.0, 2);
+        return false;
+    }
+    toast(result.message + " It is now the " + bios::roleLabel(result.role) +
+              " in use; restart the game to apply it.",
+          5.0, 1);
+    if (result.role == bios::CartBoot || result.role == bios::CdBios)
+        setBiosChoice(result.role, result.storedPath);
+    library.rescan();
+    return true;
+}
+
+bool App::bootBios(int32_t role, const std::string &path)
+{
+    // Refused before anything changes, whether or not the thread runs: the
+    // boot would throw away the halted game.
+    if (debug.halted) {
+        toastHalted();
+        return false;
+    }
+    for (std::string &boot : bootBiosFiles)
+        boot.clear();
+    if (role == bios::CartBoot || role == bios::CdBios)
+        bootBiosFiles[role] = path.empty() ? std::string() : absolutePath(path);
+    bootRole = role == bios::CartBoot ? 1 : 0;
+
+    host.noteWaitingRead("isLoaded");
+    if (host.isLoaded())
+        runOnCore([this] { host.flushSaveRam(false); }, haltGiveUp());
+    return openNoContent();
 }
 
 bool App::openNoContent()
 {
-    return false;
+    if (haltedInline()) {
+        toastHalted();
+        return false;
+    }
+    sessionHardcore.store(achievements.hardcoreNextGame());
+    if (tvShell && tvShell->menuOpen)
+        tvShell->closeMenu();
+    input.clearHolds();
+    resumePrompt = ResumePrompt();
+    pendingLoad = PendingLoad();
+
+    const EmuThread::GiveUp giveUp = commandGiveUp();
+    autoSave(giveUp);
+    const DebugBoot plan = planDebugBoot(std::string());
+
+    std::string error;
+    bool booted = false;
+    runOnCore(
+        [&] {
+            booted = openNoContentOnCore(error);
+            if (booted)
+                armDebugBootOnCore(plan);
+        },
+        giveUp);
+
+    debug.rearmBreakpoints();
+    finishDebugBoot(plan, booted, std::string());
+    if (!booted && error.empty())
+        error = "the debugger halted the game again";
+    host.noteWaitingRead("isLoaded");
+    if (booted || !host.isLoaded())
+        patchedCart.reset();
+    host.pinSnapshot();
+    discChangeSeen = hostDiscChangeCount(host);
+    if (emu.active())
+        adoptFrameEpoch();
+
+    if (!booted) {
+        toast("Could not boot: " + error, 5.0, 3);
+        return false;
+    }
+
+    paused = false;
+    syncEmuFlags();
+    inlineClock = InlineClock();
+    inlineClock.lastStep = now();
+    invalidateThumbs();
+    debug.viewSerial.fetch_add(1);
+    discordNoteGameStarted(*this);
+    const bool cart = bootRole == 1;
+    std::string notice = cart ? "Booted the cartridge boot ROM with an empty slot" : "Booted the CD BIOS with no disc";
+    const CoreHost::BiosReport &report = host.stagedBios(cart ? bios::CartBoot : bios::CdBios);
+    if (report.used)
+        notice += ": " + bios::describeStaged(report.source, report.name, report.crc);
+    toast(notice, 3.0, 1);
+    return true;
 }
 
-bool App::bootBios(int32_t, const std::string &)
+bool App::openNoContentOnCore(std::string &error)
 {
-    return false;
+    host.setDirectories(paths.systemDir, paths.savesDir);
+    applyBios();
+    frameEpoch.fetch_add(1);
+    // As at a content open: the new session counts its frames from 1 again.
+    lastPublishedSerial = 0;
+    framesSinceOpen.store(0);
+    gdbStubEnabled.store(false);
+
+    if (!host.loadNoContent(error)) {
+        achievements.onContentClosed();
+        return false;
+    }
+
+    openSessionAudio(*this);
+
+    // A BIOS-only session has no game for achievements, cheats or a
+    // per-game input profile.
+    achievements.onContentClosed();
+    cheatsOnClose(*this);
+    input.setContent(std::string());
+    applyPortDevices(*this);
+    host.publishSnapshot();
+    takeGdbStubSetting(*this);
+    return true;
+}
+
+void App::openBiosSettings()
+{
+    settingsRequestedPage = "BIOS";
+    if (!tvMode.showing) {
+        settingsWindowOpen = true;
+        return;
+    }
+    host.noteWaitingRead("isLoaded");
+    if (host.isLoaded() && tvShell && !tvShell->menuOpen && !tvShell->openMenu())
+        return;
+    tvMoreSettingsOpen(*this);
 }
 
 }  // namespace cx

@@ -5,6 +5,8 @@
 #include "shell/app.h"
 
 #include "desktop/platform.h"
+#include "shell/host_reads.h"
+#include "shell/session_setup.h"
 
 #include <SDL3/SDL_timer.h>
 
@@ -134,7 +136,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     if (!loaded && !host.isLoaded())
         patchedCart.reset();
     host.pinSnapshot();
-    discChangesSeen = host.pinned.discChangeCount;
+    discChangeSeen = hostDiscChangeCount(host);
     if (emu.active())
         adoptFrameEpoch();
 
@@ -197,12 +199,7 @@ bool App::openContentOnCore(const std::string &path, std::string &error, std::ve
     for (const std::string &problem : host.checkOverrides(false))
         fprintf(stderr, "option warning (saved setting ignored): %s\n", problem.c_str());
 
-    const double rate = host.onOwner() ? host.avInfo.timing.sample_rate : host.published.sampleRate;
-    audio.open(rate);
-    audio.setVolume(settings.volume);
-    audio.targetMs.store(settings.audioTargetMs);
-    audio.clear();
-    audio.setPaused(false);
+    openSessionAudio(*this);
 
     input.setContent(!identity.empty() ? identity : contentIdentity(path));
     applyPortDevices(*this);
@@ -210,18 +207,34 @@ bool App::openContentOnCore(const std::string &path, std::string &error, std::ve
     achievements.onContentLoaded();
     cheatsAfterLoad(*this);
     host.publishSnapshot();
+    takeGdbStubSetting(*this);
+    return true;
+}
 
+void openSessionAudio(App &app)
+{
+    CoreHost &host = app.host;
+    const double rate = host.onOwner() ? host.avInfo.timing.sample_rate : host.published.sampleRate;
+    app.audio.open(rate);
+    app.audio.setVolume(app.settings.volume);
+    app.audio.targetMs.store(app.settings.audioTargetMs);
+    app.audio.clear();
+    app.audio.setPaused(false);
+}
+
+void takeGdbStubSetting(App &app)
+{
+    CoreHost &host = app.host;
     bool registered = false;
     for (const OptionDef &def : host.defs)
         registered |= def.key == "corvane_gdb_stub";
-    gdbStubEnabled.store(registered && host.optionValueFor("corvane_gdb_stub", "disabled") == "enabled");
+    app.gdbStubEnabled.store(registered && host.optionValueFor("corvane_gdb_stub", "disabled") == "enabled");
     if (registered) {
         const auto lock = host.locks.find("corvane_gdb_stub");
         if (lock != host.locks.end())
-            gdbStubEnabled.store(lock->second == "enabled");
+            app.gdbStubEnabled.store(lock->second == "enabled");
     }
-    attachGdbHostOnCore();
-    return true;
+    app.attachGdbHostOnCore();
 }
 
 void App::closeContent()

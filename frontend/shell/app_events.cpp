@@ -1,6 +1,6 @@
 // Event routing: quitting, dropped files and the program's own events that
-// open files. The hotkeys and the input manager's share come with the
-// interactive loop.
+// open files, open them with a state, import a BIOS image or add a disc. The
+// hotkeys and the input manager's share come with the interactive loop.
 #include "shell/app.h"
 
 #include "shell/events.h"
@@ -8,9 +8,32 @@
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_stdinc.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace cx {
+
+namespace {
+
+// The path an event carries as an SDL_strdup copy, freed here; empty when
+// the event carries none.
+std::string takeEventPath(const SDL_Event &event)
+{
+    char *path = static_cast<char *>(event.user.data1);
+    if (!path)
+        return {};
+    const std::string file(path);
+    SDL_free(path);
+    return file;
+}
+
+int32_t eventSlot(const SDL_Event &event)
+{
+    return (int32_t)(intptr_t)event.user.data2 - 1000;
+}
+
+}  // namespace
 
 void App::handleEvent(const SDL_Event &event, bool)
 {
@@ -31,16 +54,31 @@ void App::handleEvent(const SDL_Event &event, bool)
     const uint32_t code = (uint32_t)event.user.code;
     if (code == kEventEndWait)
         return;
+    // Each path is ours to free whatever its operation does; an event
+    // without one is ignored.
     if (code == kEventOpenFile) {
-        char *path = static_cast<char *>(event.user.data1);
-        if (!path)
+        const std::string file = takeEventPath(event);
+        if (file.empty())
             return;
-        // The path is ours to free whatever the open does.
-        const std::string file(path);
-        SDL_free(path);
         launchNoResume = event.user.data2 != nullptr;
         handleDrop(file);
         launchNoResume = false;
+    } else if (code == kEventOpenWithState) {
+        const std::string file = takeEventPath(event);
+        if (!file.empty())
+            openAndLoadState(file, eventSlot(event), std::string());
+    } else if (code == kEventOpenWithStatePrompt) {
+        const std::unique_ptr<PlaylistStateLaunch> launch(static_cast<PlaylistStateLaunch *>(event.user.data1));
+        if (launch)
+            openAndLoadState(launch->playlistPath, eventSlot(event), launch->discPath);
+    } else if (code == kEventImportBios) {
+        const std::string file = takeEventPath(event);
+        if (!file.empty())
+            importBios(file, true);
+    } else if (code == kEventAddDisc) {
+        const std::string file = takeEventPath(event);
+        if (!file.empty())
+            addDisc(file);
     }
 }
 

@@ -33,9 +33,25 @@ retro_log_printf_t g_log = nullptr;
 
 // --- disc control over g_record.discList ---
 
+// The selected image went into the drive.
+void discInserted()
+{
+    const unsigned index = g_record.discIndex;
+    if (index >= g_record.discList.size() || g_record.discList[index].path.empty())
+        return;
+    if (g_script.logInserts)
+        scripted::log(RETRO_LOG_INFO, "[CD] disk control: inserted '%s', booting via 'scripted'\n",
+                      g_record.discList[index].path.c_str());
+    if (g_script.onInsert)
+        g_script.onInsert(index);
+}
+
 bool discSetEject(bool ejected)
 {
+    const bool closing = g_record.trayOpen && !ejected;
     g_record.trayOpen = ejected;
+    if (closing)
+        discInserted();
     return true;
 }
 bool discGetEject() { return g_record.trayOpen; }
@@ -45,6 +61,8 @@ bool discSetIndex(unsigned index)
     if (g_script.failSetIndex || index >= g_record.discList.size())
         return false;
     g_record.discIndex = index;
+    if (!g_record.trayOpen)
+        discInserted();
     return true;
 }
 unsigned discCount() { return (unsigned)g_record.discList.size(); }

@@ -75,6 +75,13 @@ struct Script {
     unsigned maxDiscs = 8;      // add_image_index fails at this many
     bool failReplace = false;   // replace_image_index with an image fails
     bool failSetIndex = false;  // set_image_index fails
+    // An image going into the drive (the tray closing on one, or one
+    // selected while the tray is closed, as the real core re-inserts) calls
+    // onInsert with its index on the thread that made the call and, with
+    // logInserts, logs the real core's line "[CD] disk control: inserted
+    // '<path>', booting via 'scripted'".
+    bool logInserts = false;
+    std::function<void(unsigned index)> onInsert;
 
     // Memory region 0 (save RAM) at each load: this many bytes of fill.
     size_t saveRamSize = 0;

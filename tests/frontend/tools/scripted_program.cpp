@@ -19,7 +19,10 @@
 //   states        the core can save and load states (of 64 bytes)
 //
 // Any other file gives the scripted core's default picture, which depends
-// only on the frame number since the load.
+// only on the frame number since the load. The core always offers its disc
+// control: a ".cue" file (or an ".m3u" playlist of them) runs as a disc, and
+// a disc that goes into the drive logs the real core's "disk control:
+// inserted" line.
 #include "tests/frontend/scripted_core/scripted_core.h"
 
 #include "libretro/cx_frontend_ext.h"
@@ -129,5 +132,7 @@ int main(int argc, char *argv[])
     script.onRun = onRun;
     script.picture = picture;
     script.onUnload = onUnload;
+    script.discControl = true;
+    script.logInserts = true;
     return corvaneProgramMain(argc, argv);
 }
