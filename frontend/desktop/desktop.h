@@ -1,8 +1,9 @@
 // The desktop interface and the platform's shell services the application
 // calls each frame: the interface drawing, the native command set with its
 // menus and tray, recent documents and the portable build's update check.
-// Of these only the disc commands are in this build: nothing is drawn, no
-// native menu exists and no command event is recognised.
+// The command set, its events and the menu models are in commands.h,
+// events.h and commands_menu.h; the interface drawing and the tray are not
+// in this build yet.
 #pragma once
 
 #include <cstdint>
