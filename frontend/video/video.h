@@ -1,7 +1,7 @@
-// The frame presenter and its slang shader chain. Presentation, the picture
-// rectangle and the shader run-time are not in this build yet: the presenter
-// creates no texture and the chain knows no preset, so the application runs
-// without a picture path and every shader choice is refused.
+// The frame presenter and its slang shader chain. The presenter keeps one
+// frame texture that the interface draws the game picture from; the picture
+// rectangle, filters and the shader run-time are not in this build yet, so
+// every shader choice is refused.
 #pragma once
 
 #include "host/frame.h"
