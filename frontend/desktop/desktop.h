@@ -1,8 +1,8 @@
 // The desktop interface and the platform's shell services the application
 // calls each frame: the interface drawing, the native command set with its
 // menus and tray, recent documents and the portable build's update check.
-// None of them is in this build yet: nothing is drawn, no native menu
-// exists and no command event is recognised.
+// None of them is in this build yet: only the game picture and the notices
+// are drawn, no native menu exists and no command event is recognised.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,18 @@ std::string poll();
 
 }  // namespace windows_portable_updates
 
-// Draws the whole desktop interface for one frame.
+// Draws the whole desktop interface for one frame. Until the interface
+// exists: the game picture and the notices.
 void drawUi(App &app, bool &quit);
+
+// Where the game picture goes: the largest 4:3 rectangle centred in the
+// area (all zero for an empty area).
+struct PictureRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+};
+PictureRect pictureRect(float x, float y, float width, float height);
 
 }  // namespace cx

@@ -1,12 +1,13 @@
-// Event routing: quitting, dropped files and the program's own events that
-// open files. The hotkeys and the input manager's share come with the
-// interactive loop.
+// Event routing: Dear ImGui's share, quitting, dropped files and the
+// program's own events that open files. The hotkeys and the input manager's
+// share are not in this build yet.
 #include "shell/app.h"
 
 #include "shell/events.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_stdinc.h>
+#include <imgui_impl_sdl3.h>
 
 #include <string>
 
@@ -14,6 +15,8 @@ namespace cx {
 
 void App::handleEvent(const SDL_Event &event, bool)
 {
+    if (imguiUp)
+        ImGui_ImplSDL3_ProcessEvent(&event);
     switch (event.type) {
     case SDL_EVENT_QUIT:
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:

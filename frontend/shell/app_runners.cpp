@@ -1,14 +1,8 @@
-// The two runners start-up hands over to. The interactive loop and the
-// headless runner are not in this build yet: each ends at once with
-// success.
+// The headless runner start-up hands over to (the interactive loop is in
+// app_loop.cpp). Not in this build yet: it ends at once with success.
 #include "shell/app.h"
 
 namespace cx {
-
-int App::runInteractive(const CliArgs &)
-{
-    return 0;
-}
 
 int App::runHeadless(const CliArgs &)
 {
