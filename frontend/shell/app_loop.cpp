@@ -340,7 +340,8 @@ int App::runInteractive(const CliArgs &args)
                 ++shotWaits;
             } else {
                 if (shown < args.screenshotEmuFrames)
-                    fprintf(stderr, "[shot] the core showed %llu frame(s) in %u UI frames, wanted %u: capturing anyway\n",
+                    fprintf(stderr,
+                            "[shot] the core showed %llu frame(s) in %u UI frames, wanted %u: capturing anyway\n",
                             (unsigned long long)shown, turns, args.screenshotEmuFrames);
                 saveWindowScreenshot(args.screenshot);
                 quitRequested = true;

@@ -83,8 +83,12 @@ bool App::initWindow()
     // The interval the pacing mode needs is applied once the display pacing
     // runs; until then the swap waits for the refresh unless the display
     // sleeps.
-    swapInterval = !displayAsleep;
-    SDL_GL_SetSwapInterval(swapInterval ? 1 : 0);
+    const int interval = displayAsleep ? 0 : 1;
+    const bool set = SDL_GL_SetSwapInterval(interval);
+    // A driver that cannot wait for the refresh leaves its swap unpaced; the
+    // inline loop then paces itself.
+    int actual = 0;
+    swapInterval = set && SDL_GL_GetSwapInterval(&actual) && actual != 0;
     SDL_SetWindowMinimumSize(window, kMinWindowWidth, kMinWindowHeight);
     return true;
 }
