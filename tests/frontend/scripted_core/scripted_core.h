@@ -54,6 +54,9 @@ struct Script {
     // Runs inside retro_run, after the input poll and before the frame is
     // delivered.
     std::function<void()> onRun;
+    // Runs inside retro_get_memory_data (a save-RAM flush reads it); may
+    // throw to stand for a failing flush.
+    std::function<void()> onMemory;
 
     // The private handshake inside retro_init, as the real core does it,
     // asking for this protocol version.
