@@ -322,6 +322,8 @@ public:
     // The loop's last save-RAM flush: at most 1 s on the emulation thread,
     // none on a halted core; a failure is logged and the end goes on.
     void flushSaveRamAtQuit();
+    // Clears the window and draws Dear ImGui's rendered frame into it.
+    void renderInterface();
     // Acts on --show-window NAME at start-up.
     void openStartWindow(const std::string &name);
     // Window diagnostics of --screenshot runs.

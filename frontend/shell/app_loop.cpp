@@ -9,7 +9,6 @@
 #include "desktop/viewports.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
-#include "video/gl_loader.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -319,12 +318,7 @@ int App::runInteractive(const CliArgs &args)
                 quitRequested = true;
         }
         ImGui::Render();
-        int width = 0, height = 0;
-        SDL_GetWindowSizeInPixels(window, &width, &height);
-        gl::Viewport(0, 0, width, height);
-        gl::ClearColor(0.025f, 0.03f, 0.04f, 1.0f);
-        gl::Clear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        renderInterface();
         tvScriptFrameEnd();
 
         if (!args.screenshot.empty() && turns >= args.screenshotFrame) {

@@ -7,6 +7,7 @@
 #include "desktop/platform.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
+#include "video/driver_allocations.h"
 #include "video/gl_loader.h"
 
 #include <SDL3/SDL.h>
@@ -27,19 +28,21 @@ float g_simDensity = 1.0f;
 
 namespace {
 
-// The start-up clear colour, also the loop's.
+// The colour behind everything the interface draws.
 constexpr float kClear[4] = {0.025f, 0.03f, 0.04f, 1.0f};
 
-void clearWindow(SDL_Window *window)
+}  // namespace
+
+void App::renderInterface()
 {
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
     gl::Viewport(0, 0, width, height);
     gl::ClearColor(kClear[0], kClear[1], kClear[2], kClear[3]);
     gl::Clear(GL_COLOR_BUFFER_BIT);
+    const DriverAllocations driver;
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
-
-}  // namespace
 
 bool App::initWindow()
 {
@@ -182,8 +185,7 @@ bool App::startupFrame(const char *text)
     ImGui::NewFrame();
     drawStartupScreen(text, now() - startupBegan);
     ImGui::Render();
-    clearWindow(window);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    renderInterface();
 
     if (startupFrames == 0) {
         // Reading a pixel back makes the driver execute the frame now.

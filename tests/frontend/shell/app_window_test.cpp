@@ -372,7 +372,11 @@ TEST_F(AppWindow, SecondInstanceIsToldWhereItsSavesGo)
     cx::InstanceLock first;
     ASSERT_EQ(first.acquire(Path("data") + "/"), 1);
     cx::App app;
-    const RunResult run = Run(app, Windowed());
+    // The start-up screen in place of the interface, which would drop
+    // notices that expired during a slow run.
+    cx::CliArgs args = Windowed();
+    args.showWindow = "startup";
+    const RunResult run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_EQ(app.paths.instance, 2);
     EXPECT_EQ(cx::g_imguiIni, Path("data") + "/imgui-2.ini");
@@ -393,7 +397,9 @@ TEST_F(AppWindow, UnlockedDataFolderIsANotice)
     for (int n = 1; n <= 16; ++n)
         std::filesystem::create_directories(Path("data") + "/instance-" + std::to_string(n) + ".lock");
     cx::App app;
-    const RunResult run = Run(app, Windowed());
+    cx::CliArgs args = Windowed();
+    args.showWindow = "startup";
+    const RunResult run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_TRUE(app.instanceUnlocked);
     bool found = false;
