@@ -121,7 +121,7 @@ int App::runInteractive(const CliArgs &args)
         return 1;
     };
 
-    // 1. Run overrides and the start-up clock.
+    // This run's overrides and the start-up clock.
     cliUiScale = args.uiScale;
     forcedDensity = forcedPixelDensity(args.pixelDensity);
     g_simDensity = forcedDensity ? (float)forcedDensity : 1.0f;
@@ -131,7 +131,7 @@ int App::runInteractive(const CliArgs &args)
     startupFrames = 0;
     startupFailed = false;
 
-    // 2 to 5. The window, the renderer check, then the window is shown.
+    // The window and the renderer check; only then is the window shown.
     SDL_ClearError();
     if (!initWindow() || !initImGui() || !startupFrame(kCheckingGraphics))
         return graphicsFailed();
@@ -145,8 +145,8 @@ int App::runInteractive(const CliArgs &args)
     if (quitRequested)
         return 0;
 
-    // 6 to 11. Platform menus, fonts, audio, the emulation thread, pacing
-    // choices and full screen.
+    // Platform menus, fonts, audio, the emulation thread, pacing choices and
+    // full screen.
     desktopInit();
     if (!args.font.empty()) {
         if (!fonts::applySpec(args.font, fontSettings))
@@ -173,7 +173,7 @@ int App::runInteractive(const CliArgs &args)
     if (args.fullscreen)
         setFullscreen(true);
 
-    // 12, 13. Windows of the command line and the instance notices.
+    // Windows of the command line and the instance notices.
     if (!args.showWindow.empty())
         openStartWindow(args.showWindow);
     if (paths.instance >= 2) {
@@ -185,7 +185,7 @@ int App::runInteractive(const CliArgs &args)
     if (instanceUnlocked)
         toast(kInstanceLocksUnavailable, 8.0, 2);
 
-    // 14, 15. Content from the command line: only the first file.
+    // Content from the command line: only the first file.
     const bool loading = args.noContent || !args.content.empty();
     if (!startupFrame(loading ? kLoadingGame : kOpeningLibrary))
         return graphicsFailed();
@@ -205,7 +205,7 @@ int App::runInteractive(const CliArgs &args)
     if (quitRequested)
         return 0;
 
-    // 17 to 19. The library, the content servers and a TV script.
+    // The library, the content servers and a TV script.
     host.noteWaitingRead("isLoaded");
     library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.showing);
     servers.init(config, paths.dataDir, paths.instance < 2);
@@ -220,7 +220,6 @@ int App::runInteractive(const CliArgs &args)
         result = 2;
     }
 
-    // 20, 21.
     fprintf(stderr, "[startup] ready (%.0f ms, %u frames)\n", (now() - startupBegan) * 1000.0, startupFrames);
     inlineClock = InlineClock();
     inlineClock.lastStep = now();
