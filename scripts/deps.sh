@@ -40,6 +40,8 @@ apt_packages=(
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
   # drawing tests under a virtual display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
+  # the fonts the font tests read (and the system font found on a bare machine)
+  fonts-dejavu-core
   # 68000 test programs and a real GDB client
   gcc-m68k-linux-gnu binutils-m68k-linux-gnu gdb-multiarch
   # fuzz targets (make fuzz): clang with libFuzzer and the sanitizer runtimes

@@ -22,6 +22,12 @@ static inline int Signed4(int v) { return v & 8 ? v - 16 : v; }
 // intensity byte of the pixel already there, each saturating.
 void OPInit(void)
 {
+    // The blend tables are constant: built once per process, since a
+    // front-end switching games initialises the machine again each time.
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
     for (int i = 0; i < 65536; i++) {
         op_blend_y[i] = (uint8_t)Clamp((i >> 8) + (int8_t)(i & 0xFF), 0, 255);
         int c = Clamp(((i >> 12) & 0xF) + Signed4((i >> 4) & 0xF), 0, 15);

@@ -2,12 +2,22 @@
 // groups of the decoded table.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "common/no_coverage.h"
 #include "m68k/readcpu.h"
 
+// The table as first built: later builds (one per machine start) copy it
+// back instead of going through the 65536 opcodes again.
+static cpuop_func *builtTable[65536];
+static bool haveBuiltTable = false;
+
 CX_NO_COVERAGE void BuildCPUFunctionTable(void)
 {
+    if (haveBuiltTable) {
+        memcpy(cpuFunctionTable, builtTable, sizeof builtTable);
+        return;
+    }
     if (!table68k) {
         read_table68k();
         do_merges();
@@ -30,4 +40,6 @@ CX_NO_COVERAGE void BuildCPUFunctionTable(void)
             abort();
         }
     }
+    memcpy(builtTable, cpuFunctionTable, sizeof builtTable);
+    haveBuiltTable = true;
 }

@@ -39,7 +39,7 @@ void Achievements::afterFrame() {}
 
 bool Achievements::hardcoreActive() const
 {
-    return false;
+    return placeholderHardcore.load();
 }
 
 void Achievements::onContentLoaded() {}

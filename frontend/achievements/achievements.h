@@ -1,8 +1,10 @@
 // The RetroAchievements client. Not in this build yet: no user signs in, no
-// game is identified, hardcore rules never apply and pausing is always
-// allowed; a headless run that expects achievement results fails.
+// game is identified, hardcore rules apply only when a test switches them on
+// and pausing is always allowed; a headless run that expects achievement
+// results fails.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +34,10 @@ public:
     void headlessFrame(uint32_t frame);
     // True when the --ra-expect-* expectations hold (true when none given).
     bool headlessCheck(const CliArgs &args);
+
+    // What hardcoreActive answers until the client exists: off unless a
+    // test switches hardcore mode on.
+    std::atomic<bool> placeholderHardcore{false};
 };
 
 }  // namespace cx

@@ -123,6 +123,11 @@ bool Config::save()
     return true;
 }
 
+bool Config::has(const std::string &key) const
+{
+    return entries.find(key) != entries.end();
+}
+
 std::string Config::get(const std::string &key, const std::string &def) const
 {
     auto it = entries.find(key);

@@ -41,6 +41,8 @@ public:
     // set; true when nothing needed writing. A failed write keeps dirty.
     bool save();
 
+    // True when the key is stored at all, whatever its value (even empty).
+    bool has(const std::string &key) const;
     std::string get(const std::string &key, const std::string &def = {}) const;
     int getInt(const std::string &key, int def = 0) const;
     float getFloat(const std::string &key, float def = 0.0f) const;

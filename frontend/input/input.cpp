@@ -4,24 +4,6 @@
 
 namespace cx {
 
-int16_t CoreInput::state(unsigned, unsigned, unsigned, unsigned) const
-{
-    return 0;
-}
-
-void CoreInput::clearMotion()
-{
-    mouseDx = 0;
-    mouseDy = 0;
-}
-
-void CoreInput::addControls(int, const ControlSet &) {}
-
-uint64_t InputSnapshot::publish(const CoreInput &, uint64_t)
-{
-    return 0;
-}
-
 int32_t NavProfile::intentForButton(int32_t) const
 {
     return 0;
@@ -41,14 +23,23 @@ void InputManager::setPadFilter(int32_t filter)
 
 void InputManager::shutdown() {}
 
-int16_t InputManager::state(unsigned, unsigned, unsigned, unsigned) const
+int16_t InputManager::state(unsigned port, unsigned device, unsigned index, unsigned id) const
 {
-    return 0;
+    return coreInput.state(port, device, index, id);
 }
 
-void InputManager::poll(bool, uint32_t) {}
+void InputManager::poll(bool, uint32_t)
+{
+    // Each poll rebuilds the frame, so the agent's controls of the last
+    // frame do not stay pressed.
+    coreInput.beginFrame();
+}
 
-void InputManager::addAgentControls(const ControlSet &) {}
+void InputManager::addAgentControls(ControlSet controls)
+{
+    if (controls != 0)
+        coreInput.addControls(0, controls);
+}
 
 void InputManager::feedHoldEdges(const SDL_Event &) {}
 

@@ -1,62 +1,26 @@
 // Input: the manager that reads keyboards, mice and gamepads into the state
-// the core queries, the hand-over of that state to the emulation thread, and
-// the desktop's gamepad navigation. Bindings, devices and the overlays are
-// not in this build yet: no pad is read, no control is pressed and the core
-// sees no input.
+// the core queries (core_input.h, with the hand-over of that state to the
+// emulation thread), and the desktop's gamepad navigation. The controls and
+// the text of bindings are in remap.h, the built-in profiles and their
+// evaluation in profile.h, the user's binding layers in binding_store.h.
+// The manager does not read devices through them yet, and the overlays are
+// not in this build: no pad is read and no control is pressed by the user.
 #pragma once
+
+#include "input/core_input.h"
+#include "input/remap.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_scancode.h>
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace cx {
 
 class App;
 class Config;
-
-// Controls pressed together (an agent's or a binding's), as a button mask.
-struct ControlSet {
-    uint32_t buttons = 0;
-};
-
-// One binding of a host input to a console control.
-struct Binding {
-    int32_t device = 0;
-    int32_t code = 0;
-    uint32_t control = 0;
-    bool hold = false;
-};
-
-// The per-frame input state the core reads, copied whole between threads.
-struct CoreInput {
-    static constexpr int kSlots = 8;
-    uint32_t buttons[kSlots] = {};
-    int32_t mouseDx = 0;
-    int32_t mouseDy = 0;
-
-    // The answer to the core's input query; 0 for anything not held.
-    int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
-    void clearMotion();
-    // Adds the controls to joypad slot 0 to 7; other slots are ignored.
-    void addControls(int slot, const ControlSet &controls);
-};
-
-// The input published by the UI thread for the emulation thread.
-struct InputSnapshot {
-    std::mutex mutex;
-    CoreInput input;
-    uint64_t firstStamp = 0;   // first non-zero frame stamp since the last take
-    uint64_t publications = 0;
-    uint64_t consumed = 0;     // snapshots the emulation thread used since last read
-
-    // Stores a copy of the input (relative motion not yet taken is carried
-    // over); returns the publication count.
-    uint64_t publish(const CoreInput &in, uint64_t frameStamp);
-};
 
 // Gamepad navigation profile of one pad.
 struct NavProfile {
@@ -71,6 +35,11 @@ public:
     bool withholds(int32_t device, const Binding &binding) const;
 };
 
+// The shown flag of the controls overlay.
+struct ControlsOverlayState {
+    bool shown = false;
+};
+
 class InputManager
 {
 public:
@@ -79,15 +48,17 @@ public:
     bool portFlags[2] = {false, false}; // per-port flags of lockedCoreOptionFor
     bool imguiWantsKeyboard = false;
     HoldArbiter holds;
-    CoreInput current;
+    CoreInput coreInput;         // this frame's input for the core, rebuilt by poll
 
     void init(Config &config, const std::string &dataDir);
     // -1 all pads, 0 none, N the N-th connected pad.
     void setPadFilter(int32_t filter);
     void shutdown();
+    // The core's input-state answer from this frame's input.
     int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
     void poll(bool keyboardAllowed, uint32_t frames);
-    void addAgentControls(const ControlSet &controls);
+    // The Neuro agent's controls, always Player 1's, beside the user's own.
+    void addAgentControls(ControlSet controls);
     void feedHoldEdges(const SDL_Event &event);
     // True when the manager consumed the event.
     bool handleEvent(const SDL_Event &event);
@@ -100,6 +71,8 @@ public:
 
     int32_t padFilter = -1;
     std::string contentId;
+    // Set at game start when the controls overlay shows by itself.
+    ControlsOverlayState overlayState;
 };
 
 // Gamepad navigation of desktop windows.
@@ -107,11 +80,6 @@ class DesktopPad
 {
 public:
     bool active = false;
-};
-
-// The shown flag of the controls overlay.
-struct ControlsOverlayState {
-    bool shown = false;
 };
 
 // True (and the value written) for a core option the application forces;

@@ -33,6 +33,7 @@
 #include "netplay/netplay.h"
 #include "shell/cli.h"
 #include "shell/inline_step.h"
+#include "shell/slot_thumbs.h"
 #include "shell/stall_probe.h"
 #include "tv/tv.h"
 #include "video/video.h"
@@ -63,14 +64,6 @@ extern float g_simDensity;
 // The open-file dialog's filter (one entry) and the folder it opened last.
 extern const SDL_DialogFileFilter g_openFilters[1];
 extern std::string g_openLastDir;
-
-// One cached save-state thumbnail; the App owns the texture.
-struct SlotThumb {
-    uint32_t texture = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int64_t modified = 0; // the PNG's modification time when it was loaded (SDL time)
-};
 
 class App
 {
@@ -161,10 +154,25 @@ public:
         bool arm = false;
     };
 
+    // One load of a headless run: the final frame and what the core offered.
+    struct HeadlessResult {
+        std::string label;        // the entry as typed, or "(no content)"
+        uint32_t hash = 0;        // frameHash of the shown frame
+        uint32_t width = 0;       // 0 when the core showed no frame
+        uint32_t height = 0;
+        uint64_t audioFrames = 0; // stereo frames since the load's frames began
+        bool blank = false;       // every pixel the same colour
+        uint32_t optionsVisible = 0;
+        uint32_t optionsTotal = 0;
+    };
+
     // The offer to resume from the automatic state after a load.
     struct ResumePrompt {
         bool open = false;
         int32_t slot = 0;
+        int64_t time = 0;  // the automatic state's modification time (SDL time), 0 when unknown
+        std::string name;  // the game the prompt names
+        std::string disc;  // a playlist's disc to mount before the load; empty: the mounted one
     };
 
     // A state load waiting for frames to run first (a resume after a load).
@@ -283,6 +291,9 @@ public:
     void applyBios();
     bool importBios(const std::string &path, bool acceptBySize);
     bool openNoContent();
+    // Boots without content from the BIOS of the role (a file, or the
+    // current choice when path is empty).
+    bool bootBios(int32_t role, const std::string &path);
 
     // The homebrew workflow's part of a load (app_session_hooks.cpp).
     DebugBoot planDebugBoot(const std::string &path);
@@ -301,6 +312,30 @@ public:
     // Save-state slots and resume (app_states.cpp).
     void offerResume();
     void invalidateThumbs();
+    // The state and thumbnail files of a slot (-1 the automatic state, 0 and
+    // up the numbered slots) for the loaded game; empty below -1.
+    std::string statePath(int32_t slot);
+    std::string thumbPath(int32_t slot);
+    // A game is loaded and the slot's state file exists.
+    bool slotExists(int32_t slot);
+    // The state file's modification time (SDL time), 0 when there is none.
+    int64_t slotTime(int32_t slot);
+    // The slot's thumbnail texture; null without a game, before Dear ImGui
+    // is up, or when the slot has no readable thumbnail.
+    const SlotThumb *slotThumb(int32_t slot);
+    // Saves the slot; quiet shows no notice. An empty giveUp refuses while
+    // the debugger holds the game halted and otherwise gives up at a halt.
+    bool saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp);
+    // Opens the game (unless it runs already) and loads the slot, after
+    // mounting the disc the state was saved with when one is given.
+    void openAndLoadState(const std::string &contentPath, int32_t slot, const std::string &disc);
+    // The interface's answer to the resume prompt.
+    void answerResume(bool yes, bool always);
+    // Puts the disc of the running game's list whose path is disc into the
+    // drive; true when it is the mounted disc afterwards.
+    bool mountStateDisc(const std::string &disc);
+    // Lets the services that identify the game follow a changed disc.
+    void followDiscSwap();
     void guardSwap();
     void updateTitle();
     // Writes the automatic state when one is due; giveUp ends a wait on the
@@ -340,6 +375,26 @@ public:
     void notePresented(uint64_t presentNs);
     void traceUi(uint64_t takeNs, uint64_t serial, uint64_t swapStartNs, uint64_t swapEndNs);
     void setFullscreen(bool on);
+
+    // The headless runner's frame operations (app_headless_frames.cpp;
+    // frameHash in headless.cpp).
+    // True when the emulation thread ran every frame asked for so far.
+    bool headlessAdvance(uint32_t frames);
+    // Frames with no checks and no output, on the thread or inline.
+    void runHeadlessFrames(uint32_t frames);
+    void runHeadlessFrames60();
+    void headlessAfterFrame();
+    // Paces a run with a Neuro server: frame i starts no earlier than i/60 s
+    // after startTicks (performance counter).
+    void headlessNeuroFrame(uint64_t startTicks, uint32_t frame);
+    // 32-bit FNV-1a over the frame's pixel bytes in memory order.
+    static uint32_t frameHash(const Frame &frame);
+    // Emulated seconds since the content was opened.
+    double runSeconds();
+    // Headless checks of disc handling (app_disc_checks.cpp).
+    bool discSwapHeadlessCheck(const std::string &image);
+    bool discInsertHeadlessCheck(const std::string &image);
+    bool discListHeadlessCheck(uint32_t count);
 
     // Desktop platform layer (desktop/).
     void desktopInit();
@@ -462,6 +517,7 @@ public:
     uint64_t pendingInputStamp = 0;
     std::deque<std::pair<uint64_t, uint64_t>> latencyQueue; // {publication, stamp}, at most 64
     PendingLoad pendingLoad;
+    int32_t currentSlot = 0;             // the slot the save and load hotkeys use
     uint64_t titleFrames = 0;            // frames for the title's frame rate
     uint64_t toastCount = 0;             // every notice ever added
     std::deque<Notice> notices;          // at most kMaxNotices, oldest first
@@ -511,6 +567,11 @@ public:
     double lastFlush = 0.0;       // now() of the last periodic save-RAM flush
     std::atomic<bool> flushPending{false}; // cleared by the posted flush
     uint64_t waitEndNs = 0;       // end of the last wait (threaded)
+
+    // The headless run: every load's result, in load order, and the loads
+    // started (numbers their save folders).
+    std::vector<HeadlessResult> headlessResults;
+    uint32_t headlessLoads = 0;
 
 private:
     // Removes the temporary data directory this run made, once.

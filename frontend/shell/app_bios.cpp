@@ -1,6 +1,6 @@
 // BIOS files for the core: which file each role uses, the boot target, and
 // the BIOS-only boot. The import and the BIOS-only boot are not in this
-// build yet: both report that nothing happened.
+// build yet: each reports that nothing happened.
 #include "shell/app.h"
 
 namespace cx {
@@ -25,6 +25,11 @@ bool App::importBios(const std::string &, bool)
 }
 
 bool App::openNoContent()
+{
+    return false;
+}
+
+bool App::bootBios(int32_t, const std::string &)
 {
     return false;
 }

@@ -175,6 +175,9 @@ bool App::openContentOnCore(const std::string &path, std::string &error, std::ve
     host.setDirectories(paths.systemDir, paths.savesDir);
     applyBios();
     frameEpoch.fetch_add(1);
+    // The new session counts its frames from 1 again: its frames must be
+    // handed over even where a serial repeats one of the previous game.
+    lastPublishedSerial = 0;
     framesSinceOpen.store(0);
     pendingLoad.frameMark = emu.framesRun.load() + 2;
     gdbStubEnabled.store(false);

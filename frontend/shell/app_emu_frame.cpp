@@ -90,13 +90,16 @@ const Frame &App::shownFrame()
         uint64_t serial = 0;
         if (!host.frame(width, height, pixels, serial))
             return TripleBuffer::emptyFrame();
-        if (own.serial != serial || own.width != width || own.height != height) {
+        // Serials start again with every session: a frame of the same
+        // serial from an earlier game is not this one.
+        const uint64_t epoch = frameEpoch.load();
+        if (own.serial != serial || own.epoch != epoch || own.width != width || own.height != height) {
             own.width = width;
             own.height = height;
             own.pixels.assign(pixels, pixels + (size_t)width * height);
             own.serial = serial;
             own.aspect = host.aspectLive();
-            own.epoch = frameEpoch.load();
+            own.epoch = epoch;
         }
         return own;
     }

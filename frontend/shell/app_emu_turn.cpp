@@ -20,15 +20,15 @@ constexpr size_t kLatencyQueueLimit = 64;
 
 void App::publishInput()
 {
-    uint64_t consumed;
+    int32_t framesPolled;
     {
         std::lock_guard<std::mutex> lock(inputHandOver.mutex);
-        consumed = inputHandOver.consumed;
-        inputHandOver.consumed = 0;
+        framesPolled = inputHandOver.framesPolled;
+        inputHandOver.framesPolled = 0;
     }
     const bool keyboard = !(imguiUp && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard);
-    input.poll(keyboard, (uint32_t)consumed);
-    const uint64_t publication = inputHandOver.publish(input.current, pendingInputStamp);
+    input.poll(keyboard, (uint32_t)framesPolled);
+    const uint64_t publication = inputHandOver.publish(input.coreInput, pendingInputStamp);
     if (pendingInputStamp != 0 && perf.active) {
         if (latencyQueue.size() >= kLatencyQueueLimit)
             latencyQueue.pop_front();

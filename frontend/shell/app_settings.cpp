@@ -64,14 +64,14 @@ void App::applySettingsFromConfig()
     settings.vsync = config.getBool("video.vsync", true);
     settings.displayPacing = config.get("video.pacing", "jaguar") == "display";
 
-    video.chain.defaultPreset = "cx-scanlines.slangp";
+    video.chain.buildDefault = "cx-scanlines.slangp";
     video.chain.loadSettings(config, paths.dataDir);
     if (settings.shaderOverride == "off") {
-        video.chain.on = false;
+        video.chain.enabled = false;
     } else if (!settings.shaderOverride.empty()) {
         std::string error;
         if (video.chain.usePreset(settings.shaderOverride, error))
-            video.chain.on = true;
+            video.chain.enabled = true;
         else
             settings.shaderError = error;
     }

@@ -72,10 +72,7 @@ void App::shutdown()
     achievements.shutdown();
     cheatsShutdown(*this);
 
-    if (imguiUp)
-        for (auto &entry : slotThumbs)
-            video.destroyTexture(entry.second.texture);
-    slotThumbs.clear();
+    invalidateThumbs();
 
     shutdownDebugTools();
     video.shutdown();

@@ -1,22 +1,380 @@
-// Save-state slots, the automatic state and the offer to resume. Not in this
-// build yet: no automatic state is ever due, no slot loads, nothing is
-// offered and no thumbnail is cached.
+// Save-state slots: ten numbered slots saved and loaded by hand and one
+// automatic slot written when a game is left and offered back when it is
+// opened again. Each state has a PNG thumbnail of the frame it was saved at
+// beside it. Everything here runs on the UI thread; the state itself is
+// written and read by the core host on the thread that owns the core.
 #include "shell/app.h"
+
+#include "host/png_write.h"
+
+#include <SDL3/SDL_filesystem.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace cx {
 
-bool App::autoSave(const EmuThread::GiveUp &)
+namespace {
+
+constexpr int32_t kAutoSlot = -1;
+
+const char *const kHardcoreRefusal = "Hardcore mode: loading save states is disabled";
+const char *const kDiscRefusal = "Could not mount the state disc";
+
+// The core host's names of the loaded game: live on the thread that owns
+// the core (or when none does), else as last published.
+std::string hostDisplayName(CoreHost &host)
 {
+    if (host.onOwner())
+        return host.displayName;
+    std::lock_guard<std::mutex> lock(host.snapshotMutex);
+    return host.published.displayName;
+}
+
+std::string hostMountedPath(CoreHost &host)
+{
+    if (host.onOwner())
+        return host.mountedPath;
+    std::lock_guard<std::mutex> lock(host.snapshotMutex);
+    return host.published.mountedPath;
+}
+
+// The file's modification time (SDL time); 0 when it is not a readable file.
+int64_t modifiedTime(const std::string &path)
+{
+    SDL_PathInfo info;
+    if (path.empty() || !SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE)
+        return 0;
+    return (int64_t)info.modify_time;
+}
+
+ThumbTextures thumbTextures(VideoOut &video)
+{
+    ThumbTextures textures;
+    textures.create = [&video](const uint8_t *rgba, int width, int height) {
+        return video.createTextureRGBA(rgba, width, height);
+    };
+    textures.destroy = [&video](uint32_t texture) { video.destroyTexture(texture); };
+    return textures;
+}
+
+}  // namespace
+
+std::string App::statePath(int32_t slot)
+{
+    if (slot < kAutoSlot)
+        return {};
+    const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
+    return folder + lib::stateFileName(hostDisplayName(host), slot);
+}
+
+std::string App::thumbPath(int32_t slot)
+{
+    if (slot < kAutoSlot)
+        return {};
+    const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
+    return folder + lib::thumbFileName(hostDisplayName(host), slot);
+}
+
+bool App::slotExists(int32_t slot)
+{
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded())
+        return false;
+    const std::string path = statePath(slot);
+    return !path.empty() && fileExists(path);
+}
+
+int64_t App::slotTime(int32_t slot)
+{
+    return modifiedTime(statePath(slot));
+}
+
+const SlotThumb *App::slotThumb(int32_t slot)
+{
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded() || !imguiUp || slot < kAutoSlot)
+        return nullptr;
+    return lookupSlotThumb(slotThumbs, slot, thumbPath(slot), thumbTextures(video));
+}
+
+void App::invalidateThumbs()
+{
+    // Textures exist only while Dear ImGui (and its OpenGL context) is up.
+    ThumbTextures textures = thumbTextures(video);
+    clearSlotThumbs(slotThumbs, imguiUp ? textures.destroy : nullptr);
+}
+
+bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
+{
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded()) {
+        if (!quiet)
+            toast("No game loaded", 3.0, 1);
+        return false;
+    }
+    EmuThread::GiveUp predicate = giveUp;
+    if (!predicate) {
+        if (debug.halted) {
+            if (!quiet)
+                toastHalted();
+            return false;
+        }
+        predicate = haltGiveUp();
+    }
+    if (slot < kAutoSlot)
+        return false;
+
+    const std::string path = statePath(slot);
+    const std::string thumb = thumbPath(slot);
+    // The automatic folder of a later instance is made on first use; the
+    // states folder itself may have been removed since start-up.
+    SDL_CreateDirectory(pathDir(path).c_str());
+
+    std::string error;
+    bool saved = false;
+    std::vector<uint32_t> shot;
+    uint32_t shotWidth = 0, shotHeight = 0;
+    const bool ran = runOnCore(
+        [&] {
+            saved = host.saveStateToFile(path, error);
+            if (!saved)
+                return;
+            // The frame of the saved state, copied on the thread that saved
+            // it, before another frame can replace it.
+            uint32_t width = 0, height = 0;
+            const uint32_t *pixels = nullptr;
+            uint64_t serial = 0;
+            if (host.frame(width, height, pixels, serial) && width != 0 && height != 0 &&
+                host.framePixels.size() >= (size_t)width * height) {
+                shot.assign(pixels, pixels + (size_t)width * height);
+                shotWidth = width;
+                shotHeight = height;
+            }
+            achievements.onStateSaved(path);
+        },
+        predicate);
+
+    if (ran && saved) {
+        // Written beside and renamed into place: a failed write leaves the
+        // old thumbnail, never a partial one.
+        if (!shot.empty())
+            writePngXrgb(thumb, shot.data(), shotWidth, shotHeight);
+        ThumbTextures textures = thumbTextures(video);
+        dropSlotThumb(slotThumbs, slot, imguiUp ? textures.destroy : nullptr);
+        if (!quiet)
+            toast("State saved to " + lib::stateLabel(slot), 3.0, 1);
+        return true;
+    }
+    if (!quiet) {
+        if (ran)
+            toast("Save state failed: " + error, 4.0, 3);
+        else
+            toastHalted();
+    }
     return false;
 }
 
-bool App::loadState(int32_t)
+bool App::autoSave(const EmuThread::GiveUp &giveUp)
 {
-    return false;
+    if (headless)
+        return false;
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded() || hostMountedPath(host).empty())
+        return false;
+    const bool netplayActive = netplay.role.load() != NetOff;
+    if (!lib::shouldAutoSave(settings.resumeMode, achievements.hardcoreActive(), netplayActive, runSeconds(),
+                             host.watchdogCount.load() != 0))
+        return false;
+    return saveState(kAutoSlot, true, giveUp);
 }
 
-void App::offerResume() {}
+bool App::loadState(int32_t slot)
+{
+    host.noteWaitingRead("isLoaded");
+    if (!host.isLoaded()) {
+        toast("No game loaded", 3.0, 1);
+        return false;
+    }
+    if (debug.halted) {
+        toastHalted();
+        return false;
+    }
+    if (achievements.hardcoreActive()) {
+        toast(kHardcoreRefusal, 3.5, 2);
+        return false;
+    }
+    if (slot < kAutoSlot)
+        return false;
+    const std::string label = lib::stateLabel(slot);
+    const std::string path = statePath(slot);
+    if (!fileExists(path)) {
+        toast(label + " is empty", 3.0, 1);
+        return false;
+    }
 
-void App::invalidateThumbs() {}
+    std::string error;
+    bool loaded = false;
+    const bool ran = runOnCore(
+        [&] {
+            loaded = host.loadStateFromFile(path, error);
+            if (!loaded)
+                return;
+            audio.clear();
+            cheatsAfterStateLoad(*this);
+            achievements.onStateLoaded(path);
+        },
+        haltGiveUp());
+    if (!ran) {
+        toastHalted();
+        return false;
+    }
+    if (!loaded) {
+        toast("Load state failed: " + error, 4.0, 3);
+        return false;
+    }
+    debug.viewSerial.fetch_add(1);
+    toast("State loaded from " + label, 3.0, 1);
+    return true;
+}
+
+bool App::mountStateDisc(const std::string &disc)
+{
+    runOnCore(
+        [&] {
+            const CoreHost::DiscInfo info = host.discInfo();
+            for (size_t i = 0; i < info.paths.size(); ++i) {
+                if (info.paths[i] != disc)
+                    continue;
+                host.discSetIndex((unsigned)i);
+                host.discSetEject(false);
+                return;
+            }
+        },
+        haltGiveUp());
+    host.pinSnapshot();
+    followDiscSwap();
+    return !disc.empty() && hostMountedPath(host) == disc;
+}
+
+void App::openAndLoadState(const std::string &contentPath, int32_t slot, const std::string &disc)
+{
+    if (contentPath.empty() || slot < kAutoSlot)
+        return;
+    const std::string file = absolutePath(contentPath);
+    if (achievements.hardcoreActive()) {
+        toast(kHardcoreRefusal, 3.5, 2);
+        return;
+    }
+    if (slot >= 0)
+        currentSlot = slot;
+
+    // The game of the state runs: a plain (unpatched) session whose mounted
+    // disc or opened file is the path.
+    const auto running = [this, &file] {
+        host.noteWaitingRead("isLoaded");
+        return !patchedCart && host.isLoaded() && (hostMountedPath(host) == file || host.loadedPath() == file);
+    };
+    // The state's disc is in the drive, mounted first when it is not.
+    const auto onStateDisc = [this, &disc] {
+        if (disc.empty() || disc == hostMountedPath(host) || mountStateDisc(disc))
+            return true;
+        toast(kDiscRefusal, 3.5, 2);
+        return false;
+    };
+
+    if (running()) {
+        if (onStateDisc())
+            loadState(slot);
+        return;
+    }
+
+    launchNoResume = true;
+    handleDrop(file);
+    launchNoResume = false;
+    if (running() && onStateDisc()) {
+        pendingLoad.active = true;
+        pendingLoad.slot = slot;
+    }
+    // The load waits two frames from now, after the open and the mount.
+    pendingLoad.frameMark = emu.framesRun.load() + 2;
+    pendingLoad.countdown = 2;
+}
+
+void App::offerResume()
+{
+    if (headless)
+        return;
+    const std::string mounted = hostMountedPath(host);
+    if (mounted.empty())
+        return;
+
+    // The automatic state of the mounted disc, or for a playlist the newest
+    // automatic state of any of its discs: each disc's state carries that
+    // disc's name, so the latest progress may belong to another disc than
+    // the one a new open mounts.
+    const std::string autoDir = lib::autoStatesDir(paths.statesDir, paths.instance);
+    std::string name = hostDisplayName(host);
+    std::string disc;
+    bool exists = fileExists(autoDir + lib::stateFileName(name, kAutoSlot));
+    int64_t time = exists ? modifiedTime(autoDir + lib::stateFileName(name, kAutoSlot)) : 0;
+    host.noteWaitingRead("contentPath");
+    if (pathExt(host.loadedPath()) == "m3u") {
+        for (const std::string &other : host.discInfo().paths) {
+            if (other.empty() || other == mounted)
+                continue;
+            const std::string otherState = autoDir + lib::stateFileName(pathStem(other), kAutoSlot);
+            if (!fileExists(otherState))
+                continue;
+            const int64_t otherTime = modifiedTime(otherState);
+            if (exists && otherTime <= time)
+                continue;
+            exists = true;
+            time = otherTime;
+            name = pathStem(other);
+            disc = other;
+        }
+    }
+
+    const int32_t action = lib::resumeAction(settings.resumeMode, achievements.hardcoreActive(),
+                                             netplay.role.load() != NetOff, exists);
+    if (action == 1) {
+        if (!disc.empty() && !mountStateDisc(disc)) {
+            toast(kDiscRefusal, 3.5, 2);
+            return;
+        }
+        // The open road has set the frame mark.
+        pendingLoad.active = true;
+        pendingLoad.slot = kAutoSlot;
+        pendingLoad.countdown = 2;
+    } else if (action == 2) {
+        resumePrompt = ResumePrompt();
+        resumePrompt.open = true;
+        resumePrompt.slot = kAutoSlot;
+        resumePrompt.time = time;
+        resumePrompt.name = name;
+        resumePrompt.disc = disc;
+    }
+}
+
+void App::answerResume(bool yes, bool always)
+{
+    if (!resumePrompt.open)
+        return;
+    const ResumePrompt prompt = resumePrompt;
+    resumePrompt = ResumePrompt();
+    if (!yes)
+        return;
+    if (always) {
+        settings.resumeMode = 2;
+        saveConfig();
+    }
+    if (!prompt.disc.empty() && prompt.disc != hostMountedPath(host) && !mountStateDisc(prompt.disc)) {
+        toast(kDiscRefusal, 3.5, 2);
+        return;
+    }
+    loadState(kAutoSlot);
+}
 
 }  // namespace cx

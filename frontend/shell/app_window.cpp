@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "desktop/platform.h"
+#include "host/png_write.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
 #include "video/driver_allocations.h"
@@ -15,10 +16,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
 
-#include "common/png.h"
-
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <vector>
 
@@ -232,13 +230,8 @@ void App::saveWindowScreenshot(const std::string &path)
         std::copy(bottom, bottom + stride, top);
         std::copy(row.data(), row.data() + stride, bottom);
     }
-    size_t size = 0;
-    uint8_t *png = PngEncode(pixels.data(), (uint32_t)width, (uint32_t)height, 4, &size);
-    if (!png)
-        return;
-    if (!writeFileAtomic(path, png, size))
+    if (!writePngRgba(path, pixels.data(), (uint32_t)width, (uint32_t)height))
         fprintf(stderr, "[shot] cannot write %s\n", path.c_str());
-    free(png);
 }
 
 void App::logDensity()

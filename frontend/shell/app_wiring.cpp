@@ -50,18 +50,16 @@ static void inputPoll(App &app)
         uint64_t publishedNs;
         {
             std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
-            app.emuInput = app.inputHandOver.input;
-            app.inputHandOver.input.clearMotion();
-            app.inputHandOver.consumed += 1;
+            uint64_t stamp;
+            app.inputHandOver.consumeLocked(app.emuInput, stamp);
             publishedNs = app.inputPublishNs;
             app.inputPublishNs = 0;
-            app.lastInputStamp.store(app.inputHandOver.firstStamp, std::memory_order_relaxed);
-            app.inputHandOver.firstStamp = 0;
+            app.lastInputStamp.store(stamp, std::memory_order_relaxed);
         }
         if (publishedNs != 0)
             noteInputLatency(app, publishedNs);
         const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
-        if (agent.buttons != 0)
+        if (agent != 0)
             app.emuInput.addControls(0, agent);
         return;
     }
@@ -73,7 +71,7 @@ static void inputPoll(App &app)
     }
     app.input.poll(!app.imguiWantsKeyboard, 1);
     const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
-    if (agent.buttons != 0)
+    if (agent != 0)
         app.input.addAgentControls(agent);
 }
 

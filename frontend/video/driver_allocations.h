@@ -26,7 +26,9 @@ public:
     DriverAllocations() { __lsan_disable(); }
     ~DriverAllocations() { __lsan_enable(); }
 #else
-    DriverAllocations() = default;
+    // User-provided, so a scope object is not an unused variable.
+    DriverAllocations() {}
+    ~DriverAllocations() {}
 #endif
     DriverAllocations(const DriverAllocations &) = delete;
     DriverAllocations &operator=(const DriverAllocations &) = delete;

@@ -1,29 +1,8 @@
 #include "video/video.h"
 
-#include "host/config.h"
 #include "video/gl_loader.h"
 
 namespace cx {
-
-std::string ShaderChain::resolvePresetArg(const std::string &) const
-{
-    return {};
-}
-
-void ShaderChain::loadSettings(Config &, const std::string &) {}
-
-void ShaderChain::saveSettings(Config &) const {}
-
-bool ShaderChain::usePreset(const std::string &, std::string &error)
-{
-    error = "shader presets are not available in this build";
-    return false;
-}
-
-bool ShaderChain::libraryLoaded() const
-{
-    return false;
-}
 
 bool VideoOut::init()
 {

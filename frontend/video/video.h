@@ -1,40 +1,15 @@
-// The frame presenter and its slang shader chain. The presenter keeps one
-// frame texture that the interface draws the game picture from; the picture
-// rectangle, filters and the shader run-time are not in this build yet, so
-// every shader choice is refused.
+// The frame presenter with its slang shader chain (video/shaders.h). The
+// presenter keeps one frame texture that the interface draws the game
+// picture from; the picture rectangle and filters are not in this build yet.
 #pragma once
 
 #include "host/frame.h"
+#include "video/shaders.h"
 
 #include <cstdint>
 #include <string>
 
 namespace cx {
-
-class Config;
-
-class ShaderChain
-{
-public:
-    // The chain is in use for the picture.
-    bool on = false;
-    // Preset file name used when the settings name none.
-    std::string defaultPreset;
-
-    // A --shader value as a preset path: the value itself when it names a
-    // preset file, else the name under the bundled presets folder; empty
-    // when nothing matches.
-    std::string resolvePresetArg(const std::string &value) const;
-    // Reads the shader settings into the chain.
-    void loadSettings(Config &config, const std::string &dataDir);
-    // Writes shader.enabled, shader.preset, shader.chosen and shader.folder.
-    void saveSettings(Config &config) const;
-    // Loads the preset; false with the reason in error. Does not switch the
-    // chain on.
-    bool usePreset(const std::string &path, std::string &error);
-    // True once the shader run-time library is loaded.
-    bool libraryLoaded() const;
-};
 
 class VideoOut
 {

@@ -18,6 +18,9 @@
 namespace blittest {
 
 constexpr uint32_t kBlit = 0xF02200;
+// Where the tests put their destination (A1) and source (A2) pictures.
+constexpr uint32_t kA1 = 0x10000;
+constexpr uint32_t kA2 = 0x40000;
 
 // Pointer flags, field by field.
 struct PF

@@ -14,6 +14,8 @@
 
 namespace content_test {
 
+constexpr uint32_t MB = 0x100000;
+
 struct LogLine
 {
     int level;

@@ -25,6 +25,8 @@
 #include "cartridges/nvmbios.h"
 #include "machine/settings.h"
 
+#include "tests/support/ref_xorshift.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -38,15 +40,6 @@ inline uint16_t RamWord(uint32_t a) { return GetBE16(jaguarMainRAM + a); }
 inline uint16_t TomWord(uint32_t a) { return GetBE16(tomRam8 + (a & 0x3FFF)); }
 inline void SetTomWord(uint32_t a, uint16_t v) { SetBE16(tomRam8 + (a & 0x3FFF), v); }
 inline uint16_t JerryWord(uint32_t a) { return GetBE16(jerry_ram_8 + (a & 0xFFFF)); }
-
-// The reference generator, written out here on its own.
-inline uint32_t RefXorshift(uint32_t x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
 
 class MachineTest : public ::testing::Test
 {

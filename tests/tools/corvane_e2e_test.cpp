@@ -1,6 +1,7 @@
 // The program itself, started as a process: exit codes and the first lines
 // of help, version, refusals and the native-menu dump, and headless start-up
 // with SDL's dummy drivers. No window is needed.
+#include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
@@ -99,14 +100,6 @@ private:
     std::vector<int> fds_;
 };
 
-bool HasErr(const toolrun::Output &run, const std::string &line)
-{
-    for (const std::string &l : run.errLines)
-        if (l == line)
-            return true;
-    return false;
-}
-
 using CorvaneHeadless = TempDirTest;
 
 TEST_F(CorvaneHeadless, TemporaryDataFolderIsGoneAfterTheRun)
@@ -121,7 +114,9 @@ TEST_F(CorvaneHeadless, TemporaryDataFolderIsGoneAfterTheRun)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    EXPECT_EQ(run.exitCode, 0);
+    // Started up, then refused by the runner for want of content.
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.HasErr("headless: no content given"));
     for (const auto &entry : std::filesystem::directory_iterator(tmp))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
@@ -130,7 +125,7 @@ TEST_F(CorvaneHeadless, DataDirectoryAndItsFoldersStay)
 {
     const std::string data = Path("data");
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
     for (const char *folder : {"", "/saves", "/states", "/system"})
         EXPECT_TRUE(std::filesystem::is_directory(data + folder)) << folder;
 }
@@ -143,7 +138,7 @@ TEST_F(CorvaneHeadless, SeventeenthCopyIsRefused)
     ASSERT_EQ(locks.count(), 16u);
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasErr(run, "16 copies of Corvane are already running on " + data + "/"));
+    EXPECT_TRUE(run.HasErr("16 copies of Corvane are already running on " + data + "/"));
 }
 
 TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
@@ -153,8 +148,8 @@ TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
     HeldLocks locks(data, 1, 1);
     ASSERT_EQ(locks.count(), 1u);
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(HasErr(run, "[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
+    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
+    EXPECT_TRUE(run.HasErr("[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
     EXPECT_TRUE(std::filesystem::is_directory(data + "/saves/instance-2"));
 }
 
@@ -164,9 +159,32 @@ TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
     std::filesystem::create_directory(data);
     WriteFile(data + "/config.ini", "");
     const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
+    EXPECT_TRUE(run.HasErr("[emu] channel=release, emulation thread default on, this run off"));
+    EXPECT_TRUE(run.HasErr("[emu] ui.emu_thread unset -> wanted on"));
+}
+
+TEST_F(CorvaneHeadless, TheBuildDefaultPresetIsBesideTheProgram)
+{
+    const std::string preset =
+        std::filesystem::canonical(std::filesystem::path(CORVANE_EXE).parent_path()).string() +
+        "/shaders/cx-scanlines.slangp";
+    ASSERT_TRUE(std::filesystem::is_regular_file(preset)) << preset;
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    const toolrun::Output run =
+        Corvane({"--headless", "--data-dir", Path("data"), "--shader", "cx-scanlines", cart, "--frames", "1", "--allow-blank"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(HasErr(run, "[emu] channel=release, emulation thread default on, this run off"));
-    EXPECT_TRUE(HasErr(run, "[emu] ui.emu_thread unset -> wanted on"));
+    EXPECT_TRUE(run.HasErr("[shader] this run: " + preset + " (--shader)"));
+
+    // Without a choice the default applies quietly and nothing is stored.
+    const toolrun::Output plain = Corvane({"--headless", "--data-dir", Path("data"), cart, "--frames", "1", "--allow-blank"});
+    EXPECT_EQ(plain.exitCode, 0);
+    for (const std::string &line : plain.errLines)
+        EXPECT_EQ(line.find("[shader]"), std::string::npos) << line;
+    const std::string saved = ReadFile(Path("data") + "/config.ini");
+    EXPECT_EQ(saved.find("shader.preset"), std::string::npos);
+    EXPECT_NE(saved.find("shader.folder="), std::string::npos);
 }
 
 TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
@@ -191,7 +209,7 @@ TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const toolrun::Output run = Corvane(args);
         EXPECT_EQ(run.exitCode, c.code) << c.line;
-        EXPECT_TRUE(HasErr(run, c.line)) << c.line;
+        EXPECT_TRUE(run.HasErr(c.line)) << c.line;
         EXPECT_TRUE(run.lines.empty()) << c.line;
     }
 }

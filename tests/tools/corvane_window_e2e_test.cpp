@@ -2,46 +2,32 @@
 // software OpenGL) and the real core: start-up lines, the game picture in
 // the program's own screenshots, inline and threaded emulation, the end by
 // SIGTERM, and the software-renderer retry when no OpenGL window can be made.
-#include "common/png.h"
+#include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/background_run.h"
 #include "tests/tools/tool_run.h"
+
+#include "common/png.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
-
-#define NEED_HOMEBREW(name)                                                                               \
-    do {                                                                                                  \
-        if (!std::filesystem::exists(kHomebrew + "/" + (name)))                                           \
-            GTEST_SKIP() << "test data missing: " << kHomebrew << "/" << (name) << " (../shared/testdata)"; \
-    } while (0)
-
 // An environment variable set for one test and put back afterwards.
-class ScopedEnv
+class WindowEnv
 {
 public:
-    ScopedEnv(const char *name, const char *value) : name_(name)
+    WindowEnv(const char *name, const char *value) : name_(name)
     {
         const char *old = getenv(name);
         had_ = old != nullptr;
@@ -52,7 +38,7 @@ public:
         else
             unsetenv(name);
     }
-    ~ScopedEnv()
+    ~WindowEnv()
     {
         if (had_)
             setenv(name_.c_str(), old_.c_str(), 1);
@@ -67,7 +53,7 @@ private:
 };
 
 // A decoded screenshot, rows top to bottom.
-struct Shot {
+struct WindowShot {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t channels = 0;
@@ -88,7 +74,7 @@ struct Shot {
     }
 };
 
-bool ReadShot(const std::string &path, Shot &shot)
+bool ReadWindowShot(const std::string &path, WindowShot &shot)
 {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,15 +89,12 @@ bool ReadShot(const std::string &path, Shot &shot)
     return shot.channels >= 3;
 }
 
-size_t Count(const toolrun::Output &run, const std::string &prefix)
+size_t ErrCount(const toolrun::Output &run, const std::string &prefix)
 {
-    size_t n = 0;
-    for (const std::string &l : run.errLines)
-        n += l.rfind(prefix, 0) == 0;
-    return n;
+    return run.ErrStarting(prefix).size();
 }
 
-std::string Joined(const toolrun::Output &run)
+std::string ErrText(const toolrun::Output &run)
 {
     std::string text;
     for (const std::string &l : run.errLines)
@@ -138,7 +121,7 @@ protected:
     }
 
     // No sound card is needed; the dummy device stands in.
-    ScopedEnv audio_{"SDL_AUDIO_DRIVER", "dummy"};
+    WindowEnv audio_{"SDL_AUDIO_DRIVER", "dummy"};
 };
 
 // The picture area at the default 960 x 760: 4:3 between rows 20 and 740.
@@ -147,17 +130,17 @@ constexpr uint32_t kPictureBottom = 740;
 
 TEST_F(CorvaneWindow, JagBallRunsOnTheEmulationThreadAndIsShot)
 {
-    NEED_HOMEBREW("jag_ball.j64");
+    REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string shot = Path("shot.png");
     const toolrun::Output run = Shoot(kHomebrew + "/jag_ball.j64", shot, {"--screenshot-emu-frames", "300"});
-    EXPECT_EQ(run.exitCode, 0) << Joined(run);
-    EXPECT_EQ(Count(run, "[startup] Checking graphics ("), 1u) << Joined(run);
-    EXPECT_EQ(Count(run, "[startup] renderer qualified: interface draw and swap passed"), 1u) << Joined(run);
-    EXPECT_EQ(Count(run, "[startup] ready ("), 1u) << Joined(run);
-    EXPECT_EQ(Count(run, "[emu] emulation thread on; "), 1u) << Joined(run);
-    EXPECT_EQ(Count(run, "[shot]"), 0u) << "the core showed fewer than 300 frames\n" << Joined(run);
-    Shot picture;
-    ASSERT_TRUE(ReadShot(shot, picture));
+    EXPECT_EQ(run.exitCode, 0) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] Checking graphics ("), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] renderer qualified: interface draw and swap passed"), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] ready ("), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << "the core showed fewer than 300 frames\n" << ErrText(run);
+    WindowShot picture;
+    ASSERT_TRUE(ReadWindowShot(shot, picture));
     EXPECT_EQ(picture.width, 960u);
     EXPECT_EQ(picture.height, 760u);
     EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
@@ -168,15 +151,15 @@ TEST_F(CorvaneWindow, JagBallRunsOnTheEmulationThreadAndIsShot)
 
 TEST_F(CorvaneWindow, JagBallRunsInlineToo)
 {
-    NEED_HOMEBREW("jag_ball.j64");
+    REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string shot = Path("shot.png");
     const toolrun::Output run =
         Shoot(kHomebrew + "/jag_ball.j64", shot, {"--emu-thread", "off", "--screenshot-emu-frames", "120"});
-    EXPECT_EQ(run.exitCode, 0) << Joined(run);
-    EXPECT_EQ(Count(run, "[emu] channel=release, emulation thread default on, this run off"), 1u) << Joined(run);
-    EXPECT_EQ(Count(run, "[emu] emulation thread on; "), 0u) << Joined(run);
-    Shot picture;
-    ASSERT_TRUE(ReadShot(shot, picture));
+    EXPECT_EQ(run.exitCode, 0) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[emu] channel=release, emulation thread default on, this run off"), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 0u) << ErrText(run);
+    WindowShot picture;
+    ASSERT_TRUE(ReadWindowShot(shot, picture));
     EXPECT_EQ(picture.width, 960u);
     EXPECT_EQ(picture.height, 760u);
     EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
@@ -184,14 +167,14 @@ TEST_F(CorvaneWindow, JagBallRunsInlineToo)
 
 TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
 {
-    NEED_HOMEBREW("waves.cof");
-    Shot early, late;
-    for (const auto &[frames, shot] : {std::pair<const char *, Shot *>{"120", &early}, {"300", &late}}) {
+    REQUIRE_HOMEBREW("waves.cof");
+    WindowShot early, late;
+    for (const auto &[frames, shot] : {std::pair<const char *, WindowShot *>{"120", &early}, {"300", &late}}) {
         const std::string path = Path(std::string("waves-") + frames + ".png");
         const toolrun::Output run = Shoot(kHomebrew + "/waves.cof", path, {"--screenshot-emu-frames", frames});
-        EXPECT_EQ(run.exitCode, 0) << Joined(run);
-        EXPECT_EQ(Count(run, "[shot]"), 0u) << Joined(run);
-        ASSERT_TRUE(ReadShot(path, *shot)) << path;
+        EXPECT_EQ(run.exitCode, 0) << ErrText(run);
+        EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << ErrText(run);
+        ASSERT_TRUE(ReadWindowShot(path, *shot)) << path;
         ASSERT_EQ(shot->width, 960u);
         ASSERT_EQ(shot->height, 760u);
         EXPECT_GT(shot->Colours(kPictureTop, kPictureBottom), 8u) << frames;
@@ -206,54 +189,14 @@ TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
 
 TEST_F(CorvaneWindow, SigtermEndsTheLoopWithZero)
 {
-    int errPipe[2];
-    ASSERT_EQ(pipe(errPipe), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const std::string data = Path("data");
-    const char *argv[] = {CORVANE_EXE, "--data-dir", data.c_str(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, CORVANE_EXE, &actions, nullptr, const_cast<char **>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(errPipe[1]);
-    ASSERT_EQ(spawned, 0);
-
-    // Read standard error until the loop is about to begin. The deadline
-    // only keeps a broken build from hanging the suite.
-    std::string text;
-    bool ready = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ready && std::chrono::steady_clock::now() < deadline) {
-        pollfd fd{errPipe[0], POLLIN, 0};
-        if (poll(&fd, 1, 200) <= 0)
-            continue;
-        char buf[4096];
-        const ssize_t got = read(errPipe[0], buf, sizeof buf);
-        if (got <= 0)
-            break;
-        text.append(buf, (size_t)got);
-        ready = text.find("\n[startup] ready (") != std::string::npos;
-    }
-    if (ready)
-        kill(pid, SIGTERM);
-    else
-        kill(pid, SIGKILL);
-    char buf[4096];
-    for (ssize_t got; (got = read(errPipe[0], buf, sizeof buf)) > 0;)
-        text.append(buf, (size_t)got);
-    close(errPipe[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(ready) << text;
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                   << text;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    toolrun::Background run(CORVANE_EXE, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
+    ASSERT_GT(run.pid, 0);
+    // The loop is about to begin once start-up says it is ready.
+    ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
+    EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
     // The loop's end stored the window size with the settings.
-    std::ifstream config(data + "/config.ini");
-    const std::string settings((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    const std::string settings = ReadFile(data + "/config.ini");
     EXPECT_NE(settings.find("window.w=960"), std::string::npos) << settings;
     EXPECT_NE(settings.find("window.h=760"), std::string::npos) << settings;
 }
@@ -263,20 +206,20 @@ using CorvaneGraphicsFailure = TempDirTest;
 
 TEST_F(CorvaneGraphicsFailure, RetriesOnceOnTheSoftwareRendererThenExitsOne)
 {
-    ScopedEnv video("SDL_VIDEO_DRIVER", "dummy");
-    ScopedEnv audio("SDL_AUDIO_DRIVER", "dummy");
-    ScopedEnv software("LIBGL_ALWAYS_SOFTWARE", nullptr);
-    ScopedEnv marker("CX_SOFTWARE_OPENGL_RETRY", nullptr);
+    WindowEnv video("SDL_VIDEO_DRIVER", "dummy");
+    WindowEnv audio("SDL_AUDIO_DRIVER", "dummy");
+    WindowEnv software("LIBGL_ALWAYS_SOFTWARE", nullptr);
+    WindowEnv marker("CX_SOFTWARE_OPENGL_RETRY", nullptr);
     // Without a display the failure's message box cannot wait for a click.
-    ScopedEnv display("DISPLAY", nullptr);
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    WindowEnv display("DISPLAY", nullptr);
+    WindowEnv wayland("WAYLAND_DISPLAY", nullptr);
     const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data")});
-    EXPECT_EQ(run.exitCode, 1) << Joined(run);
-    EXPECT_EQ(Count(run, "[gl] automatically retrying with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1)"), 1u)
-        << Joined(run);
+    EXPECT_EQ(run.exitCode, 1) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[gl] automatically retrying with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1)"), 1u)
+        << ErrText(run);
     // The first copy and its retry each fail to make the window.
-    EXPECT_EQ(Count(run, "cannot create window: "), 2u) << Joined(run);
-    EXPECT_EQ(Count(run, "[startup] ready"), 0u) << Joined(run);
+    EXPECT_EQ(ErrCount(run, "cannot create window: "), 2u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] ready"), 0u) << ErrText(run);
 }
 
 }  // namespace

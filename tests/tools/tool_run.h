@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/text_lines.h"
+
 namespace toolrun {
 
 struct Output
@@ -45,6 +47,24 @@ struct Output
         std::vector<std::string> found = Starting(prefix);
         return found.size() == 1 ? found[0] : std::string();
     }
+
+    // The same for standard error.
+    bool HasErr(const std::string &line) const
+    {
+        for (const std::string &l : errLines)
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> ErrStarting(const std::string &prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &l : errLines)
+            if (l.rfind(prefix, 0) == 0)
+                out.push_back(l);
+        return out;
+    }
 };
 
 inline std::string Quote(const std::string &s)
@@ -55,14 +75,7 @@ inline std::string Quote(const std::string &s)
     return q + "'";
 }
 
-inline std::vector<std::string> SplitLines(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
+using testtext::SplitLines;
 
 inline Output Run(const std::string &tool, const std::vector<std::string> &args)
 {

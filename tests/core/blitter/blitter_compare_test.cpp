@@ -16,7 +16,6 @@ using content_test::LogLine;
 
 namespace {
 
-constexpr uint32_t kA1 = 0x10000;
 constexpr uint32_t kPhrase16 = 4u << 3 | 6u << 11;  // 16 bpp, phrase mode, 64 wide ($3020)
 
 class BlitCompare : public BlitterTest

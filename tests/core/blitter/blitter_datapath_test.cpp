@@ -8,8 +8,6 @@ using namespace blittest;
 
 namespace {
 
-constexpr uint32_t kA1 = 0x10000;
-constexpr uint32_t kA2 = 0x40000;
 
 // Four 16-bit lanes, lane 0 first (the lowest address).
 constexpr uint64_t W(uint16_t a, uint16_t b, uint16_t c, uint16_t d)

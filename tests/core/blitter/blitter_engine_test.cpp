@@ -10,18 +10,16 @@ using namespace blittest;
 
 namespace {
 
-constexpr uint32_t kA1 = 0x10000;
-constexpr uint32_t kA2 = 0x40000;
 constexpr uint64_t kPat = 0x1111222233334444ull;
 
-void SetA1(uint32_t base, uint32_t flags, uint32_t xy)
+void SetA1Base(uint32_t base, uint32_t flags, uint32_t xy)
 {
     Set(BLIT_A1_BASE, base);
     Set(BLIT_A1_FLAGS, flags);
     Set(BLIT_A1_PIXEL, xy);
 }
 
-void SetA2(uint32_t base, uint32_t flags, uint32_t xy)
+void SetA2Base(uint32_t base, uint32_t flags, uint32_t xy)
 {
     Set(BLIT_A2_BASE, base);
     Set(BLIT_A2_FLAGS, flags);
@@ -52,7 +50,7 @@ TEST_F(BlitterTest, WindowWidthPlacesRows)
         memset(jaguarMainRAM + kA1, 0, 0x1000);
         uint32_t flags = Flags({.s = 3, .m = c.m, .e = c.e, .xmode = 1});
         EXPECT_EQ(BlitWidthPixels(flags), c.width);
-        SetA1(kA1, flags, XY(3, 2));
+        SetA1Base(kA1, flags, XY(3, 2));
         Fill(1);
         // 8 bits per pixel: pixel (3, 2) is 2 rows and 3 bytes in.
         for (uint32_t i = 0; i < 0x1000; i++)
@@ -70,7 +68,7 @@ TEST_F(BlitterTest, PitchSpacesThePhrasesOfARow)
         SCOPED_TRACE(c.code);
         memset(jaguarMainRAM + kA1, 0, 0x100);
         // 8 pixels per row (two phrases), two rows.
-        SetA1(kA1, Flags({.pitch = c.code, .s = 4, .m = 0, .e = 3}), XY(0, 0));
+        SetA1Base(kA1, Flags({.pitch = c.code, .s = 4, .m = 0, .e = 3}), XY(0, 0));
         Set(BLIT_A1_STEP, XY(-8, 1));
         Fill(8, 2, BLIT_UPDA1);
         for (uint32_t a = 0; a < 0x100; a += 8) {
@@ -91,7 +89,7 @@ TEST_F(BlitterTest, ZOffsetPlacesTheZPhrase)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
         memset(jaguarMainRAM + kA1, 0, 0x40);
-        SetA1(kA1, Flags({.pitch = 2, .s = 4, .zoff = c.field}), 0);
+        SetA1Base(kA1, Flags({.pitch = 2, .s = 4, .zoff = c.field}), 0);
         SetHw64(BLIT_B_SRCZ1, z);
         Fill(4, 1, BLIT_DSTWRZ);
         for (uint32_t p = 0; p < 4; p++)
@@ -103,7 +101,7 @@ TEST_F(BlitterTest, PixelModeZSitsAtThePixelsOffsetInTheZPhrase)
 {
     // Pitch 2 phrases, Z offset 1: the Z of 16-bit pixel i of the phrase at a
     // lies at a + 8 + 2i.
-    SetA1(kA1, Flags({.pitch = 1, .s = 4, .zoff = 1, .xmode = 1}), XY(2, 0));
+    SetA1Base(kA1, Flags({.pitch = 1, .s = 4, .zoff = 1, .xmode = 1}), XY(2, 0));
     SetHw64(BLIT_B_SRCZ1, 0xBEEF);
     Fill(1, 1, BLIT_DSTWRZ);
     EXPECT_EQ(Ram16(kA1 + 4), 0x4444);
@@ -131,14 +129,14 @@ TEST_F(BlitterTest, AddressGeneratorFormulas)
 TEST_F(BlitterTest, YWrapsAtTwelveBitsAndXIsSixteen)
 {
     const uint32_t flags = Flags({.s = 3, .m = 0, .e = 2, .xmode = 1});  // 4 wide
-    SetA1(kA1, flags, XY(1, 4097));
+    SetA1Base(kA1, flags, XY(1, 4097));
     Fill(1);
     EXPECT_EQ(jaguarMainRAM[kA1 + 5], 0x44);
-    SetA1(kA1, flags, XY(0xFFFF, 0));
+    SetA1Base(kA1, flags, XY(0xFFFF, 0));
     Fill(1);
     EXPECT_EQ(jaguarMainRAM[kA1 + 0xFFFF], 0x44);
     // A 24-bit address wraps to the start of the space.
-    SetA1(0xFFFFF8, Flags({.s = 4, .xmode = 1}), XY(4, 0));
+    SetA1Base(0xFFFFF8, Flags({.s = 4, .xmode = 1}), XY(4, 0));
     Fill(1);
     EXPECT_EQ(Ram16(0), 0x4444);
 }
@@ -149,7 +147,7 @@ TEST_F(BlitterTest, PhraseLineFromAnUnalignedX)
 {
     for (uint32_t i = 0; i < 16; i += 2)
         SetRam16(kA1 + i, 0xAAAA);
-    SetA1(kA1, Flags({.s = 4}), XY(1, 0));
+    SetA1Base(kA1, Flags({.s = 4}), XY(1, 0));
     blitMemoMode = 1;
     Fill(6);
     blitMemoMode = 0;
@@ -163,14 +161,14 @@ TEST_F(BlitterTest, PhraseLineFromAnUnalignedX)
 TEST_F(BlitterTest, PhraseLinesAtEightAndThirtyTwoBits)
 {
     // 8 bpp from x = 5, 12 pixels: 3 in the first phrase, 8, then 1.
-    SetA1(kA1, Flags({.s = 3}), XY(5, 0));
+    SetA1Base(kA1, Flags({.s = 3}), XY(5, 0));
     Fill(12);
     for (uint32_t i = 0; i < 24; i++)
         EXPECT_EQ(jaguarMainRAM[kA1 + i], i >= 5 && i < 17 ? (uint8_t)(kPat >> (56 - 8 * (i & 7))) : 0) << i;
     EXPECT_EQ(A1Pixel(), XY(24, 0));
     // 32 bpp from x = 1, 2 pixels: 1 in the first phrase, then 1.
     memset(jaguarMainRAM + kA1, 0, 32);
-    SetA1(kA1, Flags({.s = 5}), XY(1, 0));
+    SetA1Base(kA1, Flags({.s = 5}), XY(1, 0));
     Fill(2);
     EXPECT_EQ(Ram64(kA1), 0x0000000033334444ull);
     EXPECT_EQ(Ram64(kA1 + 8), 0x1111222200000000ull);
@@ -179,7 +177,7 @@ TEST_F(BlitterTest, PhraseLinesAtEightAndThirtyTwoBits)
 
 TEST_F(BlitterTest, TwoLinesWithAnOuterStep)
 {
-    SetA1(kA1, Flags({.s = 4, .m = 0, .e = 2}), 0);  // 4 pixels = 8 bytes a row
+    SetA1Base(kA1, Flags({.s = 4, .m = 0, .e = 2}), 0);  // 4 pixels = 8 bytes a row
     Set(BLIT_A1_STEP, XY(-4, 1));
     Fill(4, 2, BLIT_UPDA1);
     EXPECT_EQ(Ram64(kA1), kPat);
@@ -209,11 +207,11 @@ TEST_F(BlitterTest, PointerUpdateCycles)
         {"none", 0, 0, 0, XY(1, 0), 0, XY(10, 20)},
     };
     for (const Case &c : cases) {
-        SetA1(kA1, Flags({.s = 3, .xmode = 1}), 0);
+        SetA1Base(kA1, Flags({.s = 3, .xmode = 1}), 0);
         Set(BLIT_A1_STEP, XY(5, 2));
         Set(BLIT_A1_FPIXEL, c.fpixel);
         Set(BLIT_A1_FSTEP, c.fstep);
-        SetA2(kA2, Flags({.s = 3, .xmode = 1}), XY(10, 20));
+        SetA2Base(kA2, Flags({.s = 3, .xmode = 1}), XY(10, 20));
         Set(BLIT_A2_STEP, XY(-3, 4));
         Fill(1, 1, c.cmd);
         EXPECT_EQ(A1Pixel(), c.a1After) << c.what;
@@ -225,7 +223,7 @@ TEST_F(BlitterTest, PointerUpdateCycles)
 TEST_F(BlitterTest, ZeroCounts)
 {
     // Pixel mode: an inner count of 0 runs 65536 pixels.
-    SetA1(kA1, Flags({.s = 3, .xmode = 1}), 0);
+    SetA1Base(kA1, Flags({.s = 3, .xmode = 1}), 0);
     Fill(0, 1);
     EXPECT_EQ(jaguarMainRAM[kA1], 0x44);
     EXPECT_EQ(jaguarMainRAM[kA1 + 0xFFFF], 0x44);
@@ -234,14 +232,14 @@ TEST_F(BlitterTest, ZeroCounts)
 
     // Phrase mode at 16 bpp: the line ends after its first phrase.
     memset(jaguarMainRAM + kA1, 0, 0x20000);
-    SetA1(kA1, Flags({.s = 4}), XY(0, 0));
+    SetA1Base(kA1, Flags({.s = 4}), XY(0, 0));
     Fill(0, 1);
     EXPECT_EQ(Ram64(kA1), kPat);
     EXPECT_EQ(Ram64(kA1 + 8), 0u);
     EXPECT_EQ(A1Pixel(), XY(4, 0));
 
     // An outer count of 0 runs 65536 lines.
-    SetA1(kA1, Flags({.s = 3, .m = 0, .e = 0, .xmode = 1}), 0);  // 1 pixel a row
+    SetA1Base(kA1, Flags({.s = 3, .m = 0, .e = 0, .xmode = 1}), 0);  // 1 pixel a row
     Set(BLIT_A1_STEP, XY(-1, 1));
     blitMemoMode = 1;
     Fill(1, 0, BLIT_UPDA1);
@@ -276,7 +274,7 @@ TEST_F(BlitterTest, NeverEndingBlitsStopAtTheCap)
         SCOPED_TRACE(c.what);
         BlitterHungStateReset();
         memset(jaguarMainRAM + kA1, 0, 0x30000);
-        SetA1(kA1, Flags({.s = c.s, .m = 0, .e = 4, .yadd = c.yadd}), XY(c.x, 0));
+        SetA1Base(kA1, Flags({.s = c.s, .m = 0, .e = 4, .yadd = c.yadd}), XY(c.x, 0));
         Set(BLIT_A1_STEP, XY(0, 1));
         blitMemoMode = 1;
         blitMemoWriteHookCalls = 0;
@@ -289,7 +287,7 @@ TEST_F(BlitterTest, NeverEndingBlitsStopAtTheCap)
     // Without y add the line covers the 32768 bytes of the 16-bit x range.
     BlitterHungStateReset();
     memset(jaguarMainRAM + kA1, 0, 0x10000);
-    SetA1(kA1, Flags({.s = 2}), 0);
+    SetA1Base(kA1, Flags({.s = 2}), 0);
     SetHw64(BLIT_B_PATD, ~0ull);
     Set(BLIT_B_COUNT, XY(8, 1));
     Launch(BLIT_PATDSEL);
@@ -302,8 +300,8 @@ TEST_F(BlitterTest, SourceExtraReadAddsOneReadPerLine)
 {
     for (uint32_t i = 0; i < 16; i++)
         SetRam16(kA2 + 2 * i, (uint16_t)(0x100 + i));
-    SetA1(kA1, Flags({.s = 4, .xmode = 1}), 0);
-    SetA2(kA2, Flags({.s = 4, .xmode = 1}), 0);
+    SetA1Base(kA1, Flags({.s = 4, .xmode = 1}), 0);
+    SetA2Base(kA2, Flags({.s = 4, .xmode = 1}), 0);
     Set(BLIT_B_COUNT, XY(3, 2));
     Launch(BLIT_SRCEN | BLIT_SRCENX | BLIT_LFU(12));
     // Each line's extra read is replaced by the line's first source read.
@@ -323,14 +321,14 @@ TEST_F(BlitterTest, SourceExtraReadAddsOneReadPerLine)
 
 TEST_F(BlitterTest, XSignWalksLeftInPixelModeOnly)
 {
-    SetA1(kA1, Flags({.s = 3, .xmode = 1, .xsign = 1}), XY(5, 0));
+    SetA1Base(kA1, Flags({.s = 3, .xmode = 1, .xsign = 1}), XY(5, 0));
     Fill(3);
     for (uint32_t i = 0; i < 8; i++)
         EXPECT_EQ(jaguarMainRAM[kA1 + i], i >= 3 && i <= 5 ? 0x44 : 0) << i;
     EXPECT_EQ(A1Pixel(), XY(2, 0));
 
     memset(jaguarMainRAM + kA1, 0, 32);
-    SetA1(kA1, Flags({.s = 4, .xsign = 1}), 0);
+    SetA1Base(kA1, Flags({.s = 4, .xsign = 1}), 0);
     Fill(8);
     EXPECT_EQ(Ram64(kA1), kPat);
     EXPECT_EQ(Ram64(kA1 + 8), kPat);
@@ -350,7 +348,7 @@ TEST_F(BlitterTest, YAddDrawsDiagonals)
     };
     for (const auto &c : cases) {
         memset(jaguarMainRAM + kA1, 0, 32);
-        SetA1(kA1, Flags({.s = 3, .m = 0, .e = 2, .xmode = 1, .yadd = 1, .ysign = c.ysign}), c.start);
+        SetA1Base(kA1, Flags({.s = 3, .m = 0, .e = 2, .xmode = 1, .yadd = 1, .ysign = c.ysign}), c.start);
         Fill(3);
         uint32_t written = 0;
         for (uint32_t i = 0; i < 32; i++)
@@ -372,16 +370,16 @@ TEST_F(BlitterTest, A1YAddServesTheA2Destination)
     } cases[] = {{0, XY(0, 0), {0, 10, 20}}, {1, XY(0, 2), {16, 10, 4}}};
     for (const auto &c : cases) {
         memset(jaguarMainRAM + kA2, 0, 32);
-        SetA1(kA1, Flags({.s = 4, .xmode = 2, .yadd = 1}), 0);
-        SetA2(kA2, Flags({.s = 4, .m = 0, .e = 2, .xmode = 1, .ysign = c.ysign}), c.start);
+        SetA1Base(kA1, Flags({.s = 4, .xmode = 2, .yadd = 1}), 0);
+        SetA2Base(kA2, Flags({.s = 4, .m = 0, .e = 2, .xmode = 1, .ysign = c.ysign}), c.start);
         Fill(3, 1, BLIT_DSTA2);
         for (uint32_t o : c.offsets)
             EXPECT_EQ(Ram16(kA2 + o), 0x4444) << o;
     }
     // Without it, A2_FLAGS bit 18 alone does nothing.
     memset(jaguarMainRAM + kA2, 0, 32);
-    SetA1(kA1, Flags({.s = 4, .xmode = 2}), 0);
-    SetA2(kA2, Flags({.s = 4, .m = 0, .e = 2, .xmode = 1, .yadd = 1}), 0);
+    SetA1Base(kA1, Flags({.s = 4, .xmode = 2}), 0);
+    SetA2Base(kA2, Flags({.s = 4, .m = 0, .e = 2, .xmode = 1, .yadd = 1}), 0);
     Fill(3, 1, BLIT_DSTA2);
     EXPECT_EQ(Ram64(kA2), 0x4444444444440000ull);
 }
@@ -409,11 +407,11 @@ TEST_F(BlitterTest, A1IncrementModeSteppingTheSource)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         memset(jaguarMainRAM + kA2, 0, 16);
-        SetA1(kA1, Flags({.s = 4, .m = 0, .e = 2, .xmode = 3}) | c.extraFlags, c.start);
+        SetA1Base(kA1, Flags({.s = 4, .m = 0, .e = 2, .xmode = 3}) | c.extraFlags, c.start);
         Set(BLIT_A1_INC, c.inc);
         Set(BLIT_A1_FINC, c.finc);
         Set(BLIT_A1_FPIXEL, 0);
-        SetA2(kA2, Flags({.s = 4, .xmode = 1}), 0);
+        SetA2Base(kA2, Flags({.s = 4, .xmode = 1}), 0);
         Set(BLIT_B_COUNT, XY(4, 1));
         Launch(BLIT_SRCEN | BLIT_DSTA2 | BLIT_LFU(12));
         for (uint32_t i = 0; i < 4; i++)
@@ -427,8 +425,8 @@ TEST_F(BlitterTest, A2MaskFoldsTheDestination)
 {
     for (uint32_t i = 0; i < 8; i++)
         SetRam16(kA1 + 2 * i, (uint16_t)(0x200 + i));
-    SetA1(kA1, Flags({.s = 4, .xmode = 1}), 0);
-    SetA2(kA2, Flags({.s = 4, .xmode = 1, .mask = 1}), 0);
+    SetA1Base(kA1, Flags({.s = 4, .xmode = 1}), 0);
+    SetA2Base(kA2, Flags({.s = 4, .xmode = 1, .mask = 1}), 0);
     Set(BLIT_A2_MASK, XY(3, 0xFFFF));
     Set(BLIT_B_COUNT, XY(8, 1));
     Launch(BLIT_SRCEN | BLIT_DSTA2 | BLIT_LFU(12));
@@ -438,7 +436,7 @@ TEST_F(BlitterTest, A2MaskFoldsTheDestination)
     EXPECT_EQ(A2Pixel(), XY(8, 0));
     // Without the enable bit the mask register is ignored.
     memset(jaguarMainRAM + kA2, 0, 32);
-    SetA2(kA2, Flags({.s = 4, .xmode = 1}), 0);
+    SetA2Base(kA2, Flags({.s = 4, .xmode = 1}), 0);
     Set(BLIT_A1_PIXEL, 0);
     Launch(BLIT_SRCEN | BLIT_DSTA2 | BLIT_LFU(12));
     EXPECT_EQ(Ram16(kA2 + 14), 0x207);
@@ -468,7 +466,7 @@ TEST_F(BlitterTest, ClipToTheA1Window)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         memset(jaguarMainRAM + kA1, 0, 64);
-        SetA1(kA1, c.flags, c.start);
+        SetA1Base(kA1, c.flags, c.start);
         Set(BLIT_A1_CLIP, c.clip);
         SetHw64(BLIT_B_DSTD, 0xD0D0D1D1D2D2D3D3ull);
         Fill(c.inner, 1, BLIT_CLIP_A1 | c.extra);
@@ -481,9 +479,9 @@ TEST_F(BlitterTest, ClipTestsA1AsTheSource)
 {
     for (uint32_t i = 0; i < 8; i++)
         SetRam16(kA1 + 2 * i, (uint16_t)(0x300 + i));
-    SetA1(kA1, Flags({.s = 4, .xmode = 1}), 0);
+    SetA1Base(kA1, Flags({.s = 4, .xmode = 1}), 0);
     Set(BLIT_A1_CLIP, XY(3, 10));
-    SetA2(kA2, Flags({.s = 4, .xmode = 1}), 0);
+    SetA2Base(kA2, Flags({.s = 4, .xmode = 1}), 0);
     Set(BLIT_B_COUNT, XY(8, 1));
     Launch(BLIT_SRCEN | BLIT_DSTA2 | BLIT_CLIP_A1 | BLIT_LFU(12));
     const uint16_t want[8] = {0x300, 0x301, 0x302, 0, 0, 0, 0, 0};
@@ -507,8 +505,8 @@ TEST_F(BlitterTest, SourceAlignmentShift)
         {BLIT_SRCENX, 0x0A010A020A030A04ull, XY(8, 0)},
     };
     for (const auto &c : cases) {
-        SetA1(kA1, Flags({.s = 4}), 0);
-        SetA2(kA2, Flags({.s = 4}), XY(1, 0));
+        SetA1Base(kA1, Flags({.s = 4}), 0);
+        SetA2Base(kA2, Flags({.s = 4}), XY(1, 0));
         Set(BLIT_B_COUNT, XY(4, 1));
         Launch(BLIT_SRCEN | BLIT_LFU(12) | c.extra);
         EXPECT_EQ(Ram64(kA1), c.want);
@@ -539,7 +537,7 @@ TEST_F(BlitterTest, WritesWithoutReads)
         SetRam16(kA1 + 2, 0x4567);
         SetRam16(kA1 + 4, 0x89AB);
         SetRam16(kA1 + 6, 0xCDEF);
-        SetA1(kA1, c.flags, 0);
+        SetA1Base(kA1, c.flags, 0);
         SetHw64(BLIT_B_SRCD, 0x5555AAAA0000FFFFull);
         SetHw64(BLIT_B_PATD, kPat);
         Set(BLIT_B_COUNT, XY(4, 1));
@@ -564,7 +562,7 @@ TEST_F(BlitterTest, SubBytePixelsRewriteTheirByte)
     };
     for (const Case &c : cases) {
         jaguarMainRAM[kA1] = c.before;
-        SetA1(kA1, Flags({.s = c.s, .xmode = 1}), XY(c.x, 0));
+        SetA1Base(kA1, Flags({.s = c.s, .xmode = 1}), XY(c.x, 0));
         SetHw64(BLIT_B_PATD, c.pattern);
         Set(BLIT_B_COUNT, XY(1, 1));
         Launch(BLIT_PATDSEL);
@@ -577,7 +575,7 @@ TEST_F(BlitterTest, SubBytePixelsRewriteTheirByte)
 TEST_F(BlitterTest, PhraseAtTheEndOfRamStaysInRam)
 {
     memset(jagMemSpace + JAG_RAM_SIZE, 0x5A, 8);  // the spare bytes after RAM
-    SetA1(0x1FFFF8, Flags({.s = 4}), 0);
+    SetA1Base(0x1FFFF8, Flags({.s = 4}), 0);
     Fill(4);
     EXPECT_EQ(Ram64(0x1FFFF8), kPat);
     EXPECT_EQ(Ram64(0), 0u);
@@ -604,8 +602,8 @@ TEST_F(BlitterTest, EightByteReadsAcrossTheEndOfRam)
         {3, 0xFEFF010203040506ull},
     };
     for (const auto &c : cases) {
-        SetA1(kA1, Flags({.s = 4}), 0);
-        SetA2(0x1FFFF8, Flags({.s = 4, .xmode = 1}), XY(c.x, 0));
+        SetA1Base(kA1, Flags({.s = 4}), 0);
+        SetA2Base(0x1FFFF8, Flags({.s = 4, .xmode = 1}), XY(c.x, 0));
         Set(BLIT_B_COUNT, XY(4, 1));
         Launch(BLIT_SRCEN | BLIT_LFU(12));
         EXPECT_EQ(Ram64(kA1), c.want) << c.x;
@@ -615,23 +613,23 @@ TEST_F(BlitterTest, EightByteReadsAcrossTheEndOfRam)
 TEST_F(BlitterTest, AddressesAboveRamGoThroughTheBus)
 {
     // Phrase and pixel writes into GPU RAM, read back over the bus.
-    SetA1(0xF03000, Flags({.s = 4}), 0);
+    SetA1Base(0xF03000, Flags({.s = 4}), 0);
     Fill(4);
     EXPECT_EQ(JaguarReadLong(0xF03000, WHO_M68K), 0x11112222u);
     EXPECT_EQ(JaguarReadLong(0xF03004, WHO_M68K), 0x33334444u);
-    SetA1(0xF03010, Flags({.s = 4, .xmode = 1}), XY(1, 0));
+    SetA1Base(0xF03010, Flags({.s = 4, .xmode = 1}), XY(1, 0));
     Fill(1);
     EXPECT_EQ(JaguarReadWord(0xF03012, WHO_M68K), 0x4444);
     EXPECT_EQ(JaguarReadWord(0xF03010, WHO_M68K), 0);
-    SetA1(0xF03020, Flags({.s = 2, .xmode = 1}), XY(1, 0));
+    SetA1Base(0xF03020, Flags({.s = 2, .xmode = 1}), XY(1, 0));
     Fill(1);
     EXPECT_EQ(JaguarReadByte(0xF03020, WHO_M68K), 0x04);
 
     // A source in the cartridge window.
     for (uint32_t i = 0; i < 8; i++)
         jaguarMainROM[i] = (uint8_t)(0xC0 + i);
-    SetA1(kA1, Flags({.s = 4}), 0);
-    SetA2(0x800000, Flags({.s = 4}), 0);
+    SetA1Base(kA1, Flags({.s = 4}), 0);
+    SetA2Base(0x800000, Flags({.s = 4}), 0);
     Set(BLIT_B_COUNT, XY(4, 1));
     Launch(BLIT_SRCEN | BLIT_LFU(12));
     EXPECT_EQ(Ram64(kA1), 0xC0C1C2C3C4C5C6C7ull);
@@ -640,7 +638,7 @@ TEST_F(BlitterTest, AddressesAboveRamGoThroughTheBus)
 
 TEST_F(BlitterTest, MainRamAccessesReportToTheMemo)
 {
-    SetA1(kA1, Flags({.s = 4}), 0);
+    SetA1Base(kA1, Flags({.s = 4}), 0);
     blitMemoMode = 1;
     Fill(4);
     EXPECT_EQ(blitMemoWriteHookCalls, 2u);
@@ -648,7 +646,7 @@ TEST_F(BlitterTest, MainRamAccessesReportToTheMemo)
     EXPECT_EQ(blitMemoLastWrite.size, 4u);
     EXPECT_EQ(blitMemoLastWrite.value, 0x33334444u);
 
-    SetA1(kA1, Flags({.s = 4, .xmode = 1}), XY(3, 0));
+    SetA1Base(kA1, Flags({.s = 4, .xmode = 1}), XY(3, 0));
     Fill(1);
     EXPECT_EQ(blitMemoLastWrite.address, kA1 + 6);
     EXPECT_EQ(blitMemoLastWrite.size, 2u);
@@ -656,8 +654,8 @@ TEST_F(BlitterTest, MainRamAccessesReportToTheMemo)
     blitMemoMode = 0;
 
     // Reads: the source phrase, then the destination phrase before its write.
-    SetA1(kA1, Flags({.s = 4}), 0);
-    SetA2(kA2, Flags({.s = 4}), 0);
+    SetA1Base(kA1, Flags({.s = 4}), 0);
+    SetA2Base(kA2, Flags({.s = 4}), 0);
     Set(BLIT_B_COUNT, XY(4, 1));
     blitMemoRecording = 1;
     blitMemoNoteReadCalls = 0;

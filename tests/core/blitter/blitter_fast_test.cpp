@@ -13,8 +13,6 @@ using namespace blittest;
 
 namespace {
 
-constexpr uint32_t kA1 = 0x10000;
-constexpr uint32_t kA2 = 0x40000;
 
 void SetA1(uint32_t flags, uint32_t xy, uint32_t base = kA1)
 {

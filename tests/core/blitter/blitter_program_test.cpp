@@ -47,7 +47,7 @@ TEST_F(BlitterProgram, CopyStartedThroughTheRegistersLandsInRam)
     SetBE32(jaguarMainRAM + 4, kOrigin);
     uint32_t x = 0x13579BDF;
     for (uint32_t i = 0; i < kBytes; i += 4) {
-        x = machinetest::RefXorshift(x);
+        x = RefXorshift(x);
         SetBE32(jaguarMainRAM + kSrc + i, x);
     }
     SetBE32(jaguarMainRAM + kDst + kBytes, 0xA5A5A5A5);

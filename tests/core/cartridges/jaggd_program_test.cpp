@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+using content_test::MB;
+
 namespace {
 
-constexpr uint32_t MB = 0x100000;
 constexpr uint32_t kCode = 0x802000;
 constexpr uint32_t kResults = 0x1000;
 constexpr uint32_t kCount = 6000;

@@ -14,8 +14,8 @@ namespace {
 
 using content_test::CapturedLog;
 using content_test::LogCapture;
+using content_test::MB;
 
-constexpr uint32_t MB = 0x100000;
 constexpr uint32_t kCmd = 0xF16006, kCtrl = 0xF16002, kData = 0xF16004;
 
 // An image whose every megabyte starts with its page number at +0x100.

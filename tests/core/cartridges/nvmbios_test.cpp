@@ -19,7 +19,7 @@ using namespace machinetest;
 namespace {
 
 constexpr uint32_t kProgram = 0x10000;
-constexpr uint32_t kResults = 0x1000;
+constexpr uint32_t kNvmResults = 0x1000;
 constexpr uint32_t kBuffer = 0x40000;
 constexpr int32_t kTotal = 248 * 512;
 
@@ -81,7 +81,7 @@ TEST_F(NVMTest, ProgramCallsThroughTheEntryPoint)
         0,    // Inquire
     };
     for (size_t i = 0; i < sizeof want / sizeof want[0]; i++)
-        EXPECT_EQ((int32_t)RamLong(kResults + 4 * (uint32_t)i), want[i]) << "call " << i;
+        EXPECT_EQ((int32_t)RamLong(kNvmResults + 4 * (uint32_t)i), want[i]) << "call " << i;
     EXPECT_EQ(regs.reg[15], 0x1F0000u) << "every call returned with its stack balanced";
 
     EXPECT_EQ(RamLong(0x1100), (uint32_t)kTotal);

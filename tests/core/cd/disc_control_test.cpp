@@ -54,7 +54,7 @@ std::vector<uint8_t> BootRomIntoCdBios()
     return b;
 }
 
-struct Event
+struct DiscEvent
 {
     int32_t kind, value;
     uint32_t a, b;
@@ -137,7 +137,7 @@ protected:
     static uint32_t StagedRun() { return GetBE32(external_cd_bios + 0x404); }
 
     std::string extCdBios;
-    std::vector<Event> events;
+    std::vector<DiscEvent> events;
     std::vector<uint8_t> cart;
     struct retro_game_info info = {};
 };

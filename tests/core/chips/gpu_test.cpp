@@ -15,8 +15,8 @@ using namespace risctest;
 
 namespace {
 
-uint32_t Reg(uint32_t address) { return GPUReadLong(address, WHO_M68K); }
-void SetReg(uint32_t address, uint32_t v, uint32_t who = WHO_M68K) { GPUWriteLong(address, v, who); }
+uint32_t GpuReg(uint32_t address) { return GPUReadLong(address, WHO_M68K); }
+void SetGpuReg(uint32_t address, uint32_t v, uint32_t who = WHO_M68K) { GPUWriteLong(address, v, who); }
 
 constexpr uint32_t G_FLAGS = 0xF02100, G_MTXC = 0xF02104, G_MTXA = 0xF02108, G_END = 0xF0210C, G_PC = 0xF02110,
                    G_CTRL = 0xF02114, G_HIDATA = 0xF02118, G_REMAIN = 0xF0211C;
@@ -39,11 +39,11 @@ TEST_F(GpuTest, ResetValues)
     gpu_flags = RISC_FLAG_REGPAGE;
     GPUUpdateRegisterBanks();
     GPUReset();
-    EXPECT_EQ(Reg(G_CTRL), 0x00002800u);
-    EXPECT_EQ(Reg(G_PC), 0xF03000u);
-    EXPECT_EQ(Reg(G_END), 0xFFFFFFFFu);
+    EXPECT_EQ(GpuReg(G_CTRL), 0x00002800u);
+    EXPECT_EQ(GpuReg(G_PC), 0xF03000u);
+    EXPECT_EQ(GpuReg(G_END), 0xFFFFFFFFu);
     for (uint32_t a : {G_FLAGS, G_MTXC, G_MTXA, G_HIDATA, G_REMAIN})
-        EXPECT_EQ(Reg(a), 0u) << std::hex << a;
+        EXPECT_EQ(GpuReg(a), 0u) << std::hex << a;
     EXPECT_EQ(gpu_div_control, 0u);
     EXPECT_EQ(gpu_acc, 0u);
     EXPECT_EQ(gpu_reg, gpu_reg_bank_0);
@@ -78,29 +78,29 @@ TEST_F(GpuTest, LongRegisterWrites)
     };
     for (const Case &c : cases) {
         GPUReset();
-        SetReg(c.address, c.value);
+        SetGpuReg(c.address, c.value);
         EXPECT_EQ(*c.global, c.want) << std::hex << c.address;
     }
-    EXPECT_EQ(Reg(G_REMAIN), 0u);  // reads G_REMAIN, not G_DIVCTRL
+    EXPECT_EQ(GpuReg(G_REMAIN), 0u);  // reads G_REMAIN, not G_DIVCTRL
     gpu_remain = 0x44;
-    EXPECT_EQ(Reg(G_REMAIN), 0x44u);
+    EXPECT_EQ(GpuReg(G_REMAIN), 0x44u);
 }
 
 TEST_F(GpuTest, ProgramCounterWritesAndStartsAreReportedToTheWatchdog)
 {
-    SetReg(G_PC, 0x00123456);
+    SetGpuReg(G_PC, 0x00123456);
     EXPECT_EQ(crashDetectGPUGoCalls, 1u);
     EXPECT_EQ(crashDetectLastGPUGo, 0x00123456u);
-    SetReg(G_PC, 0xF03010);
-    SetReg(G_CTRL, GPU_CTRL_GO);
+    SetGpuReg(G_PC, 0xF03010);
+    SetGpuReg(G_CTRL, GPU_CTRL_GO);
     EXPECT_EQ(crashDetectGPUGoCalls, 3u);
     EXPECT_EQ(crashDetectLastGPUGo, 0xF03010u);
-    SetReg(G_CTRL, GPU_CTRL_GO);  // already running: no new start
+    SetGpuReg(G_CTRL, GPU_CTRL_GO);  // already running: no new start
     EXPECT_EQ(crashDetectGPUGoCalls, 3u);
 }
 
 // Byte, word and unaligned accesses to the register block.
-struct PartialWrite
+struct GpuPartialWrite
 {
     char size;  // 'b', 'w' or 'l'
     uint32_t address, value;
@@ -110,7 +110,7 @@ struct PartialWrite
 
 TEST_F(GpuTest, ByteWordAndUnalignedRegisterWrites)
 {
-    const PartialWrite cases[] = {
+    const GpuPartialWrite cases[] = {
         {'b', 0xF0211F, 0x01, &gpu_div_control, 0x00000001},
         {'b', 0xF0211C, 0x80, &gpu_div_control, 0x80000000},
         {'w', 0xF0211C, 0x1234, &gpu_div_control, 0x12340000},
@@ -126,7 +126,7 @@ TEST_F(GpuTest, ByteWordAndUnalignedRegisterWrites)
         {'l', 0xF02106, 0xFFFFFFFF, &gpu_matrix_control, 0},  // unaligned long: ignored
         {'l', 0xF0210D, 0, &gpu_data_organization, 0xFFFFFFFF},
     };
-    for (const PartialWrite &c : cases) {
+    for (const GpuPartialWrite &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " $" << std::hex << c.address);
         GPUReset();
         if (c.size == 'b')
@@ -212,26 +212,26 @@ TEST_F(GpuTest, WordReadOfTheLastByteTakesItsPartnerFromTheBus)
 
 TEST_F(GpuTest, FlagsWriteCannotSetImask)
 {
-    SetReg(G_FLAGS, RISC_FLAG_IMASK);
-    EXPECT_EQ(Reg(G_FLAGS) & RISC_FLAG_IMASK, 0u);
+    SetGpuReg(G_FLAGS, RISC_FLAG_IMASK);
+    EXPECT_EQ(GpuReg(G_FLAGS) & RISC_FLAG_IMASK, 0u);
     gpu_flags = RISC_FLAG_IMASK;
-    SetReg(G_FLAGS, RISC_FLAG_IMASK);
-    EXPECT_EQ(Reg(G_FLAGS) & RISC_FLAG_IMASK, (uint32_t)RISC_FLAG_IMASK);  // kept while written as 1
-    SetReg(G_FLAGS, 0);
-    EXPECT_EQ(Reg(G_FLAGS) & RISC_FLAG_IMASK, 0u);
+    SetGpuReg(G_FLAGS, RISC_FLAG_IMASK);
+    EXPECT_EQ(GpuReg(G_FLAGS) & RISC_FLAG_IMASK, (uint32_t)RISC_FLAG_IMASK);  // kept while written as 1
+    SetGpuReg(G_FLAGS, 0);
+    EXPECT_EQ(GpuReg(G_FLAGS) & RISC_FLAG_IMASK, 0u);
 }
 
 TEST_F(GpuTest, FlagBytesAreSplitOnWriteAndMergedOnRead)
 {
-    SetReg(G_FLAGS, 0x7);
+    SetGpuReg(G_FLAGS, 0x7);
     EXPECT_EQ(gpu_flag_z, 1);
     EXPECT_EQ(gpu_flag_c, 1);
     EXPECT_EQ(gpu_flag_n, 1);
     gpu_flag_z = 0;
     gpu_flag_n = 0;
-    EXPECT_EQ(Reg(G_FLAGS), (uint32_t)RISC_FLAG_C);
+    EXPECT_EQ(GpuReg(G_FLAGS), (uint32_t)RISC_FLAG_C);
     gpu_flag_n = 5;  // any non-zero byte reads as a set flag
-    EXPECT_EQ(Reg(G_FLAGS), (uint32_t)(RISC_FLAG_C | RISC_FLAG_N));
+    EXPECT_EQ(GpuReg(G_FLAGS), (uint32_t)(RISC_FLAG_C | RISC_FLAG_N));
     EXPECT_EQ(gpu_flag_n, 1);
 }
 
@@ -241,21 +241,21 @@ TEST_F(GpuTest, ClearBitsClearLatchesAndReadAsZero)
     const Case cases[] = {{0x3E00, 0}, {0x0400, 0x7C0 & ~0x080u}, {0x2000, 0x3C0}, {0x0200, 0x780}};
     for (const Case &c : cases) {
         gpu_control = 0x2800 | 0x7C0;
-        SetReg(G_FLAGS, c.clears | RISC_FLAG_REGPAGE);
+        SetGpuReg(G_FLAGS, c.clears | RISC_FLAG_REGPAGE);
         EXPECT_EQ(gpu_control & 0x7C0, c.latchesLeft) << std::hex << c.clears;
-        EXPECT_EQ(Reg(G_FLAGS), (uint32_t)RISC_FLAG_REGPAGE) << std::hex << c.clears;
+        EXPECT_EQ(GpuReg(G_FLAGS), (uint32_t)RISC_FLAG_REGPAGE) << std::hex << c.clears;
         EXPECT_EQ(gpu_flags & 0x3E00, c.clears);  // stored
     }
 }
 
 TEST_F(GpuTest, RegpageSwitchesAtOnceForOutsideWritesAndLaterForTheGpu)
 {
-    SetReg(G_FLAGS, RISC_FLAG_REGPAGE);
+    SetGpuReg(G_FLAGS, RISC_FLAG_REGPAGE);
     EXPECT_EQ(gpu_reg, gpu_reg_bank_1);
     EXPECT_EQ(gpuFlagsRetireDelay, 0);
 
     GPUReset();
-    SetReg(G_FLAGS, RISC_FLAG_REGPAGE, WHO_GPU);
+    SetGpuReg(G_FLAGS, RISC_FLAG_REGPAGE, WHO_GPU);
     EXPECT_EQ(gpu_reg, gpu_reg_bank_0);  // the next instruction still uses bank 0
     EXPECT_EQ(gpuFlagsRetireDelay, 2);
     GPUUpdateRegisterBanks();  // what the loop does when the count runs out
@@ -271,7 +271,7 @@ TEST_F(GpuTest, ClearingImaskTakesAPendingInterruptForOutsideWritesOnly)
         gpu_flags = RISC_FLAG_IMASK | 0x020;  // line 1 enabled, masked
         GPUSetIRQLine(1, 1);
         EXPECT_EQ(gpu_pc, 0xF03200u);
-        SetReg(G_FLAGS, 0x020, who);
+        SetGpuReg(G_FLAGS, 0x020, who);
         if (who == WHO_M68K) {
             EXPECT_EQ(gpu_pc, 0xF03010u);
         } else {
@@ -289,15 +289,15 @@ TEST_F(GpuTest, ClearingImaskTakesAPendingInterruptForOutsideWritesOnly)
 TEST_F(GpuTest, ControlWriteOfAllOnesKeepsOnlyStoredBits)
 {
     regs.sliceRemaining = 500;
-    SetReg(G_CTRL, 0xFFFFFFFF);  // TOM's GPU source is disabled
-    EXPECT_EQ(Reg(G_CTRL), 0xFFFF2839u);
+    SetGpuReg(G_CTRL, 0xFFFFFFFF);  // TOM's GPU source is disabled
+    EXPECT_EQ(GpuReg(G_CTRL), 0xFFFF2839u);
     EXPECT_EQ(checkForIRQToHandle, 0);
     EXPECT_EQ(gpu_releaseTimeSlice_flag, 0);
     EXPECT_EQ(regs.sliceRemaining, 0);  // running now: the 68000 yields
 
     gpu_control = 0x2800 | 0x7C0;
-    SetReg(G_CTRL, 0);
-    EXPECT_EQ(Reg(G_CTRL), 0x27C0u);  // latches and bits 12-15 kept, BUS_HOG from the value
+    SetGpuReg(G_CTRL, 0);
+    EXPECT_EQ(GpuReg(G_CTRL), 0x27C0u);  // latches and bits 12-15 kept, BUS_HOG from the value
 }
 
 TEST_F(GpuTest, CpuInterruptRequest)
@@ -327,7 +327,7 @@ TEST_F(GpuTest, CpuInterruptRequest)
         regs.irqMask = 7;  // a stopped 68000 notes the level without taking it
         gpuExecSliceBudget = 100;
         gpuExecSliceRemaining = 40;
-        SetReg(G_CTRL, GPU_CTRL_CPUINT, c.who);
+        SetGpuReg(G_CTRL, GPU_CTRL_CPUINT, c.who);
 
         double t = GetCallbackTime(GPUCPUINTCallback, EVENT_MAIN);
         if (c.scheduled)
@@ -337,7 +337,7 @@ TEST_F(GpuTest, CpuInterruptRequest)
         bool raised = c.stopped ? regs.irqLevel == 2 : (checkForIRQToHandle && IRQLevelToHandle == 2);
         EXPECT_EQ(raised, c.immediate);
         EXPECT_EQ(gpu_releaseTimeSlice_flag, c.enabled ? 1 : 0);
-        EXPECT_EQ(Reg(G_CTRL), 0x2000u);  // CPUINT is never stored; BUS_HOG follows the value
+        EXPECT_EQ(GpuReg(G_CTRL), 0x2000u);  // CPUINT is never stored; BUS_HOG follows the value
     }
 }
 
@@ -345,7 +345,7 @@ TEST_F(GpuTest, ForceInterruptZero)
 {
     // Stopped: no latch, but the other processors are told to yield.
     regs.sliceRemaining = 500;
-    SetReg(G_CTRL, GPU_CTRL_FORCEINT0);
+    SetGpuReg(G_CTRL, GPU_CTRL_FORCEINT0);
     EXPECT_EQ(gpu_control & 0x40, 0u);
     EXPECT_EQ(regs.sliceRemaining, 0);
     EXPECT_EQ(dsp_releaseTimeSlice_flag, 1);
@@ -353,7 +353,7 @@ TEST_F(GpuTest, ForceInterruptZero)
     // Running with line 0 enabled: taken at once.
     Run();
     gpu_flags = 0x010;
-    SetReg(G_CTRL, GPU_CTRL_GO | GPU_CTRL_FORCEINT0);
+    SetGpuReg(G_CTRL, GPU_CTRL_GO | GPU_CTRL_FORCEINT0);
     EXPECT_EQ(gpu_pc, 0xF03000u);
     EXPECT_NE(gpu_control & 0x40, 0u);
     EXPECT_EQ(gpu_control & GPU_CTRL_FORCEINT0, 0u);

@@ -123,4 +123,11 @@ template <class P> void Load(const jrisc::Program &p)
     P::Start(p.base());
 }
 
+// Both processors' loops, for typed tests named after the processor.
+using RunProcessors = ::testing::Types<GpuRun, DspRun>;
+struct ProcessorNames
+{
+    template <class P> static std::string GetName(int) { return P::kName; }
+};
+
 }  // namespace risctest

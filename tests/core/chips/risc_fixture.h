@@ -17,19 +17,13 @@
 #include "m68k/m68kinterface.h"
 #include "machine/settings.h"
 
+#include "tests/support/ref_xorshift.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 namespace risctest {
-
-inline uint32_t RefXorshift(uint32_t x)
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
 
 // TOM's interrupt enables (INT1 bits 0-4: video, GPU, OP, timer, JERRY).
 inline void SetTomEnables(uint16_t bits) { TOMWriteWord(0xF000E0, bits, WHO_M68K); }

@@ -15,12 +15,7 @@ template <class P> class FlowTest : public RiscExecTest
 {
 };
 
-using Processors = ::testing::Types<GpuRun, DspRun>;
-struct ProcessorNames
-{
-    template <class P> static std::string GetName(int) { return P::kName; }
-};
-TYPED_TEST_SUITE(FlowTest, Processors, ProcessorNames);
+TYPED_TEST_SUITE(FlowTest, RunProcessors, ProcessorNames);
 
 TEST(JriscEncoder, MoveiIsStoredLowWordFirst)
 {

@@ -349,12 +349,7 @@ template <class P> class ProbeTest : public IdleTest
 {
 };
 
-using Processors = ::testing::Types<GpuRun, DspRun>;
-struct ProcessorNames
-{
-    template <class P> static std::string GetName(int) { return P::kName; }
-};
-TYPED_TEST_SUITE(ProbeTest, Processors, ProcessorNames);
+TYPED_TEST_SUITE(ProbeTest, RunProcessors, ProcessorNames);
 
 TYPED_TEST(ProbeTest, BodyLimits)
 {

@@ -135,8 +135,8 @@ class RiscIsaTest : public RiscTest
 {
 };
 
-using Processors = ::testing::Types<Gpu, Dsp>;
-TYPED_TEST_SUITE(RiscIsaTest, Processors);
+using IsaProcessors = ::testing::Types<Gpu, Dsp>;
+TYPED_TEST_SUITE(RiscIsaTest, IsaProcessors);
 
 TYPED_TEST(RiscIsaTest, SharedOpcodes)
 {

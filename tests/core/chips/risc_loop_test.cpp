@@ -15,12 +15,7 @@ template <class P> class LoopTest : public RiscExecTest
 {
 };
 
-using Processors = ::testing::Types<GpuRun, DspRun>;
-struct ProcessorNames
-{
-    template <class P> static std::string GetName(int) { return P::kName; }
-};
-TYPED_TEST_SUITE(LoopTest, Processors, ProcessorNames);
+TYPED_TEST_SUITE(LoopTest, RunProcessors, ProcessorNames);
 
 // An endless loop of one-cycle passes: JR to itself with a NOP in its slot.
 template <class P> void LoadSpin()

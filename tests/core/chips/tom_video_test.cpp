@@ -109,7 +109,7 @@ protected:
         Put(0x800, Stop(false));
         SetOLP(0x1000);
     }
-    static uint32_t ObjectHeight() { return (uint32_t)(Get(0x1000) >> 14) & 0x3FF; }
+    static uint32_t ObjectHeight() { return (uint32_t)(oplist::Get(0x1000) >> 14) & 0x3FF; }
 
     std::vector<uint32_t> frame;
 };

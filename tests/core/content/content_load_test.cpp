@@ -62,7 +62,7 @@ std::vector<uint8_t> BootRom(uint32_t sp, uint32_t pc, size_t size = 0x20000)
     return b;
 }
 
-struct Event
+struct LoadEvent
 {
     int32_t kind, value;
     uint32_t a, b;
@@ -164,7 +164,7 @@ protected:
     uint32_t extFlags = 0;
     std::string extCartRom;
     int32_t extBootTarget = 0;
-    std::vector<Event> events;
+    std::vector<LoadEvent> events;
 };
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,6 @@ using namespace content_test;
 
 namespace {
 
-const uint32_t MB = 0x100000;
 const uint32_t WINDOW = 0x5FFF00;  // cartridge window, $800000-$DFFEFF
 const uint8_t FILL = 0xA5;          // memory before each load
 

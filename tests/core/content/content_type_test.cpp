@@ -14,7 +14,6 @@ using namespace content_test;
 
 namespace {
 
-const uint32_t MB = 0x100000;
 
 enum : uint16_t
 {

@@ -200,10 +200,10 @@ TEST_F(HookBufferTest, GameDriveImagesAreRefusedWhole)
 
 // ---- Through a cartridge load ----
 
-const uint32_t kCrc = 0x1A2B3C4D;
+const uint32_t kCartCrc = 0x1A2B3C4D;
 
-// A 1 MB cartridge (entered at $802000, bytes 4E 75 at $2040) hashing to kCrc.
-std::vector<uint8_t> HookCart(uint32_t crc = kCrc)
+// A 1 MB cartridge (entered at $802000, bytes 4E 75 at $2040) hashing to kCartCrc.
+std::vector<uint8_t> HookCart(uint32_t crc = kCartCrc)
 {
     std::vector<uint8_t> b(0x100000, 0);
     content_test::PutBE32(b, 0x400, 0x04040404);
@@ -236,7 +236,7 @@ const char *const kExample = "# patches for one dump\ncrc=1A2B3C4D\nhook=skipche
 TEST_F(HookLoadTest, TheExampleFilePatchesTheCartridgeAndItsMirror)
 {
     const std::vector<uint8_t> cart = HookCart();
-    ASSERT_EQ(content_test::ZlibCrc(cart), kCrc);
+    ASSERT_EQ(content_test::ZlibCrc(cart), kCartCrc);
     for (bool header : {false, true}) {
         SCOPED_TRACE(header ? "with a 512-byte header" : "clean dump");
         std::vector<uint8_t> bytes = cart;
@@ -246,7 +246,7 @@ TEST_F(HookLoadTest, TheExampleFilePatchesTheCartridgeAndItsMirror)
         Start();
         WriteHooks(kExample);
         ASSERT_TRUE(Load(bytes));
-        EXPECT_EQ(TitleDBContentCRC(), kCrc);
+        EXPECT_EQ(TitleDBContentCRC(), kCartCrc);
         EXPECT_EQ(RomWord(0x2040), 0x4E71);
         EXPECT_EQ(RomWord(0x102040), 0x4E71) << "the 1 MB image is mirrored again after patching";
         EXPECT_EQ(RomWord(0x502040), 0x4E71);

@@ -12,7 +12,7 @@
 namespace linktest {
 namespace {
 
-struct Event
+struct LinkEvent
 {
     int32_t kind, value;
     uint32_t a, b;
@@ -73,7 +73,7 @@ protected:
 
     fakefe::FakeFrontend fe;
     bool participate = true;
-    std::vector<Event> events;
+    std::vector<LinkEvent> events;
 };
 
 TEST_F(LinkReport, LoopbackIsReportedUpOnce)

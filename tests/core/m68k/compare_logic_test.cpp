@@ -7,8 +7,6 @@ using namespace m68ktest;
 
 namespace {
 
-constexpr uint32_t P = kCasePc;
-constexpr uint8_t fAll = fX | fN | fZ | fV | fC;
 
 class CompareLogicTest : public HandlerCaseTest, public ::testing::WithParamInterface<HandlerCase> {};
 

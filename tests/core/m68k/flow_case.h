@@ -9,12 +9,10 @@
 
 #include <vector>
 
+#include "tests/core/m68k/handler_cases.h"
 #include "tests/core/m68k/handler_fixture.h"
 
 namespace m68ktest::flow {
-
-// Address of the instruction under test (HandlerTest::kPc).
-constexpr uint32_t P = 0x2000;
 
 struct Fault {
     uint32_t access = 0;     // recorded access address

@@ -33,6 +33,9 @@ constexpr bool R = false, W = true;
 
 // Where the cases' instructions sit (the fixture's pc).
 inline constexpr uint32_t kCasePc = 0x2000;
+// Short names for the case tables: the pc, and every flag.
+inline constexpr uint32_t P = kCasePc;
+inline constexpr uint8_t fAll = fX | fN | fZ | fV | fC;
 
 struct HandlerCase {
     const char *what;

@@ -9,7 +9,7 @@
 
 #include "tests/core/m68k/handler_fixture.h"
 
-namespace m68ktest::instr {
+namespace m68ktest::instr_case {
 
 // Flags packed as in the CCR (kX ... kC).
 constexpr uint8_t X = kX, N = kN, Z = kZ, V = kV, C = kC;
@@ -76,4 +76,4 @@ protected:
     }
 };
 
-} // namespace m68ktest::instr
+} // namespace m68ktest::instr_case

@@ -2,7 +2,7 @@
 #include "tests/core/m68k/instr_case.h"
 
 using namespace m68ktest;
-using namespace m68ktest::instr;
+using namespace m68ktest::instr_case;
 
 namespace {
 

@@ -14,7 +14,7 @@ using jrisc::Program;
 
 namespace {
 
-struct Event
+struct CrashEvent
 {
     int32_t value;
     uint32_t a, b;
@@ -95,7 +95,7 @@ protected:
     size_t Crashes() const { return fe.CountLogs("[CRASH-DETECT]"); }
 
     std::vector<uint32_t> picture;
-    std::vector<Event> events;
+    std::vector<CrashEvent> events;
 };
 
 TEST_F(WatchdogTest, GoPagesAreRecordedOutsideLocalRam)

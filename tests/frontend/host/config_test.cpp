@@ -292,6 +292,24 @@ TEST_F(ConfigTest, RefusesLineBreaksAndNulSoTheyNeverReachTheFile)
     }
 }
 
+TEST(ConfigHas, TellsAStoredKeyWhateverItsValue)
+{
+    cx::Config cfg;
+    cfg.set("empty", "");
+    cfg.set("zero", "0");
+    testing::internal::CaptureStderr();
+    cfg.set("bad\nkey", "1");
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(cfg.has("empty"));
+    EXPECT_TRUE(cfg.has("zero"));
+    EXPECT_FALSE(cfg.has("missing"));
+    EXPECT_FALSE(cfg.has("bad\nkey"));
+    EXPECT_FALSE(cfg.has(""));
+    cfg.erase("zero");
+    EXPECT_FALSE(cfg.has("zero"));
+    EXPECT_TRUE(cfg.has("empty"));
+}
+
 TEST(ConfigSet, KeysWithHashOrBlanksInsideAreAllowed)
 {
     cx::Config cfg;

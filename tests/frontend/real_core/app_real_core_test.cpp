@@ -1,7 +1,10 @@
 // The application with the real core linked in: a dropped homebrew
-// cartridge opens, and the GDB stub option reaches the core unless
-// achievements hardcore for the next game locks it off.
+// cartridge opens, the GDB stub option reaches the core unless achievements
+// hardcore for the next game locks it off, and a save state of the game
+// round-trips with its thumbnail.
 #include "shell/app.h"
+
+#include "host/png_read.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -64,6 +67,22 @@ protected:
         testing::internal::GetCapturedStderr();
     }
 
+    // A headless App on the test's data directory, wired, with the core's
+    // own option values.
+    void StartPlain(cx::App &app)
+    {
+        cx::CliArgs args;
+        args.headless = true;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(app.initSdl(args));
+        std::string error;
+        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
+        app.loadConfig();
+        app.wireHost();
+        app.host.probeOptions();
+        testing::internal::GetCapturedStderr();
+    }
+
     static void Drop(cx::App &app, const std::string &path)
     {
         SDL_Event event;
@@ -107,6 +126,54 @@ TEST_F(AppRealCore, HardcoreForTheNextGameKeepsTheGdbStubOff)
     EXPECT_NE(err.find("option error: 'corvane_gdb_stub' is locked by the app; --option cannot change it"),
               std::string::npos)
         << err;
+    app.shutdown();
+}
+
+TEST_F(AppRealCore, ASaveStateRoundTripsWithAThumbnailOfItsFrame)
+{
+    cx::App app;
+    StartPlain(app);
+    testing::internal::CaptureStderr();
+    Drop(app, kJagBall);
+    ASSERT_TRUE(app.host.isLoaded()) << testing::internal::GetCapturedStderr();
+    app.runInlineFrames(300);
+    const std::vector<uint32_t> saved = app.host.framePixels;
+    const uint32_t width = app.host.frameWidth, height = app.host.frameHeight;
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(app.saveState(0, false, {}));
+    EXPECT_EQ(app.notices.back().text, "State saved to Slot 0");
+
+    const std::string state = ReadFile(Path("data/states/jag_ball.slot0.state"));
+    ASSERT_EQ(state.size(), 0x280000u);
+    EXPECT_EQ(state.substr(0, 4), "SSXC");
+
+    // The thumbnail is the saved frame at its own size.
+    std::vector<uint8_t> rgba;
+    int pngWidth = 0, pngHeight = 0;
+    ASSERT_TRUE(cx::readPngRgba(Path("data/states/jag_ball.slot0.png"), rgba, pngWidth, pngHeight));
+    ASSERT_EQ(pngWidth, (int)width);
+    ASSERT_EQ(pngHeight, (int)height);
+    for (size_t i = 0; i < saved.size(); ++i) {
+        ASSERT_EQ(rgba[i * 4 + 0], (uint8_t)(saved[i] >> 16)) << i;
+        ASSERT_EQ(rgba[i * 4 + 1], (uint8_t)(saved[i] >> 8)) << i;
+        ASSERT_EQ(rgba[i * 4 + 2], (uint8_t)saved[i]) << i;
+    }
+
+    // The frame after the state is the same whether it follows the save or
+    // the load.
+    app.runInlineFrames(1);
+    const std::vector<uint32_t> afterSave = app.host.framePixels;
+    app.runInlineFrames(30);
+    ASSERT_TRUE(app.saveState(2, true, {}));
+    ASSERT_FALSE(ReadFile(Path("data/states/jag_ball.slot2.state")) == state) << "the machine moved on";
+    ASSERT_TRUE(app.loadState(0));
+    EXPECT_EQ(app.notices.back().text, "State loaded from Slot 0");
+    // Saved again at once, the loaded machine gives the same state.
+    ASSERT_TRUE(app.saveState(1, true, {}));
+    EXPECT_TRUE(ReadFile(Path("data/states/jag_ball.slot1.state")) == state);
+    app.runInlineFrames(1);
+    EXPECT_TRUE(app.host.framePixels == afterSave);
+    testing::internal::GetCapturedStderr();
     app.shutdown();
 }
 

@@ -332,6 +332,8 @@ bool retro_load_game(const struct retro_game_info *game)
     g_record.trayOpen = false;
     g_record.discIndex = 0;
     g_record.saveRam.assign(g_script.saveRamSize, g_script.saveRamFill);
+    if (g_script.onLoad)
+        g_script.onLoad();
     return true;
 }
 
@@ -343,6 +345,8 @@ bool retro_load_game_special(unsigned game_type, const struct retro_game_info *i
 void retro_unload_game(void)
 {
     g_record.unloadCalls++;
+    if (g_script.onUnload)
+        g_script.onUnload();
     g_record.loaded = false;
 }
 
@@ -364,7 +368,7 @@ void retro_run(void)
             g_frame.assign(pitch * h, 0xEE);
             for (unsigned y = 0; y < h; y++)
                 for (unsigned x = 0; x < w; x++) {
-                    const uint32_t p = pixel(frame, x, y);
+                    const uint32_t p = g_script.picture ? g_script.picture(frame, x, y) : pixel(frame, x, y);
                     memcpy(&g_frame[y * pitch + (size_t)x * 4], &p, 4);
                 }
             g_video(g_frame.data(), w, h, pitch);

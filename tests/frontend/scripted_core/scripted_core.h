@@ -57,6 +57,12 @@ struct Script {
     // Runs inside retro_get_memory_data (a save-RAM flush reads it); may
     // throw to stand for a failing flush.
     std::function<void()> onMemory;
+    // The colour of each delivered pixel in place of pixel(frame, x, y).
+    std::function<uint32_t(unsigned frame, unsigned x, unsigned y)> picture;
+    // Runs at the end of an accepted retro_load_game.
+    std::function<void()> onLoad;
+    // Runs inside retro_unload_game.
+    std::function<void()> onUnload;
 
     // The private handshake inside retro_init, as the real core does it,
     // asking for this protocol version.

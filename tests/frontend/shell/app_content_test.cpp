@@ -512,6 +512,33 @@ TEST_F(AppContent, AnOpenForgetsThePreviousBiosBoot)
     EXPECT_TRUE(app.host.biosPath[cx::bios::CartBoot].empty());
 }
 
+// Each game's frame serials start again at 1, so after the same number of
+// frames the next game's frame carries the previous game's serial; it is
+// still the one shown and handed over.
+TEST_F(AppContent, TheNextGamesFramesAreShownWhereSerialsRepeat)
+{
+    cx::App app;
+    Start(app);
+    scripted::script().picture = [](unsigned, unsigned, unsigned) { return 0x100u * scripted::record().loadCalls; };
+    testing::internal::CaptureStderr();
+    for (int game = 1; game <= 2; ++game) {
+        ASSERT_TRUE(app.openContent(cartridge("game" + std::to_string(game) + ".j64")));
+        // Without a thread: the core host's frame.
+        app.host.runFrame();
+        const cx::Frame &own = app.shownFrame();
+        ASSERT_EQ(own.pixels.size(), 320u * 224u);
+        EXPECT_EQ(own.pixels[0], 0x100u * game) << "game " << game;
+        // The emulation thread's hand-over of the next frame.
+        app.emuRunOneFrame();
+        ASSERT_TRUE(app.frames.take()) << "game " << game;
+        const cx::Frame &handed = app.frames.shown(app.frameEpoch.load());
+        ASSERT_EQ(handed.pixels.size(), 320u * 224u);
+        EXPECT_EQ(handed.pixels[0], 0x100u * game) << "game " << game;
+        EXPECT_EQ(handed.serial, 2u);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(AppContent, SevenNoticesLeaveTheLastSix)
 {
     cx::App app;

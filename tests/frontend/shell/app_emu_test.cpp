@@ -196,7 +196,7 @@ TEST_F(AppEmu, TheUiTurnTurnsMessagesIntoNoticesAndCountsFrames)
     app.coreTicks = app.perfFrequency / 100; // 10 ms in the core
     app.pendingLoad.active = true;
     app.pendingLoad.frameMark = 5;
-    app.inputHandOver.consumed = 4;
+    app.inputHandOver.framesPolled = 4;
     testing::internal::CaptureStderr();
     app.threadedFrame();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -213,7 +213,7 @@ TEST_F(AppEmu, TheUiTurnTurnsMessagesIntoNoticesAndCountsFrames)
     EXPECT_NEAR(app.perf.retroRunMaxMs, 10.0, 0.01);
     EXPECT_TRUE(app.pendingLoad.active) << "its frame mark is not reached";
     // The thread's use of the input was collected for the overlay timers.
-    EXPECT_EQ(app.inputHandOver.consumed, 0u);
+    EXPECT_EQ(app.inputHandOver.framesPolled, 0);
 
     app.emu.framesRun = 5;
     app.threadedFrame();

@@ -354,3 +354,77 @@ TEST_F(AppSettings, AudioSettingsSetTheVolumeAndQueueTarget)
 }
 
 }  // namespace
+
+namespace {
+
+// Points the built-in preset folder at a test folder for one test.
+struct AppShaderDirGuard {
+    explicit AppShaderDirGuard(const std::string &dir) { cx::ShaderChain::setBuiltinPresetDir(dir); }
+    ~AppShaderDirGuard() { cx::ShaderChain::setBuiltinPresetDir(""); }
+};
+
+TEST_F(AppSettings, ShaderSettingsFollowTheBuildDefaultAndAreSaved)
+{
+    std::filesystem::create_directories(Path("shaders"));
+    WriteFile(Path("shaders") + "/cx-scanlines.slangp", "shaders = 1\nshader0 = a.slang\n");
+    WriteFile(Path("shaders") + "/a.slang", "x");
+    AppShaderDirGuard guard(Path("shaders"));
+    cx::App app;
+    Prepare(app, "shader.folder=/my/presets\n");
+    app.loadConfig();
+    EXPECT_EQ(app.video.chain.buildDefault, "cx-scanlines.slangp");
+    EXPECT_TRUE(app.video.chain.followsDefault);
+    EXPECT_TRUE(app.video.chain.enabled);
+    EXPECT_EQ(app.video.chain.presetPath, Path("shaders") + "/cx-scanlines.slangp");
+    EXPECT_EQ(app.video.chain.libraryDirs.back(), app.paths.dataDir + "librashader/");
+    ASSERT_TRUE(app.saveConfig());
+    std::map<std::string, std::string> saved = Saved();
+    EXPECT_EQ(saved.count("shader.enabled"), 0u);
+    EXPECT_EQ(saved.count("shader.preset"), 0u);
+    EXPECT_EQ(saved.count("shader.chosen"), 0u);
+    EXPECT_EQ(saved["shader.folder"], "/my/presets");
+
+    app.video.chain.enabled = false;
+    ASSERT_TRUE(app.saveConfig());
+    saved = Saved();
+    EXPECT_EQ(saved["shader.enabled"], "0");
+    EXPECT_EQ(saved["shader.chosen"], "1");
+}
+
+TEST_F(AppSettings, AShaderChoiceOfThisRunIsUsedButNotSaved)
+{
+    std::filesystem::create_directories(Path("shaders"));
+    WriteFile(Path("shaders") + "/run.slangp", "shaders = 1\nshader0 = a.slang\n");
+    WriteFile(Path("shaders") + "/a.slang", "x");
+    WriteFile(Path("shaders") + "/broken.slangp", "shaders = 0\n");
+    const std::string file = "shader.chosen=1\nshader.enabled=0\nshader.preset=/kept.slangp\n";
+    struct Case {
+        std::string override;
+        bool enabled;
+        std::string preset;
+        std::string error;
+    };
+    const Case cases[] = {
+        {Path("shaders") + "/run.slangp", true, Path("shaders") + "/run.slangp", ""},
+        {"off", false, "/kept.slangp", ""},
+        {Path("shaders") + "/broken.slangp", false, "/kept.slangp", "preset says shaders = 0 (expected 1 to 64)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.override);
+        cx::App app;
+        Prepare(app, file);
+        app.settings.shaderOverride = c.override;
+        app.loadConfig();
+        EXPECT_EQ(app.video.chain.enabled, c.enabled);
+        EXPECT_EQ(app.video.chain.presetPath, c.preset);
+        EXPECT_EQ(app.settings.shaderError, c.error);
+        app.video.chain.presetFolder = "/changed";
+        ASSERT_TRUE(app.saveConfig());
+        const std::map<std::string, std::string> saved = Saved();
+        EXPECT_EQ(saved.at("shader.enabled"), "0");
+        EXPECT_EQ(saved.at("shader.preset"), "/kept.slangp");
+        EXPECT_EQ(saved.count("shader.folder"), 0u);
+    }
+}
+
+}  // namespace

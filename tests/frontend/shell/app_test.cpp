@@ -3,6 +3,7 @@
 // start-up decisions and their lines, the early failures with their codes,
 // and a shutdown that may run twice.
 #include "shell/app.h"
+#include "tests/support/text_lines.h"
 
 #include "host/instance.h"
 #include "tests/frontend/host/core_host_fixture.h"
@@ -35,15 +36,6 @@ struct RunResult {
     }
 };
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 class AppTest : public CoreHostTest
 {
 protected:
@@ -64,12 +56,15 @@ protected:
         CoreHostTest::TearDown();
     }
 
-    // A headless run on a data directory of its own inside the test folder.
+    // A headless run on a data directory of its own inside the test folder,
+    // running a game for two frames (the runner refuses a run without one).
     cx::CliArgs Headless(const std::string &dataDir = "data")
     {
         cx::CliArgs args;
         args.headless = true;
         args.dataDir = Path(dataDir);
+        args.content = {cartridge("game.j64")};
+        args.frames = 2;
         return args;
     }
 
@@ -78,7 +73,7 @@ protected:
         RunResult result;
         testing::internal::CaptureStderr();
         result.code = app.run(args);
-        result.errLines = Lines(testing::internal::GetCapturedStderr());
+        result.errLines = testtext::SplitLines(testing::internal::GetCapturedStderr());
         return result;
     }
 
@@ -145,6 +140,8 @@ TEST_F(AppTest, HeadlessRunWithoutDataDirUsesAFreshTemporaryFolderAndRemovesIt)
         cx::App app;
         cx::CliArgs args;
         args.headless = true;
+        args.content = {cartridge("game.j64")};
+        args.frames = 2;
         const RunResult run = Run(app, args);
         EXPECT_EQ(run.code, 0);
         used = app.paths.dataDir;
@@ -219,8 +216,34 @@ TEST_F(AppTest, SecondInstanceSavesInItsOwnFolderAndSharesTheRest)
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(app.paths.instance, 2);
     EXPECT_TRUE(run.Has("[app] instance 2 (saves in " + Path("data") + "/saves/instance-2/)"));
-    EXPECT_EQ(app.host.saveFallbackDir, Path("data") + "/saves/");
     EXPECT_EQ(app.config.path, Path("data") + "/config-2.ini");
+    // The headless load saved in a folder of its own and read nothing from
+    // the shared one.
+    EXPECT_EQ(app.paths.savesDir, Path("data") + "/saves-i2-0/");
+    EXPECT_TRUE(std::filesystem::is_directory(Path("data") + "/saves-i2-0"));
+    EXPECT_TRUE(app.host.saveFallbackDir.empty());
+}
+
+// Save RAM that another copy left in the shared saves folder does not reach
+// a headless load of a second instance.
+TEST_F(AppTest, SecondInstanceHeadlessLoadsStartWithoutSharedSaveRam)
+{
+    std::filesystem::create_directories(Path("data") + "/saves");
+    WriteFile(Path("data") + "/saves/game.srm", std::string(16, '\x5a'));
+    scripted::script().saveRamSize = 16;
+    scripted::script().saveRamFill = 0x11;
+    cx::InstanceLock first;
+    ASSERT_EQ(first.acquire(Path("data") + "/"), 1);
+    int32_t seen = -1;
+    scripted::script().onRun = [&seen] {
+        if (seen < 0)
+            seen = scripted::record().saveRam.empty() ? 0 : scripted::record().saveRam[0];
+    };
+    cx::App app;
+    const RunResult run = Run(app, Headless());
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(app.paths.instance, 2);
+    EXPECT_EQ(seen, 0x11);
 }
 
 TEST_F(AppTest, EmulationThreadChoiceAndItsLines)
@@ -278,8 +301,10 @@ TEST_F(AppTest, CommandLineChoicesReachTheirServices)
     args.bootBios = "cart";
     args.verbose = true;
     args.optionOverrides = {{"scripted_speed", "on"}, {"scripted_region", "off"}, {"scripted_speed", "off"}};
-    const RunResult run = Run(app, args);
-    EXPECT_EQ(run.code, 0);
+    // No game: the run boots the BIOS instead, keeping the boot target (an
+    // open would forget it), whatever becomes of the boot itself.
+    args.content.clear();
+    Run(app, args);
     // A headless run drops the saved homebrew flags.
     EXPECT_FALSE(app.devFlow.breakAtBoot);
     EXPECT_FALSE(app.devFlow.reloadOnChange);
@@ -364,8 +389,27 @@ TEST_F(AppTest, ShaderOffSwitchesTheChainOffForTheRun)
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(run.Has("[shader] this run: off (--shader)"));
     EXPECT_EQ(app.settings.shaderOverride, "off");
-    EXPECT_FALSE(app.video.chain.on);
-    EXPECT_EQ(app.video.chain.defaultPreset, "cx-scanlines.slangp");
+    EXPECT_FALSE(app.video.chain.enabled);
+    EXPECT_EQ(app.video.chain.buildDefault, "cx-scanlines.slangp");
+}
+
+TEST_F(AppTest, ShaderNameIsResolvedInTheBuiltinFolderForTheRun)
+{
+    std::filesystem::create_directories(Path("shaders"));
+    WriteFile(Path("shaders") + "/cx-scanlines.slangp", "shaders = 1\nshader0 = a.slang\n");
+    WriteFile(Path("shaders") + "/a.slang", "x");
+    cx::ShaderChain::setBuiltinPresetDir(Path("shaders"));
+    cx::App app;
+    cx::CliArgs args = Headless();
+    args.shader = "cx-scanlines";
+    const RunResult run = Run(app, args);
+    cx::ShaderChain::setBuiltinPresetDir("");
+    const std::string preset = Path("shaders") + "/cx-scanlines.slangp";
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Has("[shader] this run: " + preset + " (--shader)"));
+    EXPECT_EQ(app.settings.shaderOverride, preset);
+    EXPECT_TRUE(app.video.chain.enabled);
+    EXPECT_EQ(app.video.chain.presetPath, preset);
 }
 
 TEST_F(AppTest, ThemeFromTheCommandLineIsApplied)

@@ -25,7 +25,7 @@
 
 namespace {
 
-struct RunResult {
+struct WindowRun {
     int code = -1;
     std::vector<std::string> errLines;
 
@@ -55,7 +55,7 @@ struct RunResult {
 };
 
 // A decoded screenshot, rows top to bottom.
-struct Shot {
+struct ShotPixels {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t channels = 0;
@@ -64,13 +64,13 @@ struct Shot {
     const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
 };
 
-bool Near(const uint8_t *pixel, int r, int g, int b, int tolerance)
+bool NearRgb(const uint8_t *pixel, int r, int g, int b, int tolerance)
 {
     return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
            std::abs(pixel[2] - b) <= tolerance;
 }
 
-std::string Rgb(const uint8_t *pixel)
+std::string RgbText(const uint8_t *pixel)
 {
     return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
 }
@@ -118,9 +118,9 @@ protected:
         return Path(name);
     }
 
-    static RunResult Run(cx::App &app, const cx::CliArgs &args)
+    static WindowRun Run(cx::App &app, const cx::CliArgs &args)
     {
-        RunResult result;
+        WindowRun result;
         testing::internal::CaptureStderr();
         result.code = app.run(args);
         std::istringstream in(testing::internal::GetCapturedStderr());
@@ -130,7 +130,7 @@ protected:
     }
 
     // Decodes the screenshot; false when it is missing or unreadable.
-    bool ReadShot(Shot &shot) const
+    bool ReadShot(ShotPixels &shot) const
     {
         std::vector<uint8_t> bytes;
         if (!cx::readFile(Path("shot.png"), bytes))
@@ -167,7 +167,7 @@ protected:
 // y in blue (low bytes). At 960 x 760 the 320 x 224 picture fills 960 x 720
 // from row 20; sampling is nearest, so the window pixel whose centre falls
 // into a source pixel shows that pixel.
-void ExpectScriptedPicture(const Shot &shot)
+void ExpectScriptedPicture(const ShotPixels &shot)
 {
     ASSERT_EQ(shot.width, 960u);
     ASSERT_EQ(shot.height, 760u);
@@ -191,7 +191,7 @@ void ExpectScriptedPicture(const Shot &shot)
     // Above and below the picture: the cleared window.
     for (uint32_t y : {0u, 19u, 740u, 759u})
         for (uint32_t x : {0u, 480u, 959u})
-            EXPECT_TRUE(Near(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << Rgb(shot.At(x, y));
+            EXPECT_TRUE(NearRgb(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << RgbText(shot.At(x, y));
     // The first and last picture rows.
     EXPECT_EQ(shot.At(700, 20)[2], 0u);
     EXPECT_EQ(shot.At(700, 739)[2], 223u);
@@ -209,7 +209,7 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
         args.content = {Game()};
         args.screenshotEmuFrames = 30;
         args.emuThread = thread;
-        const RunResult run = Run(app, args);
+        const WindowRun run = Run(app, args);
         EXPECT_EQ(run.code, 0) << run.All();
         EXPECT_EQ(run.Starting("[startup] Checking graphics (").size(), 1u) << run.All();
         EXPECT_TRUE(run.Has("[startup] renderer qualified: interface draw and swap passed")) << run.All();
@@ -219,7 +219,7 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
         EXPECT_EQ(scripted::record().loadCalls, 1);
         EXPECT_GE(scripted::record().runCalls, 30);
         EXPECT_TRUE(app.graphicsFailure.empty());
-        Shot shot;
+        ShotPixels shot;
         ASSERT_TRUE(ReadShot(shot));
         ExpectScriptedPicture(shot);
     }
@@ -228,7 +228,7 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
 TEST_F(AppWindow, WithoutContentTheStartupScreensLeadToTheInterface)
 {
     cx::App app;
-    const RunResult run = Run(app, Windowed());
+    const WindowRun run = Run(app, Windowed());
     EXPECT_EQ(run.code, 0) << run.All();
     const std::vector<std::string> order = {"[startup] Checking graphics (", "[startup] Preparing audio and controls (",
                                             "[startup] Opening library (", "[startup] ready ("};
@@ -239,12 +239,12 @@ TEST_F(AppWindow, WithoutContentTheStartupScreensLeadToTheInterface)
         EXPECT_LT(at, run.errLines.size()) << prefix << " missing or out of order\n" << run.All();
     }
     EXPECT_EQ(scripted::record().loadCalls, 0);
-    Shot shot;
+    ShotPixels shot;
     ASSERT_TRUE(ReadShot(shot));
     // No picture: the whole window is the cleared background.
     for (uint32_t y : {0u, 380u, 759u})
         for (uint32_t x : {0u, 480u, 959u})
-            EXPECT_TRUE(Near(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << Rgb(shot.At(x, y));
+            EXPECT_TRUE(NearRgb(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << RgbText(shot.At(x, y));
 }
 
 TEST_F(AppWindow, ShowWindowStartupDrawsTheStartupScreenEveryTurn)
@@ -252,15 +252,15 @@ TEST_F(AppWindow, ShowWindowStartupDrawsTheStartupScreenEveryTurn)
     cx::App app;
     cx::CliArgs args = Windowed(5);
     args.showWindow = "startup";
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_TRUE(app.startWindows.startupScreen);
-    Shot shot;
+    ShotPixels shot;
     ASSERT_TRUE(ReadShot(shot));
     // The background between two scanlines (every 4 rows at this height).
     for (uint32_t x : {1u, 300u, 958u})
-        EXPECT_TRUE(Near(shot.At(x, 2), 7, 9, 13, 0)) << x << " " << Rgb(shot.At(x, 2));
-    EXPECT_TRUE(Near(shot.At(1, 758), 7, 9, 13, 0)) << Rgb(shot.At(1, 758));
+        EXPECT_TRUE(NearRgb(shot.At(x, 2), 7, 9, 13, 0)) << x << " " << RgbText(shot.At(x, 2));
+    EXPECT_TRUE(NearRgb(shot.At(1, 758), 7, 9, 13, 0)) << RgbText(shot.At(1, 758));
     // Inside the middle bar, just above the centre (480, 334): its colour
     // pulses between (190, 35, 54) and (245, 60, 54).
     const uint8_t *bar = shot.At(482, 318);
@@ -272,14 +272,14 @@ TEST_F(AppWindow, ShowWindowStartupDrawsTheStartupScreenEveryTurn)
     // The progress track at y + 119 = 453, left of the highlight's range
     // ends: its own colour or the highlight's.
     const uint8_t *track = shot.At(381, 453);
-    EXPECT_TRUE(Near(track, 40, 44, 54, 2) || Near(track, 232, 55, 75, 2)) << Rgb(track);
+    EXPECT_TRUE(NearRgb(track, 40, 44, 54, 2) || NearRgb(track, 232, 55, 75, 2)) << RgbText(track);
 }
 
 TEST_F(AppWindow, SmallSavedWindowGivesThreeTwentyByTwoForty)
 {
     Settings("window.w=100\nwindow.h=100\n");
     cx::App app;
-    const RunResult run = Run(app, Windowed());
+    const WindowRun run = Run(app, Windowed());
     EXPECT_EQ(run.code, 0) << run.All();
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(ShotSize(width, height));
@@ -296,7 +296,7 @@ TEST_F(AppWindow, ForcedPixelDensityMultipliesTheWindowAndIsNotSavedIntoItsSize)
     cx::CliArgs args = Windowed(8);
     args.pixelDensity = 9; // acts as 4
     args.verbose = true;
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(ShotSize(width, height));
@@ -331,7 +331,7 @@ TEST_F(AppWindow, InterfaceScaleInTheDensityLine)
         cx::CliArgs args = Windowed(6);
         args.verbose = true;
         args.uiScale = c.cliScale;
-        const RunResult run = Run(app, args);
+        const WindowRun run = Run(app, args);
         EXPECT_EQ(run.code, 0) << run.All();
         const std::vector<std::string> ui = run.Starting("[ui] pixel density 1.00, SDL display scale 1.00, ");
         ASSERT_EQ(ui.size(), 1u) << run.All();
@@ -347,7 +347,7 @@ TEST_F(AppWindow, OnlyTheFirstContentFileOpens)
     cx::App app;
     cx::CliArgs args = Windowed();
     args.content = {first, second};
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_EQ(scripted::record().loadCalls, 1);
     EXPECT_EQ(scripted::record().lastPath, cx::absolutePath(first));
@@ -359,7 +359,7 @@ TEST_F(AppWindow, AnIpsPatchFirstOpensThePatchWindow)
     cx::App app;
     cx::CliArgs args = Windowed();
     args.content = {Path("PATCH.IPS"), Game()};
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_EQ(app.ipsPatchPath, Path("PATCH.IPS"));
     EXPECT_TRUE(app.ipsBasePath.empty());
@@ -376,7 +376,7 @@ TEST_F(AppWindow, SecondInstanceIsToldWhereItsSavesGo)
     // notices that expired during a slow run.
     cx::CliArgs args = Windowed();
     args.showWindow = "startup";
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_EQ(app.paths.instance, 2);
     EXPECT_EQ(cx::g_imguiIni, Path("data") + "/imgui-2.ini");
@@ -399,7 +399,7 @@ TEST_F(AppWindow, UnlockedDataFolderIsANotice)
     cx::App app;
     cx::CliArgs args = Windowed();
     args.showWindow = "startup";
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_TRUE(app.instanceUnlocked);
     bool found = false;
@@ -418,7 +418,7 @@ TEST_F(AppWindow, UnreadableFontSpecIsLoggedAndTheRunGoesOn)
     cx::App app;
     cx::CliArgs args = Windowed();
     args.font = "no such font";
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_TRUE(run.Has("--font: cannot read 'no such font'")) << run.All();
     EXPECT_TRUE(std::filesystem::exists(Path("shot.png")));
@@ -429,7 +429,7 @@ TEST_F(AppWindow, ScreenshotCapturesAnywayWhenTheCoreShowsNothing)
     cx::App app;
     cx::CliArgs args = Windowed(1);
     args.screenshotEmuFrames = 5;
-    const RunResult run = Run(app, args);
+    const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     const std::string prefix = "[shot] the core showed 0 frame(s) in ";
     const std::vector<std::string> shot = run.Starting(prefix);

@@ -129,27 +129,27 @@ TEST_F(AppWiring, ThreadedPollTakesTheHandOverOnceWithItsStamps)
     app.host.setOwner(std::this_thread::get_id());
     {
         std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
-        app.inputHandOver.input.mouseDx = 5;
-        app.inputHandOver.input.mouseDy = -3;
-        app.inputHandOver.firstStamp = 42;
+        app.inputHandOver.coreInput.ports[0].mouseX = 5;
+        app.inputHandOver.coreInput.ports[0].mouseY = -3;
+        app.inputHandOver.stamp = 42;
         app.inputPublishNs = AgoNs(1);
     }
     app.host.inputPoll();
-    EXPECT_EQ(app.emuInput.mouseDx, 5);
-    EXPECT_EQ(app.emuInput.mouseDy, -3);
-    EXPECT_EQ(app.inputHandOver.input.mouseDx, 0) << "relative motion is delivered once";
-    EXPECT_EQ(app.inputHandOver.input.mouseDy, 0);
-    EXPECT_EQ(app.inputHandOver.consumed, 1u);
+    EXPECT_EQ(app.emuInput.ports[0].mouseX, 5);
+    EXPECT_EQ(app.emuInput.ports[0].mouseY, -3);
+    EXPECT_EQ(app.inputHandOver.coreInput.ports[0].mouseX, 0) << "relative motion is delivered once";
+    EXPECT_EQ(app.inputHandOver.coreInput.ports[0].mouseY, 0);
+    EXPECT_EQ(app.inputHandOver.framesPolled, 1);
     EXPECT_EQ(app.lastInputStamp.load(), 42u);
-    EXPECT_EQ(app.inputHandOver.firstStamp, 0u);
+    EXPECT_EQ(app.inputHandOver.stamp, 0u);
     EXPECT_EQ(app.inputPublishNs, 0u);
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
     EXPECT_GT(app.inputLatencySumNs.load(), 0u);
 
     // No publication since: no sample, the motion stays taken.
     app.host.inputPoll();
-    EXPECT_EQ(app.emuInput.mouseDx, 0);
-    EXPECT_EQ(app.inputHandOver.consumed, 2u);
+    EXPECT_EQ(app.emuInput.ports[0].mouseX, 0);
+    EXPECT_EQ(app.inputHandOver.framesPolled, 2);
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
 
     // A publication older than 250 ms is no sample.

@@ -2,6 +2,7 @@
 // are refused with which message, launcher arguments, and the help and
 // version answers.
 #include "shell/cli.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@ Parsed Parse(const Strings &words)
     Parsed p;
     p.outcome = cx::parseCommandLine((int)all.size(), argv.data(), p.args);
     return p;
-}
-
-Strings Lines(const std::string &text)
-{
-    Strings out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
 }
 
 // Every option that takes a value.
@@ -491,7 +483,7 @@ TEST(CliParse, HelpWinsOverVersionAndReturnsZero)
 
 TEST(CliHelp, FillsTheVersionAndTheProgramPath)
 {
-    const Strings lines = Lines(cx::helpText("/opt/c%sx/corvane"));
+    const Strings lines = testtext::SplitLines(cx::helpText("/opt/c%sx/corvane"));
     ASSERT_EQ(lines.size(), 89u);
     EXPECT_EQ(lines[0], "Corvane " CORVANE_VERSION " -- Atari Jaguar emulator");
     EXPECT_EQ(lines[1], "");
@@ -509,7 +501,7 @@ TEST(CliHelp, FillsTheVersionAndTheProgramPath)
 
 TEST(CliHelp, ImplementerLinesAreWorded)
 {
-    const Strings lines = Lines(cx::helpText("corvane"));
+    const Strings lines = testtext::SplitLines(cx::helpText("corvane"));
     bool neuro = false, script = false;
     for (const std::string &line : lines) {
         if (line.rfind("  --neuro URL           ", 0) == 0) {

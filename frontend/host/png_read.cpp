@@ -1,0 +1,47 @@
+#include "host/png_read.h"
+
+#include "host/paths.h"
+
+#include <limits.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace cx {
+
+bool readPngRgba(const std::string &path, std::vector<uint8_t> &rgba, int &width, int &height)
+{
+    std::vector<uint8_t> file;
+    if (!readFile(path, file) || file.empty() || file.size() > (size_t)INT_MAX)
+        return false;
+    int w = 0, h = 0, channels = 0;
+    // The header first: a picture too large is refused before any memory
+    // is taken for it.
+    if (!stbi_info_from_memory(file.data(), (int)file.size(), &w, &h, &channels))
+        return false;
+    if (w <= 0 || h <= 0 || w > kPngReadMaxSide || h > kPngReadMaxSide)
+        return false;
+    stbi_uc *pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, 4);
+    if (!pixels)
+        return false;
+    rgba.assign(pixels, pixels + (size_t)w * (size_t)h * 4);
+    stbi_image_free(pixels);
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace cx

@@ -1,0 +1,168 @@
+// The program's PNG files: XRGB frames written as RGB pictures of their own
+// size, replaced as a whole, and read back as tight RGBA rows; files that are
+// missing, broken or too large are refused.
+#include "host/png_read.h"
+#include "host/png_write.h"
+
+#include "common/png.h"
+#include "host/paths.h"
+#include "tests/support/png_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using PngFile = TempDirTest;
+
+std::vector<uint32_t> Pattern(uint32_t width, uint32_t height)
+{
+    std::vector<uint32_t> pixels((size_t)width * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            // The top byte is padding in XRGB: it must not reach the file.
+            pixels[(size_t)y * width + x] =
+                0xA5000000u | ((x * 37u) & 0xFF) << 16 | ((y * 91u) & 0xFF) << 8 | ((x ^ y) & 0xFF);
+    return pixels;
+}
+
+std::vector<std::string> Names(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(PngFile, AFrameIsWrittenAtItsOwnSizeAndReadBackAsRgba)
+{
+    const struct {
+        uint32_t width, height;
+    } sizes[] = {{1, 1}, {3, 2}, {320, 224}, {1409, 3}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const std::vector<uint32_t> pixels = Pattern(size.width, size.height);
+        const std::string file = Path("frame.png");
+        ASSERT_TRUE(cx::writePngXrgb(file, pixels.data(), size.width, size.height));
+
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(cx::readPngRgba(file, rgba, width, height));
+        ASSERT_EQ(width, (int)size.width);
+        ASSERT_EQ(height, (int)size.height);
+        ASSERT_EQ(rgba.size(), pixels.size() * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t p = pixels[i];
+            ASSERT_EQ(rgba[i * 4 + 0], (uint8_t)(p >> 16)) << i;
+            ASSERT_EQ(rgba[i * 4 + 1], (uint8_t)(p >> 8)) << i;
+            ASSERT_EQ(rgba[i * 4 + 2], (uint8_t)p) << i;
+            ASSERT_EQ(rgba[i * 4 + 3], 0xFF) << i;
+        }
+    }
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"frame.png"}) << "no temporary file stays";
+}
+
+TEST_F(PngFile, RgbaPixelsKeepTheirFourSamples)
+{
+    const uint32_t width = 5, height = 3;
+    std::vector<uint8_t> pixels((size_t)width * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (uint8_t)(i * 29u + 7u);
+    const std::string file = Path("shot.png");
+    ASSERT_TRUE(cx::writePngRgba(file, pixels.data(), width, height));
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(cx::readPngRgba(file, rgba, w, h));
+    EXPECT_EQ(w, (int)width);
+    EXPECT_EQ(h, (int)height);
+    EXPECT_EQ(rgba, pixels);
+
+    EXPECT_FALSE(cx::writePngRgba(Path("a.png"), nullptr, 2, 2));
+    EXPECT_FALSE(cx::writePngRgba(Path("b.png"), pixels.data(), 0, 2));
+    EXPECT_FALSE(cx::writePngRgba(Path("missing/c.png"), pixels.data(), 2, 2));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"shot.png"});
+}
+
+TEST_F(PngFile, NothingIsWrittenForNoPictureOrAMissingFolder)
+{
+    const std::vector<uint32_t> pixels = Pattern(2, 2);
+    EXPECT_FALSE(cx::writePngXrgb(Path("a.png"), nullptr, 2, 2));
+    EXPECT_FALSE(cx::writePngXrgb(Path("b.png"), pixels.data(), 0, 2));
+    EXPECT_FALSE(cx::writePngXrgb(Path("c.png"), pixels.data(), 2, 0));
+    EXPECT_FALSE(cx::writePngXrgb(Path("missing/d.png"), pixels.data(), 2, 2));
+    EXPECT_TRUE(Names(dir).empty());
+}
+
+TEST_F(PngFile, AFailedWriteLeavesTheOldFile)
+{
+    const std::string file = Path("thumb.png");
+    const std::vector<uint32_t> first = Pattern(4, 4);
+    ASSERT_TRUE(cx::writePngXrgb(file, first.data(), 4, 4));
+    const std::string before = ReadFile(file);
+    // The temporary file's name is taken by a folder with something in it.
+    const std::string tmp = file + "." + std::to_string(cx::processId()) + ".tmp";
+    std::filesystem::create_directories(tmp + "/inside");
+    const std::vector<uint32_t> second = Pattern(8, 2);
+    EXPECT_FALSE(cx::writePngXrgb(file, second.data(), 8, 2));
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(PngFile, OtherColourTypesAreReadAsRgba)
+{
+    const uint8_t grey[2] = {0x10, 0xF0};
+    size_t size = 0;
+    uint8_t *png = PngEncode(grey, 2, 1, 1, &size);
+    ASSERT_NE(png, nullptr);
+    WriteFile(Path("grey.png"), std::string((const char *)png, size));
+    free(png);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(cx::readPngRgba(Path("grey.png"), rgba, width, height));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 1);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{0x10, 0x10, 0x10, 0xFF, 0xF0, 0xF0, 0xF0, 0xFF}));
+}
+
+TEST_F(PngFile, BadFilesAreRefusedAndTheOutputsKept)
+{
+    const std::vector<uint32_t> pixels = Pattern(16, 16);
+    ASSERT_TRUE(cx::writePngXrgb(Path("good.png"), pixels.data(), 16, 16));
+    const std::string good = ReadFile(Path("good.png"));
+    using pngfix::Bytes;
+    const Bytes tall = pngfix::File(pngfix::Ihdr(1, cx::kPngReadMaxSide + 1, 0),
+                                    pngfix::Raw(Bytes(cx::kPngReadMaxSide + 1, 0x80), 1));
+    const Bytes wide = pngfix::File(pngfix::Ihdr(cx::kPngReadMaxSide + 1, 1, 0),
+                                    pngfix::Raw(Bytes(cx::kPngReadMaxSide + 1, 0x80), cx::kPngReadMaxSide + 1));
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.png", ""},
+        {"text.png", "this is not a picture"},
+        {"half.png", good.substr(0, good.size() / 2)},
+        {"tall.png", std::string(tall.begin(), tall.end())},
+        {"wide.png", std::string(wide.begin(), wide.end())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path(c.name), c.bytes);
+        std::vector<uint8_t> rgba = {1, 2, 3};
+        int width = 7, height = 9;
+        EXPECT_FALSE(cx::readPngRgba(Path(c.name), rgba, width, height));
+        EXPECT_EQ(rgba, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(width, 7);
+        EXPECT_EQ(height, 9);
+    }
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    EXPECT_FALSE(cx::readPngRgba(Path("missing.png"), rgba, width, height));
+    EXPECT_FALSE(cx::readPngRgba("", rgba, width, height));
+}
+
+}  // namespace

@@ -1,0 +1,737 @@
+// Save-state slots at application level with the scripted core (inline, no
+// emulation thread): the slot files and their names, the thumbnail beside
+// each state, the refusals and their notices, the automatic state written
+// when a game is left, pending loads, opening a game with a state and its
+// disc, and the offer to resume.
+#include "shell/app.h"
+
+#include "host/png_read.h"
+#include "tests/frontend/host/core_host_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kStateSize = 64;
+
+class AppStates : public CoreHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        scripted::script().stateSize = kStateSize;
+    }
+    void TearDown() override
+    {
+        cx::g_openLastDir.clear();
+        CoreHostTest::TearDown();
+    }
+
+    // An App on the test's data directory with its hooks wired; a desktop
+    // run unless headless (only desktop runs keep automatic states).
+    void Start(cx::App &app, bool headless = false)
+    {
+        cx::CliArgs args;
+        args.headless = true;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(app.initSdl(args));
+        testing::internal::GetCapturedStderr();
+        std::string error;
+        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
+        app.loadConfig();
+        app.wireHost();
+        app.headless = headless;
+    }
+
+    void Open(cx::App &app, const std::string &path)
+    {
+        testing::internal::CaptureStderr();
+        const bool opened = app.openContent(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened) << err;
+    }
+
+    // One inline step of exactly one frame, as the loop makes it.
+    static void Step(cx::App &app)
+    {
+        app.inlineClock.lastStep = app.now() - 1.0;
+        app.stepEmulation();
+    }
+
+    std::string States(const std::string &name) const { return Path("data/states/" + name); }
+
+    // A two-disc playlist; the discs are cue files the core host lists.
+    std::string Playlist()
+    {
+        scripted::script().discControl = true;
+        cartridge("disc1.cue", "FILE disc1.bin BINARY");
+        cartridge("disc2.cue", "FILE disc2.bin BINARY");
+        return cartridge("Saga.m3u", "disc1.cue\ndisc2.cue\n");
+    }
+
+    static cx::App::Notice Last(const cx::App &app)
+    {
+        return app.notices.empty() ? cx::App::Notice{} : app.notices.back();
+    }
+
+    static void ExpectNotice(const cx::App &app, const std::string &text, double seconds, int kind)
+    {
+        ASSERT_FALSE(app.notices.empty()) << "expected: " << text;
+        EXPECT_EQ(app.notices.back().text, text);
+        EXPECT_EQ(app.notices.back().duration, seconds) << text;
+        EXPECT_EQ(app.notices.back().kind, kind) << text;
+    }
+
+    static std::vector<std::string> Names(const std::string &dir)
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The file's modification time in nanoseconds since the Unix epoch.
+    static int64_t ModifiedNs(const std::string &file)
+    {
+        struct stat st;
+        if (stat(file.c_str(), &st) != 0)
+            return 0;
+        return (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    }
+
+    // Moves the file's modification time by the given seconds.
+    static void Age(const std::string &file, int seconds)
+    {
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(seconds));
+    }
+};
+
+TEST_F(AppStates, SlotFilesAreNamedAfterTheGame)
+{
+    cx::App app;
+    Start(app);
+    Open(app, cartridge("Game.j64"));
+    const std::string states = app.paths.statesDir;
+    EXPECT_EQ(app.statePath(3), states + "Game.slot3.state");
+    EXPECT_EQ(app.thumbPath(3), states + "Game.slot3.png");
+    EXPECT_EQ(app.statePath(0), states + "Game.slot0.state");
+    EXPECT_EQ(app.statePath(12), states + "Game.slot12.state");
+    EXPECT_EQ(app.statePath(-1), states + "Game.auto.state");
+    EXPECT_EQ(app.thumbPath(-1), states + "Game.auto.png");
+    EXPECT_EQ(app.statePath(-2), "");
+    EXPECT_EQ(app.thumbPath(-2), "");
+
+    // A second instance keeps its automatic states in a folder of its own.
+    std::string error;
+    ASSERT_TRUE(app.paths.applyInstance(2, error)) << error;
+    EXPECT_EQ(app.statePath(-1), states + "instance-2/Game.auto.state");
+    EXPECT_EQ(app.thumbPath(-1), states + "instance-2/Game.auto.png");
+    EXPECT_EQ(app.statePath(3), states + "Game.slot3.state") << "numbered slots are shared";
+}
+
+TEST_F(AppStates, SavingWritesTheStateAndAThumbnailOfItsFrame)
+{
+    cx::App app;
+    Start(app);
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(3);
+    // Cached pictures: the saved slot's goes, the others stay.
+    app.slotThumbs[3] = cx::SlotThumb{0, 1, 1, 5};
+    app.slotThumbs[4] = cx::SlotThumb{0, 1, 1, 5};
+    EXPECT_FALSE(app.slotExists(3));
+    EXPECT_EQ(app.slotTime(3), 0);
+
+    ASSERT_TRUE(app.saveState(3, false, {}));
+    ExpectNotice(app, "State saved to Slot 3", 3.0, 1);
+    EXPECT_EQ(app.slotThumbs.count(3), 0u);
+    EXPECT_EQ(app.slotThumbs.count(4), 1u);
+    EXPECT_TRUE(app.slotExists(3));
+    EXPECT_EQ(app.slotTime(3), ModifiedNs(States("Game.slot3.state")));
+    EXPECT_NE(app.slotTime(3), 0);
+
+    const std::string state = ReadFile(States("Game.slot3.state"));
+    ASSERT_EQ(state.size(), kStateSize);
+    EXPECT_EQ(state.substr(0, 4), "SCRP");
+
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(cx::readPngRgba(States("Game.slot3.png"), rgba, width, height));
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 224);
+    for (int y : {0, 100, 223})
+        for (int x : {0, 17, 319}) {
+            const uint32_t p = scripted::pixel(3, (unsigned)x, (unsigned)y);
+            const uint8_t *at = &rgba[((size_t)y * 320 + x) * 4];
+            EXPECT_EQ(at[0], (uint8_t)(p >> 16)) << x << "," << y;
+            EXPECT_EQ(at[1], (uint8_t)(p >> 8)) << x << "," << y;
+            EXPECT_EQ(at[2], (uint8_t)p) << x << "," << y;
+        }
+    EXPECT_EQ(Names(app.paths.statesDir), (std::vector<std::string>{"Game.slot3.png", "Game.slot3.state"}))
+        << "no temporary file stays";
+}
+
+TEST_F(AppStates, ABadThumbnailWriteNeverReplacesAGoodOne)
+{
+    cx::App app;
+    Start(app);
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(1, false, {}));
+    const std::string good = ReadFile(States("Game.slot1.png"));
+
+    // The temporary file cannot be made: the state is saved, the old
+    // picture stays although the frame has changed.
+    app.runInlineFrames(5);
+    const std::string tmp = States("Game.slot1.png." + std::to_string(cx::processId()) + ".tmp");
+    std::filesystem::create_directories(tmp + "/x");
+    ASSERT_TRUE(app.saveState(1, false, {}));
+    ExpectNotice(app, "State saved to Slot 1", 3.0, 1);
+    EXPECT_EQ(ReadFile(States("Game.slot1.png")), good);
+    std::filesystem::remove_all(tmp);
+
+    // The state is refused: neither the state nor the picture changes.
+    const std::string oldState = ReadFile(States("Game.slot1.state"));
+    app.runInlineFrames(5);
+    scripted::script().failSerialize = true;
+    EXPECT_FALSE(app.saveState(1, false, {}));
+    ExpectNotice(app, "Save state failed: retro_serialize failed", 4.0, 3);
+    EXPECT_EQ(ReadFile(States("Game.slot1.png")), good);
+    EXPECT_EQ(ReadFile(States("Game.slot1.state")), oldState);
+
+    // The picture cannot be renamed into place (a folder holds its name):
+    // the temporary file is removed.
+    scripted::script().failSerialize = false;
+    std::filesystem::create_directories(States("Game.slot2.png/keep"));
+    ASSERT_TRUE(app.saveState(2, false, {}));
+    EXPECT_TRUE(std::filesystem::is_directory(States("Game.slot2.png")));
+    for (const std::string &name : Names(app.paths.statesDir))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(AppStates, RefusalsAndQuietSaves)
+{
+    cx::App app;
+    Start(app);
+    // No game.
+    EXPECT_FALSE(app.saveState(0, false, {}));
+    ExpectNotice(app, "No game loaded", 3.0, 1);
+    EXPECT_FALSE(app.loadState(0));
+    EXPECT_EQ(app.notices.size(), 2u);
+    ExpectNotice(app, "No game loaded", 3.0, 1);
+    EXPECT_FALSE(app.saveState(0, true, {}));
+    EXPECT_EQ(app.notices.size(), 2u) << "quiet";
+    EXPECT_FALSE(app.slotExists(0));
+
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(1);
+    app.notices.clear();
+
+    // A quiet save shows nothing, whether it works or fails.
+    EXPECT_TRUE(app.saveState(5, true, {}));
+    scripted::script().stateSize = 0;
+    EXPECT_FALSE(app.saveState(6, true, {}));
+    EXPECT_TRUE(app.notices.empty());
+    EXPECT_FALSE(app.saveState(6, false, {}));
+    ExpectNotice(app, "Save state failed: the core cannot save states", 4.0, 3);
+    scripted::script().stateSize = kStateSize;
+
+    // A state file that cannot be written: the reason, and no thumbnail.
+    std::filesystem::create_directories(States("Game.slot6.state/taken"));
+    EXPECT_FALSE(app.saveState(6, false, {}));
+    ExpectNotice(app, "Save state failed: cannot write " + app.statePath(6), 4.0, 3);
+    EXPECT_FALSE(Exists(States("Game.slot6.png")));
+    EXPECT_FALSE(app.slotExists(6)) << "a folder is no state";
+    // One that cannot be read.
+    WriteFile(States("Game.slot9.state"), "");
+    EXPECT_FALSE(app.loadState(9));
+    ExpectNotice(app, "Load state failed: cannot read " + app.statePath(9), 4.0, 3);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+
+    // The debugger holds the game halted.
+    app.debug.halted = true;
+    EXPECT_FALSE(app.saveState(5, false, {}));
+    ExpectNotice(app, "The debugger has the game halted - resume it first (F9)", 2.5, 2);
+    const size_t count = app.notices.size();
+    EXPECT_FALSE(app.saveState(5, true, {}));
+    EXPECT_EQ(app.notices.size(), count);
+    EXPECT_FALSE(app.loadState(5));
+    ExpectNotice(app, "The debugger has the game halted - resume it first (F9)", 2.5, 2);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+    app.debug.halted = false;
+
+    // Slots below the automatic one do not exist.
+    EXPECT_FALSE(app.saveState(-2, false, {}));
+    EXPECT_FALSE(app.loadState(-2));
+    EXPECT_FALSE(app.slotExists(-2));
+}
+
+TEST_F(AppStates, LoadingASlot)
+{
+    cx::App app;
+    Start(app);
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(4);
+
+    // An empty slot leaves the game alone.
+    const int runs = scripted::record().runCalls;
+    EXPECT_FALSE(app.loadState(4));
+    ExpectNotice(app, "Slot 4 is empty", 3.0, 1);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+    EXPECT_EQ(scripted::record().frame, 4u);
+    EXPECT_EQ(scripted::record().runCalls, runs);
+
+    ASSERT_TRUE(app.saveState(2, false, {}));
+    app.runInlineFrames(6);
+    ASSERT_EQ(scripted::record().frame, 10u);
+    const uint64_t serial = app.debug.viewSerial.load();
+    EXPECT_TRUE(app.loadState(2));
+    ExpectNotice(app, "State loaded from Slot 2", 3.0, 1);
+    EXPECT_EQ(scripted::record().frame, 4u) << "the saved frame is back";
+    EXPECT_EQ(app.debug.viewSerial.load(), serial + 1);
+
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    EXPECT_TRUE(app.loadState(-1));
+    ExpectNotice(app, "State loaded from Auto-save", 3.0, 1);
+
+    // A state the core refuses: the reason, the game as it was.
+    WriteFile(States("Game.slot7.state"), "garbage");
+    app.runInlineFrames(1);
+    EXPECT_FALSE(app.loadState(7));
+    ExpectNotice(app, "Load state failed: the core rejected the state", 4.0, 3);
+    EXPECT_EQ(scripted::record().frame, 5u);
+    EXPECT_EQ(app.debug.viewSerial.load(), serial + 2) << "only the two loads";
+}
+
+TEST_F(AppStates, HardcoreSavesButRefusesLoads)
+{
+    cx::App app;
+    Start(app);
+    const std::string game = cartridge("Game.j64");
+    Open(app, game);
+    app.runInlineFrames(1);
+    app.achievements.placeholderHardcore = true;
+    EXPECT_TRUE(app.saveState(0, false, {}));
+    ExpectNotice(app, "State saved to Slot 0", 3.0, 1);
+    EXPECT_FALSE(app.loadState(0));
+    ExpectNotice(app, "Hardcore mode: loading save states is disabled", 3.5, 2);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+
+    // Opening with a state is refused before anything is opened.
+    const std::string other = cartridge("Other.j64");
+    const int loads = scripted::record().loadCalls;
+    app.openAndLoadState(other, 5, "");
+    ExpectNotice(app, "Hardcore mode: loading save states is disabled", 3.5, 2);
+    EXPECT_EQ(scripted::record().loadCalls, loads);
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_EQ(app.currentSlot, 0) << "refused before the slot is taken";
+}
+
+TEST_F(AppStates, TheAutomaticStateIsWrittenOnlyWhenDue)
+{
+    struct Case {
+        const char *name;
+        uint64_t frames; // the scripted core runs at 60 frames per second
+        bool headless;
+        int32_t mode;
+        bool hardcore;
+        cx::NetRole role;
+        uint32_t watchdog;
+        bool written;
+    };
+    const Case cases[] = {
+        {"five seconds", 300, false, 1, false, cx::NetOff, 0, true},
+        {"always", 600, false, 2, false, cx::NetOff, 0, true},
+        {"under five seconds", 299, false, 1, false, cx::NetOff, 0, false},
+        {"headless", 600, true, 1, false, cx::NetOff, 0, false},
+        {"resume off", 600, false, 0, false, cx::NetOff, 0, false},
+        {"hardcore", 600, false, 1, true, cx::NetOff, 0, false},
+        {"netplay", 600, false, 1, false, cx::NetJoin, 0, false},
+        {"watchdog", 600, false, 1, false, cx::NetOff, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted::reset();
+        scripted::script().stateSize = kStateSize;
+        std::filesystem::remove_all(Path("data"));
+        cx::App app;
+        Start(app, c.headless);
+        Open(app, cartridge("Game.j64"));
+        app.runInlineFrames(1);
+        app.framesSinceOpen = c.frames;
+        app.settings.resumeMode = c.mode;
+        app.achievements.placeholderHardcore = c.hardcore;
+        app.netplay.role = c.role;
+        app.host.watchdogCount = c.watchdog;
+        const size_t notices = app.notices.size();
+        testing::internal::CaptureStderr();
+        app.closeContent();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Exists(States("Game.auto.state")), c.written);
+        EXPECT_EQ(Exists(States("Game.auto.png")), c.written);
+        EXPECT_EQ(app.notices.size(), notices) << "the automatic state is saved quietly";
+        app.shutdown();
+    }
+}
+
+TEST_F(AppStates, TheAutomaticFolderOfALaterInstanceIsMadeOnFirstUse)
+{
+    cx::App app;
+    Start(app);
+    std::string error;
+    ASSERT_TRUE(app.paths.applyInstance(3, error)) << error;
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(1);
+    app.framesSinceOpen = 400;
+    ASSERT_FALSE(Exists(States("instance-3")));
+    app.closeContent();
+    EXPECT_TRUE(Exists(States("instance-3/Game.auto.state")));
+    EXPECT_TRUE(Exists(States("instance-3/Game.auto.png")));
+    EXPECT_FALSE(Exists(States("Game.auto.state")));
+}
+
+TEST_F(AppStates, ABiosOnlyBootHasNoAutomaticStateOrResume)
+{
+    cx::App app;
+    Start(app);
+    app.settings.resumeMode = 2;
+    std::string error;
+    ASSERT_TRUE(app.host.loadNoContent(error)) << error;
+    app.runInlineFrames(1);
+    app.framesSinceOpen = 1000;
+    EXPECT_FALSE(app.autoSave({}));
+    EXPECT_FALSE(Exists(app.statePath(-1)));
+    // Nothing is offered, even with a file of its name in place.
+    WriteFile(app.statePath(-1), std::string(kStateSize, 'x'));
+    app.offerResume();
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_FALSE(app.resumePrompt.open);
+}
+
+TEST_F(AppStates, APendingLoadRunsTwoFramesAfterTheOpen)
+{
+    cx::App app;
+    Start(app);
+    const std::string game = cartridge("Game.j64");
+    Open(app, game);
+    app.runInlineFrames(5);
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    app.closeContent();
+
+    app.settings.resumeMode = 2; // always
+    Open(app, game);
+    EXPECT_FALSE(app.resumePrompt.open);
+    ASSERT_TRUE(app.pendingLoad.active);
+    EXPECT_EQ(app.pendingLoad.slot, -1);
+    EXPECT_EQ(app.pendingLoad.countdown, 2u);
+    EXPECT_EQ(app.pendingLoad.frameMark, app.emu.framesRun.load() + 2);
+
+    Step(app);
+    EXPECT_TRUE(app.pendingLoad.active);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+    Step(app);
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_EQ(scripted::record().unserializeCalls, 1);
+    EXPECT_EQ(scripted::record().frame, 5u);
+    ExpectNotice(app, "State loaded from Auto-save", 3.0, 1);
+
+    // A close cancels a pending load, and so does another open.
+    Open(app, game);
+    ASSERT_TRUE(app.pendingLoad.active);
+    app.closeContent();
+    EXPECT_FALSE(app.pendingLoad.active);
+    Open(app, game);
+    ASSERT_TRUE(app.pendingLoad.active);
+    app.settings.resumeMode = 0;
+    Open(app, game);
+    EXPECT_FALSE(app.pendingLoad.active);
+}
+
+TEST_F(AppStates, TheResumeOfferFollowsTheMode)
+{
+    struct Case {
+        const char *name;
+        int32_t mode;
+        bool hardcore;
+        cx::NetRole role;
+        bool state;
+        bool headless;
+        bool prompt;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"ask", 1, false, cx::NetOff, true, false, true, false},
+        {"always", 2, false, cx::NetOff, true, false, false, true},
+        {"off", 0, false, cx::NetOff, true, false, false, false},
+        {"hardcore", 1, true, cx::NetOff, true, false, false, false},
+        {"netplay", 2, false, cx::NetHost, true, false, false, false},
+        {"no automatic state", 2, false, cx::NetOff, false, false, false, false},
+        {"headless", 2, false, cx::NetOff, true, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted::reset();
+        scripted::script().stateSize = kStateSize;
+        std::filesystem::remove_all(Path("data"));
+        cx::App app;
+        Start(app, c.headless);
+        const std::string game = cartridge("Game.j64");
+        Open(app, game);
+        app.runInlineFrames(1);
+        if (c.state) {
+            ASSERT_TRUE(app.saveState(-1, true, {}));
+        }
+        app.closeContent();
+
+        app.settings.resumeMode = c.mode;
+        app.achievements.placeholderHardcore = c.hardcore;
+        app.netplay.role = c.role;
+        Open(app, game);
+        EXPECT_EQ(app.resumePrompt.open, c.prompt);
+        EXPECT_EQ(app.pendingLoad.active, c.pending);
+        if (c.prompt) {
+            EXPECT_EQ(app.resumePrompt.name, "Game");
+            EXPECT_EQ(app.resumePrompt.time, app.slotTime(-1));
+            EXPECT_GT(app.resumePrompt.time, 0);
+            EXPECT_TRUE(app.resumePrompt.disc.empty());
+        }
+        if (c.pending) {
+            EXPECT_EQ(app.pendingLoad.slot, -1);
+        }
+        app.shutdown();
+    }
+}
+
+TEST_F(AppStates, AnsweringThePrompt)
+{
+    cx::App app;
+    Start(app);
+    const std::string game = cartridge("Game.j64");
+    Open(app, game);
+    app.runInlineFrames(3);
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    app.runInlineFrames(3);
+
+    // Nothing without a prompt.
+    app.answerResume(true, true);
+    EXPECT_EQ(app.settings.resumeMode, 1);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+
+    // No: the prompt goes, nothing else ("always" is ignored).
+    app.resumePrompt.open = true;
+    app.answerResume(false, true);
+    EXPECT_FALSE(app.resumePrompt.open);
+    EXPECT_EQ(app.settings.resumeMode, 1);
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+
+    // Yes: the automatic state is loaded.
+    app.resumePrompt.open = true;
+    app.answerResume(true, false);
+    EXPECT_FALSE(app.resumePrompt.open);
+    EXPECT_EQ(scripted::record().frame, 3u);
+    ExpectNotice(app, "State loaded from Auto-save", 3.0, 1);
+    EXPECT_EQ(app.settings.resumeMode, 1);
+
+    // Always: stored in the settings file, then loaded.
+    app.runInlineFrames(2);
+    app.resumePrompt.open = true;
+    app.answerResume(true, true);
+    EXPECT_EQ(app.settings.resumeMode, 2);
+    EXPECT_EQ(scripted::record().frame, 3u);
+    EXPECT_EQ(scripted::record().unserializeCalls, 2);
+    cx::Config saved;
+    saved.load(app.paths.configFile);
+    EXPECT_EQ(saved.get("saves.resume"), "2");
+}
+
+TEST_F(AppStates, OpeningAnotherGameWithAState)
+{
+    cx::App app;
+    Start(app);
+    const std::string other = cartridge("Other.j64");
+    Open(app, other);
+    app.runInlineFrames(7);
+    ASSERT_TRUE(app.saveState(6, true, {}));
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    app.closeContent();
+
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(2);
+    // Ask mode, and Other has an automatic state: still no prompt.
+    ASSERT_EQ(app.settings.resumeMode, 1);
+    app.openAndLoadState(other, 6, "");
+    EXPECT_EQ(scripted::record().lastPath, other);
+    EXPECT_FALSE(app.resumePrompt.open);
+    EXPECT_FALSE(app.launchNoResume);
+    EXPECT_EQ(app.currentSlot, 6);
+    ASSERT_TRUE(app.pendingLoad.active);
+    EXPECT_EQ(app.pendingLoad.slot, 6);
+    EXPECT_EQ(app.pendingLoad.countdown, 2u);
+    EXPECT_EQ(app.pendingLoad.frameMark, app.emu.framesRun.load() + 2);
+    Step(app);
+    Step(app);
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_EQ(scripted::record().frame, 7u);
+    ExpectNotice(app, "State loaded from Slot 6", 3.0, 1);
+
+    // The automatic slot keeps the current slot.
+    app.openAndLoadState(other, -1, "");
+    EXPECT_EQ(app.currentSlot, 6);
+    // Nothing at all for no path or a slot below the automatic one.
+    const int loads = scripted::record().loadCalls;
+    app.openAndLoadState("", 1, "");
+    app.openAndLoadState(other, -2, "");
+    EXPECT_EQ(scripted::record().loadCalls, loads);
+    EXPECT_EQ(app.currentSlot, 6);
+}
+
+TEST_F(AppStates, TheRunningGameLoadsAtOnce)
+{
+    cx::App app;
+    Start(app);
+    const std::string game = cartridge("Game.j64");
+    Open(app, game);
+    app.runInlineFrames(4);
+    ASSERT_TRUE(app.saveState(8, true, {}));
+    app.runInlineFrames(4);
+    const int loads = scripted::record().loadCalls;
+    app.openAndLoadState(game, 8, "");
+    EXPECT_EQ(scripted::record().loadCalls, loads) << "not opened again";
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_EQ(scripted::record().frame, 4u);
+    ExpectNotice(app, "State loaded from Slot 8", 3.0, 1);
+    EXPECT_EQ(app.currentSlot, 8);
+
+    // An empty slot of the running game says so at once.
+    app.openAndLoadState(game, 9, "");
+    ExpectNotice(app, "Slot 9 is empty", 3.0, 1);
+}
+
+TEST_F(AppStates, APlaylistStateMountsItsDisc)
+{
+    cx::App app;
+    Start(app);
+    const std::string saga = Playlist();
+    const std::string disc2 = Path("disc2.cue");
+
+    // A disc that is not in the playlist: the game opens, nothing loads.
+    app.openAndLoadState(saga, 8, Path("disc9.cue"));
+    ASSERT_TRUE(app.host.isLoaded());
+    EXPECT_EQ(app.host.mountedPath, Path("disc1.cue"));
+    ExpectNotice(app, "Could not mount the state disc", 3.5, 2);
+    EXPECT_FALSE(app.pendingLoad.active);
+
+    // The second disc: mounted at once, the load waits two frames.
+    app.closeContent();
+    app.openAndLoadState(saga, 8, disc2);
+    EXPECT_EQ(app.host.mountedPath, disc2);
+    EXPECT_EQ(app.host.displayName, "disc2");
+    EXPECT_EQ(scripted::record().discIndex, 1u);
+    ASSERT_TRUE(app.pendingLoad.active);
+    EXPECT_EQ(app.pendingLoad.slot, 8);
+    EXPECT_EQ(app.statePath(8), app.paths.statesDir + "disc2.slot8.state");
+
+    // The same playlist on its first disc: the state's disc is mounted and
+    // the state loaded at once.
+    app.runInlineFrames(3);
+    ASSERT_TRUE(app.saveState(8, true, {}));
+    app.host.discSetIndex(0);
+    ASSERT_EQ(app.host.displayName, "disc1");
+    app.runInlineFrames(3);
+    app.openAndLoadState(saga, 8, disc2);
+    EXPECT_EQ(app.host.mountedPath, disc2);
+    EXPECT_EQ(scripted::record().frame, 3u);
+    ExpectNotice(app, "State loaded from Slot 8", 3.0, 1);
+}
+
+TEST_F(AppStates, APlaylistResumesOnTheDiscOfItsNewestAutomaticState)
+{
+    cx::App app;
+    Start(app);
+    const std::string saga = Playlist();
+    const std::string disc2 = Path("disc2.cue");
+
+    // Played on to the second disc and left there.
+    Open(app, saga);
+    app.runInlineFrames(2);
+    app.host.discSetIndex(1);
+    ASSERT_EQ(app.host.displayName, "disc2");
+    app.runInlineFrames(4);
+    app.framesSinceOpen = 600;
+    app.closeContent();
+    ASSERT_TRUE(Exists(States("disc2.auto.state")));
+    // An older automatic state of the first disc.
+    WriteFile(States("disc1.auto.state"), std::string(kStateSize, 'x'));
+    Age(States("disc1.auto.state"), -60);
+
+    // Ask: the prompt names the second disc and the load mounts it.
+    Open(app, saga);
+    EXPECT_EQ(app.host.mountedPath, Path("disc1.cue"));
+    ASSERT_TRUE(app.resumePrompt.open);
+    EXPECT_EQ(app.resumePrompt.name, "disc2");
+    EXPECT_EQ(app.resumePrompt.disc, disc2);
+    EXPECT_EQ(app.resumePrompt.time, ModifiedNs(States("disc2.auto.state")));
+    EXPECT_LT(app.slotTime(-1), app.resumePrompt.time) << "the first disc's own state is older";
+    app.answerResume(true, false);
+    EXPECT_EQ(app.host.mountedPath, disc2);
+    EXPECT_EQ(scripted::record().discIndex, 1u);
+    EXPECT_EQ(scripted::record().frame, 6u);
+    ExpectNotice(app, "State loaded from Auto-save", 3.0, 1);
+    app.closeContent();
+
+    // Always: the second disc is mounted at once and its state loads two
+    // frames later.
+    app.settings.resumeMode = 2;
+    Open(app, saga);
+    EXPECT_FALSE(app.resumePrompt.open);
+    EXPECT_EQ(app.host.mountedPath, disc2);
+    ASSERT_TRUE(app.pendingLoad.active);
+    Step(app);
+    Step(app);
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_EQ(scripted::record().frame, 6u);
+    ExpectNotice(app, "State loaded from Auto-save", 3.0, 1);
+    app.closeContent();
+
+    // A newer state of the first disc wins and needs no mount.
+    Age(States("disc1.auto.state"), 3600);
+    app.settings.resumeMode = 1;
+    Open(app, saga);
+    ASSERT_TRUE(app.resumePrompt.open);
+    EXPECT_EQ(app.resumePrompt.name, "disc1");
+    EXPECT_TRUE(app.resumePrompt.disc.empty());
+}
+
+TEST_F(AppStates, ThumbnailsNeedAGameAndTheInterface)
+{
+    cx::App app;
+    Start(app);
+    EXPECT_EQ(app.slotThumb(0), nullptr);
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(1);
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    ASSERT_TRUE(Exists(States("Game.slot0.png")));
+    EXPECT_EQ(app.slotThumb(0), nullptr) << "Dear ImGui is not up";
+
+    app.slotThumbs[0] = cx::SlotThumb{0, 2, 2, 1};
+    app.slotThumbs[-1] = cx::SlotThumb{0, 2, 2, 1};
+    app.invalidateThumbs();
+    EXPECT_TRUE(app.slotThumbs.empty());
+    // Every open empties the cache.
+    app.slotThumbs[2] = cx::SlotThumb{0, 2, 2, 1};
+    Open(app, cartridge("Game.j64"));
+    EXPECT_TRUE(app.slotThumbs.empty());
+}
+
+}  // namespace
