@@ -424,6 +424,28 @@ TEST_F(AppWindow, UnreadableFontSpecIsLoggedAndTheRunGoesOn)
     EXPECT_TRUE(std::filesystem::exists(Path("shot.png")));
 }
 
+TEST_F(AppWindow, FontSpecsApplyAtStartAndAtTheSixtiethTurn)
+{
+    // --font-then applies on the 60th turn, before that turn's screenshot.
+    const struct {
+        uint32_t shotTurn;
+        cx::fonts::Family family;
+        float size;
+    } cases[] = {{59, cx::fonts::Family::Mono, 18.0f}, {60, cx::fonts::Family::System, 20.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shotTurn);
+        cx::App app;
+        cx::CliArgs args = Windowed(c.shotTurn);
+        args.font = "mono:18";
+        args.fontThen = "system:20";
+        const WindowRun run = Run(app, args);
+        EXPECT_EQ(run.code, 0) << run.All();
+        EXPECT_TRUE(run.Starting("--font").empty()) << run.All();
+        EXPECT_EQ(app.fontSettings.family, c.family);
+        EXPECT_FLOAT_EQ(app.fontSettings.size, c.size);
+    }
+}
+
 TEST_F(AppWindow, ScreenshotCapturesAnywayWhenTheCoreShowsNothing)
 {
     cx::App app;
