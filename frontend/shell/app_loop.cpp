@@ -262,6 +262,7 @@ int App::runInteractive(const CliArgs &args)
             threadedFrame();
         else
             stepEmulation();
+        followDiscSwap();
 
         const uint64_t takeNs = SDL_GetTicksNS();
         if (threaded)
