@@ -2,7 +2,46 @@
 
 #include "shell/app.h"
 
+#include <imgui.h>
+
+#include <algorithm>
+
 namespace cx {
+
+namespace {
+
+constexpr float kPictureAspect = 4.0f / 3.0f;
+constexpr float kNoticeMargin = 8.0f;
+
+ImU32 noticeColour(int kind)
+{
+    switch (kind) {
+    case 2:
+        return IM_COL32(240, 200, 90, 255);
+    case 3:
+        return IM_COL32(240, 100, 100, 255);
+    default:
+        return IM_COL32(230, 232, 236, 255);
+    }
+}
+
+}  // namespace
+
+PictureRect pictureRect(float x, float y, float width, float height)
+{
+    PictureRect r;
+    if (width <= 0.0f || height <= 0.0f)
+        return r;
+    r.w = width;
+    r.h = width / kPictureAspect;
+    if (r.h > height) {
+        r.h = height;
+        r.w = height * kPictureAspect;
+    }
+    r.x = x + (width - r.w) * 0.5f;
+    r.y = y + (height - r.h) * 0.5f;
+    return r;
+}
 
 namespace platform {
 
@@ -26,7 +65,29 @@ std::string poll()
 
 }  // namespace windows_portable_updates
 
-void drawUi(App &, bool &) {}
+// Until the desktop interface exists: the game picture at 4:3, centred in
+// the main viewport, and the notices as plain text over it.
+void drawUi(App &app, bool &)
+{
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    if (app.video.texture && app.video.uploadedWidth && app.video.uploadedHeight) {
+        const PictureRect r = pictureRect(viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y);
+        ImGui::GetBackgroundDrawList()->AddImage((ImTextureID)app.video.texture, ImVec2(r.x, r.y),
+                                                 ImVec2(r.x + r.w, r.y + r.h));
+    }
+
+    const double now = app.now();
+    auto &notices = app.notices;
+    notices.erase(std::remove_if(notices.begin(), notices.end(),
+                                 [now](const App::Notice &n) { return now - n.created > n.duration; }),
+                  notices.end());
+    ImDrawList *list = ImGui::GetForegroundDrawList();
+    float y = viewport->Pos.y + kNoticeMargin;
+    for (const App::Notice &notice : notices) {
+        list->AddText(ImVec2(viewport->Pos.x + kNoticeMargin, y), noticeColour(notice.kind), notice.text.c_str());
+        y += ImGui::GetTextLineHeightWithSpacing();
+    }
+}
 
 // The application's platform layer: native menus, tray and title bar.
 void App::desktopInit() {}

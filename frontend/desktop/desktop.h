@@ -3,7 +3,7 @@
 // menus and tray, recent documents and the portable build's update check.
 // The command set, its events and the menu models are in commands.h,
 // events.h and commands_menu.h; the interface drawing and the tray are not
-// in this build yet.
+// in this build yet: only the game picture and the notices are drawn.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,18 @@ std::string poll();
 
 }  // namespace windows_portable_updates
 
-// Draws the whole desktop interface for one frame.
+// Draws the whole desktop interface for one frame. Until the interface
+// exists: the game picture and the notices.
 void drawUi(App &app, bool &quit);
+
+// Where the game picture goes: the largest 4:3 rectangle centred in the
+// area (all zero for an empty area).
+struct PictureRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+};
+PictureRect pictureRect(float x, float y, float width, float height);
 
 }  // namespace cx

@@ -9,6 +9,23 @@
 
 namespace cx {
 
+namespace {
+
+// Encodes and replaces the file as a whole.
+bool writeEncoded(const std::string &path, const uint8_t *samples, uint32_t width, uint32_t height,
+                  uint32_t channels)
+{
+    size_t size = 0;
+    uint8_t *file = PngEncode(samples, width, height, channels, &size);
+    if (!file)
+        return false;
+    const bool written = writeFileAtomic(path, file, size);
+    free(file);
+    return written;
+}
+
+}  // namespace
+
 bool writePngXrgb(const std::string &path, const uint32_t *pixels, uint32_t width, uint32_t height)
 {
     if (!pixels || width == 0 || height == 0)
@@ -21,13 +38,14 @@ bool writePngXrgb(const std::string &path, const uint32_t *pixels, uint32_t widt
         rgb[i * 3 + 1] = (uint8_t)(p >> 8);
         rgb[i * 3 + 2] = (uint8_t)p;
     }
-    size_t size = 0;
-    uint8_t *file = PngEncode(rgb.data(), width, height, 3, &size);
-    if (!file)
+    return writeEncoded(path, rgb.data(), width, height, 3);
+}
+
+bool writePngRgba(const std::string &path, const uint8_t *pixels, uint32_t width, uint32_t height)
+{
+    if (!pixels || width == 0 || height == 0)
         return false;
-    const bool written = writeFileAtomic(path, file, size);
-    free(file);
-    return written;
+    return writeEncoded(path, pixels, width, height, 4);
 }
 
 }  // namespace cx

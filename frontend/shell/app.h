@@ -60,6 +60,8 @@ extern std::atomic<bool> g_signalQuit;
 // Dear ImGui's layout file path. Dear ImGui keeps a pointer to its
 // characters, so it lives as long as the process.
 extern std::string g_imguiIni;
+// The framebuffer scale a forced --pixel-density simulates (1.0 without one).
+extern float g_simDensity;
 // The open-file dialog's filter (one entry) and the folder it opened last.
 extern const SDL_DialogFileFilter g_openFilters[1];
 extern std::string g_openLastDir;
@@ -359,6 +361,36 @@ public:
     int runInteractive(const CliArgs &args);
     int runHeadless(const CliArgs &args);
 
+    // The window, OpenGL and Dear ImGui (app_window.cpp), the interactive
+    // loop (app_loop.cpp) and the display pacing it calls (app_pacing.cpp).
+    // Each start-up step is false with SDL's error text set when it failed.
+    bool initWindow();
+    bool initImGui();
+    // One start-up screen with the status text (the same text object is the
+    // same step); true without drawing when a quit was requested.
+    bool startupFrame(const char *text);
+    // The loop's last save-RAM flush: at most 1 s on the emulation thread,
+    // none on a halted core; a failure is logged and the end goes on.
+    void flushSaveRamAtQuit();
+    // Clears the window and draws Dear ImGui's rendered frame into it.
+    void renderInterface();
+    // Acts on --show-window NAME at start-up.
+    void openStartWindow(const std::string &name);
+    // Window diagnostics of --screenshot runs.
+    void saveWindowScreenshot(const std::string &path);
+    void logDensity();
+    void simulateDensity();
+    // Display pacing on the UI thread.
+    void presentNap();
+    void latchWait();
+    void publishTakeGrid(uint64_t takeNs);
+    void displayLockAfterSwap(uint64_t swapStartNs, uint64_t swapEndNs);
+    void inlineStepGrid(uint64_t swapStartNs, uint64_t swapEndNs);
+    void syncSwapInterval();
+    void notePresented(uint64_t presentNs);
+    void traceUi(uint64_t takeNs, uint64_t serial, uint64_t swapStartNs, uint64_t swapEndNs);
+    void setFullscreen(bool on);
+
     // The headless runner's frame operations (app_headless_frames.cpp;
     // frameHash in headless.cpp).
     // True when the emulation thread ran every frame asked for so far.
@@ -511,6 +543,45 @@ public:
     std::atomic<uint64_t> takeTimeNs{0}; // the late latch's take point; 0 when none
     std::atomic<uint64_t> takePeriodNs{0};
     std::unique_ptr<EmuClient> emuClient; // made by the first startEmuThread
+
+    // The window, Dear ImGui and the interactive loop (UI thread).
+    // Windows that --show-window opens at start-up.
+    struct StartWindows {
+        bool settings = false;
+        std::string settingsTab;    // "Video", "Input", ... or empty
+        std::string settingsSearch; // at most 63 characters
+        bool states = false;
+        bool about = false;
+        bool cheats = false;
+        bool login = false;
+        bool achievements = false;
+        bool keypad = false;
+        bool netplay = false;
+        bool themeEditor = false;
+        bool controls = false;
+        bool library = false;
+        bool startupScreen = false; // every turn draws the start-up screen
+    };
+    StartWindows startWindows;
+    float uiScale = 1.0f;         // the interface scale chosen at start-up
+    float cliUiScale = 0.0f;      // --ui-scale; 0 when not given
+    uint32_t forcedDensity = 0;   // --pixel-density 2 to 4; 0 when none
+    bool noHighDensity = false;   // forced density or --low-dpi
+    bool displayAsleep = false;
+    bool displayAsleepAtStart = false;
+    bool vsyncActive = false;
+    double startupBegan = 0.0;        // now() when start-up began
+    const char *startupText = nullptr; // the start-up text shown last
+    uint32_t startupFrames = 0;
+    bool startupFailed = false;
+    bool fullscreen = false;
+    bool lateLatchOn = true;
+    bool paceSteerOn = true;
+    bool viewportsOn = false;     // Dear ImGui may open platform windows
+    bool densityLogged = false;
+    double lastFlush = 0.0;       // now() of the last periodic save-RAM flush
+    std::atomic<bool> flushPending{false}; // cleared by the posted flush
+    uint64_t waitEndNs = 0;       // end of the last wait (threaded)
 
     // The headless run: every load's result, in load order, and the loads
     // started (numbers their save folders).

@@ -1,12 +1,14 @@
-// Event routing: quitting, dropped files and the program's own events that
-// open files, open them with a state, import a BIOS image or add a disc. The
-// hotkeys and the input manager's share come with the interactive loop.
+// Event routing: Dear ImGui's share, quitting, dropped files and the
+// program's own events that open files, open them with a state, import a BIOS
+// image or add a disc. The hotkeys and the input manager's share are not in
+// this build yet.
 #include "shell/app.h"
 
 #include "shell/events.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_stdinc.h>
+#include <imgui_impl_sdl3.h>
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,8 @@ int32_t eventSlot(const SDL_Event &event)
 
 void App::handleEvent(const SDL_Event &event, bool)
 {
+    if (imguiUp)
+        ImGui_ImplSDL3_ProcessEvent(&event);
     switch (event.type) {
     case SDL_EVENT_QUIT:
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:

@@ -1,7 +1,9 @@
 // Operations of the content session that the emulation paths call and that
 // other parts of the session fill in: the GDB host attach, the debugger's
 // halt service, the file-change watch, the debug boot plan of a load, the
-// swap guard and the title. Not in this build yet: no load halts at boot.
+// swap guard, the title and full screen. Not in this build yet: no load
+// halts at boot, the title stays as the window was made and the window never
+// goes full screen.
 #include "shell/app.h"
 
 namespace cx {
@@ -31,5 +33,7 @@ void App::finishDebugBoot(const DebugBoot &, bool, const std::string &) {}
 void App::guardSwap() {}
 
 void App::updateTitle() {}
+
+void App::setFullscreen(bool) {}
 
 }  // namespace cx

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "desktop/viewports.h"
+#include "shell/window_setup.h"
 
 #include <algorithm>
 #include <string>
@@ -14,8 +15,6 @@ namespace cx {
 namespace {
 
 constexpr int kRecentKeys = 10;
-constexpr int kMinWindowWidth = 320;
-constexpr int kMinWindowHeight = 240;
 
 // input.pads.N: "none" reads no pad, one digit 1 to 9 that pad, anything
 // else every pad.

@@ -1,7 +1,6 @@
-// The frame presenter with its slang shader chain (video/shaders.h).
-// Presentation and the picture rectangle are not in this build yet: the
-// presenter creates no texture, so the application runs without a picture
-// path.
+// The frame presenter with its slang shader chain (video/shaders.h). The
+// presenter keeps one frame texture that the interface draws the game
+// picture from; the picture rectangle and filters are not in this build yet.
 #pragma once
 
 #include "host/frame.h"

@@ -68,6 +68,27 @@ TEST_F(PngFile, AFrameIsWrittenAtItsOwnSizeAndReadBackAsRgba)
     EXPECT_EQ(Names(dir), std::vector<std::string>{"frame.png"}) << "no temporary file stays";
 }
 
+TEST_F(PngFile, RgbaPixelsKeepTheirFourSamples)
+{
+    const uint32_t width = 5, height = 3;
+    std::vector<uint8_t> pixels((size_t)width * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (uint8_t)(i * 29u + 7u);
+    const std::string file = Path("shot.png");
+    ASSERT_TRUE(cx::writePngRgba(file, pixels.data(), width, height));
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(cx::readPngRgba(file, rgba, w, h));
+    EXPECT_EQ(w, (int)width);
+    EXPECT_EQ(h, (int)height);
+    EXPECT_EQ(rgba, pixels);
+
+    EXPECT_FALSE(cx::writePngRgba(Path("a.png"), nullptr, 2, 2));
+    EXPECT_FALSE(cx::writePngRgba(Path("b.png"), pixels.data(), 0, 2));
+    EXPECT_FALSE(cx::writePngRgba(Path("missing/c.png"), pixels.data(), 2, 2));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"shot.png"});
+}
+
 TEST_F(PngFile, NothingIsWrittenForNoPictureOrAMissingFolder)
 {
     const std::vector<uint32_t> pixels = Pattern(2, 2);

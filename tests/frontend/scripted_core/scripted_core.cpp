@@ -432,6 +432,8 @@ void retro_cheat_set(unsigned index, bool enabled, const char *code) {}
 unsigned retro_get_region(void) { return 0; }
 void *retro_get_memory_data(unsigned id)
 {
+    if (g_script.onMemory)
+        g_script.onMemory();
     return id == RETRO_MEMORY_SAVE_RAM && !g_record.saveRam.empty() ? g_record.saveRam.data() : nullptr;
 }
 

@@ -54,6 +54,9 @@ struct Script {
     // Runs inside retro_run, after the input poll and before the frame is
     // delivered.
     std::function<void()> onRun;
+    // Runs inside retro_get_memory_data (a save-RAM flush reads it); may
+    // throw to stand for a failing flush.
+    std::function<void()> onMemory;
     // The colour of each delivered pixel in place of pixel(frame, x, y).
     std::function<uint32_t(unsigned frame, unsigned x, unsigned y)> picture;
     // Runs at the end of an accepted retro_load_game.

@@ -458,7 +458,13 @@ TEST_F(AppTest, WindowedRunInstallsNoQuitHandler)
     const RunResult run = Run(app, args);
     unsetenv("SDL_VIDEO_DRIVER");
     unsetenv("SDL_AUDIO_DRIVER");
-    EXPECT_EQ(run.code, 0);
+    // The dummy video driver makes no OpenGL window: the run ends as a
+    // graphics failure, after start-up has decided what it tests here.
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.Has("cannot create window: OpenGL support is either not configured in SDL or not available in "
+                        "current SDL video driver (dummy) or platform"));
+    EXPECT_EQ(app.graphicsFailure, "OpenGL support is either not configured in SDL or not available in current SDL "
+                                   "video driver (dummy) or platform");
     EXPECT_FALSE(app.headless);
     // The windowed default is the emulation thread.
     EXPECT_TRUE(app.useEmuThread);

@@ -1,0 +1,457 @@
+// The interactive loop: the rest of a windowed start-up (window, renderer
+// check, audio, the emulation thread, command-line content and windows),
+// then one turn per presented frame until a quit, then the save-RAM flush
+// and the services it started. The settings save and the shutdown after it
+// belong to run.
+#include "shell/app.h"
+
+#include "desktop/platform.h"
+#include "desktop/viewports.h"
+#include "shell/startup_screen.h"
+#include "shell/window_setup.h"
+
+#include <SDL3/SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl3.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace cx {
+
+namespace {
+
+// The start-up texts; each object is one step of the start-up screens.
+const char kCheckingGraphics[] = "Checking graphics";
+const char kPreparing[] = "Preparing audio and controls";
+const char kLoadingGame[] = "Loading game";
+const char kOpeningLibrary[] = "Opening library";
+
+constexpr double kAudioRate = 48043.6;
+constexpr double kFlushInterval = 5.0;      // s between periodic save-RAM flushes
+constexpr uint32_t kQuitFlushLimitMs = 1000;
+constexpr uint32_t kShotExtraTurns = 600;   // turns a screenshot waits for core frames
+constexpr double kShotExtraSeconds = 10.0;  // 600 refreshes at 60 Hz
+constexpr uint32_t kFontThenTurn = 60;
+constexpr uint32_t kDensityLogTurn = 5;
+constexpr uint64_t kBlockingSwapNs = 250000; // a swap this long waited for the display
+constexpr uint64_t kIdleSleepNs = 8000000;
+constexpr double kMaxInlineSlack = 0.016;    // s
+constexpr size_t kSettingsSearchMax = 63;
+
+const char kInstanceLocksUnavailable[] =
+    "Instance locks are unavailable in this data folder: other copies will share settings and saves";
+
+// The debugger tools "--show-window tools" opens, in this order.
+const char *const kToolIds[] = {"memory", "clut", "scanner", "cpu", "symbols", "objects", "blitter", "textures",
+                                "scope"};
+
+struct SettingsTab {
+    const char *prefix;
+    const char *tab;
+};
+const SettingsTab kSettingsTabs[] = {
+    {"settings-video", "Video"},         {"settings-input", "Input"},   {"settings-audio", "Audio"},
+    {"settings-storage", "Storage"},     {"settings-interface", "Interface"},
+    {"settings-discord", "Discord"},     {"settings-neuro", "Neuro"},   {"settings-bios", "BIOS"},
+};
+
+bool startsWith(const std::string &text, const char *prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+void App::openStartWindow(const std::string &name)
+{
+    if (startsWith(name, "settings")) {
+        startWindows.settings = true;
+        for (const SettingsTab &entry : kSettingsTabs)
+            if (startsWith(name, entry.prefix))
+                startWindows.settingsTab = entry.tab;
+        const size_t colon = name.find(':');
+        if (colon != std::string::npos)
+            startWindows.settingsSearch = name.substr(colon + 1, kSettingsSearchMax);
+        return;
+    }
+    struct Named {
+        const char *name;
+        bool StartWindows::*flag;
+    };
+    static const Named named[] = {
+        {"states", &StartWindows::states},           {"about", &StartWindows::about},
+        {"cheats", &StartWindows::cheats},           {"login", &StartWindows::login},
+        {"achievements", &StartWindows::achievements}, {"keypad", &StartWindows::keypad},
+        {"netplay", &StartWindows::netplay},         {"theme-editor", &StartWindows::themeEditor},
+        {"controls", &StartWindows::controls},       {"startup", &StartWindows::startupScreen},
+    };
+    for (const Named &entry : named)
+        if (name == entry.name) {
+            startWindows.*entry.flag = true;
+            return;
+        }
+    if (name == "tools") {
+        for (const char *id : kToolIds) {
+            DebugTool *tool = debug.findTool(id);
+            if (!tool || !tool->open)
+                continue;
+            if (!tool->isOpen || !tool->isOpen())
+                tool->open();
+            fprintf(stderr, "[app] tool %s open=%d%s\n", id, tool->isOpen ? (int)tool->isOpen() : 0, "");
+        }
+        return;
+    }
+    // These two open once the library and the servers have started.
+    if (name == "server-library" || name == "library")
+        return;
+    openDebugWindow(debug, name);
+}
+
+int App::runInteractive(const CliArgs &args)
+{
+    // A start-up failure of the graphics becomes the text the program entry
+    // turns into a software-renderer retry or a message box.
+    auto graphicsFailed = [this] {
+        const char *error = SDL_GetError();
+        graphicsFailure = error && *error ? error : "Could not initialize the graphics renderer.";
+        return 1;
+    };
+
+    // This run's overrides and the start-up clock.
+    cliUiScale = args.uiScale;
+    forcedDensity = forcedPixelDensity(args.pixelDensity);
+    g_simDensity = forcedDensity ? (float)forcedDensity : 1.0f;
+    noHighDensity = forcedDensity != 0 || args.lowDpi;
+    startupBegan = now();
+    startupText = nullptr;
+    startupFrames = 0;
+    startupFailed = false;
+
+    // The window and the renderer check; only then is the window shown.
+    SDL_ClearError();
+    if (!initWindow() || !initImGui() || !startupFrame(kCheckingGraphics))
+        return graphicsFailed();
+    if (quitRequested)
+        return 0;
+    fputs("[startup] renderer qualified: interface draw and swap passed\n", stderr);
+    if (!SDL_ShowWindow(window))
+        return graphicsFailed();
+    if (!startupFrame(kPreparing))
+        return graphicsFailed();
+    if (quitRequested)
+        return 0;
+
+    // Platform menus, fonts, audio, the emulation thread, pacing choices and
+    // full screen.
+    desktopInit();
+    if (!args.font.empty()) {
+        if (!fonts::applySpec(args.font, fontSettings))
+            fprintf(stderr, "--font: cannot read '%s'\n", args.font.c_str());
+        fonts::request(fontSettings);
+    }
+    applyAudioSettings();
+    audio.open(kAudioRate);
+    if (args.emuWake >= 0)
+        emu.preciseWake.store(args.emuWake == 1);
+    if (args.emuPriority >= 0)
+        emu.realTimePriority.store(args.emuPriority == 1);
+    if (useEmuThread)
+        startEmuThread();
+    if (args.lateLatch >= 0)
+        lateLatchOn = args.lateLatch == 1;
+    if (args.paceSteer >= 0)
+        paceSteerOn = args.paceSteer == 1;
+    if (args.pacing >= 0) {
+        settings.cliPacing = args.pacing;
+        settings.displayPacing = args.pacing == 1;
+    }
+    fullscreen = false;
+    if (args.fullscreen)
+        setFullscreen(true);
+
+    // Windows of the command line and the instance notices.
+    if (!args.showWindow.empty())
+        openStartWindow(args.showWindow);
+    if (paths.instance >= 2) {
+        const std::string n = std::to_string(paths.instance);
+        toast("Instance " + n + ": game saves go to saves/instance-" + n +
+                  "/, and settings changes are not kept (except window size and controllers)",
+              7.0, 1);
+    }
+    if (instanceUnlocked)
+        toast(kInstanceLocksUnavailable, 8.0, 2);
+
+    // Content from the command line: only the first file.
+    const bool loading = args.noContent || !args.content.empty();
+    if (!startupFrame(loading ? kLoadingGame : kOpeningLibrary))
+        return graphicsFailed();
+    if (quitRequested)
+        return 0;
+    if (args.noContent) {
+        openNoContent();
+    } else if (!args.content.empty()) {
+        const std::string &first = args.content.front();
+        if (pathExt(first) == "ips")
+            openIpsPatch(first, std::string());
+        else
+            openContentImpl(first, nullptr);
+    }
+    if (startupFailed)
+        return graphicsFailed();
+    if (quitRequested)
+        return 0;
+
+    // The library, the content servers and a TV script.
+    host.noteWaitingRead("isLoaded");
+    library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.showing);
+    servers.init(config, paths.dataDir, paths.instance < 2);
+    if (args.showWindow == "server-library")
+        servers.showServerLibrary = true;
+    else if (args.showWindow == "library")
+        startWindows.library = true;
+    int result = 0;
+    const bool tvScript = !args.tvTestScript.empty();
+    if (tvScript && !tvScriptBegin(args, true)) {
+        quitRequested = true;
+        result = 2;
+    }
+
+    fprintf(stderr, "[startup] ready (%.0f ms, %u frames)\n", (now() - startupBegan) * 1000.0, startupFrames);
+    inlineClock = InlineClock();
+    inlineClock.lastStep = now();
+    lastFlush = now();
+    waitEndNs = SDL_GetTicksNS();
+
+    uint32_t turns = 0;       // UI frames since the loop began
+    uint32_t shotWaits = 0;   // turns a screenshot has waited for core frames
+    double shotWaitBegan = 0.0;
+    while (!quitRequested) {
+        if (g_signalQuit.load())
+            break;
+        const std::string update = windows_portable_updates::poll();
+        if (!update.empty())
+            toast(update, 8.0, 1);
+
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handleEvent(event, false);
+        if (quitRequested)
+            break;
+        ++turns;
+        if (tvScript)
+            tvScriptStep();
+        imguiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+
+        inputFrame(*this);
+        achievements.pump();
+        cheatsPump(*this);
+        syncDebug();
+        pollContentChange();
+        discordTick(*this);
+        neuroTick(*this);
+
+        // Threaded or inline is decided anew each turn: a thread that has
+        // stopped hands emulation back to this thread.
+        syncEmuFlags();
+        const bool threaded = emu.active();
+        if (threaded)
+            threadedFrame();
+        else
+            stepEmulation();
+        followDiscSwap();
+
+        const uint64_t takeNs = SDL_GetTicksNS();
+        if (threaded)
+            publishTakeGrid(takeNs);
+        uint64_t takenSerial = 0;
+        if (threaded) {
+            // A new session's first frame is uploaded in full.
+            adoptFrameEpoch();
+            if (frames.take()) {
+                const Frame &frame = frames.shown(frameEpoch.load());
+                if (frame.width && frame.height) {
+                    video.upload(frame);
+                    takenSerial = frame.serial;
+                }
+            }
+        } else {
+            video.upload(shownFrame());
+        }
+
+        if (!args.fontThen.empty() && turns == kFontThenTurn && fonts::applySpec(args.fontThen, fontSettings))
+            fonts::request(fontSettings);
+        fonts::applyPending();
+
+#if CX_IMGUI_DOCKING
+        if (imguiUp && !headless) {
+            const bool wanted =
+                (viewports::decide(settings.viewports, SDL_GetCurrentVideoDriver(), fullscreen) & 1u) != 0;
+            if (wanted != viewportsOn) {
+                ImGuiIO &io = ImGui::GetIO();
+                if (wanted)
+                    io.ConfigFlags |= ImGuiConfigFlags_ViewportsEnable;
+                else
+                    io.ConfigFlags &= ~ImGuiConfigFlags_ViewportsEnable;
+                viewportsOn = wanted;
+            }
+        }
+#endif
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL3_NewFrame();
+        deskPadBeforeNewFrame(*this);
+        simulateDensity();
+        ImGui::NewFrame();
+        if (args.verbose && turns == kDensityLogTurn && !densityLogged)
+            logDensity();
+
+        if (startWindows.startupScreen) {
+            drawStartupScreen(kLoadingGame, now() - startupBegan);
+        } else {
+            bool quit = false;
+            drawUi(*this, quit);
+            if (quit)
+                quitRequested = true;
+        }
+        ImGui::Render();
+        renderInterface();
+        tvScriptFrameEnd();
+
+        if (!args.screenshot.empty() && turns >= args.screenshotFrame) {
+            const uint64_t shown = video.uploadedSerial;
+            if (shotWaits == 0)
+                shotWaitBegan = now();
+            // The allowance is 600 turns, but never less than the time 600
+            // refreshes take: where the swap does not wait for the display
+            // (a virtual display, vsync off) turns are far shorter than a
+            // refresh and would cut the game's time short.
+            if (shown < args.screenshotEmuFrames &&
+                (shotWaits < kShotExtraTurns || now() - shotWaitBegan < kShotExtraSeconds)) {
+                ++shotWaits;
+            } else {
+                if (shown < args.screenshotEmuFrames)
+                    fprintf(stderr,
+                            "[shot] the core showed %llu frame(s) in %u UI frames, wanted %u: capturing anyway\n",
+                            (unsigned long long)shown, turns, args.screenshotEmuFrames);
+                saveWindowScreenshot(args.screenshot);
+                quitRequested = true;
+            }
+        }
+
+#if CX_IMGUI_DOCKING
+        if (viewportsOn) {
+            SDL_Window *current = SDL_GL_GetCurrentWindow();
+            SDL_GLContext context = SDL_GL_GetCurrentContext();
+            ImGui::UpdatePlatformWindows();
+            ImGui::RenderPlatformWindowsDefault();
+            SDL_GL_MakeCurrent(current, context);
+        }
+#endif
+
+        if (glContext)
+            guardSwap();
+        const uint64_t swapStart = SDL_GetTicksNS();
+        SDL_GL_SwapWindow(window);
+        const uint64_t swapEnd = SDL_GetTicksNS();
+        notePresented(swapEnd);
+        traceUi(takeNs, takenSerial, swapStart, swapEnd);
+        if (threaded)
+            displayLockAfterSwap(swapStart, swapEnd);
+        else
+            inlineStepGrid(swapStart, swapEnd);
+        updateTitle();
+        desktopFrame();
+
+        host.noteWaitingRead("isLoaded");
+        const bool loaded = host.isLoaded();
+        if (settings.autosave && loaded && now() - lastFlush > kFlushInterval) {
+            if (threaded) {
+                // Never two at once: a flush still queued is enough.
+                if (!flushPending.exchange(true))
+                    emu.post([this] {
+                        flushPending.store(false);
+                        host.flushSaveRam(false);
+                    });
+            } else {
+                host.flushSaveRam(false);
+            }
+            lastFlush = now();
+        }
+
+        if (threaded) {
+            if (!vsyncActive || displayAsleep || swapEnd - swapStart < kBlockingSwapNs)
+                presentNap();
+            else if (lateLatchOn)
+                latchWait();
+            waitEndNs = SDL_GetTicksNS();
+        } else {
+            syncSwapInterval();
+            if (!swapInterval) {
+                if (!loaded || paused) {
+                    SDL_DelayNS(kIdleSleepNs);
+                } else if (!inlineClock.behind) {
+                    const double period = 1.0 / std::max(host.avInfo.timing.fps, 1.0);
+                    const double slack = (period - inlineClock.credit) - (now() - inlineClock.lastStep) - 0.001;
+                    if (slack > 0.0005)
+                        SDL_DelayNS((uint64_t)(std::min(slack, kMaxInlineSlack) * 1e9));
+                }
+            }
+        }
+    }
+
+    // After the loop.
+    beginQuit();
+    if (window && !fullscreen) {
+        int width = 0, height = 0;
+        if (SDL_GetWindowSize(window, &width, &height) && width > 0 && height > 0) {
+            // A forced density made the window that many times larger; the
+            // setting keeps the size it was asked for.
+            const int32_t density = forcedDensity ? (int32_t)forcedDensity : 1;
+            settings.windowWidth = std::max(width / density, kMinWindowWidth);
+            settings.windowHeight = std::max(height / density, kMinWindowHeight);
+            config.setInt("window.w", settings.windowWidth);
+            config.setInt("window.h", settings.windowHeight);
+        }
+    }
+    host.noteWaitingRead("isLoaded");
+    if (host.isLoaded())
+        flushSaveRamAtQuit();
+    tvScriptEnd();
+    desktopShutdown();
+    library.stop();
+    if (args.verbose)
+        fprintf(stderr, "[app] audio: queued %.1f ms, ratio %.5f, underruns %llu\n", audio.queuedMs(),
+                audio.ratio.load(), (unsigned long long)audio.underruns.load());
+    return result;
+}
+
+void App::flushSaveRamAtQuit()
+{
+    const int32_t state = emu.state.load();
+    const bool threaded = emu.active() || state == EmuThread::StateAbandoned;
+    // A failing flush must not keep the settings from being saved and the
+    // application from shutting down: it is reported and the end goes on.
+    try {
+        if (!threaded) {
+            host.flushSaveRam(true);
+            return;
+        }
+        if (debug.core.halt().halted) {
+            fputs("[emu] the core is still halted at quit; not flushing the save RAM here\n", stderr);
+            return;
+        }
+        if (state == EmuThread::StateAbandoned ||
+            !emu.callFor(kQuitFlushLimitMs, [this] { host.flushSaveRam(true); }))
+            fputs("[emu] the save RAM flush did not complete within 1 s; going on\n", stderr);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "[emu] save RAM flush failed: %s\n", e.what());
+    } catch (...) {
+        fputs("[emu] save RAM flush failed: unknown error\n", stderr);
+    }
+}
+
+}  // namespace cx

@@ -1,0 +1,129 @@
+// The interactive loop's last save-RAM flush, with the scripted core and
+// SDL's dummy drivers: it writes changed save RAM inline and on the
+// emulation thread, a flush that throws is reported and the end goes on, and
+// an abandoned emulation thread is not waited for.
+#include "shell/app.h"
+
+#include "tests/frontend/host/core_host_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+class AppQuitFlush : public CoreHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        scripted::script().saveRamSize = 16;
+        scripted::script().saveRamFill = 0x5A;
+        scripted::script().onMemory = [this] {
+            ++reads;
+            if (failure == 1)
+                throw std::runtime_error("the card is full");
+            if (failure == 2)
+                throw 42;
+        };
+    }
+    void TearDown() override
+    {
+        scripted::script().onMemory = nullptr;
+        CoreHostTest::TearDown();
+    }
+
+    // A headless App on the test's data directory with a game loaded.
+    void Start(cx::App &app, bool thread)
+    {
+        cx::CliArgs args;
+        args.headless = true;
+        testing::internal::CaptureStderr();
+        const bool up = app.initSdl(args);
+        std::string error;
+        const bool resolved = app.paths.resolve(Path("data"), error);
+        app.loadConfig();
+        app.wireHost();
+        if (thread)
+            app.startEmuThread();
+        WriteFile(Path("game.j64"), "scripted content");
+        const bool opened = app.openContent(Path("game.j64"));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(up);
+        ASSERT_TRUE(resolved) << error;
+        ASSERT_EQ(app.emu.active(), thread);
+        ASSERT_TRUE(opened);
+        savePath = app.host.saveRamPath();
+        ASSERT_FALSE(savePath.empty());
+    }
+
+    // The game writes its save RAM (on the thread that owns the core), so
+    // the flush has something to write.
+    static void GameSaves(cx::App &app)
+    {
+        app.emu.callFor(1000, [] { scripted::record().saveRam.assign(16, 0x11); });
+    }
+
+    static std::string Flush(cx::App &app)
+    {
+        testing::internal::CaptureStderr();
+        app.flushSaveRamAtQuit();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    int reads = 0;
+    int failure = 0; // 1 a standard exception, 2 anything else
+    std::string savePath;
+};
+
+TEST_F(AppQuitFlush, InlineFlushWritesTheSaveRamAndReportsFailures)
+{
+    cx::App app;
+    Start(app, false);
+    GameSaves(app);
+    EXPECT_EQ(Flush(app), "");
+    EXPECT_EQ(ReadFile(savePath), std::string(16, '\x11'));
+
+    failure = 1;
+    EXPECT_EQ(Flush(app), "[emu] save RAM flush failed: the card is full\n");
+    failure = 2;
+    EXPECT_EQ(Flush(app), "[emu] save RAM flush failed: unknown error\n");
+    failure = 0;
+}
+
+TEST_F(AppQuitFlush, AnAbandonedThreadIsNotWaitedFor)
+{
+    cx::App app;
+    Start(app, false);
+    reads = 0;
+    GameSaves(app);
+    app.emu.state.store(cx::EmuThread::StateAbandoned);
+    EXPECT_EQ(Flush(app), "[emu] the save RAM flush did not complete within 1 s; going on\n");
+    EXPECT_EQ(reads, 0) << "the core of an abandoned thread was touched";
+    EXPECT_FALSE(std::filesystem::exists(savePath));
+    // Back to inline, so that the App's shutdown unloads normally.
+    app.emu.state.store(cx::EmuThread::StateInline);
+}
+
+using AppQuitFlushThreads = AppQuitFlush;
+
+TEST_F(AppQuitFlushThreads, FlushRunsOnTheEmulationThreadAndItsFailureComesBack)
+{
+    cx::App app;
+    Start(app, true);
+    GameSaves(app);
+    EXPECT_EQ(Flush(app), "");
+    EXPECT_EQ(ReadFile(savePath), std::string(16, '\x11'));
+
+    failure = 1;
+    EXPECT_EQ(Flush(app), "[emu] save RAM flush failed: the card is full\n");
+    failure = 2;
+    EXPECT_EQ(Flush(app), "[emu] save RAM flush failed: unknown error\n");
+    failure = 0;
+    EXPECT_TRUE(app.emu.active());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The numbers a windowed start-up works from, without a display: window
+// size, forced density, title, interface scale, the OpenGL version test, the
+// picture rectangle, the start-up screen's animation and --show-window.
+#include "desktop/desktop.h"
+#include "shell/app.h"
+#include "shell/startup_screen.h"
+#include "shell/window_setup.h"
+#include "video/gl_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+TEST(WindowSetup, ForcedDensityIsTwoToFour)
+{
+    const struct {
+        uint32_t requested;
+        uint32_t density;
+    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 4}, {9, 4}, {0xFFFFFFFFu, 4}};
+    for (const auto &c : cases)
+        EXPECT_EQ(cx::forcedPixelDensity(c.requested), c.density) << c.requested;
+}
+
+TEST(WindowSetup, WindowSizeHasAFloorAndGrowsWithTheDensity)
+{
+    const struct {
+        int32_t w, h;
+        uint32_t density;
+        int32_t wantW, wantH;
+    } cases[] = {
+        {960, 760, 0, 960, 760},     {100, 100, 0, 320, 240},      {-5, 0, 0, 320, 240},
+        {960, 760, 2, 1920, 1520},   {400, 300, 4, 1600, 1200},    {100, 100, 4, 1280, 960},
+        {2000000000, 2000000000, 4, 65536, 65536},
+    };
+    for (const auto &c : cases) {
+        int32_t w = 0, h = 0;
+        cx::initialWindowSize(c.w, c.h, c.density, w, h);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " at " << c.density;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " at " << c.density;
+    }
+}
+
+TEST(WindowSetup, TitleNamesInstancesFromTwo)
+{
+    EXPECT_EQ(cx::windowTitle(1), "Corvane");
+    EXPECT_EQ(cx::windowTitle(2), "Corvane [Instance 2]");
+    EXPECT_EQ(cx::windowTitle(16), "Corvane [Instance 16]");
+}
+
+TEST(WindowSetup, InterfaceScale)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float cli, saved, display, density, want;
+    } cases[] = {
+        {0.3f, 1.0f, 1.0f, 1.0f, 1.0f},  // --ui-scale below 0.5
+        {0.5f, 1.0f, 1.0f, 1.0f, 0.5f},
+        {2.5f, 1.0f, 3.0f, 1.0f, 2.5f},  // --ui-scale wins over the display
+        {0.0f, 10.0f, 1.0f, 1.0f, 4.0f}, // ui.scale held to 4
+        {0.0f, 0.2f, 1.0f, 1.0f, 0.5f},  // ... and to 0.5
+        {0.0f, nan, 1.0f, 1.0f, 0.5f},
+        {0.0f, 1.5f, 2.0f, 1.0f, 3.0f},  // display scale 2
+        {0.0f, 1.5f, 2.0f, 2.0f, 1.5f},  // over pixel density 2
+        {0.0f, 1.0f, 0.4f, 1.0f, 1.0f},  // below 0.5 after the display
+        {0.0f, 1.0f, 0.0f, 0.0f, 1.0f},  // SDL could not say
+    };
+    for (const auto &c : cases)
+        EXPECT_FLOAT_EQ(cx::chooseInterfaceScale(c.cli, c.saved, c.display, c.density), c.want)
+            << c.cli << " " << c.saved << " " << c.display << " " << c.density;
+}
+
+TEST(GlLoader, VersionTexts)
+{
+    const struct {
+        const char *text;
+        int version;
+    } cases[] = {
+        {"4.5 (Core Profile) Mesa 22.3.6", 405}, {"3.3.0 NVIDIA 535.54", 303}, {"3.2", 302}, {"2.1 Mesa 10.0", 201},
+        {"10.0", 1000}, {"OpenGL ES 3.2", 0}, {"", 0}, {"4.", 0}, {nullptr, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cx::gl::parseVersion(c.text), c.version) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(cx::gl::tooOldMessage("2.1 Mesa 10.0"),
+              "Corvane requires desktop OpenGL 3.3 or newer; this driver provides 2.1 Mesa 10.0. Use a compatible "
+              "graphics driver or a software OpenGL implementation.");
+}
+
+TEST(PlaceholderUi, PictureIsTheLargestCentredFourByThree)
+{
+    const struct {
+        float x, y, w, h;
+        cx::PictureRect want;
+    } cases[] = {
+        {0, 0, 960, 760, {0, 20, 960, 720}},
+        {0, 0, 1600, 900, {200, 0, 1200, 900}},
+        {10, 20, 400, 300, {10, 20, 400, 300}},
+        {0, 0, 0, 300, {0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        const cx::PictureRect r = cx::pictureRect(c.x, c.y, c.w, c.h);
+        EXPECT_FLOAT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r.w, c.want.w) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r.h, c.want.h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(StartupScreen, ScaleFollowsTheHeightWithinItsRange)
+{
+    EXPECT_FLOAT_EQ(cx::startupScale(760.0f), 1.0f);
+    EXPECT_FLOAT_EQ(cx::startupScale(380.0f), 0.6f);
+    EXPECT_FLOAT_EQ(cx::startupScale(570.0f), 0.75f);
+    EXPECT_FLOAT_EQ(cx::startupScale(3040.0f), 1.5f);
+}
+
+TEST(StartupScreen, BarsPulseOutOfPhase)
+{
+    // g = 0.5 sin(3t - 0.7i) + 0.5; red 190 + 55g, green 35 + 25g, blue 54.
+    for (int bar = 0; bar < 3; ++bar)
+        for (double t : {0.0, 0.25, 1.0, 2.7}) {
+            const double g = 0.5 * std::sin(3.0 * t - 0.7 * bar) + 0.5;
+            EXPECT_EQ(cx::startupBarColour(bar, t), IM_COL32((int)(190 + 55 * g), (int)(35 + 25 * g), 54, 255))
+                << bar << " at " << t;
+        }
+    EXPECT_EQ(cx::startupBarColour(0, 0.0), IM_COL32(217, 47, 54, 255));
+    EXPECT_NE(cx::startupBarColour(0, 0.5), cx::startupBarColour(1, 0.5));
+}
+
+TEST(StartupScreen, HighlightRunsOncePerCycle)
+{
+    EXPECT_FLOAT_EQ(cx::startupHighlightEnd(0.0), -100.0f);
+    EXPECT_FLOAT_EQ(cx::startupHighlightEnd(0.8), 20.0f);
+    EXPECT_NEAR(cx::startupHighlightEnd(1.6), -100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(cx::startupHighlightEnd(2.0), -40.0f);
+    EXPECT_LT(cx::startupHighlightEnd(1.599), 140.0f);
+}
+
+TEST(StartWindows, ShowWindowNames)
+{
+    const struct {
+        const char *name;
+        bool cx::App::StartWindows::*flag;
+    } flags[] = {
+        {"states", &cx::App::StartWindows::states},
+        {"about", &cx::App::StartWindows::about},
+        {"cheats", &cx::App::StartWindows::cheats},
+        {"login", &cx::App::StartWindows::login},
+        {"achievements", &cx::App::StartWindows::achievements},
+        {"keypad", &cx::App::StartWindows::keypad},
+        {"netplay", &cx::App::StartWindows::netplay},
+        {"theme-editor", &cx::App::StartWindows::themeEditor},
+        {"controls", &cx::App::StartWindows::controls},
+        {"startup", &cx::App::StartWindows::startupScreen},
+    };
+    for (const auto &c : flags) {
+        cx::App app;
+        app.openStartWindow(c.name);
+        EXPECT_TRUE(app.startWindows.*c.flag) << c.name;
+        EXPECT_FALSE(app.startWindows.settings) << c.name;
+    }
+    // Exact names only; the library windows wait for their services.
+    for (const char *name : {"State", "states2", "library", "server-library", "nosuch"}) {
+        cx::App app;
+        app.openStartWindow(name);
+        for (const auto &c : flags)
+            EXPECT_FALSE(app.startWindows.*c.flag) << name << " opened " << c.name;
+        EXPECT_FALSE(app.startWindows.library) << name;
+        EXPECT_FALSE(app.servers.showServerLibrary) << name;
+    }
+}
+
+TEST(StartWindows, SettingsTabAndSearch)
+{
+    const struct {
+        std::string name;
+        const char *tab;
+        std::string search;
+    } cases[] = {
+        {"settings", "", ""},
+        {"settings-video", "Video", ""},
+        {"settings-input:pad", "Input", "pad"},
+        {"settings-audio", "Audio", ""},
+        {"settings-storage", "Storage", ""},
+        {"settings-interface", "Interface", ""},
+        {"settings-discord", "Discord", ""},
+        {"settings-neuro", "Neuro", ""},
+        {"settings-biosXYZ", "BIOS", ""},
+        {"settings:a:b", "", "a:b"},
+        {"settings-nosuch", "", ""},
+        {"settings:" + std::string(80, 'x'), "", std::string(63, 'x')},
+    };
+    for (const auto &c : cases) {
+        cx::App app;
+        app.openStartWindow(c.name);
+        EXPECT_TRUE(app.startWindows.settings) << c.name;
+        EXPECT_EQ(app.startWindows.settingsTab, c.tab) << c.name;
+        EXPECT_EQ(app.startWindows.settingsSearch, c.search) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The program started in the background with its two streams in files, for
+// tests that act on it while it runs (a signal once a line has appeared).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace toolrun {
+
+class Background
+{
+public:
+    Background(const std::string &exe, const std::vector<std::string> &args, const std::string &out,
+               const std::string &err)
+        : errPath(err)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0)
+                _exit(127);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(exe.c_str()));
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Background()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Waits until standard error holds `count` lines that begin with the
+    // prefix; false when the program ended first or a minute passed.
+    bool waitForErr(const std::string &prefix, size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(errPath);
+            size_t seen = 0;
+            for (std::string line; std::getline(in, line);)
+                seen += line.rfind(prefix, 0) == 0;
+            if (seen >= count)
+                return true;
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    int signalAndWait(int signal)
+    {
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t pid = -1;
+
+private:
+    std::string errPath;
+    bool reaped = false;
+};
+
+}  // namespace toolrun

@@ -1,0 +1,225 @@
+// The program with its window on a real X display (Xvfb with Mesa's
+// software OpenGL) and the real core: start-up lines, the game picture in
+// the program's own screenshots, inline and threaded emulation, the end by
+// SIGTERM, and the software-renderer retry when no OpenGL window can be made.
+#include "tests/support/homebrew.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/background_run.h"
+#include "tests/tools/tool_run.h"
+
+#include "common/png.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An environment variable set for one test and put back afterwards.
+class WindowEnv
+{
+public:
+    WindowEnv(const char *name, const char *value) : name_(name)
+    {
+        const char *old = getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~WindowEnv()
+    {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// A decoded screenshot, rows top to bottom.
+struct WindowShot {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    std::vector<uint8_t> rows;
+
+    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
+
+    // The colours of a band of rows.
+    size_t Colours(uint32_t top, uint32_t bottom) const
+    {
+        std::set<uint32_t> seen;
+        for (uint32_t y = top; y < bottom && y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t *p = At(x, y);
+                seen.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
+            }
+        return seen.size();
+    }
+};
+
+bool ReadWindowShot(const std::string &path, WindowShot &shot)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PngImage image{};
+    if (bytes.empty() || PngDecode(bytes.data(), bytes.size(), &image) != nullptr)
+        return false;
+    shot.width = image.width;
+    shot.height = image.height;
+    shot.channels = image.channels;
+    shot.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
+    PngImageFree(&image);
+    return shot.channels >= 3;
+}
+
+size_t ErrCount(const toolrun::Output &run, const std::string &prefix)
+{
+    return run.ErrStarting(prefix).size();
+}
+
+std::string ErrText(const toolrun::Output &run)
+{
+    std::string text;
+    for (const std::string &l : run.errLines)
+        text += l + "\n";
+    return text;
+}
+
+class CorvaneWindow : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    }
+
+    // A windowed run with the real core that ends with a screenshot.
+    toolrun::Output Shoot(const std::string &content, const std::string &shot, std::vector<std::string> more)
+    {
+        std::vector<std::string> args = {"--data-dir", Path("data"), content, "--screenshot", shot};
+        args.insert(args.end(), more.begin(), more.end());
+        return toolrun::Run(CORVANE_EXE, args);
+    }
+
+    // No sound card is needed; the dummy device stands in.
+    WindowEnv audio_{"SDL_AUDIO_DRIVER", "dummy"};
+};
+
+// The picture area at the default 960 x 760: 4:3 between rows 20 and 740.
+constexpr uint32_t kPictureTop = 20;
+constexpr uint32_t kPictureBottom = 740;
+
+TEST_F(CorvaneWindow, JagBallRunsOnTheEmulationThreadAndIsShot)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string shot = Path("shot.png");
+    const toolrun::Output run = Shoot(kHomebrew + "/jag_ball.j64", shot, {"--screenshot-emu-frames", "300"});
+    EXPECT_EQ(run.exitCode, 0) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] Checking graphics ("), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] renderer qualified: interface draw and swap passed"), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] ready ("), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << "the core showed fewer than 300 frames\n" << ErrText(run);
+    WindowShot picture;
+    ASSERT_TRUE(ReadWindowShot(shot, picture));
+    EXPECT_EQ(picture.width, 960u);
+    EXPECT_EQ(picture.height, 760u);
+    EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
+    // Outside the picture: only the cleared window.
+    EXPECT_EQ(picture.Colours(0, 8), 1u);
+    EXPECT_EQ(picture.Colours(752, 760), 1u);
+}
+
+TEST_F(CorvaneWindow, JagBallRunsInlineToo)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string shot = Path("shot.png");
+    const toolrun::Output run =
+        Shoot(kHomebrew + "/jag_ball.j64", shot, {"--emu-thread", "off", "--screenshot-emu-frames", "120"});
+    EXPECT_EQ(run.exitCode, 0) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[emu] channel=release, emulation thread default on, this run off"), 1u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 0u) << ErrText(run);
+    WindowShot picture;
+    ASSERT_TRUE(ReadWindowShot(shot, picture));
+    EXPECT_EQ(picture.width, 960u);
+    EXPECT_EQ(picture.height, 760u);
+    EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
+}
+
+TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
+{
+    REQUIRE_HOMEBREW("waves.cof");
+    WindowShot early, late;
+    for (const auto &[frames, shot] : {std::pair<const char *, WindowShot *>{"120", &early}, {"300", &late}}) {
+        const std::string path = Path(std::string("waves-") + frames + ".png");
+        const toolrun::Output run = Shoot(kHomebrew + "/waves.cof", path, {"--screenshot-emu-frames", frames});
+        EXPECT_EQ(run.exitCode, 0) << ErrText(run);
+        EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << ErrText(run);
+        ASSERT_TRUE(ReadWindowShot(path, *shot)) << path;
+        ASSERT_EQ(shot->width, 960u);
+        ASSERT_EQ(shot->height, 760u);
+        EXPECT_GT(shot->Colours(kPictureTop, kPictureBottom), 8u) << frames;
+    }
+    // The notices are written at the top left; compare below them.
+    size_t differing = 0;
+    for (uint32_t y = 100; y < kPictureBottom; ++y)
+        for (uint32_t x = 0; x < 960; ++x)
+            differing += memcmp(early.At(x, y), late.At(x, y), 3) != 0;
+    EXPECT_GT(differing, 1000u);
+}
+
+TEST_F(CorvaneWindow, SigtermEndsTheLoopWithZero)
+{
+    const std::string data = Path("data");
+    toolrun::Background run(CORVANE_EXE, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
+    ASSERT_GT(run.pid, 0);
+    // The loop is about to begin once start-up says it is ready.
+    ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
+    EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
+    // The loop's end stored the window size with the settings.
+    const std::string settings = ReadFile(data + "/config.ini");
+    EXPECT_NE(settings.find("window.w=960"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("window.h=760"), std::string::npos) << settings;
+}
+
+// No display is needed: SDL's dummy video driver makes no OpenGL window.
+using CorvaneGraphicsFailure = TempDirTest;
+
+TEST_F(CorvaneGraphicsFailure, RetriesOnceOnTheSoftwareRendererThenExitsOne)
+{
+    WindowEnv video("SDL_VIDEO_DRIVER", "dummy");
+    WindowEnv audio("SDL_AUDIO_DRIVER", "dummy");
+    WindowEnv software("LIBGL_ALWAYS_SOFTWARE", nullptr);
+    WindowEnv marker("CX_SOFTWARE_OPENGL_RETRY", nullptr);
+    // Without a display the failure's message box cannot wait for a click.
+    WindowEnv display("DISPLAY", nullptr);
+    WindowEnv wayland("WAYLAND_DISPLAY", nullptr);
+    const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data")});
+    EXPECT_EQ(run.exitCode, 1) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[gl] automatically retrying with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1)"), 1u)
+        << ErrText(run);
+    // The first copy and its retry each fail to make the window.
+    EXPECT_EQ(ErrCount(run, "cannot create window: "), 2u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "[startup] ready"), 0u) << ErrText(run);
+}
+
+}  // namespace
