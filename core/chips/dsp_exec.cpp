@@ -172,9 +172,10 @@ template <LoopKind K> inline void Execute(uint32_t op)
     if constexpr (K == LOOP_TIMED) {
         dsp_executeOpcodeT(op);
     } else {
+        dspops::D p;
         switch (op) {
 #define DSP_LOOP_CASE(n, f) \
-    case n: f(); break;
+    case n: f(p); break;
             DSP_OPCODES(DSP_LOOP_CASE)
 #undef DSP_LOOP_CASE
         }
