@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #define BLITTER_STATE_SIZE 463
 #define BLITTER_HUNG_STATE_SIZE 7
@@ -80,11 +81,9 @@ extern uint8_t blitter_ram[BLITTER_RAM_SIZE];
 // stored lanes 0 to 3 that the intensity and Z registers feed.
 static inline uint64_t BlitterRegHw64(uint32_t offset)
 {
-    const uint8_t *p = blitter_ram + offset;
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < 8; i++)
-        v = v << 8 | p[i];
-    return v;
+    uint64_t v;
+    memcpy(&v, blitter_ram + offset, 8);
+    return __builtin_bswap64(v);  // the eight bytes big-endian
 }
 
 // A 64-bit data register's value as the program wrote it (high long first).

@@ -81,9 +81,16 @@ void bm_datapath_setup(void)
         uint16_t fstepY = GetBE16(blitter_ram + BLIT_A1_FSTEP), fstepX = GetBE16(blitter_ram + BLIT_A1_FSTEP + 2);
         bm.texHalfStepX = half(stepX, fstepX);
         bm.texHalfStepY = half(stepY, fstepY);
-        bm.texVert = GetBE16(blitter_ram + BLIT_B_COUNT) != 1 && bm.a1.xmode == 2 && !bm.yadd &&
-                     (cmd & BLIT_UPDA1F) && (fstepX | fstepY) != 0;
     }
+}
+
+// Whether the 2x plane samples a vertical pair: it also depends on the outer
+// count, which changes from blit to blit.
+void bm_datapath_tex_vert(void)
+{
+    uint16_t fstepY = GetBE16(blitter_ram + BLIT_A1_FSTEP), fstepX = GetBE16(blitter_ram + BLIT_A1_FSTEP + 2);
+    bm.texVert = GetBE16(blitter_ram + BLIT_B_COUNT) != 1 && bm.a1.xmode == 2 && !bm.yadd &&
+                 (bm.cmd & BLIT_UPDA1F) && (fstepX | fstepY) != 0;
 }
 
 // ---------------------------------------------------------------------------

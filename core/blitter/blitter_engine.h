@@ -163,6 +163,7 @@ uint32_t bm_phrase_count(bm_ptr &p);
 void bm_dst_write_phrase(void);
 void bm_dst_write_pixel(void);
 void bm_datapath_setup(void);
+void bm_datapath_tex_vert(void);
 
 // Streamlined paths: chosen once per blit, each runs one whole line.
 uint8_t bm_stream_choose(void);
