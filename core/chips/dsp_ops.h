@@ -57,6 +57,11 @@ struct DspCore
     static uint8_t &C() { return dsp_flag_c; }
     static uint32_t &First() { return dsp_opcode_first_parameter; }
     static uint32_t &Second() { return dsp_opcode_second_parameter; }
+    static void SetFields(uint32_t word)
+    {
+        dsp_opcode_first_parameter = (word >> 5) & 31;
+        dsp_opcode_second_parameter = word & 31;
+    }
     static uint64_t &Acc() { return dsp_acc; }
     static uint32_t &DivControl() { return dsp_div_control; }
     static uint32_t &Remain() { return dsp_remain; }

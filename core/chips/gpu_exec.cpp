@@ -107,24 +107,24 @@ struct GpuFast
 
     uint32_t *reg;
     uint32_t pc;
-    uint32_t first, second;
+    uint32_t fields;  // the executing instruction's word: its first and second fields
     uint32_t nesting;
     int32_t cycles, held;
+    uint32_t jumpFrom;  // where the last JR or JUMP started
 
     RISC_INLINE void Load()
     {
         reg = gpu_reg;
         pc = gpu_pc;
-        first = gpu_opcode_first_parameter;
-        second = gpu_opcode_second_parameter;
+        fields = gpu_opcode_first_parameter << 5 | gpu_opcode_second_parameter;
     }
 
     // Within an instruction cycles + held is the budget at its start.
     RISC_INLINE void Flush() const
     {
         gpu_pc = pc;
-        gpu_opcode_first_parameter = first;
-        gpu_opcode_second_parameter = second;
+        gpu_opcode_first_parameter = First();
+        gpu_opcode_second_parameter = Second();
         gpuExecSliceRemaining = cycles + held;
     }
 
@@ -147,8 +147,9 @@ struct GpuFast
     static uint8_t &Z() { return gpu_flag_z; }
     static uint8_t &N() { return gpu_flag_n; }
     static uint8_t &C() { return gpu_flag_c; }
-    uint32_t &First() { return first; }
-    uint32_t &Second() { return second; }
+    uint32_t First() const { return (fields >> 5) & 31; }
+    uint32_t Second() const { return fields & 31; }
+    void SetFields(uint32_t word) { fields = word; }
     static uint32_t &Acc() { return gpu_acc; }
     static uint32_t &DivControl() { return gpu_div_control; }
     static uint32_t &Remain() { return gpu_remain; }
@@ -248,14 +249,14 @@ RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
             Flush();                      \
             NestedJump(nesting, op);      \
             Back();                       \
-            first = gpu_opcode_first_parameter; \
-            second = gpu_opcode_second_parameter; \
+            fields = gpu_opcode_first_parameter << 5 | gpu_opcode_second_parameter; \
         } else {                          \
             f(p);                         \
         }                                 \
         break;
         GPU_OPCODES(GPU_SLOT_CASE)
 #undef GPU_SLOT_CASE
+    default: __builtin_unreachable();  // all 64 opcodes have a case
     }
 }
 
@@ -273,44 +274,52 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
     p.nesting = 0;
     p.cycles = budget;
     p.held = 0;
+    p.jumpFrom = 0;
     if (gpuFlagsRetireDelay != 0)
         p.Hold();
 
-    // Load write-back fix-up waiting for the instruction at fixAddr.
+    // Load write-back fix-up waiting for the instruction at fixAddr; fixHere
+    // says the instruction run next starts there.
     uint32_t *fixReg = nullptr;
     uint32_t fixAddr = 0, fixValue = 0;
+    bool fixHere = false;
     int32_t cycles = budget;
 
     if (budget > 0) {
         for (;;) {
-            const uint32_t pc = p.pc;
-            const uint32_t off = pc - GPU_RAM_BASE;
-            uint32_t word;
-            if (off <= GPU_RAM_SIZE - 2) {
-                word = gpuops::RamWord(off);
-            } else {
-                p.Outside();
-                word = GPUReadWord(pc, WHO_GPU);
-                p.Back();
-            }
-            const uint32_t op = word >> 10;
-            gpu_instruction = word;
-            p.first = (word >> 5) & 31;
-            p.second = word & 31;
-            gpu_exec_opcode_count++;
-            p.pc = pc + 2;
+            {
+                const uint32_t pc = p.pc;
+                const uint32_t off = pc - GPU_RAM_BASE;
+                uint16_t word;
+                if (off <= GPU_RAM_SIZE - 2) {
+                    word = (uint16_t)gpuops::RamWord(off);
+                } else {
+                    p.Outside();
+                    word = GPUReadWord(pc, WHO_GPU);
+                    p.Back();
+                }
+                gpu_instruction = word;
+                p.fields = word;
+                gpu_exec_opcode_count++;
+                p.pc = pc + 2;
 
-            switch (op) {
-#define GPU_PLAIN_CASE(n, f)                        \
-    case n:                                         \
-        f(p);                                       \
-        if constexpr (kIdleSkip && (n == 52 || n == 53)) { \
-            if (p.pc <= pc)                         \
-                p.Hold();                           \
-        }                                           \
+                switch ((word >> 10) & 63) {
+#define GPU_PLAIN_CASE(n, f)                                \
+    case n:                                                 \
+        if constexpr (kIdleSkip && (n == 52 || n == 53)) {  \
+            const uint32_t from = p.pc - 2;                 \
+            f(p);                                           \
+            p.jumpFrom = from;                              \
+            if (p.pc <= from)                               \
+                p.Hold();                                   \
+        } else {                                            \
+            f(p);                                           \
+        }                                                   \
         break;
-                GPU_OPCODES(GPU_PLAIN_CASE)
+                    GPU_OPCODES(GPU_PLAIN_CASE)
 #undef GPU_PLAIN_CASE
+                default: __builtin_unreachable();  // all 64 opcodes have a case
+                }
             }
 
             if (__builtin_expect(--p.cycles > 0, 1))
@@ -320,9 +329,10 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             cycles = p.cycles + 1 + p.held;
             p.cycles = cycles;
             p.held = 0;
+            const uint32_t op = gpu_instruction >> 10;
 
             if (fixReg) {
-                if (pc == fixAddr && &p.reg[p.second] == fixReg) {
+                if (fixHere && &p.reg[p.Second()] == fixReg) {
                     *fixReg = fixValue;
                     gpu_load_wb_fixups++;
                 }
@@ -363,9 +373,9 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             }
 
             // A taken backward JR or JUMP (or one to itself) may close an idle loop.
-            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= pc) {
+            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= p.jumpFrom) {
                 p.Flush();
-                cycles = GPUIdleOffer(cycles, p.pc, pc, op == 53);
+                cycles = GPUIdleOffer(cycles, p.pc, p.jumpFrom, op == 53);
                 p.Back();
             }
 
@@ -374,6 +384,7 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
                 p.Flush();
                 break;
             }
+            fixHere = p.pc == fixAddr;
             p.cycles = cycles;
             p.held = 0;
             if (fixReg || gpuFlagsRetireDelay != 0)

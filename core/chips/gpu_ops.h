@@ -57,6 +57,11 @@ struct GpuCore
     static uint8_t &C() { return gpu_flag_c; }
     static uint32_t &First() { return gpu_opcode_first_parameter; }
     static uint32_t &Second() { return gpu_opcode_second_parameter; }
+    static void SetFields(uint32_t word)
+    {
+        gpu_opcode_first_parameter = (word >> 5) & 31;
+        gpu_opcode_second_parameter = word & 31;
+    }
     static uint32_t &Acc() { return gpu_acc; }
     static uint32_t &DivControl() { return gpu_div_control; }
     static uint32_t &Remain() { return gpu_remain; }

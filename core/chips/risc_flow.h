@@ -7,6 +7,7 @@
 //   p.Taken(cc)                           the jump condition under the flags
 //   p.SlotNesting()                       uint32_t &, delay slots in progress
 //   p.FetchSlot(pc)                       the 16-bit word at pc
+//   p.SetFields(word)                     First() and Second() from an instruction word
 //   p.Immediate(pc)                       MOVEI's value, low word at pc
 //   p.RetireBeforeSlot(), p.RetireAfterSlot()
 //                                         apply a pending flags write now
@@ -42,8 +43,7 @@ template <class P> RISC_INLINE void TakeJump(P &p, uint32_t target, bool jr)
     uint32_t word = p.FetchSlot(pc);
     p.Pc() = pc + 2;
     uint32_t op = word >> 10;
-    p.First() = (word >> 5) & 31;
-    p.Second() = word & 31;
+    p.SetFields(word);
     p.EnterSlot(target, op, jr);
     p.SlotNesting()++;
     p.ExecSlot(op);

@@ -5,7 +5,7 @@
 //   P::kDsp                          true for the DSP (40-bit accumulator)
 //   p.Reg(), p.Alt()                 current and alternate bank (uint32_t *&)
 //   p.Z(), p.N(), p.C()              flags, each 0 or 1 (references)
-//   p.First(), p.Second()            instruction fields (uint32_t &, 0-31)
+//   p.First(), p.Second()            instruction fields (0-31)
 //   p.Acc()                          uint32_t & (GPU) or uint64_t & (DSP)
 //   p.DivControl(), p.Remain()       uint32_t &
 //   p.ConvertZero()                  32-entry quick-value table (0 -> 32)
