@@ -224,6 +224,7 @@ static void bm_decode_static(void)
 
     bm_build_sequence(cmd);
     bm_datapath_setup();
+    bm.pixelLine = bm_first_len == 1 && bm_seq_len == 1 && bm_pixel_line_fits();
 }
 
 // What the static set-up reads of the register file: A1's base, flags and
@@ -351,6 +352,8 @@ static void bm_run(void)
         bm.lineEnd = false;
         if (bm.stream && !bm.neverEnds) {
             bm_stream_line();
+        } else if (bm.pixelLine && !bm.neverEnds) {
+            bm_pixel_line();
         } else {
             for (uint32_t i = 0; i < bm_first_len; i++)
                 bm_run_cycle(bm_first_seq[i]);

@@ -399,3 +399,65 @@ void bm_dst_write_pixel(void)
     bm_step_integer();
     bm_advance(p);
 }
+
+// ---------------------------------------------------------------------------
+// Pixel lines
+
+bool bm_pixel_line_fits(void)
+{
+    return !bm.dstPhrase && !bm.noWrite && bm.dst->s >= 3 && !bm.clip && !bm.inhibits && !bm.dstwrz &&
+           !bm.srcshade && !bm.texSample;
+}
+
+// The general sequencer's write cycle (bm_dst_write_pixel) for a whole line
+// of pixels of 8 bits or more, with what it tests once per cycle decided
+// once: no clip, no compare, no Z write, no source shading. The source,
+// pattern and carry live in locals until the line ends (or a shadow-plane
+// report reads them).
+void bm_pixel_line(void)
+{
+    bm_ptr &p = *bm.dst;
+    const uint32_t size = 1u << (p.s - 3);
+    const bool gourd = bm.gourd, gourz = bm.gourz;
+    const bool report = p.s == 4 && ((shadowFBPrecision && gourd) || shadowHiresActive);
+    uint64_t S = bm.S, P = bm.P, c = co;
+    uint16_t icount = bm.icount;
+    bool end;
+    do {
+        icount = (uint16_t)(icount - 1);  // a count of 0 runs 65536 pixels
+        end = icount == 0;
+        const uint32_t a = bm_addr(p, bm_bits(p), false);
+        uint64_t data;
+        switch (bm.sel) {
+        case BM_SEL_PATTERN: data = P; break;
+        case BM_SEL_ADDER: data = bm_adder(S, bm.dcopy); break;
+        default: data = bm_lfu(S, bm.dcopy); break;
+        }
+        const uint32_t pixel = (uint32_t)(data & p.pixmask);
+        bm_write_small(a, pixel, size);
+        if (gourd)
+            S = BlAdd16(S, bm.iincFrac, 0, &c);
+        if (report) {
+            bm.S = S;
+            bm.lineEnd = end;
+            bm_report_pixel(a, (uint16_t)pixel);
+        }
+        if (gourd) {
+            if (bm.topben)
+                P = BlAdd16Sat(P, bm.iincInt, c, bm.iincSign16);
+            else
+                P = BlAddLow8Sat(P, bm.iincInt, c, bm.iincSign8) | BlAddHighNibbles(P, bm.iincInt);
+        }
+        if (gourz) {
+            uint64_t cz;
+            bm.zFrac = BlAdd16(bm.zFrac, bm.zincFrac, 0, &cz);
+            bm.srcZ = BlAdd16Sat(bm.srcZ, bm.zincInt, cz, bm.zincSign);
+        }
+        bm_advance(p);
+    } while (!end);
+    bm.S = S;
+    bm.P = P;
+    co = c;
+    bm.icount = icount;
+    bm.lineEnd = true;
+}
