@@ -167,6 +167,27 @@ struct GpuFast
         gpu_idle_effects++;
         Flush();
     }
+
+    // Main RAM straight from the loop: nothing there looks at the GPU.
+    static RISC_INLINE bool ReadRam(uint32_t a, uint32_t *v) { return JaguarReadLongRam(a, v); }
+    static RISC_INLINE bool WriteRam(uint32_t a, uint32_t v) { return JaguarWriteLongRam(a, v); }
+
+    // A load from main RAM completes late: the loop's checks are due only
+    // when the next instruction overwrites the register without reading it
+    // (in a delay slot the next instruction is not known yet).
+    RISC_INLINE void LateLoad(uint32_t *rd)
+    {
+        if (nesting == 0) {
+            const uint32_t o = pc - GPU_RAM_BASE;
+            if (o > GPU_RAM_SIZE - 2)
+                return;
+            const uint32_t w = gpuops::RamWord(o);
+            if (!risc::OverwritesWithoutReading(w >> 10, (w >> 5) & 31, w & 31) || &reg[w & 31] != rd)
+                return;
+        }
+        gpu_ldx_slot = rd;
+        Hold();
+    }
     static RISC_INLINE void Charge(uint32_t, int) {}
 
     RISC_INLINE bool Taken(uint32_t cc) { return risc::kBranchConditions[risc::FlagIndex(*this) * 32 + cc]; }

@@ -77,6 +77,12 @@ struct GpuCore
     static void Outside() { gpu_idle_effects++; }
     static void Back() {}
 
+    // A view may reach main RAM directly (true when it did, without counting
+    // the access); this one always goes through the bus.
+    static bool ReadRam(uint32_t, uint32_t *) { return false; }
+    static bool WriteRam(uint32_t, uint32_t) { return false; }
+    static void LateLoad(uint32_t *) {}
+
     // Bus time of a load or store that does not go straight to local RAM.
     static void Charge(uint32_t address, int isLoad)
     {
@@ -217,6 +223,13 @@ template <class P> RISC_INLINE void LoadLongAt(P &p, uint32_t a)
         *rd = RamLong((a - GPU_RAM_BASE) & ~3u);
         return;
     }
+    uint32_t ram;
+    if (p.ReadRam(a, &ram)) {
+        gpu_idle_effects++;
+        *rd = ram;
+        p.LateLoad(rd);  // main RAM is outside the GPU's window
+        return;
+    }
     p.Outside();
     const uint32_t v = GPUReadLong(a, WHO_GPU);
     p.Back();
@@ -239,6 +252,14 @@ template <class P> RISC_INLINE void Loadp(P &p)
         uint32_t o = (a - GPU_RAM_BASE) & ~7u;
         gpu_hidata = RamLong(o);
         *rd = RamLong(o + 4);
+        return;
+    }
+    uint32_t hi, lo;
+    if (p.ReadRam(a, &hi) && p.ReadRam(a + 4, &lo)) {
+        gpu_idle_effects++;
+        gpu_hidata = hi;
+        *rd = lo;
+        p.LateLoad(rd);  // main RAM is outside the GPU's window
         return;
     }
     p.Outside();
@@ -302,6 +323,10 @@ template <class P> RISC_INLINE void Store(P &p)
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
         return;
     }
+    if (p.WriteRam(a, v)) {
+        gpu_idle_effects++;
+        return;
+    }
     p.Outside();
     p.Charge(a, 0);
     GPUWriteLong(a, v, WHO_GPU);
@@ -314,6 +339,10 @@ template <class P> RISC_INLINE void StoreLongAt(P &p, uint32_t a)
     p.Charge(a, 0);
     if (Local(a)) {
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
+        return;
+    }
+    if (p.WriteRam(a, v)) {
+        gpu_idle_effects++;
         return;
     }
     p.Outside();
