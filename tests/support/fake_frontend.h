@@ -150,7 +150,16 @@ struct MemoryDescriptor
 class PerfTally
 {
 public:
-    void Add(const retro_perf_counter *counter);
+    // Runs of calls on one counter (a blit after another) find it first.
+    void Add(const retro_perf_counter *counter)
+    {
+        Slot &s = slots_[last_];
+        if (s.counter == counter && s.ident == counter->ident) {
+            s.count++;
+            return;
+        }
+        AddSlow(counter);
+    }
     unsigned operator[](const std::string &ident) const;  // 0 when never called
     bool empty() const { return used_ == 0; }
     void clear();
@@ -162,9 +171,12 @@ private:
         const char *ident;
         unsigned count;
     };
+    void AddSlow(const retro_perf_counter *counter);
+
     static constexpr size_t kSlots = 64;
     Slot slots_[kSlots] = {};
     size_t used_ = 0;
+    size_t last_ = 0;  // the slot of the last counter found
     std::vector<Slot> overflow_;  // beyond half the table
 };
 
