@@ -162,9 +162,12 @@ void BlitterDbgLogReset(void);
 // Engines.
 void BlitterMidsummer2(void);  // accurate engine: runs the blit in the register file
 void blitter_blit(uint32_t cmd);  // fast engine
+// Forgets what the engines decoded from earlier launches (the fast engine's
+// state, the accurate engine's kept set-up).
 void BlitterResetDecodeState(void);
-// The accurate engine's streamlined fill and copy paths are used (default 1);
-// with 0 every blit runs the general sequencer, which gives the same result.
+// The accurate engine's streamlined fill, copy and pixel-line paths are used
+// (default 1); with 0 every blit runs the general sequencer, which gives the
+// same result.
 extern int32_t blitterStreamlined;
 
 // Engine comparison harness: a developer tool that runs each launch through

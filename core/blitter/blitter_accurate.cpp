@@ -257,6 +257,8 @@ static_assert(BLIT_A1_CLIP + 4 == BLIT_A1_PIXEL && BLIT_A1_FSTEP + 4 == BLIT_A1_
                   BLIT_B_ZINC + 4 == BLIT_B_STOP,
               "the key's ranges end at a register the static set-up does not read");
 
+void bm_forget_setup(void) { bm_key.valid = false; }
+
 static void bm_decode(void)
 {
     bm_key_bytes regs;
@@ -352,7 +354,7 @@ static void bm_run(void)
         bm.lineEnd = false;
         if (bm.stream && !bm.neverEnds) {
             bm_stream_line();
-        } else if (bm.pixelLine && !bm.neverEnds) {
+        } else if (bm.pixelLine && blitterStreamlined && !bm.neverEnds) {
             bm_pixel_line();
         } else {
             for (uint32_t i = 0; i < bm_first_len; i++)

@@ -159,6 +159,9 @@ static inline void bm_advance(bm_ptr &p)
 
 void bm_src_read(void);
 
+// The static set-up is made anew at the next launch.
+void bm_forget_setup(void);
+
 // Destination write cycles (data path) and the phrase-mode inner count.
 uint32_t bm_phrase_count(bm_ptr &p);
 void bm_dst_write_phrase(void);

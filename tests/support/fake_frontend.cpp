@@ -103,12 +103,11 @@ template <class Definition> void KeepDefaults(const Definition *d, std::map<std:
 
 void PerfTally::AddSlow(const retro_perf_counter *counter)
 {
-    size_t i = ((uintptr_t)counter >> 3) % kSlots;
+    size_t i = Home(counter);
     for (size_t probe = 0; probe < kSlots; probe++, i = (i + 1) % kSlots) {
         Slot &s = slots_[i];
         if (s.counter == counter && s.ident == counter->ident) {
             s.count++;
-            last_ = i;
             return;
         }
         if (!s.counter)
@@ -117,7 +116,6 @@ void PerfTally::AddSlow(const retro_perf_counter *counter)
     if (used_ < kSlots / 2 && !slots_[i].counter) {
         slots_[i] = {counter, counter->ident, 1};
         used_++;
-        last_ = i;
         return;
     }
     for (Slot &s : overflow_) {
@@ -148,7 +146,6 @@ void PerfTally::clear()
         s = Slot{};
     overflow_.clear();
     used_ = 0;
-    last_ = 0;
 }
 
 FakeFrontend::FakeFrontend()

@@ -150,10 +150,10 @@ struct MemoryDescriptor
 class PerfTally
 {
 public:
-    // Runs of calls on one counter (a blit after another) find it first.
+    // A counter is nearly always in its home slot.
     void Add(const retro_perf_counter *counter)
     {
-        Slot &s = slots_[last_];
+        Slot &s = slots_[Home(counter)];
         if (s.counter == counter && s.ident == counter->ident) {
             s.count++;
             return;
@@ -174,9 +174,9 @@ private:
     void AddSlow(const retro_perf_counter *counter);
 
     static constexpr size_t kSlots = 64;
+    static size_t Home(const retro_perf_counter *counter) { return ((uintptr_t)counter >> 3) % kSlots; }
     Slot slots_[kSlots] = {};
     size_t used_ = 0;
-    size_t last_ = 0;  // the slot of the last counter found
     std::vector<Slot> overflow_;  // beyond half the table
 };
 
