@@ -130,13 +130,7 @@ uint32_t BlitterReadLong(uint32_t address, uint32_t who)
         return (hi << 16) | BlitterReadWord(address + 2, who);
     }
     bl_charge(who);
-    if (o == BLIT_B_CMD)
-        return blitterHung ? ((uint32_t)blitterHungICount << 16) | 0x1200 : 0x00000805;
-    if (o == 0x04)
-        return GetBE32(blitter_ram + BLIT_A1_PIXEL);
-    if (o == 0x2C)
-        return GetBE32(blitter_ram + BLIT_A2_PIXEL);
-    return GetBE32(blitter_ram + o);
+    return BlitterRegisterLong(o);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,7 +182,7 @@ void BlitterWriteLong(uint32_t address, uint32_t data, uint32_t who)
         return;
     }
     bl_charge(who);
-    SetBE32(blitter_ram + (o - 0x40 <= 0x6F - 0x40 ? o ^ 4 : o), data);
+    SetBE32(blitter_ram + BlitterLongSlot(o), data);
     if (o == BLIT_B_CMD)
         bl_launch(who);
 }

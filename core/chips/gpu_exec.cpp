@@ -4,6 +4,7 @@
 #include "chips/gpu_ops.h"
 
 #include "blitter/blitter.h"
+#include "chips/tom.h"
 #include "debug/gdbstub.h"
 #include "m68k/m68kinterface.h"
 #include "machine/perf_iface.h"
@@ -171,6 +172,27 @@ struct GpuFast
     // Main RAM straight from the loop: nothing there looks at the GPU.
     static RISC_INLINE bool ReadRam(uint32_t a, uint32_t *v) { return JaguarReadLongRam(a, v); }
     static RISC_INLINE bool WriteRam(uint32_t a, uint32_t v) { return JaguarWriteLongRam(a, v); }
+
+    // The blitter's registers as GPUReadLong and GPUWriteLong hand them over,
+    // when the access only reads or stores them (no launch, no busy time).
+    static RISC_INLINE bool ReadRegister(uint32_t a, uint32_t *v)
+    {
+        const uint32_t p = a & 0xFFFFFF;
+        if (p - BLITTER_WINDOW > BLITTER_WINDOW_LAST_LONG || blitMemoMode || blitMemoRecording ||
+            !BlitterReadLongQuiet(p, v))
+            return false;
+        tomLastRequester = WHO_GPU;
+        return true;
+    }
+
+    static RISC_INLINE bool WriteRegister(uint32_t a, uint32_t v)
+    {
+        const uint32_t p = a & 0xFFFFFF;
+        if (p - BLITTER_WINDOW > BLITTER_WINDOW_LAST_LONG || blitMemoMode || !BlitterWriteLongQuiet(p, v))
+            return false;
+        tomLastRequester = WHO_GPU;
+        return true;
+    }
 
     // A load from main RAM completes late: the loop's checks are due only
     // when the next instruction overwrites the register without reading it

@@ -82,6 +82,10 @@ struct GpuCore
     static bool ReadRam(uint32_t, uint32_t *) { return false; }
     static bool WriteRam(uint32_t, uint32_t) { return false; }
     static void LateLoad(uint32_t *) {}
+    // Likewise the blitter's register file, when the access only reads or
+    // stores it.
+    static bool ReadRegister(uint32_t, uint32_t *) { return false; }
+    static bool WriteRegister(uint32_t, uint32_t) { return false; }
 
     // Bus time of a load or store that does not go straight to local RAM.
     static void Charge(uint32_t address, int isLoad)
@@ -230,6 +234,11 @@ template <class P> RISC_INLINE void LoadLongAt(P &p, uint32_t a)
         p.LateLoad(rd);  // main RAM is outside the GPU's window
         return;
     }
+    if (p.ReadRegister(a, &ram)) {
+        gpu_idle_effects++;
+        *rd = ram;  // inside the window: on time
+        return;
+    }
     p.Outside();
     const uint32_t v = GPUReadLong(a, WHO_GPU);
     p.Back();
@@ -323,7 +332,7 @@ template <class P> RISC_INLINE void Store(P &p)
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
         return;
     }
-    if (p.WriteRam(a, v)) {
+    if (p.WriteRam(a, v) || p.WriteRegister(a, v)) {
         gpu_idle_effects++;
         return;
     }
@@ -341,7 +350,7 @@ template <class P> RISC_INLINE void StoreLongAt(P &p, uint32_t a)
         SetRamLong((a - GPU_RAM_BASE) & ~3u, v);
         return;
     }
-    if (p.WriteRam(a, v)) {
+    if (p.WriteRam(a, v) || p.WriteRegister(a, v)) {
         gpu_idle_effects++;
         return;
     }
