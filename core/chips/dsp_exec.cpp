@@ -176,12 +176,12 @@ struct DspUntimed : dspops::DspCore
     {
         dspops::D p;
         switch (op & 63) {
-#define DSP_SLOT_CASE(n, f)                 \
-    case n:                                 \
-        if constexpr (n == 52 || n == 53)   \
-            dsp_executeOpcode(op);          \
-        else                                \
-            f(p);                           \
+#define DSP_SLOT_CASE(n, f)               \
+    case n:                               \
+        if constexpr (n == 52 || n == 53) \
+            dsp_executeOpcode(op);        \
+        else                              \
+            f(p);                         \
         break;
             DSP_OPCODES(DSP_SLOT_CASE)
 #undef DSP_SLOT_CASE

@@ -1,7 +1,8 @@
 // The DSP's 64 instruction handlers, shared by the execution loops and
 // dsp_executeOpcode. DSP_OPCODES names the handler of every opcode for both.
-// JUMP and JR come in two flavours: the untimed one runs its delay slot
-// through dsp_executeOpcode, the timed one through dsp_executeOpcodeT.
+// JUMP and JR come in three flavours: the untimed loops run the delay slot
+// through their own inline dispatch, dsp_executeOpcode through its table and
+// the timed loop through dsp_executeOpcodeT.
 #pragma once
 
 #include "chips/dsp.h"
@@ -272,26 +273,18 @@ template <class P> RISC_INLINE void Illegal(P &) {}
 }  // namespace dspops
 
 // X(opcode, handler) for all 64 DSP opcodes.
-#define DSP_OPCODES(X)                                                                                    \
-    X(0, risc::Add) X(1, risc::Addc) X(2, risc::Addq)                    \
-    X(3, risc::Addqt) X(4, risc::Sub) X(5, risc::Subc)                   \
-    X(6, risc::Subq) X(7, risc::Subqt) X(8, risc::Neg)                   \
-    X(9, risc::And) X(10, risc::Or) X(11, risc::Xor)                     \
-    X(12, risc::Not) X(13, risc::Btst) X(14, risc::Bset)                 \
-    X(15, risc::Bclr) X(16, risc::Mult) X(17, risc::Imult)               \
-    X(18, risc::Imultn) X(19, risc::Resmac) X(20, risc::Imacn)           \
-    X(21, risc::Div) X(22, risc::Abs) X(23, risc::Sh)                    \
-    X(24, risc::Shlq) X(25, risc::Shrq) X(26, risc::Sha)                 \
-    X(27, risc::Sharq) X(28, risc::Ror) X(29, risc::Rorq)                \
-    X(30, risc::Cmp) X(31, risc::Cmpq) X(32, risc::Subqmod)              \
-    X(33, risc::Sat16s) X(34, risc::Move) X(35, risc::Moveq)             \
-    X(36, risc::Moveta) X(37, risc::Movefa) X(38, risc::Movei)           \
-    X(39, dspops::Loadb) X(40, dspops::Loadw) X(41, dspops::Load) X(42, risc::Sat32s)          \
-    X(43, dspops::LoadR14n) X(44, dspops::LoadR15n) X(45, dspops::Storeb) X(46, dspops::Storew)           \
-    X(47, dspops::Store) X(48, risc::Mirror) X(49, dspops::StoreR14n)                          \
-    X(50, dspops::StoreR15n) X(51, risc::MovePc) X(52, risc::Jump)                  \
-    X(53, risc::Jr) X(54, risc::Mmult) X(55, risc::Mtoi)                 \
-    X(56, risc::Normi) X(57, risc::Nop) X(58, dspops::LoadR14rn)                    \
-    X(59, dspops::LoadR15rn) X(60, dspops::StoreR14rn) X(61, dspops::StoreR15rn) X(62, dspops::Illegal)   \
-    X(63, risc::Addqmod)
+#define DSP_OPCODES(X)                                                                                       \
+    X(0, risc::Add) X(1, risc::Addc) X(2, risc::Addq) X(3, risc::Addqt) X(4, risc::Sub) X(5, risc::Subc)     \
+    X(6, risc::Subq) X(7, risc::Subqt) X(8, risc::Neg) X(9, risc::And) X(10, risc::Or) X(11, risc::Xor)      \
+    X(12, risc::Not) X(13, risc::Btst) X(14, risc::Bset) X(15, risc::Bclr) X(16, risc::Mult)                 \
+    X(17, risc::Imult) X(18, risc::Imultn) X(19, risc::Resmac) X(20, risc::Imacn) X(21, risc::Div)           \
+    X(22, risc::Abs) X(23, risc::Sh) X(24, risc::Shlq) X(25, risc::Shrq) X(26, risc::Sha) X(27, risc::Sharq) \
+    X(28, risc::Ror) X(29, risc::Rorq) X(30, risc::Cmp) X(31, risc::Cmpq) X(32, risc::Subqmod)               \
+    X(33, risc::Sat16s) X(34, risc::Move) X(35, risc::Moveq) X(36, risc::Moveta) X(37, risc::Movefa)         \
+    X(38, risc::Movei) X(39, dspops::Loadb) X(40, dspops::Loadw) X(41, dspops::Load) X(42, risc::Sat32s)     \
+    X(43, dspops::LoadR14n) X(44, dspops::LoadR15n) X(45, dspops::Storeb) X(46, dspops::Storew)              \
+    X(47, dspops::Store) X(48, risc::Mirror) X(49, dspops::StoreR14n) X(50, dspops::StoreR15n)               \
+    X(51, risc::MovePc) X(52, risc::Jump) X(53, risc::Jr) X(54, risc::Mmult) X(55, risc::Mtoi)               \
+    X(56, risc::Normi) X(57, risc::Nop) X(58, dspops::LoadR14rn) X(59, dspops::LoadR15rn)                    \
+    X(60, dspops::StoreR14rn) X(61, dspops::StoreR15rn) X(62, dspops::Illegal) X(63, risc::Addqmod)
 

@@ -286,16 +286,16 @@ RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
 {
     GpuFast &p = *this;
     switch (op & 63) {
-#define GPU_SLOT_CASE(n, f)               \
-    case n:                               \
-        if constexpr (n == 52 || n == 53) { \
-            Flush();                      \
-            NestedJump(nesting, op);      \
-            Back();                       \
+#define GPU_SLOT_CASE(n, f)                                                         \
+    case n:                                                                         \
+        if constexpr (n == 52 || n == 53) {                                         \
+            Flush();                                                                \
+            NestedJump(nesting, op);                                                \
+            Back();                                                                 \
             fields = gpu_opcode_first_parameter << 5 | gpu_opcode_second_parameter; \
-        } else {                          \
-            f(p);                         \
-        }                                 \
+        } else {                                                                    \
+            f(p);                                                                   \
+        }                                                                           \
         break;
         GPU_OPCODES(GPU_SLOT_CASE)
 #undef GPU_SLOT_CASE
@@ -347,17 +347,17 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
                 p.pc = pc + 2;
 
                 switch ((word >> 10) & 63) {
-#define GPU_PLAIN_CASE(n, f)                                \
-    case n:                                                 \
-        if constexpr (kIdleSkip && (n == 52 || n == 53)) {  \
-            const uint32_t from = p.pc - 2;                 \
-            f(p);                                           \
-            p.jumpFrom = from;                              \
-            if (p.pc <= from)                               \
-                p.Hold();                                   \
-        } else {                                            \
-            f(p);                                           \
-        }                                                   \
+#define GPU_PLAIN_CASE(n, f)                               \
+    case n:                                                \
+        if constexpr (kIdleSkip && (n == 52 || n == 53)) { \
+            const uint32_t from = p.pc - 2;                \
+            f(p);                                          \
+            p.jumpFrom = from;                             \
+            if (p.pc <= from)                              \
+                p.Hold();                                  \
+        } else {                                           \
+            f(p);                                          \
+        }                                                  \
         break;
                     GPU_OPCODES(GPU_PLAIN_CASE)
 #undef GPU_PLAIN_CASE

@@ -1,7 +1,8 @@
-// The GPU's 64 instruction handlers, shared by the execution loop (which
-// carries them inline in a switch) and executeOpcode (which dispatches them
-// through a table for delay-slot instructions). One list, GPU_OPCODES, names
-// the handler of every opcode for both.
+// The GPU's 64 instruction handlers, shared by the execution loops (which
+// carry them inline in a switch, each on its own view of the GPU) and
+// executeOpcode (which dispatches them on the globals through a table, for
+// single steps and jumps nested in a delay slot). One list, GPU_OPCODES,
+// names the handler of every opcode for all of them.
 #pragma once
 
 #include "machine/bus_arbiter.h"
@@ -392,24 +393,17 @@ template <class P> RISC_INLINE void Sat24(P &p) { risc::SatUnsigned<P, 0xFFFFFF>
 }  // namespace gpuops
 
 // X(opcode, handler) for all 64 GPU opcodes.
-#define GPU_OPCODES(X)                                                                                   \
-    X(0, risc::Add) X(1, risc::Addc) X(2, risc::Addq)                   \
-    X(3, risc::Addqt) X(4, risc::Sub) X(5, risc::Subc)                  \
-    X(6, risc::Subq) X(7, risc::Subqt) X(8, risc::Neg)                  \
-    X(9, risc::And) X(10, risc::Or) X(11, risc::Xor)                    \
-    X(12, risc::Not) X(13, risc::Btst) X(14, risc::Bset)                \
-    X(15, risc::Bclr) X(16, risc::Mult) X(17, risc::Imult)              \
-    X(18, risc::Imultn) X(19, risc::Resmac) X(20, risc::Imacn)          \
-    X(21, risc::Div) X(22, risc::Abs) X(23, risc::Sh)                   \
-    X(24, risc::Shlq) X(25, risc::Shrq) X(26, risc::Sha)                \
-    X(27, risc::Sharq) X(28, risc::Ror) X(29, risc::Rorq)               \
-    X(30, risc::Cmp) X(31, risc::Cmpq) X(32, gpuops::Sat8) X(33, gpuops::Sat16)    \
-    X(34, risc::Move) X(35, risc::Moveq) X(36, risc::Moveta)            \
-    X(37, risc::Movefa) X(38, risc::Movei) X(39, gpuops::Loadb)                    \
-    X(40, gpuops::Loadw) X(41, gpuops::Load) X(42, gpuops::Loadp) X(43, gpuops::LoadR14n)                \
-    X(44, gpuops::LoadR15n) X(45, gpuops::Storeb) X(46, gpuops::Storew) X(47, gpuops::Store)             \
-    X(48, gpuops::Storep) X(49, gpuops::StoreR14n) X(50, gpuops::StoreR15n)                              \
-    X(51, risc::MovePc) X(52, risc::Jump) X(53, risc::Jr)               \
-    X(54, risc::Mmult) X(55, risc::Mtoi) X(56, risc::Normi)             \
-    X(57, risc::Nop) X(58, gpuops::LoadR14rn) X(59, gpuops::LoadR15rn)                        \
+#define GPU_OPCODES(X)                                                                                       \
+    X(0, risc::Add) X(1, risc::Addc) X(2, risc::Addq) X(3, risc::Addqt) X(4, risc::Sub) X(5, risc::Subc)     \
+    X(6, risc::Subq) X(7, risc::Subqt) X(8, risc::Neg) X(9, risc::And) X(10, risc::Or) X(11, risc::Xor)      \
+    X(12, risc::Not) X(13, risc::Btst) X(14, risc::Bset) X(15, risc::Bclr) X(16, risc::Mult)                 \
+    X(17, risc::Imult) X(18, risc::Imultn) X(19, risc::Resmac) X(20, risc::Imacn) X(21, risc::Div)           \
+    X(22, risc::Abs) X(23, risc::Sh) X(24, risc::Shlq) X(25, risc::Shrq) X(26, risc::Sha) X(27, risc::Sharq) \
+    X(28, risc::Ror) X(29, risc::Rorq) X(30, risc::Cmp) X(31, risc::Cmpq) X(32, gpuops::Sat8)                \
+    X(33, gpuops::Sat16) X(34, risc::Move) X(35, risc::Moveq) X(36, risc::Moveta) X(37, risc::Movefa)        \
+    X(38, risc::Movei) X(39, gpuops::Loadb) X(40, gpuops::Loadw) X(41, gpuops::Load) X(42, gpuops::Loadp)    \
+    X(43, gpuops::LoadR14n) X(44, gpuops::LoadR15n) X(45, gpuops::Storeb) X(46, gpuops::Storew)              \
+    X(47, gpuops::Store) X(48, gpuops::Storep) X(49, gpuops::StoreR14n) X(50, gpuops::StoreR15n)             \
+    X(51, risc::MovePc) X(52, risc::Jump) X(53, risc::Jr) X(54, risc::Mmult) X(55, risc::Mtoi)               \
+    X(56, risc::Normi) X(57, risc::Nop) X(58, gpuops::LoadR14rn) X(59, gpuops::LoadR15rn)                    \
     X(60, gpuops::StoreR14rn) X(61, gpuops::StoreR15rn) X(62, gpuops::Sat24) X(63, risc::Pack)

@@ -25,20 +25,20 @@ typedef void (*RiscOpcodeHandler)(void);
 
 // The table of quick values, one per value of the first field: the field
 // itself, 0 standing for 32. Each processor keeps its own copy (P::ConvertZero).
-#define RISC_QUICK_VALUES                                                                               \
-    {                                                                                                   \
+#define RISC_QUICK_VALUES                                                                              \
+    {                                                                                                  \
         32, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, \
-            26, 27, 28, 29, 30, 31                                                                      \
+            26, 27, 28, 29, 30, 31                                                                     \
     }
 
 // The 64-entry handler table of an X-macro list LIST(X) naming X(n, handler)
 // for every opcode n, each handler called on a view of type VIEW.
-#define RISC_HANDLER_TABLE(LIST, VIEW)                 \
-    ([] {                                              \
-        std::array<RiscOpcodeHandler, 64> t{};         \
-        using RiscTableView = VIEW;                    \
-        LIST(RISC_TABLE_ENTRY)                         \
-        return t;                                      \
+#define RISC_HANDLER_TABLE(LIST, VIEW)         \
+    ([] {                                      \
+        std::array<RiscOpcodeHandler, 64> t{}; \
+        using RiscTableView = VIEW;            \
+        LIST(RISC_TABLE_ENTRY)                 \
+        return t;                              \
     }())
 #define RISC_TABLE_ENTRY(n, f) \
     t[n] = [] {                \
