@@ -3,13 +3,18 @@
 #include "blitter/blitter.h"
 
 #include "blitter/blitter_decode.h"
+#include "blitter/blitter_engine.h"
 #include "common/byteorder.h"
 
 #include <string.h>
 
 BlitDecoded blitDec;
 
-void BlitterResetDecodeState(void) { blitDec = BlitDecoded{}; }
+void BlitterResetDecodeState(void)
+{
+    blitDec = BlitDecoded{};
+    bm_forget_setup();
+}
 
 // The block after the register file, field by field in saved order.
 struct bs_field

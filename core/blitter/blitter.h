@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #define BLITTER_STATE_SIZE 463
 #define BLITTER_HUNG_STATE_SIZE 7
@@ -80,11 +81,9 @@ extern uint8_t blitter_ram[BLITTER_RAM_SIZE];
 // stored lanes 0 to 3 that the intensity and Z registers feed.
 static inline uint64_t BlitterRegHw64(uint32_t offset)
 {
-    const uint8_t *p = blitter_ram + offset;
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < 8; i++)
-        v = v << 8 | p[i];
-    return v;
+    uint64_t v;
+    memcpy(&v, blitter_ram + offset, 8);
+    return __builtin_bswap64(v);  // the eight bytes big-endian
 }
 
 // A 64-bit data register's value as the program wrote it (high long first).
@@ -140,6 +139,46 @@ void BlitterWriteByte(uint32_t address, uint8_t data, uint32_t who);
 void BlitterWriteWord(uint32_t address, uint16_t data, uint32_t who);
 void BlitterWriteLong(uint32_t address, uint32_t data, uint32_t who);
 
+// What a whole aligned long read at offset o (a multiple of 4) returns: the
+// status at B_CMD, A1_PIXEL at $04, A2_PIXEL at $2C, else the long stored.
+static inline uint32_t BlitterRegisterLong(uint32_t o)
+{
+    if (o == BLIT_B_CMD)
+        return blitterHung ? ((uint32_t)blitterHungICount << 16) | 0x1200 : 0x00000805;
+    const uint32_t at = o == 0x04 ? (uint32_t)BLIT_A1_PIXEL : o == 0x2C ? (uint32_t)BLIT_A2_PIXEL : o;
+    uint32_t v;
+    memcpy(&v, blitter_ram + at, 4);
+    return __builtin_bswap32(v);
+}
+
+// Where a whole aligned long written at offset o is stored (the scattered
+// intensity and Z registers aside): the data registers' two longs are
+// exchanged.
+static inline uint32_t BlitterLongSlot(uint32_t o) { return o - 0x40 <= 0x6F - 0x40 ? o ^ 4 : o; }
+
+// Accesses that do nothing but read or store the register file (aligned,
+// no busy time left to charge, a store neither to B_CMD nor to the scattered
+// registers), for a bus master with a direct path here; false leaves the
+// access to BlitterReadLong or BlitterWriteLong.
+static inline bool BlitterReadLongQuiet(uint32_t address, uint32_t *value)
+{
+    const uint32_t o = address & 0xFF;
+    if ((o & 3) || blitterBusyClks != 0)
+        return false;
+    *value = BlitterRegisterLong(o);
+    return true;
+}
+
+static inline bool BlitterWriteLongQuiet(uint32_t address, uint32_t data)
+{
+    const uint32_t o = address & 0xFF;
+    if ((o & 3) || o == BLIT_B_CMD || o - 0x7C <= 0x9B - 0x7C || blitterBusyClks != 0)
+        return false;
+    const uint32_t be = __builtin_bswap32(data);
+    memcpy(blitter_ram + BlitterLongSlot(o), &be, 4);
+    return true;
+}
+
 void BlitterTimingTick(uint32_t clocks);
 uint32_t BlitterTimingGetBusy(void);
 void BlitterTimingSetBusy(uint32_t busy);
@@ -163,9 +202,12 @@ void BlitterDbgLogReset(void);
 // Engines.
 void BlitterMidsummer2(void);  // accurate engine: runs the blit in the register file
 void blitter_blit(uint32_t cmd);  // fast engine
+// Forgets what the engines decoded from earlier launches (the fast engine's
+// state, the accurate engine's kept set-up).
 void BlitterResetDecodeState(void);
-// The accurate engine's streamlined fill and copy paths are used (default 1);
-// with 0 every blit runs the general sequencer, which gives the same result.
+// The accurate engine's streamlined fill, copy and pixel-line paths are used
+// (default 1); with 0 every blit runs the general sequencer, which gives the
+// same result.
 extern int32_t blitterStreamlined;
 
 // Engine comparison harness: a developer tool that runs each launch through

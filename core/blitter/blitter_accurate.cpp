@@ -10,7 +10,10 @@
 
 #include "blitter/blitter_engine.h"
 #include "blitter/blitter_mem.h"
+#include "chips/shadowfb.h"
 #include "machine/perf_iface.h"
+
+#include <string.h>
 
 uint16_t co_x = 0;
 uint16_t co_y = 0;
@@ -34,13 +37,11 @@ static uint32_t bm_first_len, bm_seq_len;
 // ---------------------------------------------------------------------------
 // Pointers
 
-static void bm_ptr_init(bm_ptr &p, bool isA1, uint32_t baseReg, uint32_t flagsReg, uint32_t pixelReg)
+// What a pointer takes from its base and flags registers.
+static void bm_ptr_init(bm_ptr &p, bool isA1, uint32_t baseReg, uint32_t flagsReg)
 {
     p.base = GetBE32(blitter_ram + baseReg) & ~7u;
     p.flags = GetBE32(blitter_ram + flagsReg);
-    p.y = GetBE16(blitter_ram + pixelReg);
-    p.x = GetBE16(blitter_ram + pixelReg + 2);
-    p.fx = p.fy = 0;
     p.maskx = p.masky = 0xFFFF;
     p.pitch = BlitPitchPhrases(p.flags);
     p.zoff = (p.flags >> 6) & 3;
@@ -51,6 +52,14 @@ static void bm_ptr_init(bm_ptr &p, bool isA1, uint32_t baseReg, uint32_t flagsRe
     p.xsign = (p.flags >> 19) & 1;
     p.ysign = (p.flags >> 20) & 1;
     p.isA1 = isA1;
+}
+
+// Its position, from its pixel register; the row product is worked out anew.
+static inline void bm_ptr_place(bm_ptr &p, uint32_t pixelReg)
+{
+    p.y = GetBE16(blitter_ram + pixelReg);
+    p.x = GetBE16(blitter_ram + pixelReg + 2);
+    p.fx = p.fy = 0;
     p.rowY = 0xFFFFFFFF;
     p.row = 0;
 }
@@ -176,7 +185,10 @@ static void bm_build_sequence(uint32_t cmd)
     }
 }
 
-static void bm_decode(void)
+// The set-up that follows from the command, the pointers' bases, flags,
+// window, steps and increments, B_IINC, B_ZINC and the internal resolution
+// (the key below) and from nothing else.
+static void bm_decode_static(void)
 {
     uint32_t cmd = GetBE32(blitter_ram + BLIT_B_CMD);
     bm.cmd = cmd;
@@ -190,10 +202,8 @@ static void bm_decode(void)
     bm.clip = cmd & BLIT_CLIP_A1;
     bm.bkgwren = cmd & BLIT_BKGWREN;
 
-    bm_ptr_init(bm.a1, true, BLIT_A1_BASE, BLIT_A1_FLAGS, BLIT_A1_PIXEL);
-    bm.a1.fy = GetBE16(blitter_ram + BLIT_A1_FPIXEL);
-    bm.a1.fx = GetBE16(blitter_ram + BLIT_A1_FPIXEL + 2);
-    bm_ptr_init(bm.a2, false, BLIT_A2_BASE, BLIT_A2_FLAGS, BLIT_A2_PIXEL);
+    bm_ptr_init(bm.a1, true, BLIT_A1_BASE, BLIT_A1_FLAGS);
+    bm_ptr_init(bm.a2, false, BLIT_A2_BASE, BLIT_A2_FLAGS);
     if (bm.a2.flags & 0x8000) {
         bm.a2.masky = GetBE16(blitter_ram + BLIT_A2_MASK);
         bm.a2.maskx = GetBE16(blitter_ram + BLIT_A2_MASK + 2);
@@ -212,6 +222,59 @@ static void bm_decode(void)
     bm.clipW = clip & 0x7FFF;
     bm.clipH = (clip >> 16) & 0x7FFF;
 
+    bm_build_sequence(cmd);
+    bm_datapath_setup();
+    bm.pixelLine = bm_first_len == 1 && bm_seq_len == 1 && bm_pixel_line_fits();
+}
+
+// What the static set-up reads of the register file: A1's base, flags and
+// window, A1's steps, A1's increments, A2's base, flags and mask, A2's step
+// and B_CMD, and B_IINC and B_ZINC. A run of blits that changes only
+// positions, counts and data (a span or a pixel at a time) makes it once.
+struct bm_key_bytes
+{
+    uint8_t a1[12], a1steps[8], a1inc[20], cmd[8], inc[8];
+};
+
+static struct
+{
+    bool valid;
+    int32_t hires;
+    bm_key_bytes regs;
+} bm_key;
+
+static inline void bm_key_read(bm_key_bytes &k)
+{
+    memcpy(k.a1, blitter_ram + BLIT_A1_BASE, sizeof k.a1);
+    memcpy(k.a1steps, blitter_ram + BLIT_A1_STEP, sizeof k.a1steps);
+    memcpy(k.a1inc, blitter_ram + BLIT_A1_INC, sizeof k.a1inc);
+    memcpy(k.cmd, blitter_ram + BLIT_A2_STEP, sizeof k.cmd);
+    memcpy(k.inc, blitter_ram + BLIT_B_IINC, sizeof k.inc);
+}
+
+static_assert(BLIT_A1_CLIP + 4 == BLIT_A1_PIXEL && BLIT_A1_FSTEP + 4 == BLIT_A1_FPIXEL &&
+                  BLIT_A2_MASK + 4 == BLIT_A2_PIXEL && BLIT_B_CMD + 4 == BLIT_B_COUNT &&
+                  BLIT_B_ZINC + 4 == BLIT_B_STOP,
+              "the key's ranges end at a register the static set-up does not read");
+
+void bm_forget_setup(void) { bm_key.valid = false; }
+
+static void bm_decode(void)
+{
+    bm_key_bytes regs;
+    bm_key_read(regs);
+    if (!bm_key.valid || bm_key.hires != shadowHiresN || memcmp(&regs, &bm_key.regs, sizeof regs) != 0) {
+        bm_decode_static();
+        bm_key.valid = true;
+        bm_key.hires = shadowHiresN;
+        bm_key.regs = regs;
+    }
+
+    bm_ptr_place(bm.a1, BLIT_A1_PIXEL);
+    bm.a1.fy = GetBE16(blitter_ram + BLIT_A1_FPIXEL);
+    bm.a1.fx = GetBE16(blitter_ram + BLIT_A1_FPIXEL + 2);
+    bm_ptr_place(bm.a2, BLIT_A2_PIXEL);
+
     bm.S = BlitterRegHw64(BLIT_B_SRCD);
     bm.dcopy = BlitterRegHw64(BLIT_B_DSTD);
     bm.dstZ = BlitterRegHw64(BLIT_B_DSTZ);
@@ -223,8 +286,8 @@ static void bm_decode(void)
     bm.srcPosX = (uint32_t)bm.a1.x << 16 | bm.a1.fx;
     bm.srcPosY = (uint32_t)bm.a1.y << 16 | bm.a1.fy;
 
-    bm_build_sequence(cmd);
-    bm_datapath_setup();
+    if (bm.texSample)
+        bm_datapath_tex_vert();
     bm.stream = bm_stream_choose();
 }
 
@@ -291,6 +354,8 @@ static void bm_run(void)
         bm.lineEnd = false;
         if (bm.stream && !bm.neverEnds) {
             bm_stream_line();
+        } else if (bm.pixelLine && blitterStreamlined && !bm.neverEnds) {
+            bm_pixel_line();
         } else {
             for (uint32_t i = 0; i < bm_first_len; i++)
                 bm_run_cycle(bm_first_seq[i]);

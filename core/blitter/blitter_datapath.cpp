@@ -81,9 +81,16 @@ void bm_datapath_setup(void)
         uint16_t fstepY = GetBE16(blitter_ram + BLIT_A1_FSTEP), fstepX = GetBE16(blitter_ram + BLIT_A1_FSTEP + 2);
         bm.texHalfStepX = half(stepX, fstepX);
         bm.texHalfStepY = half(stepY, fstepY);
-        bm.texVert = GetBE16(blitter_ram + BLIT_B_COUNT) != 1 && bm.a1.xmode == 2 && !bm.yadd &&
-                     (cmd & BLIT_UPDA1F) && (fstepX | fstepY) != 0;
     }
+}
+
+// Whether the 2x plane samples a vertical pair: it also depends on the outer
+// count, which changes from blit to blit.
+void bm_datapath_tex_vert(void)
+{
+    uint16_t fstepY = GetBE16(blitter_ram + BLIT_A1_FSTEP), fstepX = GetBE16(blitter_ram + BLIT_A1_FSTEP + 2);
+    bm.texVert = GetBE16(blitter_ram + BLIT_B_COUNT) != 1 && bm.a1.xmode == 2 && !bm.yadd &&
+                 (bm.cmd & BLIT_UPDA1F) && (fstepX | fstepY) != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -391,4 +398,102 @@ void bm_dst_write_pixel(void)
         bm_report_pixel(a, (uint16_t)pixel);
     bm_step_integer();
     bm_advance(p);
+}
+
+// ---------------------------------------------------------------------------
+// Pixel lines
+
+bool bm_pixel_line_fits(void)
+{
+    return !bm.dstPhrase && !bm.noWrite && bm.dst->s >= 3 && !bm.clip && !bm.inhibits && !bm.dstwrz &&
+           !bm.srcshade && !bm.texSample;
+}
+
+// The Gouraud adds of one step on the low 16-bit lane alone: a pixel of 16
+// bits or less is taken from it (and its fraction), and the lanes do not
+// carry into one another.
+static inline uint64_t bm_low_lane(uint64_t v, uint32_t lane) { return (v & ~0xFFFFull) | lane; }
+
+static inline void bm_gourd_step_low(uint64_t &S, uint64_t &P)
+{
+    const uint32_t frac = (uint32_t)(S & 0xFFFF) + (uint32_t)(bm.iincFrac & 0xFFFF);
+    const uint32_t c = frac >> 16;
+    S = bm_low_lane(S, frac & 0xFFFF);
+    const uint32_t p = (uint32_t)(P & 0xFFFF), inc = (uint32_t)(bm.iincInt & 0xFFFF);
+    uint32_t lane;
+    if (bm.topben) {
+        const uint32_t sum = p + inc + c, carry = sum >> 16;
+        lane = carry != (uint32_t)(bm.iincSign16 & 1) ? (carry ? 0xFFFF : 0) : sum & 0xFFFF;
+    } else {
+        const uint32_t low = (p & 0xFF) + (inc & 0xFF) + c, carry = low >> 8;
+        const uint32_t byte = carry != (uint32_t)(bm.iincSign8 & 1) ? (carry ? 0xFF : 0) : low & 0xFF;
+        const uint32_t mid = ((p >> 8) + (inc >> 8)) & 0xF, top = ((p >> 12) + (inc >> 12)) & 0xF;
+        lane = top << 12 | mid << 8 | byte;
+    }
+    P = bm_low_lane(P, lane);
+}
+
+// The general sequencer's write cycle (bm_dst_write_pixel) for a whole line
+// of pixels of 8 bits or more, with what it tests once per cycle decided
+// once: no clip, no compare, no Z write, no source shading. The source,
+// pattern and carry live in locals until the line ends (or a shadow-plane
+// report reads them). Below 32 bits per pixel the Gouraud adds run on the
+// low lane only, the one the pixels come from: the others are not used
+// again before the next blit loads them anew.
+void bm_pixel_line(void)
+{
+    bm_ptr &p = *bm.dst;
+    const uint32_t size = 1u << (p.s - 3);
+    const bool gourd = bm.gourd, gourz = bm.gourz, low = p.s <= 4;
+    const bool report = p.s == 4 && ((shadowFBPrecision && gourd) || shadowHiresActive);
+    uint64_t S = bm.S, P = bm.P, c = co;
+    uint16_t icount = bm.icount;
+    bool end;
+    do {
+        icount = (uint16_t)(icount - 1);  // a count of 0 runs 65536 pixels
+        end = icount == 0;
+        const uint32_t a = bm_addr(p, bm_bits(p), false);
+        uint64_t data;
+        switch (bm.sel) {
+        case BM_SEL_PATTERN: data = P; break;
+        case BM_SEL_ADDER: data = bm_adder(S, bm.dcopy); break;
+        default: data = bm_lfu(S, bm.dcopy); break;
+        }
+        const uint32_t pixel = (uint32_t)(data & p.pixmask);
+        bm_write_small(a, pixel, size);
+        if (gourd && low) {
+            if (report) {
+                const uint32_t frac = (uint32_t)(S & 0xFFFF) + (uint32_t)(bm.iincFrac & 0xFFFF);
+                bm.S = bm_low_lane(S, frac & 0xFFFF);
+                bm.lineEnd = end;
+                bm_report_pixel(a, (uint16_t)pixel);
+            }
+            bm_gourd_step_low(S, P);
+        } else {
+            if (gourd)
+                S = BlAdd16(S, bm.iincFrac, 0, &c);
+            if (report) {
+                bm.S = S;
+                bm.lineEnd = end;
+                bm_report_pixel(a, (uint16_t)pixel);
+            }
+            if (gourd) {
+                if (bm.topben)
+                    P = BlAdd16Sat(P, bm.iincInt, c, bm.iincSign16);
+                else
+                    P = BlAddLow8Sat(P, bm.iincInt, c, bm.iincSign8) | BlAddHighNibbles(P, bm.iincInt);
+            }
+        }
+        if (gourz) {
+            uint64_t cz;
+            bm.zFrac = BlAdd16(bm.zFrac, bm.zincFrac, 0, &cz);
+            bm.srcZ = BlAdd16Sat(bm.srcZ, bm.zincInt, cz, bm.zincSign);
+        }
+        bm_advance(p);
+    } while (!end);
+    bm.S = S;
+    bm.P = P;
+    co = c;
+    bm.icount = icount;
+    bm.lineEnd = true;
 }

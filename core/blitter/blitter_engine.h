@@ -82,6 +82,7 @@ struct bm_engine
 
     // Streamlined path chosen at set-up (0 none)
     uint8_t stream;
+    bool pixelLine;  // lines run through bm_pixel_line
     uint64_t fillData;
 };
 
@@ -158,11 +159,19 @@ static inline void bm_advance(bm_ptr &p)
 
 void bm_src_read(void);
 
+// The static set-up is made anew at the next launch.
+void bm_forget_setup(void);
+
 // Destination write cycles (data path) and the phrase-mode inner count.
 uint32_t bm_phrase_count(bm_ptr &p);
 void bm_dst_write_phrase(void);
 void bm_dst_write_pixel(void);
 void bm_datapath_setup(void);
+void bm_datapath_tex_vert(void);
+// Lines of pixel-mode writes with nothing else to do: whether this blit's
+// lines are such (static set-up), and one line.
+bool bm_pixel_line_fits(void);
+void bm_pixel_line(void);
 
 // Streamlined paths: chosen once per blit, each runs one whole line.
 uint8_t bm_stream_choose(void);

@@ -119,10 +119,18 @@ uint16_t BlitterReadWord(uint32_t address, uint32_t who)
     return (uint16_t)((bl_read(address & 0xFF) << 8) | bl_read((address + 1) & 0xFF));
 }
 
+// A whole aligned long reads as its two words would: the charge before the
+// second word finds nothing left to charge (see BlitterReadByte), and the
+// long lies in one region of the window.
 uint32_t BlitterReadLong(uint32_t address, uint32_t who)
 {
-    uint32_t hi = BlitterReadWord(address, who);
-    return (hi << 16) | BlitterReadWord(address + 2, who);
+    const uint32_t o = address & 0xFF;
+    if (o & 3) {
+        uint32_t hi = BlitterReadWord(address, who);
+        return (hi << 16) | BlitterReadWord(address + 2, who);
+    }
+    bl_charge(who);
+    return BlitterRegisterLong(o);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,10 +168,23 @@ void BlitterWriteWord(uint32_t address, uint16_t data, uint32_t who)
         bl_launch(who);
 }
 
+// A whole aligned long writes as its two words would, in one store: the
+// charge before the second word finds nothing left to charge, the data
+// registers' two longs are exchanged as a whole, and a write of B_CMD
+// launches after both words. The scattered intensity and Z registers go
+// word by word.
 void BlitterWriteLong(uint32_t address, uint32_t data, uint32_t who)
 {
-    BlitterWriteWord(address, (uint16_t)(data >> 16), who);
-    BlitterWriteWord(address + 2, (uint16_t)data, who);
+    const uint32_t o = address & 0xFF;
+    if ((o & 3) || o - 0x7C <= 0x9B - 0x7C) {
+        BlitterWriteWord(address, (uint16_t)(data >> 16), who);
+        BlitterWriteWord(address + 2, (uint16_t)data, who);
+        return;
+    }
+    bl_charge(who);
+    SetBE32(blitter_ram + BlitterLongSlot(o), data);
+    if (o == BLIT_B_CMD)
+        bl_launch(who);
 }
 
 // ---------------------------------------------------------------------------

@@ -167,14 +167,37 @@ enum LoopKind
     LOOP_PLAIN,
 };
 
+// The untimed loops' view: a taken jump runs its delay-slot instruction
+// through the same inline dispatch as the loop; a jump in the slot nests
+// through the handler table.
+struct DspUntimed : dspops::DspCore
+{
+    static void ExecSlot(uint32_t op)
+    {
+        dspops::D p;
+        switch (op & 63) {
+#define DSP_SLOT_CASE(n, f)               \
+    case n:                               \
+        if constexpr (n == 52 || n == 53) \
+            dsp_executeOpcode(op);        \
+        else                              \
+            f(p);                         \
+        break;
+            DSP_OPCODES(DSP_SLOT_CASE)
+#undef DSP_SLOT_CASE
+        }
+    }
+};
+
 template <LoopKind K> inline void Execute(uint32_t op)
 {
     if constexpr (K == LOOP_TIMED) {
         dsp_executeOpcodeT(op);
     } else {
-        switch (op) {
+        DspUntimed p;
+        switch (op & 63) {
 #define DSP_LOOP_CASE(n, f) \
-    case n: f(); break;
+    case n: f(p); break;
             DSP_OPCODES(DSP_LOOP_CASE)
 #undef DSP_LOOP_CASE
         }

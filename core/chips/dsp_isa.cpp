@@ -9,7 +9,7 @@ uint8_t dsp_branch_condition_table[256];
 
 uint32_t dspops::slotNesting = 0;
 
-static constexpr std::array<RiscOpcodeHandler, 64> dspOpcode = RISC_HANDLER_TABLE(DSP_OPCODES);
+static constexpr std::array<RiscOpcodeHandler, 64> dspOpcode = RISC_HANDLER_TABLE(DSP_OPCODES, dspops::D);
 
 void dsp_executeOpcode(uint32_t opcode)
 {
@@ -21,8 +21,9 @@ void dsp_executeOpcode(uint32_t opcode)
 void dsp_executeOpcodeT(uint32_t opcode)
 {
     using namespace dspops;
-    const uint32_t rs = risc::Rs<D>();
-    const uint32_t q4 = 4 * Quick();
+    D p;
+    const uint32_t rs = risc::Rs(p);
+    const uint32_t q4 = 4 * risc::Quick(p);
     switch (opcode & 63) {
     case 39: case 40: DSPMemTimed(rs, 1, 0); break;                 // loadb, loadw
     case 41: DSPMemTimed(rs, 1, 1); break;                          // load
@@ -36,8 +37,16 @@ void dsp_executeOpcodeT(uint32_t opcode)
     case 59: DSPMemTimed(dsp_reg[15] + rs, 1, 1); break;            // load (r15+rn)
     case 60: DSPMemTimed(dsp_reg[14] + rs, 0, 1); break;            // store (r14+rn)
     case 61: DSPMemTimed(dsp_reg[15] + rs, 0, 1); break;            // store (r15+rn)
-    case 52: risc::Jump<DspTimedCore>(); return;
-    case 53: risc::Jr<DspTimedCore>(); return;
+    case 52: {
+        DspTimedCore t;
+        risc::Jump(t);
+        return;
+    }
+    case 53: {
+        DspTimedCore t;
+        risc::Jr(t);
+        return;
+    }
     default: break;
     }
     dspOpcode[opcode & 63]();

@@ -1,7 +1,8 @@
 // The DSP's 64 instruction handlers, shared by the execution loops and
 // dsp_executeOpcode. DSP_OPCODES names the handler of every opcode for both.
-// JUMP and JR come in two flavours: the untimed one runs its delay slot
-// through dsp_executeOpcode, the timed one through dsp_executeOpcodeT.
+// JUMP and JR come in three flavours: the untimed loops run the delay slot
+// through their own inline dispatch, dsp_executeOpcode through its table and
+// the timed loop through dsp_executeOpcodeT.
 #pragma once
 
 #include "chips/dsp.h"
@@ -9,6 +10,8 @@
 #include "chips/risc_isa.h"
 #include "chips/risc_timing.h"
 #include "machine/jaguar.h"
+
+#include <string.h>
 
 void dsp_executeOpcodeT(uint32_t opcode);
 
@@ -18,28 +21,32 @@ extern uint32_t slotNesting;
 
 inline bool Local(uint32_t a) { return a - DSP_RAM_BASE < DSP_RAM_SIZE; }
 
+// Local RAM is big-endian; a long or word moves as one host access.
 inline uint32_t RamLong(uint32_t offset)
 {
-    const uint8_t *m = dsp_ram_8 + offset;
-    return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
+    uint32_t v;
+    memcpy(&v, dsp_ram_8 + offset, 4);
+    return __builtin_bswap32(v);
 }
 
 // Every store of the DSP's own goes through here or leaves local RAM.
 inline void SetRamLong(uint32_t offset, uint32_t v)
 {
     dsp_idle_effects++;
-    uint8_t *m = dsp_ram_8 + offset;
-    m[0] = (uint8_t)(v >> 24);
-    m[1] = (uint8_t)(v >> 16);
-    m[2] = (uint8_t)(v >> 8);
-    m[3] = (uint8_t)v;
+    const uint32_t be = __builtin_bswap32(v);
+    memcpy(dsp_ram_8 + offset, &be, 4);
 }
 
-inline uint32_t RamWord(uint32_t offset) { return (dsp_ram_8[offset] << 8) | dsp_ram_8[offset + 1]; }
+inline uint32_t RamWord(uint32_t offset)
+{
+    uint16_t v;
+    memcpy(&v, dsp_ram_8 + offset, 2);
+    return __builtin_bswap16(v);
+}
 
-// An access outside local RAM, for the idle-loop fast-forward.
-inline void Outside() { dsp_idle_effects++; }
-
+// The DSP's globals as a view for the shared handlers. Outside() comes
+// before an access outside local RAM (the idle-loop fast-forward counts
+// it), Back() after it.
 struct DspCore
 {
     static constexpr bool kDsp = true;
@@ -51,6 +58,11 @@ struct DspCore
     static uint8_t &C() { return dsp_flag_c; }
     static uint32_t &First() { return dsp_opcode_first_parameter; }
     static uint32_t &Second() { return dsp_opcode_second_parameter; }
+    static void SetFields(uint32_t word)
+    {
+        dsp_opcode_first_parameter = (word >> 5) & 31;
+        dsp_opcode_second_parameter = word & 31;
+    }
     static uint64_t &Acc() { return dsp_acc; }
     static uint32_t &DivControl() { return dsp_div_control; }
     static uint32_t &Remain() { return dsp_remain; }
@@ -65,7 +77,14 @@ struct DspCore
     static uint32_t &MatrixPointer() { return dsp_pointer_to_matrix; }
     static uint32_t &SlotNesting() { return slotNesting; }
 
-    static bool Taken(uint32_t cc) { return dsp_branch_condition_table[risc::FlagIndex<DspCore>() * 32 + cc]; }
+    static void Outside() { dsp_idle_effects++; }
+    static void Back() {}
+
+    static bool Taken(uint32_t cc)
+    {
+        DspCore p;
+        return dsp_branch_condition_table[risc::FlagIndex(p) * 32 + cc];
+    }
 
     static uint32_t FetchSlot(uint32_t pc)
     {
@@ -105,7 +124,7 @@ struct DspCore
         }
     }
 
-    static void ExecSlot(uint32_t op);  // defined below, after the table
+    static void ExecSlot(uint32_t op) { dsp_executeOpcode(op); }
 
     // The DSP never takes an interrupt inside a delay slot.
     static void LeaveSlot(uint32_t target, uint32_t op, bool jr) { dsp_pc = target; }
@@ -150,118 +169,122 @@ RISC_INLINE void NoteLoad(uint32_t address, uint32_t *rd)
         dsp_ldx_slot = rd;
 }
 
-inline uint32_t Quick() { return (uint32_t)dsp_convert_zero[dsp_opcode_first_parameter]; }
-
 // Local RAM is read as longs: a byte or word load returns the whole long.
-RISC_INLINE void Loadb()
+template <class P> RISC_INLINE void Loadb(P &p)
 {
-    uint32_t a = risc::Rs<D>();
-    uint32_t *rd = &risc::Rd<D>();
+    uint32_t a = risc::Rs(p);
+    uint32_t *rd = &risc::Rd(p);
     if (Local(a)) {
         *rd = RamLong((a - DSP_RAM_BASE) & ~3u);
         return;
     }
-    Outside();
-    *rd = JaguarReadByte(a, WHO_DSP);
+    p.Outside();
+    const uint32_t v = JaguarReadByte(a, WHO_DSP);
+    p.Back();
+    *rd = v;
     NoteLoad(a, rd);
 }
 
-RISC_INLINE void Loadw()
+template <class P> RISC_INLINE void Loadw(P &p)
 {
-    uint32_t a = risc::Rs<D>();
-    uint32_t *rd = &risc::Rd<D>();
+    uint32_t a = risc::Rs(p);
+    uint32_t *rd = &risc::Rd(p);
     if (Local(a)) {
         *rd = RamLong((a - DSP_RAM_BASE) & ~3u);
         return;
     }
-    Outside();
-    *rd = JaguarReadWord(a & ~1u, WHO_DSP);
+    p.Outside();
+    const uint32_t v = JaguarReadWord(a & ~1u, WHO_DSP);
+    p.Back();
+    *rd = v;
     NoteLoad(a, rd);
 }
 
 // The DSP's own long read at a long-aligned address.
-RISC_INLINE void LoadLongAt(uint32_t a)
+template <class P> RISC_INLINE void LoadLongAt(P &p, uint32_t a)
 {
-    uint32_t *rd = &risc::Rd<D>();
+    uint32_t *rd = &risc::Rd(p);
     if (Local(a)) {
         *rd = RamLong(a - DSP_RAM_BASE);
         return;
     }
-    Outside();
-    *rd = DSPReadLong(a, WHO_DSP);
+    p.Outside();
+    const uint32_t v = DSPReadLong(a, WHO_DSP);
+    p.Back();
+    *rd = v;
     NoteLoad(a, rd);
 }
 
-RISC_INLINE void Load() { LoadLongAt(risc::Rs<D>() & ~3u); }
-RISC_INLINE void LoadR14n() { LoadLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
-RISC_INLINE void LoadR15n() { LoadLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
-RISC_INLINE void LoadR14rn() { LoadLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
-RISC_INLINE void LoadR15rn() { LoadLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
+template <class P> RISC_INLINE void Load(P &p) { LoadLongAt(p, risc::Rs(p) & ~3u); }
+template <class P> RISC_INLINE void LoadR14n(P &p) { LoadLongAt(p, (p.Reg()[14] & ~3u) + 4 * risc::Quick(p)); }
+template <class P> RISC_INLINE void LoadR15n(P &p) { LoadLongAt(p, (p.Reg()[15] & ~3u) + 4 * risc::Quick(p)); }
+template <class P> RISC_INLINE void LoadR14rn(P &p) { LoadLongAt(p, (p.Reg()[14] + risc::Rs(p)) & ~3u); }
+template <class P> RISC_INLINE void LoadR15rn(P &p) { LoadLongAt(p, (p.Reg()[15] + risc::Rs(p)) & ~3u); }
 
 // Byte and word stores into local RAM write a zero-extended long at the
 // long-aligned address.
-RISC_INLINE void Storeb()
+template <class P> RISC_INLINE void Storeb(P &p)
 {
-    uint32_t a = risc::Rs<D>();
-    uint32_t v = risc::Rd<D>() & 0xFF;
-    if (Local(a))
+    uint32_t a = risc::Rs(p);
+    uint32_t v = risc::Rd(p) & 0xFF;
+    if (Local(a)) {
         SetRamLong((a - DSP_RAM_BASE) & ~3u, v);
-    else
-        Outside(), JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
+        return;
+    }
+    p.Outside();
+    JaguarWriteByte(a, (uint8_t)v, WHO_DSP);
+    p.Back();
 }
 
-RISC_INLINE void Storew()
+template <class P> RISC_INLINE void Storew(P &p)
 {
-    uint32_t a = risc::Rs<D>();
-    uint32_t v = risc::Rd<D>() & 0xFFFF;
-    if (Local(a))
+    uint32_t a = risc::Rs(p);
+    uint32_t v = risc::Rd(p) & 0xFFFF;
+    if (Local(a)) {
         SetRamLong((a - DSP_RAM_BASE) & ~3u, v);
-    else
-        Outside(), JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
+        return;
+    }
+    p.Outside();
+    JaguarWriteWord(a & ~1u, (uint16_t)v, WHO_DSP);
+    p.Back();
 }
 
-RISC_INLINE void StoreLongAt(uint32_t a)
+template <class P> RISC_INLINE void StoreLongAt(P &p, uint32_t a)
 {
-    uint32_t v = risc::Rd<D>();
-    if (Local(a))
+    uint32_t v = risc::Rd(p);
+    if (Local(a)) {
         SetRamLong(a - DSP_RAM_BASE, v);
-    else
-        Outside(), DSPWriteLong(a, v, WHO_DSP);
+        return;
+    }
+    p.Outside();
+    DSPWriteLong(a, v, WHO_DSP);
+    p.Back();
 }
 
-RISC_INLINE void Store() { StoreLongAt(risc::Rs<D>() & ~3u); }
-RISC_INLINE void StoreR14n() { StoreLongAt((dsp_reg[14] & ~3u) + 4 * Quick()); }
-RISC_INLINE void StoreR15n() { StoreLongAt((dsp_reg[15] & ~3u) + 4 * Quick()); }
-RISC_INLINE void StoreR14rn() { StoreLongAt((dsp_reg[14] + risc::Rs<D>()) & ~3u); }
-RISC_INLINE void StoreR15rn() { StoreLongAt((dsp_reg[15] + risc::Rs<D>()) & ~3u); }
+template <class P> RISC_INLINE void Store(P &p) { StoreLongAt(p, risc::Rs(p) & ~3u); }
+template <class P> RISC_INLINE void StoreR14n(P &p) { StoreLongAt(p, (p.Reg()[14] & ~3u) + 4 * risc::Quick(p)); }
+template <class P> RISC_INLINE void StoreR15n(P &p) { StoreLongAt(p, (p.Reg()[15] & ~3u) + 4 * risc::Quick(p)); }
+template <class P> RISC_INLINE void StoreR14rn(P &p) { StoreLongAt(p, (p.Reg()[14] + risc::Rs(p)) & ~3u); }
+template <class P> RISC_INLINE void StoreR15rn(P &p) { StoreLongAt(p, (p.Reg()[15] + risc::Rs(p)) & ~3u); }
 
 // Opcode 62 has no instruction on the DSP and changes nothing.
-RISC_INLINE void Illegal() {}
+template <class P> RISC_INLINE void Illegal(P &) {}
 
 }  // namespace dspops
 
 // X(opcode, handler) for all 64 DSP opcodes.
-#define DSP_OPCODES(X)                                                                                    \
-    X(0, risc::Add<dspops::D>) X(1, risc::Addc<dspops::D>) X(2, risc::Addq<dspops::D>)                    \
-    X(3, risc::Addqt<dspops::D>) X(4, risc::Sub<dspops::D>) X(5, risc::Subc<dspops::D>)                   \
-    X(6, risc::Subq<dspops::D>) X(7, risc::Subqt<dspops::D>) X(8, risc::Neg<dspops::D>)                   \
-    X(9, risc::And<dspops::D>) X(10, risc::Or<dspops::D>) X(11, risc::Xor<dspops::D>)                     \
-    X(12, risc::Not<dspops::D>) X(13, risc::Btst<dspops::D>) X(14, risc::Bset<dspops::D>)                 \
-    X(15, risc::Bclr<dspops::D>) X(16, risc::Mult<dspops::D>) X(17, risc::Imult<dspops::D>)               \
-    X(18, risc::Imultn<dspops::D>) X(19, risc::Resmac<dspops::D>) X(20, risc::Imacn<dspops::D>)           \
-    X(21, risc::Div<dspops::D>) X(22, risc::Abs<dspops::D>) X(23, risc::Sh<dspops::D>)                    \
-    X(24, risc::Shlq<dspops::D>) X(25, risc::Shrq<dspops::D>) X(26, risc::Sha<dspops::D>)                 \
-    X(27, risc::Sharq<dspops::D>) X(28, risc::Ror<dspops::D>) X(29, risc::Rorq<dspops::D>)                \
-    X(30, risc::Cmp<dspops::D>) X(31, risc::Cmpq<dspops::D>) X(32, risc::Subqmod<dspops::D>)              \
-    X(33, risc::Sat16s<dspops::D>) X(34, risc::Move<dspops::D>) X(35, risc::Moveq<dspops::D>)             \
-    X(36, risc::Moveta<dspops::D>) X(37, risc::Movefa<dspops::D>) X(38, risc::Movei<dspops::D>)           \
-    X(39, dspops::Loadb) X(40, dspops::Loadw) X(41, dspops::Load) X(42, risc::Sat32s<dspops::D>)          \
-    X(43, dspops::LoadR14n) X(44, dspops::LoadR15n) X(45, dspops::Storeb) X(46, dspops::Storew)           \
-    X(47, dspops::Store) X(48, risc::Mirror<dspops::D>) X(49, dspops::StoreR14n)                          \
-    X(50, dspops::StoreR15n) X(51, risc::MovePc<dspops::D>) X(52, risc::Jump<dspops::D>)                  \
-    X(53, risc::Jr<dspops::D>) X(54, risc::Mmult<dspops::D>) X(55, risc::Mtoi<dspops::D>)                 \
-    X(56, risc::Normi<dspops::D>) X(57, risc::Nop<dspops::D>) X(58, dspops::LoadR14rn)                    \
-    X(59, dspops::LoadR15rn) X(60, dspops::StoreR14rn) X(61, dspops::StoreR15rn) X(62, dspops::Illegal)   \
-    X(63, risc::Addqmod<dspops::D>)
+#define DSP_OPCODES(X)                                                                                       \
+    X(0, risc::Add) X(1, risc::Addc) X(2, risc::Addq) X(3, risc::Addqt) X(4, risc::Sub) X(5, risc::Subc)     \
+    X(6, risc::Subq) X(7, risc::Subqt) X(8, risc::Neg) X(9, risc::And) X(10, risc::Or) X(11, risc::Xor)      \
+    X(12, risc::Not) X(13, risc::Btst) X(14, risc::Bset) X(15, risc::Bclr) X(16, risc::Mult)                 \
+    X(17, risc::Imult) X(18, risc::Imultn) X(19, risc::Resmac) X(20, risc::Imacn) X(21, risc::Div)           \
+    X(22, risc::Abs) X(23, risc::Sh) X(24, risc::Shlq) X(25, risc::Shrq) X(26, risc::Sha) X(27, risc::Sharq) \
+    X(28, risc::Ror) X(29, risc::Rorq) X(30, risc::Cmp) X(31, risc::Cmpq) X(32, risc::Subqmod)               \
+    X(33, risc::Sat16s) X(34, risc::Move) X(35, risc::Moveq) X(36, risc::Moveta) X(37, risc::Movefa)         \
+    X(38, risc::Movei) X(39, dspops::Loadb) X(40, dspops::Loadw) X(41, dspops::Load) X(42, risc::Sat32s)     \
+    X(43, dspops::LoadR14n) X(44, dspops::LoadR15n) X(45, dspops::Storeb) X(46, dspops::Storew)              \
+    X(47, dspops::Store) X(48, risc::Mirror) X(49, dspops::StoreR14n) X(50, dspops::StoreR15n)               \
+    X(51, risc::MovePc) X(52, risc::Jump) X(53, risc::Jr) X(54, risc::Mmult) X(55, risc::Mtoi)               \
+    X(56, risc::Normi) X(57, risc::Nop) X(58, dspops::LoadR14rn) X(59, dspops::LoadR15rn)                    \
+    X(60, dspops::StoreR14rn) X(61, dspops::StoreR15rn) X(62, dspops::Illegal) X(63, risc::Addqmod)
 
-inline void dspops::DspCore::ExecSlot(uint32_t op) { dsp_executeOpcode(op); }

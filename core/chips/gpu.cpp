@@ -207,15 +207,13 @@ uint32_t GPUReadLong(uint32_t address, uint32_t who)
         return RamLong(address - GPU_RAM_BASE);
     if (address - GPU_REG_BASE <= 0x1C)
         return (address & 3) ? 0 : RegRead(address & 0x1C);
-    // Blitter registers, as TOM hands them over word by word, without the
+    // Blitter registers, a long as TOM's two words would read, without the
     // trip through the machine's decoder (which adds nothing while the blit
     // memo is off).
     const uint32_t p = address & 0xFFFFFF;
     if (p - BLITTER_WINDOW <= BLITTER_WINDOW_LAST_LONG && who != WHO_OP && !blitMemoMode && !blitMemoRecording) {
         tomLastRequester = who;
-        const uint32_t hi = BlitterReadWord(p, who);
-        tomLastRequester = who;
-        return (hi << 16) | BlitterReadWord(p + 2, who);
+        return BlitterReadLong(p, who);
     }
     return JaguarReadLong(address, who);
 }
@@ -278,9 +276,7 @@ void GPUWriteLong(uint32_t address, uint32_t value, uint32_t who)
     const uint32_t p = address & 0xFFFFFF;
     if (p - BLITTER_WINDOW <= BLITTER_WINDOW_LAST_LONG && who != WHO_OP && !blitMemoMode) {
         tomLastRequester = who;
-        BlitterWriteWord(p, (uint16_t)(value >> 16), who);
-        tomLastRequester = who;
-        BlitterWriteWord(p + 2, (uint16_t)value, who);
+        BlitterWriteLong(p, value, who);
         return;
     }
     JaguarWriteLong(address, value, who);

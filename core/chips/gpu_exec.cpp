@@ -4,6 +4,7 @@
 #include "chips/gpu_ops.h"
 
 #include "blitter/blitter.h"
+#include "chips/tom.h"
 #include "debug/gdbstub.h"
 #include "m68k/m68kinterface.h"
 #include "machine/perf_iface.h"
@@ -87,66 +88,360 @@ void GPUResetStats(void) {}
 
 namespace {
 
-// The common case, chosen once per call: no timing model, no clock scaling,
-// no breakpoints. Its taken jumps run their delay-slot instruction through
-// the same inline dispatch as the loop instead of the handler table.
-struct GpuPlain : gpuops::GpuCore
+// The plain loop's view of the GPU: program counter, instruction fields,
+// register pointer and budget live in locals (members of a view that never
+// leaves the loop), so the compiler keeps them in host registers and a store
+// into a register or local RAM reloads none of them; the flags and the
+// instruction count stay in their globals. Everything that can look at or
+// change the GPU from outside (the bus, an interrupt, a flags write
+// retiring, the idle-loop fast-forward) is reached through Flush() before
+// and Back() after.
+//
+// The budget is split in two: `cycles`, counted down per instruction, and
+// `held`, which Back() takes the whole of `cycles` into. The loop then sees
+// its count run out after the instruction and runs the checks it keeps for
+// that moment; the budget itself is always cycles + held.
+struct GpuFast
 {
-    static void EnterSlot(uint32_t target, uint32_t, bool)
+    static constexpr bool kDsp = false;
+    static constexpr uint32_t kRamBase = GPU_RAM_BASE;
+
+    uint32_t *reg;
+    uint32_t pc;
+    uint32_t fields;  // the executing instruction's word: its first and second fields
+    uint32_t nesting;
+    int32_t cycles, held;
+    uint32_t jumpFrom;  // where the last JR or JUMP started
+
+    RISC_INLINE void Load()
+    {
+        reg = gpu_reg;
+        pc = gpu_pc;
+        fields = gpu_opcode_first_parameter << 5 | gpu_opcode_second_parameter;
+    }
+
+    // Within an instruction cycles + held is the budget at its start.
+    RISC_INLINE void Flush() const
+    {
+        gpu_pc = pc;
+        gpu_opcode_first_parameter = First();
+        gpu_opcode_second_parameter = Second();
+        gpuExecSliceRemaining = cycles + held;
+    }
+
+    // Only a nested jump changes the fields (it reloads them itself).
+    RISC_INLINE void Back()
+    {
+        reg = gpu_reg;
+        pc = gpu_pc;
+        Hold();
+    }
+
+    RISC_INLINE void Hold()
+    {
+        held += cycles;
+        cycles = 0;
+    }
+
+    uint32_t *&Reg() { return reg; }
+    static uint32_t *&Alt() { return gpu_alternate_reg; }
+    static uint8_t &Z() { return gpu_flag_z; }
+    static uint8_t &N() { return gpu_flag_n; }
+    static uint8_t &C() { return gpu_flag_c; }
+    uint32_t First() const { return (fields >> 5) & 31; }
+    uint32_t Second() const { return fields & 31; }
+    void SetFields(uint32_t word) { fields = word; }
+    static uint32_t &Acc() { return gpu_acc; }
+    static uint32_t &DivControl() { return gpu_div_control; }
+    static uint32_t &Remain() { return gpu_remain; }
+    static const int32_t *ConvertZero() { return gpu_convert_zero; }
+
+    uint32_t &Pc() { return pc; }
+    static const uint8_t *Ram() { return gpu_ram_8; }
+    static const uint32_t *Bank1() { return gpu_reg_bank_1; }
+    static uint32_t &MatrixControl() { return gpu_matrix_control; }
+    static uint32_t &MatrixPointer() { return gpu_pointer_to_matrix; }
+    uint32_t &SlotNesting() { return nesting; }
+
+    RISC_INLINE void Outside()
+    {
+        gpu_idle_effects++;
+        Flush();
+    }
+
+    // Main RAM straight from the loop: nothing there looks at the GPU.
+    static RISC_INLINE bool ReadRam(uint32_t a, uint32_t *v) { return JaguarReadLongRam(a, v); }
+    static RISC_INLINE bool WriteRam(uint32_t a, uint32_t v) { return JaguarWriteLongRam(a, v); }
+
+    // The blitter's registers as GPUReadLong and GPUWriteLong hand them over,
+    // when the access only reads or stores them (no launch, no busy time).
+    static RISC_INLINE bool ReadRegister(uint32_t a, uint32_t *v)
+    {
+        const uint32_t p = a & 0xFFFFFF;
+        if (p - BLITTER_WINDOW > BLITTER_WINDOW_LAST_LONG || blitMemoMode || blitMemoRecording ||
+            !BlitterReadLongQuiet(p, v))
+            return false;
+        tomLastRequester = WHO_GPU;
+        return true;
+    }
+
+    static RISC_INLINE bool WriteRegister(uint32_t a, uint32_t v)
+    {
+        const uint32_t p = a & 0xFFFFFF;
+        if (p - BLITTER_WINDOW > BLITTER_WINDOW_LAST_LONG || blitMemoMode || !BlitterWriteLongQuiet(p, v))
+            return false;
+        tomLastRequester = WHO_GPU;
+        return true;
+    }
+
+    // A load from main RAM completes late: the loop's checks are due only
+    // when the next instruction overwrites the register without reading it
+    // (in a delay slot the next instruction is not known yet).
+    RISC_INLINE void LateLoad(uint32_t *rd)
+    {
+        if (nesting == 0) {
+            const uint32_t o = pc - GPU_RAM_BASE;
+            if (o > GPU_RAM_SIZE - 2)
+                return;
+            const uint32_t w = gpuops::RamWord(o);
+            if (!risc::OverwritesWithoutReading(w >> 10, (w >> 5) & 31, w & 31) || &reg[w & 31] != rd)
+                return;
+        }
+        gpu_ldx_slot = rd;
+        Hold();
+    }
+    static RISC_INLINE void Charge(uint32_t, int) {}
+
+    RISC_INLINE bool Taken(uint32_t cc) { return risc::kBranchConditions[risc::FlagIndex(*this) * 32 + cc]; }
+
+    RISC_INLINE uint32_t FetchSlot(uint32_t at)
+    {
+        const uint32_t o = at - GPU_RAM_BASE;
+        if (o <= GPU_RAM_SIZE - 2)
+            return gpuops::RamWord(o);
+        Outside();
+        const uint32_t w = GPUReadWord(at, WHO_GPU);
+        Back();
+        return w;
+    }
+
+    RISC_INLINE uint32_t Immediate(uint32_t at)
+    {
+        const uint32_t o = at - GPU_RAM_BASE;
+        if (o <= GPU_RAM_SIZE - 4)
+            return (gpuops::RamWord(o + 2) << 16) | gpuops::RamWord(o);
+        Outside();
+        const uint32_t low = GPUReadWord(at, WHO_GPU);
+        const uint32_t v = ((uint32_t)GPUReadWord(at + 2, WHO_GPU) << 16) | low;
+        Back();
+        return v;
+    }
+
+    RISC_INLINE void RetireBeforeSlot()
+    {
+        if (gpuFlagsRetireDelay != 0) {
+            Flush();
+            gpuops::G::RetireBeforeSlot();
+            Back();
+        }
+    }
+
+    RISC_INLINE void RetireAfterSlot()
+    {
+        if (gpuFlagsRetireDelay != 0 || gpuFlagsIRQPending) {
+            Flush();
+            gpuops::G::RetireAfterSlot();
+            Back();
+        }
+    }
+
+    static RISC_INLINE void EnterSlot(uint32_t target, uint32_t, bool)
     {
         gpu_in_delay_slot = 1;
         gpu_ds_branch_target = target;
         gpu_ds_irq_dispatched = 0;
     }
-    static void LeaveSlot(uint32_t target, uint32_t, bool)
+
+    void ExecSlot(uint32_t op);
+
+    RISC_INLINE void LeaveSlot(uint32_t target, uint32_t, bool)
     {
         gpu_in_delay_slot = 0;
         // An interrupt taken in the slot has already left for its vector.
         if (!gpu_ds_irq_dispatched)
-            gpu_pc = target;
+            pc = target;
     }
-    static void ExecSlot(uint32_t op);
 };
 
-// One instruction of the plain loop; the jumps take their slot inline.
-#define GPU_PLAIN_CASE(n, f)                   \
-    case n:                                    \
-        if constexpr (n == 52)                 \
-            risc::Jump<GpuPlain>();            \
-        else if constexpr (n == 53)            \
-            risc::Jr<GpuPlain>();              \
-        else                                   \
-            f();                               \
-        break;
-
-__attribute__((always_inline)) inline void ExecutePlain(uint32_t op)
+// A jump in a delay slot nests: it runs through the handler table on the
+// globals, which the view has handed over.
+__attribute__((noinline)) void NestedJump(uint32_t nesting, uint32_t op)
 {
-    switch (op) {
-        GPU_OPCODES(GPU_PLAIN_CASE)
+    gpuops::slotNesting = nesting;
+    executeOpcode(op);
+    gpuops::slotNesting = 0;
+}
+
+RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
+{
+    GpuFast &p = *this;
+    switch (op & 63) {
+#define GPU_SLOT_CASE(n, f)                                                         \
+    case n:                                                                         \
+        if constexpr (n == 52 || n == 53) {                                         \
+            Flush();                                                                \
+            NestedJump(nesting, op);                                                \
+            Back();                                                                 \
+            fields = gpu_opcode_first_parameter << 5 | gpu_opcode_second_parameter; \
+        } else {                                                                    \
+            f(p);                                                                   \
+        }                                                                           \
+        break;
+        GPU_OPCODES(GPU_SLOT_CASE)
+#undef GPU_SLOT_CASE
+    default: __builtin_unreachable();  // all 64 opcodes have a case
     }
 }
 
-// Out of line: a jump in a delay slot nests.
-__attribute__((noinline)) void ExecutePlainSlot(uint32_t op) { ExecutePlain(op); }
-
-void GpuPlain::ExecSlot(uint32_t op) { ExecutePlainSlot(op); }
-
-template <bool kPlain> __attribute__((always_inline)) inline void Execute(uint32_t op)
+// The common case, chosen once per call: no timing model, no clock scaling,
+// no breakpoints, no delay slot in progress. Per instruction it fetches,
+// dispatches and counts a cycle; the checks of the general loop below (late
+// load write-back, bus stall, a flags write retiring, the end of the run,
+// an idle loop) wait for the count to run out, which the view makes happen
+// after an instruction that went outside local RAM and after a taken
+// backward jump, and the loop itself while one of them is still pending.
+template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
 {
-    if constexpr (kPlain) {
-        ExecutePlain(op);
-    } else {
-        switch (op) {
-#define GPU_LOOP_CASE(n, f) \
-    case n: f(); break;
-            GPU_OPCODES(GPU_LOOP_CASE)
-#undef GPU_LOOP_CASE
+    GpuFast p;
+    p.Load();
+    p.nesting = 0;
+    p.cycles = budget;
+    p.held = 0;
+    p.jumpFrom = 0;
+    if (gpuFlagsRetireDelay != 0)
+        p.Hold();
+
+    // Load write-back fix-up waiting for the instruction at fixAddr; fixHere
+    // says the instruction run next starts there.
+    uint32_t *fixReg = nullptr;
+    uint32_t fixAddr = 0, fixValue = 0;
+    bool fixHere = false;
+    int32_t cycles = budget;
+
+    if (budget > 0) {
+        for (;;) {
+            {
+                const uint32_t pc = p.pc;
+                const uint32_t off = pc - GPU_RAM_BASE;
+                uint16_t word;
+                if (off <= GPU_RAM_SIZE - 2) {
+                    word = (uint16_t)gpuops::RamWord(off);
+                } else {
+                    p.Outside();
+                    word = GPUReadWord(pc, WHO_GPU);
+                    p.Back();
+                }
+                gpu_instruction = word;
+                p.fields = word;
+                gpu_exec_opcode_count++;
+                p.pc = pc + 2;
+
+                switch ((word >> 10) & 63) {
+#define GPU_PLAIN_CASE(n, f)                               \
+    case n:                                                \
+        if constexpr (kIdleSkip && (n == 52 || n == 53)) { \
+            const uint32_t from = p.pc - 2;                \
+            f(p);                                          \
+            p.jumpFrom = from;                             \
+            if (p.pc <= from)                              \
+                p.Hold();                                  \
+        } else {                                           \
+            f(p);                                          \
+        }                                                  \
+        break;
+                    GPU_OPCODES(GPU_PLAIN_CASE)
+#undef GPU_PLAIN_CASE
+                default: __builtin_unreachable();  // all 64 opcodes have a case
+                }
+            }
+
+            if (__builtin_expect(--p.cycles > 0, 1))
+                continue;
+
+            // The budget at the start of the instruction.
+            cycles = p.cycles + 1 + p.held;
+            p.cycles = cycles;
+            p.held = 0;
+            const uint32_t op = gpu_instruction >> 10;
+
+            if (fixReg) {
+                if (fixHere && &p.reg[p.Second()] == fixReg) {
+                    *fixReg = fixValue;
+                    gpu_load_wb_fixups++;
+                }
+                fixReg = nullptr;
+            }
+            if (gpu_ldx_slot) {
+                uint32_t *slot = gpu_ldx_slot;
+                gpu_ldx_slot = nullptr;
+                const uint32_t next = p.pc, noff = next - GPU_RAM_BASE;
+                if (noff <= GPU_RAM_SIZE - 2) {
+                    const uint32_t w = gpuops::RamWord(noff);
+                    if (risc::OverwritesWithoutReading(w >> 10, (w >> 5) & 31, w & 31) && &p.reg[w & 31] == slot) {
+                        fixReg = slot;
+                        fixAddr = next;
+                        fixValue = *slot;
+                    }
+                }
+            }
+
+            // Without a timing model only the blitter's busy time stalls
+            // (GPUChargeBusStall) and the core stall stays 0.
+            const uint32_t b = gpu_bus_stall;
+            if (b == 0) {
+                cycles -= cycles != INT32_MIN;
+            } else {
+                gpu_bus_stall = 0;
+                cycles = risc::Spend(cycles, (int64_t)b + 1);
+            }
+
+            if (gpuFlagsRetireDelay != 0 && --gpuFlagsRetireDelay == 0) {
+                p.Flush();
+                GPUUpdateRegisterBanks();
+                if (gpuFlagsIRQPending) {
+                    gpuFlagsIRQPending = 0;
+                    GPUHandleIRQs();
+                }
+                p.Back();
+            }
+
+            // A taken backward JR or JUMP (or one to itself) may close an idle loop.
+            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= p.jumpFrom) {
+                p.Flush();
+                cycles = GPUIdleOffer(cycles, p.pc, p.jumpFrom, op == 53);
+                p.Back();
+            }
+
+            // The loop also ends after an instruction that set SINGLE_STEP.
+            if (!(cycles > 0 || fixReg) || (gpu_control & (GPU_CTRL_GO | GPU_CTRL_SINGLE_STEP)) != GPU_CTRL_GO) {
+                p.Flush();
+                break;
+            }
+            fixHere = p.pc == fixAddr;
+            p.cycles = cycles;
+            p.held = 0;
+            if (fixReg || gpuFlagsRetireDelay != 0)
+                p.Hold();
         }
     }
+    return cycles;
 }
 
-template <bool kPlain> int32_t Run(int32_t cycles, uint8_t timed, int32_t pct, int32_t armed, bool idleSkip)
+// The general loop, on the globals: memory timing, the pipeline model,
+// clock scaling and breakpoints.
+int32_t RunGeneral(int32_t cycles, uint8_t timed, int32_t pct, int32_t armed, bool idleSkip)
 {
+    gpuops::G p;
     // Load write-back fix-up waiting for the instruction at fixAddr.
     uint32_t *fixReg = nullptr;
     uint32_t fixAddr = 0, fixValue = 0;
@@ -154,28 +449,37 @@ template <bool kPlain> int32_t Run(int32_t cycles, uint8_t timed, int32_t pct, i
     // The loop also ends after an instruction that set SINGLE_STEP.
     while ((cycles > 0 || fixReg) && (gpu_control & (GPU_CTRL_GO | GPU_CTRL_SINGLE_STEP)) == GPU_CTRL_GO) {
         gpuExecSliceRemaining = cycles;
-        if (!kPlain && armed && GDBCheckPC(1, gpu_pc)) {
+        if (armed && GDBCheckPC(1, gpu_pc)) {
             GDBHalt(1, 0, gpu_pc);
             armed = gdbArmedGPU;
         }
 
         const uint32_t pc = gpu_pc;
         const uint32_t off = pc - GPU_RAM_BASE;
-        const uint32_t word = off <= GPU_RAM_SIZE - 2 ? gpuops::RamWord(off) : gpuops::FetchOutside(pc);
+        uint32_t word;
+        if (off <= GPU_RAM_SIZE - 2) {
+            word = gpuops::RamWord(off);
+        } else {
+            p.Outside();
+            word = GPUReadWord(pc, WHO_GPU);
+        }
         const uint32_t op = word >> 10;
         gpu_instruction = word;
         gpu_opcode_first_parameter = (word >> 5) & 31;
         gpu_opcode_second_parameter = word & 31;
         gpu_exec_opcode_count++;
         gpu_pc = pc + 2;
-        if (!kPlain) {
-            gpu_bus_stall = 0;
-            gpu_pipe_core_stall = 0;
-            if (timed == 2)
-                GPUPipeCheckUse(op);
-        }
+        gpu_bus_stall = 0;
+        gpu_pipe_core_stall = 0;
+        if (timed == 2)
+            GPUPipeCheckUse(op);
 
-        Execute<kPlain>(op);
+        switch (op) {
+#define GPU_LOOP_CASE(n, f) \
+    case n: f(p); break;
+            GPU_OPCODES(GPU_LOOP_CASE)
+#undef GPU_LOOP_CASE
+        }
 
         if (fixReg) {
             if (pc == fixAddr && &gpu_reg[gpu_opcode_second_parameter] == fixReg) {
@@ -198,25 +502,13 @@ template <bool kPlain> int32_t Run(int32_t cycles, uint8_t timed, int32_t pct, i
             }
         }
 
-        if constexpr (kPlain) {
-            // Without a timing model only the blitter's busy time stalls
-            // (GPUChargeBusStall) and the core stall stays 0.
-            const uint32_t b = gpu_bus_stall;
-            if (b == 0) {
-                cycles -= cycles != INT32_MIN;
-            } else {
-                gpu_bus_stall = 0;
-                cycles = risc::Spend(cycles, (int64_t)b + 1);
-            }
-        } else {
-            if (timed == 2)
-                GPUPipeIssue(op);
-            const uint32_t b = gpu_bus_stall, k = gpu_pipe_core_stall, c = gpu_opcode_cycles[op];
-            if (pct == 100 || b == 0)
-                cycles = risc::Spend(cycles, (int64_t)b + k + c);
-            else
-                cycles = risc::Spend(cycles, (int64_t)risc::ScaleStall(b, pct, &gpu_stall_scale_accum) + k + c);
-        }
+        if (timed == 2)
+            GPUPipeIssue(op);
+        const uint32_t b = gpu_bus_stall, k = gpu_pipe_core_stall, c = gpu_opcode_cycles[op];
+        if (pct == 100 || b == 0)
+            cycles = risc::Spend(cycles, (int64_t)b + k + c);
+        else
+            cycles = risc::Spend(cycles, (int64_t)risc::ScaleStall(b, pct, &gpu_stall_scale_accum) + k + c);
 
         if (gpuFlagsRetireDelay != 0 && --gpuFlagsRetireDelay == 0) {
             GPUUpdateRegisterBanks();
@@ -259,14 +551,19 @@ void GPUExec(int32_t cycles)
 
     GPUIdleProbeReset();
     gpu_ldx_slot = nullptr;
-    if (timed == 0 && pct == 100 && !armed) {
+    if (timed == 0 && pct == 100 && !armed && gpuops::slotNesting == 0) {
         // The plain loop clears the stall inputs after a charge instead of
         // before every instruction: nothing left over may reach the first.
         gpu_bus_stall = 0;
         gpu_pipe_core_stall = 0;
-        Run<true>(cycles, timed, pct, armed, idleSkip);
+        if (Runnable()) {
+            if (idleSkip)
+                RunPlain<true>(cycles);
+            else
+                RunPlain<false>(cycles);
+        }
     } else {
-        Run<false>(cycles, timed, pct, armed, idleSkip);
+        RunGeneral(cycles, timed, pct, armed, idleSkip);
     }
 
     gpu_mem_timed = outerTimed;

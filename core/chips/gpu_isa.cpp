@@ -10,7 +10,7 @@ uint8_t *branch_condition_table = nullptr;
 
 uint32_t gpuops::slotNesting = 0;
 
-static constexpr std::array<RiscOpcodeHandler, 64> gpuOpcode = RISC_HANDLER_TABLE(GPU_OPCODES);
+static constexpr std::array<RiscOpcodeHandler, 64> gpuOpcode = RISC_HANDLER_TABLE(GPU_OPCODES, gpuops::G);
 
 void executeOpcode(uint32_t opcode)
 {

@@ -43,6 +43,10 @@ void OPNotifyOBFWrite(void) { op_obf_written = 1; }
 uint64_t OPReadPhrase(uint32_t address, uint32_t who)
 {
     uint32_t a = address & ~7u;
+    // Main RAM directly unless each long is charged to the bus.
+    uint32_t h, l;
+    if (!(busArbiter.enabled && who == WHO_OP) && JaguarReadLongRam(a, &h) && JaguarReadLongRam(a + 4, &l))
+        return (uint64_t)h << 32 | l;
     uint64_t hi = JaguarReadLong(a, who);
     return hi << 32 | JaguarReadLong(a + 4, who);
 }

@@ -7,6 +7,8 @@
 #include "chips/tom.h"
 #include "machine/jaguar.h"
 
+#include <string.h>
+
 namespace {
 
 const uint8_t kFirstPixMask[6] = {0x3E, 0x3C, 0x38, 0x30, 0x30, 0x20};
@@ -102,20 +104,27 @@ int WritePixel(const Bitmap &b, int32_t off, uint32_t pix, uint32_t source)
     return 1;
 }
 
-// A whole phrase of 16- or 32-bit pixels at once; with TRANS, zero pixels
-// keep the bytes already there.
+// A whole phrase of 16- or 32-bit pixels at once, big-endian as it came; with
+// TRANS, zero pixels keep the bytes already there.
 void StorePhrase(const Bitmap &b, int32_t off, uint64_t phrase)
 {
     uint8_t *d = tomRam8 + off;
-    const uint32_t lane = b.depth == 5 ? 4 : 2;
-    for (uint32_t l = 0; l < 8; l += lane) {
-        uint32_t shift = 64 - 8 * (l + lane);
-        uint64_t v = (phrase >> shift) & (lane == 4 ? 0xFFFFFFFFull : 0xFFFFull);
-        if (b.trans && v == 0)
-            continue;
-        for (uint32_t i = 0; i < lane; i++)
-            d[l + i] = (uint8_t)(v >> (8 * (lane - 1 - i)));
+    uint64_t out = phrase;
+    if (b.trans) {
+        const uint32_t bits = b.depth == 5 ? 32 : 16;
+        const uint64_t pixel = bits == 32 ? 0xFFFFFFFFull : 0xFFFFull;
+        uint64_t keep = 0;
+        for (uint32_t shift = 0; shift < 64; shift += bits)
+            if (((phrase >> shift) & pixel) == 0)
+                keep |= pixel << shift;
+        if (keep) {
+            uint64_t old;
+            memcpy(&old, d, 8);
+            out = (phrase & ~keep) | (__builtin_bswap64(old) & keep);
+        }
     }
+    out = __builtin_bswap64(out);
+    memcpy(d, &out, 8);
 }
 
 inline int32_t StepBytes(const Bitmap &b) { return (b.depth == 5 ? 4 : 2) * (b.reflect ? -1 : 1); }

@@ -2,20 +2,21 @@
 // their delay slot, MOVE PC, MOVEI) and the matrix multiply, written once and
 // instantiated per processor and per execution path.
 //
-// Besides the accessors listed in risc_isa.h, P provides:
-//   P::Pc()                              uint32_t &
-//   P::Taken(cc)                         the branch-condition table entry
-//   P::SlotNesting()                     uint32_t &, delay slots in progress
-//   P::FetchSlot(pc)                     the 16-bit word at pc
-//   P::Immediate(pc)                     MOVEI's value, low word at pc
-//   P::RetireBeforeSlot(), P::RetireAfterSlot()
-//                                        apply a pending flags write now
-//   P::EnterSlot(target, op, jr)         before the slot instruction runs
-//   P::ExecSlot(op)                      runs the slot instruction
-//   P::LeaveSlot(target, op, jr)         sets PC for the taken jump
-//   P::Ram(), P::kRamBase                local RAM (MMULT reads its first 4 KB)
-//   P::Bank1()                           register bank 1
-//   P::MatrixControl(), P::MatrixPointer()  uint32_t &
+// Besides the accessors listed in risc_isa.h, a view p provides:
+//   p.Pc()                                uint32_t &
+//   p.Taken(cc)                           the jump condition under the flags
+//   p.SlotNesting()                       uint32_t &, delay slots in progress
+//   p.FetchSlot(pc)                       the 16-bit word at pc
+//   p.SetFields(word)                     First() and Second() from an instruction word
+//   p.Immediate(pc)                       MOVEI's value, low word at pc
+//   p.RetireBeforeSlot(), p.RetireAfterSlot()
+//                                         apply a pending flags write now
+//   p.EnterSlot(target, op, jr)           before the slot instruction runs
+//   p.ExecSlot(op)                        runs the slot instruction
+//   p.LeaveSlot(target, op, jr)           sets PC for the taken jump
+//   p.Ram(), P::kRamBase                  local RAM (MMULT reads its first 4 KB)
+//   p.Bank1()                             register bank 1
+//   p.MatrixControl(), p.MatrixPointer()  uint32_t &
 #pragma once
 
 #include "chips/risc_isa.h"
@@ -30,65 +31,64 @@ namespace risc {
 constexpr uint32_t kMaxSlotNesting = 16;
 
 // Index f = N * 4 + C * 2 + Z into the branch-condition table.
-template <class P> inline uint32_t FlagIndex()
+template <class P> RISC_INLINE uint32_t FlagIndex(P &p)
 {
-    return ((P::N() & 1u) << 2) | ((P::C() & 1u) << 1) | (P::Z() & 1u);
+    return ((p.N() & 1u) << 2) | ((p.C() & 1u) << 1) | (p.Z() & 1u);
 }
 
-template <class P> RISC_INLINE void TakeJump(uint32_t target, bool jr)
+template <class P> RISC_INLINE void TakeJump(P &p, uint32_t target, bool jr)
 {
-    P::RetireBeforeSlot();
-    uint32_t pc = P::Pc();
-    uint32_t word = P::FetchSlot(pc);
-    P::Pc() = pc + 2;
+    p.RetireBeforeSlot();
+    uint32_t pc = p.Pc();
+    uint32_t word = p.FetchSlot(pc);
+    p.Pc() = pc + 2;
     uint32_t op = word >> 10;
-    P::First() = (word >> 5) & 31;
-    P::Second() = word & 31;
-    P::EnterSlot(target, op, jr);
-    P::SlotNesting()++;
-    P::ExecSlot(op);
-    P::SlotNesting()--;
-    P::LeaveSlot(target, op, jr);
-    P::RetireAfterSlot();
+    p.SetFields(word);
+    p.EnterSlot(target, op, jr);
+    p.SlotNesting()++;
+    p.ExecSlot(op);
+    p.SlotNesting()--;
+    p.LeaveSlot(target, op, jr);
+    p.RetireAfterSlot();
 }
 
 // JR cc,n: relative to the address after the JR, n a 5-bit signed count of words.
-template <class P> RISC_INLINE void Jr()
+template <class P> RISC_INLINE void Jr(P &p)
 {
-    if (!P::Taken(P::Second()) || P::SlotNesting() >= kMaxSlotNesting)
+    if (!p.Taken(p.Second()) || p.SlotNesting() >= kMaxSlotNesting)
         return;
-    TakeJump<P>(P::Pc() + 2 * (uint32_t)sqtable[P::First()], true);
+    TakeJump(p, p.Pc() + 2 * (uint32_t)sqtable[p.First()], true);
 }
 
 // JUMP cc,(Rs): the target is read before the delay slot runs.
-template <class P> RISC_INLINE void Jump()
+template <class P> RISC_INLINE void Jump(P &p)
 {
-    if (!P::Taken(P::Second()) || P::SlotNesting() >= kMaxSlotNesting)
+    if (!p.Taken(p.Second()) || p.SlotNesting() >= kMaxSlotNesting)
         return;
-    TakeJump<P>(Rs<P>(), false);
+    TakeJump(p, Rs(p), false);
 }
 
-template <class P> RISC_INLINE void MovePc() { Rd<P>() = P::Pc() - 2; }
+template <class P> RISC_INLINE void MovePc(P &p) { Rd(p) = p.Pc() - 2; }
 
-template <class P> RISC_INLINE void Movei()
+template <class P> RISC_INLINE void Movei(P &p)
 {
-    uint32_t pc = P::Pc();
-    Rd<P>() = P::Immediate(pc);
-    P::Pc() = pc + 4;
+    uint32_t pc = p.Pc();
+    Rd(p) = p.Immediate(pc);
+    p.Pc() = pc + 4;
 }
 
 // MMULT: dot product of the bank-1 register vector starting at Rs (a low and
 // a high half per register) with the matrix words at MTXA, which walks inside
 // the first 4 KB of local RAM by a long (rows) or w longs (columns).
-template <class P> inline void Mmult()
+template <class P> RISC_INLINE void Mmult(P &p)
 {
-    const uint32_t mtxc = P::MatrixControl();
+    const uint32_t mtxc = p.MatrixControl();
     const uint32_t w = mtxc & 15;
     const uint32_t step = (mtxc & 0x10) ? 4 * w : 4;
-    const uint8_t *ram = P::Ram();
-    const uint32_t *bank1 = P::Bank1();
-    const uint32_t rs = P::First();
-    uint32_t off = P::MatrixPointer() & 0xFFC;
+    const uint8_t *ram = p.Ram();
+    const uint32_t *bank1 = p.Bank1();
+    const uint32_t rs = p.First();
+    uint32_t off = p.MatrixPointer() & 0xFFC;
     int64_t sum = 0;
     for (uint32_t i = 0; i < w; i++) {
         uint32_t x = bank1[(rs + (i >> 1)) & 31];  // past register 31 the vector wraps to register 0
@@ -97,8 +97,8 @@ template <class P> inline void Mmult()
         sum += (int32_t)(xs * m);
         off = (off + step) & 0xFFC;
     }
-    Store<P>((uint32_t)sum);
-    P::MatrixPointer() = off | P::kRamBase;
+    Store(p, (uint32_t)sum);
+    p.MatrixPointer() = off | P::kRamBase;
 }
 
 // Does the instruction write its destination (second field) without reading

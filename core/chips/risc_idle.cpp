@@ -488,13 +488,17 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
 
     int32_t now[64];
     Registers<kDsp>(now);
+    // Every register's step, the same in both iterations (one pass over all
+    // of them, which the compiler turns into vector code).
+    uint32_t differ = 0;
     for (int r = 0; r < 64; r++) {
         const uint32_t d1 = (uint32_t)s.idleProbeS1[r] - (uint32_t)s.idleProbeS0[r];
         const uint32_t d2 = (uint32_t)now[r] - (uint32_t)s.idleProbeS1[r];
-        if (d1 != d2)
-            return false;
+        differ |= d1 ^ d2;
         m->delta[r] = (int32_t)d1;
     }
+    if (differ != 0)
+        return false;
 
     // Current bank first for the analysis.
     const int cur = s.idleProbeBank ? 32 : 0, alt = 32 - cur;

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "blitter/blitter.h"
+#include "common/byteorder.h"
 #include "m68k/m68kinterface.h"
 
 #define JAG_MEMSPACE_SIZE 0xF20000
@@ -71,6 +73,29 @@ uint32_t JaguarReadLong(uint32_t address, uint32_t who);
 void JaguarWriteByte(uint32_t address, uint8_t data, uint32_t who);
 void JaguarWriteWord(uint32_t address, uint16_t data, uint32_t who);
 void JaguarWriteLong(uint32_t address, uint32_t data, uint32_t who);
+
+// The main-RAM part of JaguarReadLong and JaguarWriteLong, for a bus master
+// with a direct path there: true when the long was read or written, false
+// when the address is elsewhere or the blit memo has to see the access (the
+// accessors above then do it).
+inline bool JaguarReadLongRam(uint32_t address, uint32_t *value)
+{
+    const uint32_t p = address & 0xFFFFFF;
+    if ((p & 0x800000) != 0 || blitMemoRecording || blitMemoMode)
+        return false;
+    // Up to three bytes past the end of RAM land in the spare bytes after it.
+    *value = GetBE32(jagMemSpace + (p & (JAG_RAM_SIZE - 1)));
+    return true;
+}
+
+inline bool JaguarWriteLongRam(uint32_t address, uint32_t data)
+{
+    const uint32_t p = address & 0xFFFFFF;
+    if (p >= JAG_RAM_SIZE || blitMemoMode)
+        return false;
+    SetBE32(jagMemSpace + p, data);
+    return true;
+}
 uint32_t JaguarGetHandler(uint32_t vector);
 bool JaguarInterruptHandlerIsValid(uint32_t vector);
 

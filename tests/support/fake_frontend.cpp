@@ -101,9 +101,9 @@ template <class Definition> void KeepDefaults(const Definition *d, std::map<std:
 
 }  // namespace
 
-void PerfTally::Add(const retro_perf_counter *counter)
+void PerfTally::AddSlow(const retro_perf_counter *counter)
 {
-    size_t i = ((uintptr_t)counter >> 3) % kSlots;
+    size_t i = Home(counter);
     for (size_t probe = 0; probe < kSlots; probe++, i = (i + 1) % kSlots) {
         Slot &s = slots_[i];
         if (s.counter == counter && s.ident == counter->ident) {

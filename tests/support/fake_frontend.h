@@ -150,7 +150,16 @@ struct MemoryDescriptor
 class PerfTally
 {
 public:
-    void Add(const retro_perf_counter *counter);
+    // A counter is nearly always in its home slot.
+    void Add(const retro_perf_counter *counter)
+    {
+        Slot &s = slots_[Home(counter)];
+        if (s.counter == counter && s.ident == counter->ident) {
+            s.count++;
+            return;
+        }
+        AddSlow(counter);
+    }
     unsigned operator[](const std::string &ident) const;  // 0 when never called
     bool empty() const { return used_ == 0; }
     void clear();
@@ -162,7 +171,10 @@ private:
         const char *ident;
         unsigned count;
     };
+    void AddSlow(const retro_perf_counter *counter);
+
     static constexpr size_t kSlots = 64;
+    static size_t Home(const retro_perf_counter *counter) { return ((uintptr_t)counter >> 3) % kSlots; }
     Slot slots_[kSlots] = {};
     size_t used_ = 0;
     std::vector<Slot> overflow_;  // beyond half the table

@@ -3,7 +3,12 @@
 // transfers with G_HIDATA, and the pending load slot.
 #include "tests/core/chips/risc_exec_fixture.h"
 
+#include "blitter/blitter.h"
+#include "chips/tom.h"
+#include "machine/settings.h"
+
 #include <string>
+#include <vector>
 
 using namespace risctest;
 using jrisc::Program;
@@ -283,6 +288,52 @@ TEST_F(MemoryTest, Stores)
         EXPECT_EQ(memcmp(gpu.data(), gpu_ram_8, GPU_RAM_SIZE), 0) << "GPU RAM";
         EXPECT_EQ(memcmp(dsp.data(), dsp_ram_8, DSP_RAM_SIZE), 0) << "DSP RAM";
     }
+}
+
+// The loop reaches the blitter's registers on its own when a long only reads
+// or stores them; the register file, the value loaded, TOM's last requester
+// and the busy time charged end as through GPUWriteLong and GPUReadLong,
+// with and without busy time left, for every long of the window but B_CMD
+// (whose store launches: the blitter's own tests).
+TEST_F(MemoryTest, GpuLoopReachesTheBlitterRegistersAsItsBusAccessorsDo)
+{
+    cxs.blitterBusTiming = 1;
+    cxs.blitterTimingFull = 1;
+    for (uint32_t busy : {0u, 500u}) {
+        for (uint32_t o = 0; o <= BLITTER_WINDOW_LAST_LONG; o += 4) {
+            if (o == BLIT_B_CMD)
+                continue;
+            SCOPED_TRACE(testing::Message() << "busy " << busy << std::hex << ", offset $" << o);
+            const uint32_t a = BLITTER_WINDOW + o, v = 0x11223344u ^ (o * 0x01010101u);
+            auto reset = [&] {
+                for (uint32_t i = 0; i < BLITTER_RAM_SIZE; i++)
+                    blitter_ram[i] = Pattern(i);
+                BlitterTimingSetBusy(busy);
+                tomLastRequester = 0;
+                gpu_bus_stall = 0;
+            };
+            reset();
+            GPUWriteLong(a, v, WHO_GPU);
+            const uint32_t loaded = GPUReadLong(a, WHO_GPU);
+            const std::vector<uint8_t> regs(blitter_ram, blitter_ram + BLITTER_RAM_SIZE);
+            const uint32_t left = BlitterTimingGetBusy(), requester = tomLastRequester;
+
+            reset();
+            gpu_reg[1] = a;
+            gpu_reg[2] = v;
+            gpu_reg[3] = 0;
+            Program p(GPU_RAM_BASE + 0x800);
+            p.store(2, 1).load(1, 3);
+            Load<GpuRun>(p);
+            GpuRun::Run(2 + busy);
+            EXPECT_EQ(std::vector<uint8_t>(blitter_ram, blitter_ram + BLITTER_RAM_SIZE), regs);
+            EXPECT_EQ(gpu_reg[3], loaded);
+            EXPECT_EQ(BlitterTimingGetBusy(), left);
+            EXPECT_EQ(tomLastRequester, requester);
+        }
+    }
+    BlitterReset();
+    BlitterTimingSetBusy(0);
 }
 
 TEST_F(MemoryTest, GpuByteAndWordStoresAtTheEndOfLocalRamTakeTheBus)
