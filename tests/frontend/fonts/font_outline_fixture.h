@@ -240,15 +240,85 @@ inline std::string CffTable(uint32_t glyphs, int64_t charStringsAt = -1)
     return t;
 }
 
-// The tables of a CFF face for the code points (no glyf and loca).
-inline std::vector<Table> CffTables(const std::vector<uint32_t> &codepoints, int64_t charStringsAt = -1)
+// A CFF dict operand as a 5-byte integer, so offsets can be laid out
+// before they are known.
+inline void CffInt(std::string &out, uint32_t v)
+{
+    out += '\x1d';
+    Put32(out, v);
+}
+
+// A CFF index of the given entries with 2-byte offsets.
+inline std::string CffIndex(const std::vector<std::string> &entries)
+{
+    std::string t;
+    Put16(t, (uint32_t)entries.size());
+    if (entries.empty())
+        return t;
+    t += '\x02';
+    uint32_t offset = 1;
+    Put16(t, offset);
+    for (const std::string &e : entries)
+        Put16(t, offset += (uint32_t)e.size());
+    for (const std::string &e : entries)
+        t += e;
+    return t;
+}
+
+// A CID-keyed CFF table: one font dict whose private dict holds one local
+// subroutine ("100 0 rlineto return"), an FD select table of format 3, and
+// triangles drawn through that subroutine. `fdSelectAt` overrides where the
+// top dict says the FD select table is.
+inline std::string CidCffTable(uint32_t glyphs, int64_t fdSelectAt = -1)
+{
+    const std::string head = std::string("\x01\x00\x04\x01", 4) + CffIndex({"X"});
+    // Top dict: charstrings (17), FD array (12 36), FD select (12 37).
+    const size_t topDictSize = 5 + 1 + 5 + 2 + 5 + 2;
+    const uint32_t charStringsAt = (uint32_t)(head.size() + 2 + 1 + 4 + topDictSize + 2 + 2);
+    // "0 0 rmoveto", subroutine 0 (pushed as -107), "-50 100 rlineto endchar".
+    const std::string triangle = "\x8b\x8b\x15\x20\x0a\x59\xef\x05\x0e";
+    std::vector<std::string> charStrings = {"\x0e"};
+    for (uint32_t i = 1; i < glyphs; i++)
+        charStrings.push_back(triangle);
+    const std::string charStringIndex = CffIndex(charStrings);
+    const uint32_t selectAt = charStringsAt + (uint32_t)charStringIndex.size();
+    std::string select = "\x03";
+    Put16(select, 1);
+    Put16(select, 0);
+    select += '\0';
+    Put16(select, glyphs);
+    const uint32_t arrayAt = selectAt + (uint32_t)select.size();
+    const size_t fontDictSize = 5 + 5 + 1;
+    const uint32_t privateAt = arrayAt + (uint32_t)(2 + 1 + 4 + fontDictSize);
+    std::string privateDict;
+    CffInt(privateDict, 6); // the subroutines follow the 6-byte dict
+    privateDict += '\x13';
+    std::string fontDict;
+    CffInt(fontDict, (uint32_t)privateDict.size());
+    CffInt(fontDict, privateAt);
+    fontDict += '\x12';
+    std::string topDict;
+    CffInt(topDict, charStringsAt);
+    topDict += '\x11';
+    CffInt(topDict, arrayAt);
+    topDict += "\x0c\x24";
+    CffInt(topDict, fdSelectAt >= 0 ? (uint32_t)fdSelectAt : selectAt);
+    topDict += "\x0c\x25";
+    return head + CffIndex({topDict}) + CffIndex({}) + CffIndex({}) + charStringIndex + select +
+           CffIndex({fontDict}) + privateDict + CffIndex({"\xef\x8b\x05\x0b"});
+}
+
+// The tables of a CFF face for the code points (no glyf and loca), with the
+// given CFF table or a plain one.
+inline std::vector<Table> CffTables(const std::vector<uint32_t> &codepoints, int64_t charStringsAt = -1,
+                                    const std::string &cff = {})
 {
     const uint32_t glyphs = (uint32_t)codepoints.size() + 1;
     std::string hmtx;
     for (uint32_t i = 0; i < glyphs; i++)
         Put16(hmtx, 500), Put16(hmtx, 0);
     return {
-        {"CFF ", CffTable(glyphs, charStringsAt)},
+        {"CFF ", cff.empty() ? CffTable(glyphs, charStringsAt) : cff},
         {"cmap", CmapTable(codepoints)},
         {"head", HeadTable()},
         {"hhea", HheaTable(glyphs)},

@@ -97,14 +97,19 @@ std::vector<ValidateCase> ValidateCases()
     fontfix::Set32(later, lastRecord + 8, (uint32_t)good.size() + 1);
     cases.push_back({"a table starting past the end", later, 0, kValidateTruncatedOrDamaged});
 
-    cases.push_back({"no cmap", ValidateEdited([](std::vector<Table> &t) { fontfix::FindTable(t, "cmap")->tag = "cmaq"; }),
-                     0, kValidateNoUsable});
-    cases.push_back({"no head", ValidateEdited([](std::vector<Table> &t) { fontfix::FindTable(t, "head")->tag = "heae"; }),
-                     0, kValidateNoUsable});
+    cases.push_back({"no cmap",
+                     ValidateEdited([](std::vector<Table> &t) { fontfix::FindTable(t, "cmap")->tag = "cmaq"; }), 0,
+                     kValidateNoUsable});
+    cases.push_back({"no head",
+                     ValidateEdited([](std::vector<Table> &t) { fontfix::FindTable(t, "head")->tag = "heae"; }), 0,
+                     kValidateNoUsable});
     cases.push_back({"glyf without loca or CFF",
-                     ValidateEdited([](std::vector<Table> &t) { fontfix::DropTable(t, "loca"); }), 0, kValidateNoUsable});
+                     ValidateEdited([](std::vector<Table> &t) { fontfix::DropTable(t, "loca"); }), 0,
+                     kValidateNoUsable});
     cases.push_back({"a CFF font without glyf and loca", fontfix::SingleCffFont(fontfix::CffTables(ValidateLatin())), 0,
                      ""});
+    cases.push_back({"a CID-keyed CFF font",
+                     fontfix::SingleCffFont(fontfix::CffTables(ValidateLatin(), -1, fontfix::CidCffTable(3))), 0, ""});
     std::vector<Table> junkCff = fontfix::CffTables(ValidateLatin());
     fontfix::FindTable(junkCff, "CFF ")->data = std::string(40, '\x07');
     cases.push_back({"an unreadable CFF table", fontfix::SingleCffFont(junkCff), 0, kValidateUnsupported});
@@ -196,6 +201,9 @@ TEST(FontValidateData, StructuresLeadingOutsideTheFontAreRefused)
     cases.push_back({"a format 12 map with more groups than bytes", fontfix::SingleFont(groups), false});
     cases.push_back({"CFF charstrings past the end",
                      fontfix::SingleCffFont(fontfix::CffTables(ValidateLatin(), 0x00100000)), false});
+    cases.push_back({"a CID font's FD select table past the end",
+                     fontfix::SingleCffFont(
+                         fontfix::CffTables(ValidateLatin(), -1, fontfix::CidCffTable(3, 0x00100000)))});
     for (const GuardCase &c : cases) {
         EXPECT_EQ(ValidateMessage(c.bytes), kValidateUnsupported) << c.name;
         // The coverage check opens the face the same way and looks glyphs up,
