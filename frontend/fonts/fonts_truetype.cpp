@@ -376,7 +376,8 @@ bool TrueTypeFace::Impl::cffSafe(uint32_t cffStart)
             return !walk.bad;
         CffWalk::seek(b, (int)fdArray);
         dicts = walk.index(b);
-        select = CffWalk::range(b, (int)fdSelectAt, b.size - (int)fdSelectAt);
+        // The library subtracts the unsigned offset from the view's length.
+        select = CffWalk::range(b, (int)fdSelectAt, (int)((uint32_t)b.size - fdSelectAt));
     }
     CffWalk::seek(b, (int)charStrings);
     const CffView glyphs = walk.index(b);
