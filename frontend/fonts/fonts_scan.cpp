@@ -1,6 +1,7 @@
 #include "fonts/fonts_system.h"
 
 #include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_thread.h>
 
 #include <algorithm>
 #include <exception>
@@ -180,8 +181,13 @@ struct FontIndex::Scan {
         } catch (const std::exception &) {
             list = std::make_shared<const std::vector<SystemFont>>();
         }
-        std::lock_guard<std::mutex> lock(index->mutex);
-        index->fonts = std::move(list);
+        {
+            std::lock_guard<std::mutex> lock(index->mutex);
+            index->fonts = std::move(list);
+        }
+        // SDL keeps per-thread data (its error text) for threads it did not
+        // start until they hand it back.
+        SDL_CleanupTLS();
     }
 };
 
