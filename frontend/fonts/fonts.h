@@ -1,12 +1,14 @@
 // The interface font: the settings value with its ui.font. keys, choice ids
 // and command-line spec, and the font files the system and monospace families
-// and the symbol fallbacks are taken from on each operating system. Pure code
-// over the settings store and a host probe; no font file is opened here.
+// and the symbol fallbacks are taken from on each operating system, and the
+// checks, import and glyph coverage of font files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cx {
@@ -111,6 +113,42 @@ void noteRecent(Settings &s, const std::string &id);
 // The path of a custom font file in the folder (which ends in a separator),
 // or empty for a name that is empty or could leave the folder.
 std::string customPath(const std::string &folder, const std::string &name);
+
+// ---- Font validation, import and glyph coverage ----------------------------
+//
+// The checks a font file passes before the interface uses it; each refusal
+// comes with one sentence for the user in `error`, which is left alone on
+// success.
+
+// True when the bytes hold a TrueType or OpenType face (face `face` of a
+// collection) with outlines and the Latin letters the interface needs.
+bool validateFontData(const uint8_t *data, size_t size, int face, std::string &error);
+// The file's size is checked before anything is read, then its bytes with
+// validateFontData.
+bool validateFontFile(const std::string &path, int face, std::string &error);
+// A file name for the custom-font folder: letters, digits and " ()-._" kept,
+// every other byte "_", runs of dots made one, leading dots and blanks
+// dropped, at most 120 bytes, "font.ttf" when nothing is left.
+std::string safeFileName(const std::string &name);
+// Validates a font file and copies it into the folder (created when
+// missing) under safeFileName of its name, with ".ttf" added unless it has
+// a font extension; on success `name` receives the stored name.
+bool importCustomFont(const std::string &source, const std::string &folder, std::string &name, std::string &error);
+
+// The code points the interface draws, as inclusive (first, last) ranges.
+const std::vector<std::pair<uint32_t, uint32_t>> &requiredRanges();
+bool inRequiredRanges(uint32_t codepoint);
+// The code points of the text's multi-byte UTF-8 sequences, in order and
+// with repeats; malformed sequences are skipped and a sequence cut off by the
+// end of the text ends the walk.
+std::vector<uint32_t> nonAsciiCodepoints(const std::string &text);
+// True when the face has a glyph for every printable ASCII character of the
+// text other than the blank, and for each of its non-ASCII code points.
+bool dataCoversText(const uint8_t *data, size_t size, int face, const std::string &text);
+// The code points, in order and with repeats, that face `face` of the font
+// file has no glyph for; all of them when the file cannot be read, is larger
+// than 48 MB or does not open.
+std::vector<uint32_t> missingGlyphs(const std::string &path, int face, const std::vector<uint32_t> &codepoints);
 
 // A --font spec, "retro|system|mono[:SIZE]", "custom[:FILE|:SIZE]" or
 // "installed[:ID|:PATH|:SIZE]", applied to the settings; false, settings

@@ -192,6 +192,8 @@ void pickNames(const std::vector<uint8_t> &table, NamePick &pick)
     }
 }
 
+}  // namespace
+
 std::string foldAscii(const std::string &text)
 {
     std::string out = text;
@@ -200,8 +202,6 @@ std::string foldAscii(const std::string &text)
             c = (char)(c - 'A' + 'a');
     return out;
 }
-
-}  // namespace
 
 std::string SystemFont::id() const
 {

@@ -1,13 +1,19 @@
 // Installed font faces: the record of one face, the reader that fills it
 // from a TrueType or OpenType file or collection (header, table directory,
-// naming table and a few bytes of OS/2 and post; never glyph data), and the
-// face id "path|face" under which a face is kept in the settings.
+// naming table and a few bytes of OS/2 and post; never glyph data), the
+// face id "path|face" under which a face is kept in the settings, and the
+// scan of the system's font folders that one background thread runs once
+// per process.
 #pragma once
 
 #include "fonts/fonts.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cx {
@@ -42,6 +48,58 @@ const SystemFont *findSystemFont(const std::vector<SystemFont> &fonts, const std
 // The order of the installed-font list: family ignoring ASCII case, upright
 // before italic, lighter before heavier, then full name ignoring case.
 bool systemFontBefore(const SystemFont &a, const SystemFont &b);
+// The text with ASCII letters in lower case; other bytes unchanged.
+std::string foldAscii(const std::string &text);
+
+// ---- Installed fonts ------------------------------------------------------
+
+// The folders that hold installed fonts on `os`, each ending in "/", in the
+// order they are walked, without repeats. Environment variables come from
+// probe.env (all empty when it is unset).
+std::vector<std::string> systemFontDirs(Os os, const Probe &probe);
+// Every face of the font files found in the folders and their subfolders
+// (down to four levels, names in byte order, names beginning with "."
+// skipped, a folder's files before its subfolders), taking at most maxFiles
+// files; faces with the display name of an earlier face (ignoring ASCII
+// case) are dropped, the rest sorted by systemFontBefore.
+std::vector<SystemFont> scanFontDirs(const std::vector<std::string> &dirs, uint64_t maxFiles);
+
+using FontList = std::shared_ptr<const std::vector<SystemFont>>;
+
+// The installed-font list, scanned once on a thread of its own and then
+// published whole: readers see no list or the finished one, and share it
+// without copying. There is no cancellation; destruction waits for a scan
+// still running.
+class FontIndex
+{
+public:
+    FontIndex() = default;
+    ~FontIndex();
+    FontIndex(const FontIndex &) = delete;
+    FontIndex &operator=(const FontIndex &) = delete;
+
+    // Scans the folders that `dirs` names, on the first call only; later
+    // calls drop their function.
+    void start(std::function<std::vector<std::string>()> dirs);
+    // Whether the list has been published.
+    bool ready() const;
+    // The published list, or null before that.
+    FontList list() const;
+
+private:
+    struct Scan;
+
+    mutable std::mutex mutex;
+    std::thread worker;
+    bool started = false;
+    FontList fonts;
+};
+
+// The process-wide index over the host's font folders; safe to call every
+// frame: only the first systemFontsStart scans.
+void systemFontsStart();
+bool systemFontsReady();
+FontList systemFonts();
 
 }  // namespace fonts
 }  // namespace cx

@@ -1,0 +1,171 @@
+#include "fonts/fonts_system.h"
+#include "tests/frontend/fonts/font_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using cx::fonts::FontIndex;
+using cx::fonts::FontList;
+using Dirs = std::vector<std::string>;
+
+// Waits, without a deadline of its own, for the index to publish.
+void IndexWaitReady(const FontIndex &index)
+{
+    while (!index.ready())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A folder function that blocks until the test opens its gate.
+class IndexGate
+{
+public:
+    std::function<Dirs()> provider(Dirs dirs)
+    {
+        return [this, dirs] {
+            opened.wait();
+            calls++;
+            return dirs;
+        };
+    }
+    void open() { gate.set_value(); }
+
+    std::atomic<int> calls{0};
+
+private:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+};
+
+class FontIndexThreads : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        WriteFile(Path("a.ttf"), fontfix::SingleFont(fontfix::FamilyTables("Alpha")));
+        WriteFile(Path("b.ttf"), fontfix::SingleFont(fontfix::FamilyTables("Beta", "Bold")));
+    }
+};
+
+TEST_F(FontIndexThreads, NothingIsPublishedUntilTheScanEnds)
+{
+    FontIndex index;
+    EXPECT_FALSE(index.ready());
+    EXPECT_EQ(index.list(), nullptr);
+    IndexGate gate;
+    index.start(gate.provider({dir}));
+    // The worker is held inside the folder function.
+    EXPECT_FALSE(index.ready());
+    EXPECT_EQ(index.list(), nullptr);
+    gate.open();
+    IndexWaitReady(index);
+    const FontList list = index.list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].family, "Alpha");
+    EXPECT_EQ((*list)[1].fullName, "Beta Bold");
+    EXPECT_EQ(gate.calls.load(), 1);
+}
+
+TEST_F(FontIndexThreads, LaterStartsScanNothing)
+{
+    IndexGate first;
+    std::atomic<int> laterCalls{0};
+    auto later = [&laterCalls] {
+        laterCalls++;
+        return Dirs{};
+    };
+    FontList published;
+    {
+        FontIndex index;
+        index.start(first.provider({dir}));
+        index.start(later); // while the first scan runs
+        first.open();
+        IndexWaitReady(index);
+        published = index.list();
+        index.start(later); // after publication
+        EXPECT_EQ(index.list(), published);
+    } // joins the one worker
+    EXPECT_EQ(first.calls.load(), 1);
+    EXPECT_EQ(laterCalls.load(), 0);
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->size(), 2u);
+}
+
+TEST_F(FontIndexThreads, AnEmptyResultIsPublishedAsAnEmptyList)
+{
+    FontIndex none;
+    none.start([] { return Dirs{}; });
+    IndexWaitReady(none);
+    ASSERT_NE(none.list(), nullptr);
+    EXPECT_TRUE(none.list()->empty());
+
+    FontIndex missing;
+    missing.start([this] { return Dirs{Path("nowhere")}; });
+    IndexWaitReady(missing);
+    ASSERT_NE(missing.list(), nullptr);
+    EXPECT_TRUE(missing.list()->empty());
+
+    // A start without a folder function still ends with a list.
+    FontIndex unset;
+    unset.start(nullptr);
+    IndexWaitReady(unset);
+    ASSERT_NE(unset.list(), nullptr);
+    EXPECT_TRUE(unset.list()->empty());
+}
+
+TEST_F(FontIndexThreads, ReadersKeepTheirListAfterTheIndexIsGone)
+{
+    FontList kept;
+    {
+        FontIndex index;
+        index.start([this] { return Dirs{dir}; });
+        IndexWaitReady(index);
+        kept = index.list();
+    }
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->size(), 2u);
+}
+
+TEST_F(FontIndexThreads, DestructionWaitsForARunningScan)
+{
+    auto index = std::make_unique<FontIndex>();
+    IndexGate gate;
+    index->start(gate.provider({dir}));
+    std::atomic<bool> scanEndedFirst{false};
+    std::thread quitter([&] {
+        index.reset(); // blocks until the worker has finished
+        scanEndedFirst = gate.calls.load() == 1;
+    });
+    gate.open();
+    quitter.join();
+    EXPECT_TRUE(scanEndedFirst.load());
+}
+
+TEST(FontIndexSystemThreads, ProcessIndexListsDejaVuSans)
+{
+    cx::fonts::systemFontsStart();
+    while (!cx::fonts::systemFontsReady())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const FontList list = cx::fonts::systemFonts();
+    ASSERT_NE(list, nullptr);
+    // Starting again does not scan again: the same list stays published.
+    cx::fonts::systemFontsStart();
+    EXPECT_EQ(cx::fonts::systemFonts(), list);
+    if (fontfix::InstalledFont(cx::fonts::Role::Ui, "DejaVuSans.ttf").empty())
+        GTEST_SKIP() << "DejaVuSans.ttf is not installed (scripts/deps.sh installs fonts-dejavu-core)";
+    bool found = false;
+    for (const cx::fonts::SystemFont &f : *list)
+        found = found || (f.fullName == "DejaVu Sans" && f.family == "DejaVu Sans" && !f.italic && f.weight == 400);
+    EXPECT_TRUE(found) << list->size() << " faces listed";
+}
+
+}  // namespace
