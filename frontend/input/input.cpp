@@ -9,11 +9,6 @@ int32_t NavProfile::intentForButton(int32_t) const
     return 0;
 }
 
-bool HoldArbiter::withholds(int32_t, const Binding &) const
-{
-    return false;
-}
-
 void InputManager::init(Config &, const std::string &) {}
 
 void InputManager::setPadFilter(int32_t filter)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "input/core_input.h"
+#include "input/hold_arbiter.h"
 #include "input/remap.h"
 
 #include <SDL3/SDL_events.h>
@@ -26,13 +27,6 @@ class Config;
 struct NavProfile {
     // The navigation intent of a pad button; 0 for none.
     int32_t intentForButton(int32_t button) const;
-};
-
-class HoldArbiter
-{
-public:
-    // True when a hold binding keeps that input from the game now.
-    bool withholds(int32_t device, const Binding &binding) const;
 };
 
 // The shown flag of the controls overlay.
