@@ -1,6 +1,7 @@
 // BIOS-only boots while the emulation thread owns the core: the boot runs on
 // the thread, a halted game refuses bootBios even then, and the open road of
 // a BIOS-only session releases the halt instead.
+#include "tests/frontend/shell/app_thread_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -25,18 +26,7 @@ protected:
 
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
-        app.emu.realTimePriority = false;
-        app.startEmuThread();
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(app.emu.active()) << err;
+        StartHeadlessAppThread(app, Path("data"));
     }
 };
 

@@ -2,6 +2,7 @@
 // resetting and closing run as commands on that thread, a debugger halt is
 // no refusal there, and a core whose frame never returns cannot hold the
 // exit.
+#include "tests/frontend/shell/app_thread_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -37,18 +38,7 @@ protected:
     // nothing loaded yet.
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
-        app.emu.realTimePriority = false;
-        app.startEmuThread();
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(app.emu.active()) << err;
+        StartHeadlessAppThread(app, Path("data"));
     }
 };
 

@@ -3,6 +3,7 @@
 // taken out at once, later lines reach the listener that was there before,
 // nothing writes into the finished check, and that listener is back in
 // place afterwards.
+#include "tests/frontend/shell/app_thread_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -42,18 +43,7 @@ protected:
 
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
-        app.emu.realTimePriority = false;
-        app.startEmuThread();
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(app.emu.active()) << err;
+        StartHeadlessAppThread(app, Path("data"));
     }
 };
 

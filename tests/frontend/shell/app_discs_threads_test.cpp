@@ -1,6 +1,7 @@
 // Discs while the emulation thread owns the core: an add releases a halt of
 // the running thread instead of refusing, and a disc change whose follow-up
 // the debugger's halt stopped is followed at the next call.
+#include "tests/frontend/shell/app_thread_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -26,18 +27,7 @@ protected:
 
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
-        app.emu.realTimePriority = false;
-        app.startEmuThread();
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(app.emu.active()) << err;
+        StartHeadlessAppThread(app, Path("data"));
     }
 };
 

@@ -1,6 +1,7 @@
 // Save-state slots while the emulation thread owns the core: the state, its
 // frame and the thumbnail come from that thread, loads run there, and a
 // pending load waits for the thread's frame count to reach its mark.
+#include "tests/frontend/shell/app_thread_start.h"
 #include "shell/app.h"
 
 #include "host/png_read.h"
@@ -34,18 +35,7 @@ protected:
     // A headless App (frames run only when advanced) with the thread up.
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
-        app.emu.realTimePriority = false;
-        app.startEmuThread();
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(app.emu.active()) << err;
+        StartHeadlessAppThread(app, Path("data"));
     }
 };
 
