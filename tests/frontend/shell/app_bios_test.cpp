@@ -3,6 +3,7 @@
 // by role, the notices of a boot, what a BIOS-only session leaves alone, the
 // choice saved at once, the import's notices and the BIOS settings page. The
 // selection and the import are stand-ins here, scripted per test.
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "libretro/cx_frontend_ext.h"
@@ -37,15 +38,7 @@ protected:
     // A headless App on the test's data directory with its hooks wired.
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        testing::internal::GetCapturedStderr();
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
+        StartHeadlessApp(app, Path("data"));
     }
 
     static bool Boot(cx::App &app, int32_t role, const std::string &path)

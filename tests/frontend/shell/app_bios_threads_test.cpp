@@ -1,7 +1,7 @@
 // BIOS-only boots while the emulation thread owns the core: the boot runs on
 // the thread, a halted game refuses bootBios even then, and the open road of
 // a BIOS-only session releases the halt instead.
-#include "tests/frontend/shell/app_thread_start.h"
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"

@@ -2,6 +2,7 @@
 // dummy drivers: dropped and launched files, the open road and its failure,
 // option problems, the GDB stub flag, closing, resetting, reloading, the
 // restart refusals, the recent list, the BIOS files and the notice list.
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "shell/events.h"
@@ -37,15 +38,7 @@ protected:
     // A headless App on the test's data directory with its hooks wired.
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        testing::internal::GetCapturedStderr();
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
+        StartHeadlessApp(app, Path("data"));
     }
 
     // A dropped file routed as the event loop does.

@@ -2,7 +2,7 @@
 // resetting and closing run as commands on that thread, a debugger halt is
 // no refusal there, and a core whose frame never returns cannot hold the
 // exit.
-#include "tests/frontend/shell/app_thread_start.h"
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"

@@ -3,6 +3,7 @@
 // disc went missing, a recent list that does not begin with the playlist, a
 // state that cannot be written, a tray that will not close, an insert the
 // core never logged) and the log listener chain of the insert check.
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -39,24 +40,10 @@ protected:
 
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        testing::internal::GetCapturedStderr();
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
+        StartHeadlessApp(app, Path("data"));
     }
 
-    void Open(cx::App &app, const std::string &path)
-    {
-        testing::internal::CaptureStderr();
-        const bool opened = app.openContent(path);
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(opened) << err;
-    }
+    void Open(cx::App &app, const std::string &path) { OpenQuietly(app, path); }
 
     std::string Saga()
     {

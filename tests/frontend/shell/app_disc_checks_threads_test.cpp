@@ -3,7 +3,7 @@
 // taken out at once, later lines reach the listener that was there before,
 // nothing writes into the finished check, and that listener is back in
 // place afterwards.
-#include "tests/frontend/shell/app_thread_start.h"
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"

@@ -2,6 +2,7 @@
 // disc control (inline, no emulation thread): adding an image and the notice
 // its tray gives, the refusals, the add-disc event, the tray and disc
 // commands, and following a changed disc once.
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "desktop/desktop.h"
@@ -32,24 +33,10 @@ protected:
 
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        testing::internal::GetCapturedStderr();
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
+        StartHeadlessApp(app, Path("data"));
     }
 
-    void Open(cx::App &app, const std::string &path)
-    {
-        testing::internal::CaptureStderr();
-        const bool opened = app.openContent(path);
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(opened) << err;
-    }
+    void Open(cx::App &app, const std::string &path) { OpenQuietly(app, path); }
 
     static bool Add(cx::App &app, const std::string &path)
     {

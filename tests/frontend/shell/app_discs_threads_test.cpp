@@ -1,7 +1,7 @@
 // Discs while the emulation thread owns the core: an add releases a halt of
 // the running thread instead of refusing, and a disc change whose follow-up
 // the debugger's halt stopped is followed at the next call.
-#include "tests/frontend/shell/app_thread_start.h"
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"

@@ -1,6 +1,7 @@
 // The state launch events at application level with the scripted core: a
 // file opened with a state slot, a playlist opened on the disc of its state,
 // and events that carry nothing.
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "shell/events.h"
@@ -31,15 +32,7 @@ protected:
 
     void Start(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        testing::internal::GetCapturedStderr();
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
+        StartHeadlessApp(app, Path("data"));
     }
 
     static void Route(cx::App &app, uint32_t code, void *data1, int32_t slot)

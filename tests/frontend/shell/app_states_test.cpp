@@ -3,6 +3,7 @@
 // each state, the refusals and their notices, the automatic state written
 // when a game is left, pending loads, opening a game with a state and its
 // disc, and the offer to resume.
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "host/png_read.h"
@@ -54,13 +55,7 @@ protected:
         app.headless = headless;
     }
 
-    void Open(cx::App &app, const std::string &path)
-    {
-        testing::internal::CaptureStderr();
-        const bool opened = app.openContent(path);
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(opened) << err;
-    }
+    void Open(cx::App &app, const std::string &path) { OpenQuietly(app, path); }
 
     // One inline step of exactly one frame, as the loop makes it.
     static void Step(cx::App &app)

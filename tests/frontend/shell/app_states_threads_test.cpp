@@ -1,7 +1,7 @@
 // Save-state slots while the emulation thread owns the core: the state, its
 // frame and the thumbnail come from that thread, loads run there, and a
 // pending load waits for the thread's frame count to reach its mark.
-#include "tests/frontend/shell/app_thread_start.h"
+#include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
 #include "host/png_read.h"
