@@ -4,7 +4,7 @@ namespace cx {
 
 namespace {
 
-const char kNotBuilt[] = "the debugger is not available in this build";
+const char kDebuggerNotBuilt[] = "the debugger is not available in this build";
 
 }  // namespace
 
@@ -153,13 +153,13 @@ bool openDebugWindow(DebugSession &, const std::string &)
 
 bool parseBreakSpec(const std::string &, BreakSpec &, std::string &error)
 {
-    error = kNotBuilt;
+    error = kDebuggerNotBuilt;
     return false;
 }
 
 bool parseWatchSpec(const std::string &, WatchSpec &, std::string &error)
 {
-    error = kNotBuilt;
+    error = kDebuggerNotBuilt;
     return false;
 }
 

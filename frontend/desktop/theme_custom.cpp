@@ -4,6 +4,7 @@
 #include "desktop/theme_custom.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,16 +51,11 @@ Color opaque(Color c)
     return c | 0xFF000000u;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 std::string trimmed(const std::string &s, size_t begin, size_t end)
 {
-    while (begin < end && isBlank(s[begin]))
+    while (begin < end && text::isBlank(s[begin]))
         ++begin;
-    while (end > begin && isBlank(s[end - 1]))
+    while (end > begin && text::isBlank(s[end - 1]))
         --end;
     return s.substr(begin, end - begin);
 }
@@ -69,17 +65,6 @@ std::string quoted(const std::string &value)
     return value.substr(0, kQuotedBytes);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "#" and six hexadecimal digits of either case.
 bool parseColor(const std::string &value, Color &out)
 {
@@ -87,8 +72,8 @@ bool parseColor(const std::string &value, Color &out)
         return false;
     uint32_t bytes[3];
     for (int i = 0; i < 3; ++i) {
-        const int hi = hexDigit(value[1 + 2 * i]);
-        const int lo = hexDigit(value[2 + 2 * i]);
+        const int hi = text::hexDigit(value[1 + 2 * i]);
+        const int lo = text::hexDigit(value[2 + 2 * i]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = (uint32_t)(hi * 16 + lo);

@@ -1,4 +1,5 @@
 #include "fonts/fonts_system.h"
+#include "host/text_util.h"
 
 #include <SDL3/SDL_iostream.h>
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int64_t kMinFileSize = 256;
 constexpr int64_t kMaxFileSize = 48 * 1024 * 1024;
 constexpr uint32_t kMaxFaces = 64;
-constexpr uint32_t kMaxTables = 64;
+constexpr uint32_t kSystemFontMaxTables = 64;
 constexpr uint32_t kMinNameTable = 6;
 constexpr uint32_t kMaxNameTable = 1024 * 1024;
 constexpr int kMaxFaceId = 1023;
@@ -90,25 +91,6 @@ int slotOf(uint16_t nameId)
     return -1;
 }
 
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += (char)cp;
-    } else if (cp < 0x800) {
-        out += (char)(0xC0 | cp >> 6);
-        out += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += (char)(0xE0 | cp >> 12);
-        out += (char)(0x80 | (cp >> 6 & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else {
-        out += (char)(0xF0 | cp >> 18);
-        out += (char)(0x80 | (cp >> 12 & 0x3F));
-        out += (char)(0x80 | (cp >> 6 & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    }
-}
-
 // Printable ASCII only: the other single-byte encodings are not worth a
 // table for a font's name.
 std::string decodeSingleBytes(const uint8_t *p, size_t n)
@@ -135,11 +117,11 @@ std::string decodeUtf16be(const uint8_t *p, size_t n)
             const uint32_t low = be16(p + i);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 i += 2;
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                text::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 continue;
             }
         }
-        appendUtf8(out, unit);
+        text::appendUtf8(out, unit);
     }
     return out;
 }
@@ -245,7 +227,7 @@ bool readFaceInfo(const std::string &path, int face, SystemFont &out, int *faceC
 
     const bool sfnt = be32(offsetTable) == 0x00010000 || tagIs(offsetTable, "OTTO") || tagIs(offsetTable, "true");
     const uint32_t tables = be16(offsetTable + 4);
-    if (!sfnt || tables < 1 || tables > kMaxTables)
+    if (!sfnt || tables < 1 || tables > kSystemFontMaxTables)
         return false;
 
     std::vector<uint8_t> directory(tables * 16);

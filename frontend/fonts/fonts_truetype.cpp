@@ -30,7 +30,7 @@ namespace {
 // most about 512 KiB (16-bit counts times small record sizes), so a checked
 // offset plus any such read stays inside the copy.
 constexpr size_t kReadSlack = 1024 * 1024;
-constexpr uint32_t kMaxTables = 256;
+constexpr uint32_t kFaceMaxTables = 256;
 // Composite glyphs: how deep components may nest and how many a glyph may
 // expand to in all; stb_truetype itself follows them without limit.
 constexpr int kMaxComponentDepth = 16;
@@ -276,7 +276,7 @@ DirectoryCheck checkTableDirectory(const uint8_t *data, size_t size, uint32_t of
     if ((uint64_t)offset + 12 > size)
         return DirectoryCheck::Truncated;
     const uint32_t count = rd16(data + offset + 4);
-    if (count < 1 || count > kMaxTables || (uint64_t)offset + 12 + 16 * (uint64_t)count > size)
+    if (count < 1 || count > kFaceMaxTables || (uint64_t)offset + 12 + 16 * (uint64_t)count > size)
         return DirectoryCheck::Damaged;
     FontTables found;
     for (uint32_t i = 0; i < count; i++) {

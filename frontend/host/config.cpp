@@ -1,6 +1,7 @@
 #include "host/config.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +12,6 @@ namespace cx {
 namespace {
 
 const char kHeader[] = "# Corvane settings\n";
-
-bool isBlank(char c)
-{
-    return c == '\t' || c == '\r' || c == ' ';
-}
 
 bool isLineBreakOrNul(char c)
 {
@@ -46,9 +42,9 @@ bool hasLineBreakOrNul(const std::string &value)
 std::string trim(std::string_view text)
 {
     size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (begin < end && text::isBlank(text[begin]))
         begin++;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end > begin && text::isBlank(text[end - 1]))
         end--;
     return std::string(text.substr(begin, end - begin));
 }

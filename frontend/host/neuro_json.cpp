@@ -1,4 +1,5 @@
 #include "host/neuro_json.h"
+#include "host/text_util.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,36 +18,6 @@ bool isWhitespace(char c)
 bool isNumberByte(char c)
 {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += (char)cp;
-    } else if (cp < 0x800) {
-        out += (char)(0xC0 | (cp >> 6));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += (char)(0xE0 | (cp >> 12));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else {
-        out += (char)(0xF0 | (cp >> 18));
-        out += (char)(0x80 | ((cp >> 12) & 0x3F));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    }
 }
 
 const uint32_t kReplacement = 0xFFFD;
@@ -412,7 +383,7 @@ bool JsonParser::unit(uint32_t &out)
         return fail("short \\u escape");
     out = 0;
     for (int i = 0; i < 4; i++) {
-        const int d = hexDigit(text[pos++]);
+        const int d = text::hexDigit(text[pos++]);
         if (d < 0)
             return fail("bad \\u escape");
         out = out << 4 | (uint32_t)d;
@@ -465,17 +436,17 @@ bool JsonParser::string(std::string &out)
                     if (!unit(v))
                         return false;
                     if (isLowSurrogate(v)) {
-                        appendUtf8(out, 0x10000 + (u - 0xD800) * 0x400 + (v - 0xDC00));
+                        text::appendUtf8(out, 0x10000 + (u - 0xD800) * 0x400 + (v - 0xDC00));
                         break;
                     }
-                    appendUtf8(out, kReplacement);
+                    text::appendUtf8(out, kReplacement);
                     u = v;
                     continue;
                 }
-                appendUtf8(out, kReplacement);
+                text::appendUtf8(out, kReplacement);
                 break;
             }
-            appendUtf8(out, isLowSurrogate(u) ? kReplacement : u);
+            text::appendUtf8(out, isLowSurrogate(u) ? kReplacement : u);
             break;
         }
     }

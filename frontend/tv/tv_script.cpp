@@ -10,7 +10,7 @@ namespace cx {
 
 namespace {
 
-const char kNotBuilt[] = "--tv-test-script: TV mode is not available in this build\n";
+const char kTvScriptNotBuilt[] = "--tv-test-script: TV mode is not available in this build\n";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ int App::runTvScript(const CliArgs &args)
 {
     if (args.tvTestScript.empty())
         return 0;
-    fputs(kNotBuilt, stderr);
+    fputs(kTvScriptNotBuilt, stderr);
     return 2;
 }
 
@@ -26,7 +26,7 @@ bool App::tvScriptBegin(const CliArgs &args, bool)
 {
     if (args.tvTestScript.empty())
         return true;
-    fputs(kNotBuilt, stderr);
+    fputs(kTvScriptNotBuilt, stderr);
     return false;
 }
 
