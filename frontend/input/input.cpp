@@ -84,11 +84,6 @@ bool tvMoreSettingsHandleEvent(App &, const SDL_Event &, uint64_t)
     return false;
 }
 
-std::string contentIdentity(const std::string &)
-{
-    return {};
-}
-
 void applyPortDevices(App &) {}
 
 void controlsOverlayOnLoad(App &) {}

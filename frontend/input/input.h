@@ -84,8 +84,6 @@ bool deskPadHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
 void deskPadBeforeNewFrame(App &app);
 bool deskPadActive(App &app);
 bool tvMoreSettingsHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
-// "disc-" + slug of the stem for disc images, else "crc32-" + the file's CRC.
-std::string contentIdentity(const std::string &path);
 void applyPortDevices(App &app);
 void controlsOverlayOnLoad(App &app);
 // The controls cheat sheet as plain text; empty while no bindings exist.
