@@ -60,11 +60,6 @@ void InputManager::setContent(const std::string &id)
     contentId = id;
 }
 
-bool lockedCoreOptionFor(const std::string &, std::string &, bool, bool)
-{
-    return false;
-}
-
 void inputFrame(App &) {}
 
 bool deskPadHandleEvent(App &, const SDL_Event &, uint64_t)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "input/core_input.h"
+#include "input/devices.h"
 #include "input/hold_arbiter.h"
 #include "input/remap.h"
 
@@ -39,7 +40,6 @@ class InputManager
 public:
     std::function<void(const std::string &)> onMessage;
     bool stickDpad = true;       // the left stick also drives the d-pad
-    bool portFlags[2] = {false, false}; // per-port flags of lockedCoreOptionFor
     bool imguiWantsKeyboard = false;
     HoldArbiter holds;
     CoreInput coreInput;         // this frame's input for the core, rebuilt by poll
@@ -76,9 +76,6 @@ public:
     bool active = false;
 };
 
-// True (and the value written) for a core option the application forces;
-// false for every other key.
-bool lockedCoreOptionFor(const std::string &key, std::string &value, bool portFlagA, bool portFlagB);
 void inputFrame(App &app);
 bool deskPadHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
 void deskPadBeforeNewFrame(App &app);
