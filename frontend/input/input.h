@@ -2,7 +2,9 @@
 // the core queries (core_input.h, with the hand-over of that state to the
 // emulation thread), and the desktop's gamepad navigation. The controls and
 // the text of bindings are in remap.h, the built-in profiles and their
-// evaluation in profile.h, the user's binding layers in binding_store.h.
+// evaluation in profile.h, the user's binding layers in binding_store.h,
+// port devices, player slots, device tuning and the held core options in
+// devices.h, pad families and menu-navigation maps in pad_profile.h.
 // The manager does not read devices through them yet, and the overlays are
 // not in this build: no pad is read and no control is pressed by the user.
 #pragma once
@@ -10,6 +12,7 @@
 #include "input/core_input.h"
 #include "input/devices.h"
 #include "input/hold_arbiter.h"
+#include "input/pad_profile.h"
 #include "input/remap.h"
 
 #include <SDL3/SDL_events.h>
@@ -23,12 +26,6 @@ namespace cx {
 
 class App;
 class Config;
-
-// Gamepad navigation profile of one pad.
-struct NavProfile {
-    // The navigation intent of a pad button; 0 for none.
-    int32_t intentForButton(int32_t button) const;
-};
 
 // The shown flag of the controls overlay.
 struct ControlsOverlayState {
@@ -58,7 +55,9 @@ public:
     bool handleEvent(const SDL_Event &event);
     // The libretro key code of a scancode; 0 when there is none.
     uint32_t retroKey(SDL_Scancode scancode) const;
-    NavProfile navProfile(SDL_JoystickID id) const;
+    // The navigation map of the open pad with that id; without one, a
+    // default Xbox-layout map shared by every caller.
+    const NavProfile &navProfile(SDL_JoystickID id) const;
     void clearHolds();
     // The content id for per-game bindings; empty for no game.
     void setContent(const std::string &id);
