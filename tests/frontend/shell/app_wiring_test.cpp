@@ -204,6 +204,35 @@ TEST_F(AppWiring, HardcoreForTheNextGameLocksTheGdbStubOff)
     }
 }
 
+TEST_F(AppWiring, TheLockCallbackHoldsTheInputOptionsWithTheProControllerFlags)
+{
+    struct Case {
+        bool pro1, pro2;
+        std::string key;
+        bool locked;
+        std::string value;
+    };
+    const Case cases[] = {
+        {false, false, "corvane_p1_device", true, "auto"},
+        {true, false, "corvane_p1_device", true, "pad_pro"},
+        {true, false, "corvane_p2_device", true, "auto"},
+        {false, true, "corvane_p2_device", true, "pad_pro"},
+        {false, false, "corvane_alt_inputs", true, "disabled"},
+        {false, false, "corvane_p2_retropad_b", true, ""},
+        {true, true, "corvane_mouse_sensitivity", false, ""},
+    };
+    cx::App app;
+    Start(app);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        app.proPort[0] = c.pro1;
+        app.proPort[1] = c.pro2;
+        std::string value;
+        EXPECT_EQ(app.host.lockPolicy(c.key, value), c.locked);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST_F(AppWiring, UserOptionChangesReachTheSettingsStore)
 {
     cx::App app;
