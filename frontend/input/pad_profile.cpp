@@ -32,9 +32,16 @@ struct PadNavIntentRow {
 
 // Intents 5 to 14. The words are settings keys: never rename one.
 constexpr PadNavIntentRow kPadNavIntents[kNavIntentCount] = {
-    {"confirm", "Confirm"},  {"back", "Back"},       {"menu", "Tile menu"},      {"favorite", "Favorite"},
-    {"start", "Start"},      {"tabprev", "Previous tab"}, {"tabnext", "Next tab"}, {"pageprev", "Previous letter"},
-    {"pagenext", "Next letter"}, {"search", "Search"},
+    {"confirm", "Confirm"},
+    {"back", "Back"},
+    {"menu", "Tile menu"},
+    {"favorite", "Favorite"},
+    {"start", "Start"},
+    {"tabprev", "Previous tab"},
+    {"tabnext", "Next tab"},
+    {"pageprev", "Previous letter"},
+    {"pagenext", "Next letter"},
+    {"search", "Search"},
 };
 
 struct PadFamilyRow {

@@ -188,10 +188,11 @@ TEST_F(AppWiring, HardcoreForTheNextGameLocksTheGdbStubOff)
         bool locked;
         std::string value;
     };
+    // An option that is not held comes back without a value.
     const Case cases[] = {
         {true, "corvane_gdb_stub", true, "disabled"},
-        {false, "corvane_gdb_stub", false, "enabled"},
-        {true, "corvane_region", false, "enabled"},
+        {false, "corvane_gdb_stub", false, ""},
+        {true, "corvane_region", false, ""},
     };
     cx::App app;
     Start(app);
