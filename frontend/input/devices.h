@@ -1,7 +1,9 @@
 // The console's port devices and player slots: the twelve device kinds with
 // their names and libretro ids, the stored device of each port, the eight
-// player slots with the stored choice of who plays each, and the rule that
-// hands the connected gamepads and the keyboard to the active slots.
+// player slots with the stored choice of who plays each, the rule that
+// hands the connected gamepads and the keyboard to the active slots, the
+// tuning of mice, rotary, sticks and light gun, and the core options that
+// these settings replace and the application therefore holds.
 //
 // Ports are numbered 0 (console port 1) and 1 (port 2); slots 0 to 7: slot 0
 // is port 1's pad (socket 1 of a Team Tap there), slot 1 port 2's, slots 2-4
@@ -12,6 +14,7 @@
 //
 //   input.port.<port>   libretro device id (decimal); negative means not set
 //   input.slot.<slot>   "auto", "none", "kb" or "pad:<GUID>#<n>"
+//   input.dev.<name>    one field of the device tuning (DeviceSettings)
 //
 // The older global key "port.<port>" is still read as the last fallback.
 // Pure functions over the settings store: none keeps state, talks to SDL or
@@ -148,5 +151,66 @@ struct SlotAssignment {
 // automatic slots in slot order. Inactive slots reserve nothing.
 SlotAssignment assignSlots(const std::array<SlotSource, kPlayerSlotCount> &sources, const SlotFlags &active,
                            const std::vector<std::string> &padGuids, unsigned keyboardSlot);
+
+// ---------------------------------------------------------------------------
+// Device tuning and the core options the application holds (device_tuning.cpp)
+
+// The tuning of pointer-like devices for one game. The field names are the
+// last part of their settings keys: "input.dev.<name>" for every game,
+// "input.game.<content id>.dev.<name>" for one.
+struct DeviceSettings {
+    float mouse_speed = 1.0f;  // host mouse motion multiplier, 0.05..16
+    float rotary_speed = 1.0f; // rotary spin multiplier, 0.05..16
+    float stick_speed = 1.0f;  // pointer speed from a stick or keys, 0.05..16
+    int32_t deadzone = 10;     // stick dead zone in percent, 0..60
+    int32_t mouse_port = -1;   // -1 automatic, 0 port 1, 1 port 2
+    int32_t gun_source = 0;    // 0 automatic, 1 mouse only, 2 stick or keys only
+
+    // The global tuning with the game's values over it field by field (an
+    // empty gameId: the global tuning), every value clamped into its range.
+    static DeviceSettings load(const Config &config, const std::string &gameId);
+    // Whether the scope's key of a field is stored, whatever its value.
+    static bool defined(const Config &config, const std::string &gameId, const std::string &name);
+    static void set(Config &config, const std::string &gameId, const std::string &name, const std::string &value);
+    static void clear(Config &config, const std::string &gameId, const std::string &name);
+};
+
+// The drawn game picture in window pixels, origin top left.
+struct PicRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+};
+
+// What decides whether the window holds the mouse in relative mode.
+struct CaptureInputs {
+    bool mouseDevice = false;   // the mouse port holds a mouse or the rotary (kinds 2-5)
+    bool windowFocused = false;
+    bool gameRunning = false;   // loaded, not paused, not halted by the debugger
+    bool uiOpen = false;        // a window, popup or the TV menu is open, or the pointer is over the interface
+    bool userReleased = false;  // Esc or F10 released the mouse and it was not taken again
+};
+
+// The port (0 or 1) the host mouse drives: the preferred port when it holds
+// a pointer kind (the mice, the rotary or the light gun), else the first
+// port that does; -1 when neither does.
+int resolveMousePort(const std::array<DevKind, kConsolePortCount> &kinds, int preference);
+bool wantRelativeMouse(const CaptureInputs &inputs);
+// The light-gun coordinates (-32767 left or top .. 32767 right or bottom) of
+// a window point, clamped to the picture's edges; true when the point lies
+// on the picture. A picture without area gives (0, 0) and false.
+bool gunCoords(const PicRect &rect, float x, float y, int &gunX, int &gunY);
+// The window point of light-gun coordinates.
+void gunToPointer(const PicRect &rect, int gunX, int gunY, float &x, float &y);
+
+// True, with the held value, for a core option the application's own input
+// settings replace: "corvane_alt_inputs" and the ports' "numpad_to_kb"
+// ("disabled"), "device" ("pad_pro" on a port with the Pro Controller, else
+// "auto") and "retropad_*" rows (an empty value, which the core host takes as
+// the option's default). pro[p]: port p holds the Pro Controller.
+bool lockedCoreOptionFor(const std::string &key, std::string &value, const std::array<bool, kConsolePortCount> &pro);
+// The same with no Pro Controller on either port.
+bool lockedCoreOption(const std::string &key, std::string &value);
 
 }  // namespace cx

@@ -4,11 +4,6 @@
 
 namespace cx {
 
-int32_t NavProfile::intentForButton(int32_t) const
-{
-    return 0;
-}
-
 void InputManager::init(Config &, const std::string &) {}
 
 void InputManager::setPadFilter(int32_t filter)
@@ -48,9 +43,11 @@ uint32_t InputManager::retroKey(SDL_Scancode) const
     return 0;
 }
 
-NavProfile InputManager::navProfile(SDL_JoystickID) const
+const NavProfile &InputManager::navProfile(SDL_JoystickID) const
 {
-    return {};
+    // No pad is opened in this build yet: every id gets the shared default.
+    static const NavProfile fallback = familyNavProfile(PadFamily::Xbox);
+    return fallback;
 }
 
 void InputManager::clearHolds() {}
@@ -58,11 +55,6 @@ void InputManager::clearHolds() {}
 void InputManager::setContent(const std::string &id)
 {
     contentId = id;
-}
-
-bool lockedCoreOptionFor(const std::string &, std::string &, bool, bool)
-{
-    return false;
 }
 
 void inputFrame(App &) {}
@@ -82,11 +74,6 @@ bool deskPadActive(App &)
 bool tvMoreSettingsHandleEvent(App &, const SDL_Event &, uint64_t)
 {
     return false;
-}
-
-std::string contentIdentity(const std::string &)
-{
-    return {};
 }
 
 void applyPortDevices(App &) {}

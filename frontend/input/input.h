@@ -2,13 +2,17 @@
 // the core queries (core_input.h, with the hand-over of that state to the
 // emulation thread), and the desktop's gamepad navigation. The controls and
 // the text of bindings are in remap.h, the built-in profiles and their
-// evaluation in profile.h, the user's binding layers in binding_store.h.
+// evaluation in profile.h, the user's binding layers in binding_store.h,
+// port devices, player slots, device tuning and the held core options in
+// devices.h, pad families and menu-navigation maps in pad_profile.h.
 // The manager does not read devices through them yet, and the overlays are
 // not in this build: no pad is read and no control is pressed by the user.
 #pragma once
 
 #include "input/core_input.h"
+#include "input/devices.h"
 #include "input/hold_arbiter.h"
+#include "input/pad_profile.h"
 #include "input/remap.h"
 
 #include <SDL3/SDL_events.h>
@@ -23,12 +27,6 @@ namespace cx {
 class App;
 class Config;
 
-// Gamepad navigation profile of one pad.
-struct NavProfile {
-    // The navigation intent of a pad button; 0 for none.
-    int32_t intentForButton(int32_t button) const;
-};
-
 // The shown flag of the controls overlay.
 struct ControlsOverlayState {
     bool shown = false;
@@ -39,7 +37,6 @@ class InputManager
 public:
     std::function<void(const std::string &)> onMessage;
     bool stickDpad = true;       // the left stick also drives the d-pad
-    bool portFlags[2] = {false, false}; // per-port flags of lockedCoreOptionFor
     bool imguiWantsKeyboard = false;
     HoldArbiter holds;
     CoreInput coreInput;         // this frame's input for the core, rebuilt by poll
@@ -58,7 +55,9 @@ public:
     bool handleEvent(const SDL_Event &event);
     // The libretro key code of a scancode; 0 when there is none.
     uint32_t retroKey(SDL_Scancode scancode) const;
-    NavProfile navProfile(SDL_JoystickID id) const;
+    // The navigation map of the open pad with that id; without one, a
+    // default Xbox-layout map shared by every caller.
+    const NavProfile &navProfile(SDL_JoystickID id) const;
     void clearHolds();
     // The content id for per-game bindings; empty for no game.
     void setContent(const std::string &id);
@@ -76,16 +75,11 @@ public:
     bool active = false;
 };
 
-// True (and the value written) for a core option the application forces;
-// false for every other key.
-bool lockedCoreOptionFor(const std::string &key, std::string &value, bool portFlagA, bool portFlagB);
 void inputFrame(App &app);
 bool deskPadHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
 void deskPadBeforeNewFrame(App &app);
 bool deskPadActive(App &app);
 bool tvMoreSettingsHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
-// "disc-" + slug of the stem for disc images, else "crc32-" + the file's CRC.
-std::string contentIdentity(const std::string &path);
 void applyPortDevices(App &app);
 void controlsOverlayOnLoad(App &app);
 // The controls cheat sheet as plain text; empty while no bindings exist.

@@ -1,10 +1,12 @@
 // The vocabulary of the input mapper: the console controls a host input can
 // be bound to, the set of active controls, one binding of a key, gamepad
 // button or gamepad axis to a control with its settings-file text and its
-// name in the interface, and where a resolved binding came from. Plain data
-// and pure functions; host codes are SDL3's scancodes, buttons and axes.
+// name in the interface, where a resolved binding came from, and the content
+// id that keys per-game settings. Plain data and pure functions; host codes
+// are SDL3's scancodes, buttons and axes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -127,5 +129,20 @@ enum class Source : uint8_t { Default, Global, GlobalPad, Game, GamePad };
 // "default", "global", "global, this controller", "this game",
 // "this game, this controller"; "" for any other value.
 const char *sourceLabel(Source s);
+
+// Content identity (content_identity.cpp): the id that keys a game's own
+// input settings, "input.game.<id>.". It never holds a ".".
+
+// The standard CRC-32 (zlib's); 0 for an empty range.
+uint32_t crc32Bytes(const uint8_t *data, size_t size);
+// "crc32-" + 8 lower-case hex digits of the image without a detected
+// 512-byte header (the header rule is the core's own); "" for no bytes.
+std::string cartIdentity(const uint8_t *data, size_t size);
+// Disc images and playlists (cue, cdi, chd, m3u): "disc-" + a slug of the
+// file name's letters and digits; "" when it has none. Any other file: the
+// cartIdentity of its contents when it is a regular file of 1 byte to
+// 64 MiB; "" otherwise (also when it cannot be read), without reading a
+// larger file or opening one that is no regular file.
+std::string contentIdentity(const std::string &path);
 
 }  // namespace cx

@@ -483,6 +483,10 @@ public:
 
     // Input hand-over to the core and its latency measure.
     CoreInput emuInput;               // the emulation thread's copy
+    // Per console port, whether it holds the Pro Controller: written by the
+    // port-device step, read by the core host's lock callback on the
+    // emulation thread.
+    std::atomic<bool> proPort[kConsolePortCount] = {false, false};
     uint64_t inputPublishNs = 0;      // under inputHandOver.mutex; 0 when none waits
     uint64_t pendingKeyNs = 0;        // first key event since the last inline poll
     uint64_t inputToPresentNs = 0;    // a key event waiting to be seen on screen

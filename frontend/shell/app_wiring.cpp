@@ -100,7 +100,7 @@ void App::wireHost()
             value = "disabled";
             return true;
         }
-        return lockedCoreOptionFor(key, value, app->input.portFlags[0], app->input.portFlags[1]);
+        return lockedCoreOptionFor(key, value, {app->proPort[0].load(), app->proPort[1].load()});
     };
     host.inputState = [app](unsigned port, unsigned device, unsigned index, unsigned id) -> int16_t {
         if (app->host.ownerSet())

@@ -293,6 +293,24 @@ TEST_F(AppContent, ClosingEndsTheSessionAndNothingElse)
     EXPECT_EQ(app.settings.recent.size(), 1u) << "closing does not change the recent list";
 }
 
+TEST_F(AppContent, AnOpenedCartridgeIsKnownByItsContentsForItsInputSettings)
+{
+    cx::App app;
+    Start(app);
+    testing::internal::CaptureStderr();
+    const std::string bytes = "JAGUAR";
+    ASSERT_TRUE(app.openContent(cartridge("game.j64", bytes)));
+    const std::string id = app.input.contentId;
+    EXPECT_EQ(id, cx::cartIdentity(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()));
+    EXPECT_EQ(id.rfind("crc32-", 0), 0u) << id;
+    // Another name, the same game and so the same settings.
+    ASSERT_TRUE(app.openContent(cartridge("renamed.j64", bytes)));
+    EXPECT_EQ(app.input.contentId, id);
+    ASSERT_TRUE(app.openContent(cartridge("other.j64", "JAGUAR!")));
+    EXPECT_NE(app.input.contentId, id);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(AppContent, ResettingRunsOnlyWithAGame)
 {
     cx::App app;

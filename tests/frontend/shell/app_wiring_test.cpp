@@ -188,10 +188,11 @@ TEST_F(AppWiring, HardcoreForTheNextGameLocksTheGdbStubOff)
         bool locked;
         std::string value;
     };
+    // An option that is not held comes back without a value.
     const Case cases[] = {
         {true, "corvane_gdb_stub", true, "disabled"},
-        {false, "corvane_gdb_stub", false, "enabled"},
-        {true, "corvane_region", false, "enabled"},
+        {false, "corvane_gdb_stub", false, ""},
+        {true, "corvane_region", false, ""},
     };
     cx::App app;
     Start(app);
@@ -199,6 +200,35 @@ TEST_F(AppWiring, HardcoreForTheNextGameLocksTheGdbStubOff)
         SCOPED_TRACE(c.key + (c.hardcore ? " hardcore" : ""));
         app.hardcoreNextGame = c.hardcore;
         std::string value = "enabled";
+        EXPECT_EQ(app.host.lockPolicy(c.key, value), c.locked);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(AppWiring, TheLockCallbackHoldsTheInputOptionsWithTheProControllerFlags)
+{
+    struct Case {
+        bool pro1, pro2;
+        std::string key;
+        bool locked;
+        std::string value;
+    };
+    const Case cases[] = {
+        {false, false, "corvane_p1_device", true, "auto"},
+        {true, false, "corvane_p1_device", true, "pad_pro"},
+        {true, false, "corvane_p2_device", true, "auto"},
+        {false, true, "corvane_p2_device", true, "pad_pro"},
+        {false, false, "corvane_alt_inputs", true, "disabled"},
+        {false, false, "corvane_p2_retropad_b", true, ""},
+        {true, true, "corvane_mouse_sensitivity", false, ""},
+    };
+    cx::App app;
+    Start(app);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        app.proPort[0] = c.pro1;
+        app.proPort[1] = c.pro2;
+        std::string value;
         EXPECT_EQ(app.host.lockPolicy(c.key, value), c.locked);
         EXPECT_EQ(value, c.value);
     }
