@@ -53,6 +53,11 @@ NavProfile InputManager::navProfile(SDL_JoystickID) const
     return {};
 }
 
+bool InputManager::capturingBinding() const
+{
+    return false;
+}
+
 void InputManager::clearHolds() {}
 
 void InputManager::setContent(const std::string &id)
