@@ -50,6 +50,11 @@ const NavProfile &InputManager::navProfile(SDL_JoystickID) const
     return fallback;
 }
 
+bool InputManager::capturingBinding() const
+{
+    return false;
+}
+
 void InputManager::clearHolds() {}
 
 void InputManager::setContent(const std::string &id)

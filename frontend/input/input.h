@@ -58,12 +58,16 @@ public:
     // The navigation map of the open pad with that id; without one, a
     // default Xbox-layout map shared by every caller.
     const NavProfile &navProfile(SDL_JoystickID id) const;
+    // A binding is being captured: the next key, button or axis is taken.
+    bool capturingBinding() const;
     void clearHolds();
     // The content id for per-game bindings; empty for no game.
     void setContent(const std::string &id);
 
     int32_t padFilter = -1;
     std::string contentId;
+    // The TV in-game menu has the controller: the game gets no pad input.
+    bool menuHoldsController = false;
     // Set at game start when the controls overlay shows by itself.
     ControlsOverlayState overlayState;
 };

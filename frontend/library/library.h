@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cx {
 
@@ -96,6 +97,13 @@ public:
     // playlist and the disc for a disc of a playlist, else "CXQS" with the
     // file; data2 holds slot + 1000. Nothing is pushed when SDL refuses.
     void launchState(const lib::Entry &entry, int32_t slot, const std::string &text);
+
+    // UI thread.
+    bool visible = false;     // the library window is shown
+    bool focusSearch = false; // one-shot: the window's search field takes the keyboard
+    float tileScale = 1.0f;   // tile size factor, 0.5 to 2.5
+    int gridFrame = -1000;    // Dear ImGui's frame count when the grid was drawn last
+    std::vector<lib::Entry> entries; // the library entries in display order
 };
 
 }  // namespace cx

@@ -7,9 +7,6 @@ namespace cx {
 
 std::atomic<bool> g_signalQuit{false};
 std::string g_imguiIni;
-const SDL_DialogFileFilter g_openFilters[1] = {
-    {"Atari Jaguar games, discs and IPS patches", "j64;jag;rom;bin;abs;cof;prg;cue;cdi;chd;m3u;ips"},
-};
 std::string g_openLastDir;
 
 // No SDL, OpenGL or file work here: everything that can fail waits for run.

@@ -62,8 +62,7 @@ extern std::atomic<bool> g_signalQuit;
 extern std::string g_imguiIni;
 // The framebuffer scale a forced --pixel-density simulates (1.0 without one).
 extern float g_simDensity;
-// The open-file dialog's filter (one entry) and the folder it opened last.
-extern const SDL_DialogFileFilter g_openFilters[1];
+// The folder of the file opened last: where the file dialogs start.
 extern std::string g_openLastDir;
 
 class App
@@ -272,9 +271,61 @@ public:
     // The refusal notice of a halted game.
     void toastHalted();
 
-    // Events (app_events.cpp): the program's own events and dropped files;
-    // the rest of the routing comes with the interactive loop.
+    // Events (app_events.cpp): every SDL event of the UI thread, in a fixed
+    // order to Dear ImGui, the debugger's step key, the input manager, TV
+    // mode and the desktop pad, then by type; headlessRun keeps it from Dear
+    // ImGui.
     void handleEvent(const SDL_Event &event, bool headlessRun);
+    // A key-down that is not a repeat and that nothing before took
+    // (app_hotkeys.cpp).
+    void handleHotkey(const SDL_KeyboardEvent &key);
+    // With viewports on: an event of another platform window than the main
+    // one (Dear ImGui's alone).
+    bool fromExtraWindow(const SDL_Event &event) const;
+    // The library home screen shows: the setting is on, no content is
+    // loaded and TV mode is not showing.
+    bool homeVisible() const;
+    // The pacing resets of a display change; entering or leaving full
+    // screen keeps the present nap's cached display period.
+    void displayChanged(bool keepNapPeriod = false);
+
+    // Window commands, pause and notices (app_pause.cpp,
+    // app_window_commands.cpp, app_dialogs.cpp, app_tv_settings.cpp,
+    // app_theme_viewports.cpp).
+    void togglePause();
+    // False with the reason when a pause is refused now.
+    bool pauseAllowed(std::string &reason);
+    // The TV in-game menu opened and closed; menuPause is always true.
+    bool menuPause(std::string &reason);
+    void menuResume();
+    void tvFullscreenEdge();
+    // Shows or hides the menu bar for full screen: engaging hides it and
+    // keeps how it was, disengaging puts that back.
+    void engageAutoHide(bool engage);
+    void newWindow();
+    void toggleLibrary();
+    void openLibrary();
+    void openSettings();
+    bool inWindowMenuBar() const;
+    // The native file dialogs; each choice comes back as an event.
+    void showOpenDialog();
+    void showImportBiosDialog();
+    static void SDLCALL dialogDone(void *userdata, const char *const *files, int filter);
+    static void SDLCALL discDialogDone(void *userdata, const char *const *files, int filter);
+    static void SDLCALL importDialogDone(void *userdata, const char *const *files, int filter);
+    void setTvSetting(tv::TvSetting setting);
+    // which: true the full-screen switch, false the controller switch.
+    void setTvAuto(bool which, bool on);
+    // A pad button-down that only switched TV mode on: true (consumed).
+    bool tvAutoPadPress(const SDL_Event &event);
+    void applyTheme();
+    void themePreview(const theme::Custom &custom);
+    void themePreviewEnd(bool keep);
+    // Why interface windows stay inside the main window; empty with the
+    // setting off.
+    const char *viewportsNote() const;
+    void applyViewports();
+    void presentViewports();
 
     // The content session (app_content.cpp).
     void handleDrop(const std::string &path);
@@ -595,6 +646,37 @@ public:
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;
     std::string settingsRequestedPage;
+
+    // The menu bar and full screen (UI thread).
+    bool menuPinned = true;         // the menu bar is shown
+    bool autoHideActive = false;    // full screen hides the menu bar now
+    bool pinBeforeAutoHide = true;  // menuPinned when auto-hide engaged
+    bool pinnedByKey = false;       // F1 showed the menu bar in full screen
+    bool menuBarDrawn = false;      // the second menu bar inside the window beside a native one
+    bool tvToldFullscreen = false;  // the full-screen state TV mode was told last
+    float dropX = 0.0f;             // the last drop position
+    float dropY = 0.0f;
+
+    // Pause with the TV in-game menu.
+    bool menuPaused = false;        // the menu paused the game
+    bool pausedBeforeMenu = false;  // paused when the menu paused it
+    bool menuRefused = false;       // the menu opened without the pause it asked for
+    bool forceHardcoreRefusal = false; // a TV script makes every pause a hardcore refusal
+
+    // The title and its frame rate.
+    double titleChangedAt = 0.0;    // now() of the last title change
+    double fpsWindowAt = 0.0;       // now() when the frame-rate window began
+    float fps = 0.0f;
+
+    // SDL's open-file dialog and the start of another copy of the program;
+    // tests put stand-ins here (SDL's dialogs need a desktop portal).
+    using OpenFileDialog = void(SDLCALL *)(SDL_DialogFileCallback callback, void *userdata, SDL_Window *window,
+                                          const SDL_DialogFileFilter *filters, int count, const char *location,
+                                          bool many);
+    using SpawnWindow = bool (*)(const std::string &dataDirArg, std::string &error);
+    OpenFileDialog openFileDialog = SDL_ShowOpenFileDialog;
+    SpawnWindow spawnWindow = spawnNewInstance;
+    mutable std::string viewportsNoteText;
 
 private:
     // Removes the temporary data directory this run made, once.

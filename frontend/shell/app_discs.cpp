@@ -1,52 +1,14 @@
 // Discs in a running session: another disc image added to the running
-// game's list and put in the drive, the add-disc file dialog, and the
-// services that identify the game following the disc in the drive when it
-// changes (the game or the user worked the tray, a playlist mounted another
-// disc, a state of another disc was loaded). UI thread; the disc list itself
-// is changed by the core host on the thread that owns the core.
+// game's list and put in the drive (its file dialog is in app_dialogs.cpp),
+// and the services that identify the game following the disc in the drive
+// when it changes (the game or the user worked the tray, a playlist mounted
+// another disc, a state of another disc was loaded). UI thread; the disc list
+// itself is changed by the core host on the thread that owns the core.
 #include "shell/app.h"
 
-#include "shell/events.h"
 #include "shell/host_reads.h"
 
-#include <SDL3/SDL_dialog.h>
-#include <SDL3/SDL_events.h>
-#include <SDL3/SDL_stdinc.h>
-
 namespace cx {
-
-namespace {
-
-// Static: SDL reads them until the asynchronous dialog ends.
-const SDL_DialogFileFilter kDiscFilters[2] = {
-    {"Jaguar CD images", "cue;cdi;chd"},
-    {"All files", "*"},
-};
-
-// On the thread SDL chooses: only hands the choice to the UI thread, which
-// frees the copy.
-void SDLCALL discDialogDone(void *, const char *const *files, int)
-{
-    if (!files || !files[0])
-        return;
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_EVENT_USER;
-    event.user.code = (Sint32)kEventAddDisc;
-    event.user.data1 = SDL_strdup(files[0]);
-    if (!SDL_PushEvent(&event))
-        SDL_free(event.user.data1);
-}
-
-}  // namespace
-
-void App::showDiscDialog()
-{
-    if (!window)
-        return;
-    SDL_ShowOpenFileDialog(discDialogDone, this, window, kDiscFilters, 2,
-                           g_openLastDir.empty() ? nullptr : g_openLastDir.c_str(), false);
-}
 
 bool App::addDisc(const std::string &path)
 {

@@ -6,7 +6,6 @@
 #include "shell/app.h"
 
 #include "desktop/platform.h"
-#include "desktop/viewports.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
 
@@ -223,6 +222,8 @@ int App::runInteractive(const CliArgs &args)
     fprintf(stderr, "[startup] ready (%.0f ms, %u frames)\n", (now() - startupBegan) * 1000.0, startupFrames);
     inlineClock = InlineClock();
     inlineClock.lastStep = now();
+    titleChangedAt = fpsWindowAt = now();
+    titleFrames = 0;
     lastFlush = now();
     waitEndNs = SDL_GetTicksNS();
 
@@ -286,20 +287,7 @@ int App::runInteractive(const CliArgs &args)
             fonts::request(fontSettings);
         fonts::applyPending();
 
-#if CX_IMGUI_DOCKING
-        if (imguiUp && !headless) {
-            const bool wanted =
-                (viewports::decide(settings.viewports, SDL_GetCurrentVideoDriver(), fullscreen) & 1u) != 0;
-            if (wanted != viewportsOn) {
-                ImGuiIO &io = ImGui::GetIO();
-                if (wanted)
-                    io.ConfigFlags |= ImGuiConfigFlags_ViewportsEnable;
-                else
-                    io.ConfigFlags &= ~ImGuiConfigFlags_ViewportsEnable;
-                viewportsOn = wanted;
-            }
-        }
-#endif
+        applyViewports();
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL3_NewFrame();
@@ -342,15 +330,7 @@ int App::runInteractive(const CliArgs &args)
             }
         }
 
-#if CX_IMGUI_DOCKING
-        if (viewportsOn) {
-            SDL_Window *current = SDL_GL_GetCurrentWindow();
-            SDL_GLContext context = SDL_GL_GetCurrentContext();
-            ImGui::UpdatePlatformWindows();
-            ImGui::RenderPlatformWindowsDefault();
-            SDL_GL_MakeCurrent(current, context);
-        }
-#endif
+        presentViewports();
 
         if (glContext)
             guardSwap();

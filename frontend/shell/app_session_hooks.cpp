@@ -1,9 +1,7 @@
 // Operations of the content session that the emulation paths call and that
 // other parts of the session fill in: the GDB host attach, the debugger's
-// halt service, the file-change watch, the debug boot plan of a load, the
-// swap guard, the title and full screen. Not in this build yet: no load
-// halts at boot, the title stays as the window was made and the window never
-// goes full screen.
+// halt service, the file-change watch, the debug boot plan of a load and the
+// swap guard. Not in this build yet: no load halts at boot.
 #include "shell/app.h"
 
 namespace cx {
@@ -31,9 +29,5 @@ void App::armDebugBootOnCore(const DebugBoot &) {}
 void App::finishDebugBoot(const DebugBoot &, bool, const std::string &) {}
 
 void App::guardSwap() {}
-
-void App::updateTitle() {}
-
-void App::setFullscreen(bool) {}
 
 }  // namespace cx

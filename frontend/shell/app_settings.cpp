@@ -196,7 +196,10 @@ void App::configureTvMode()
 {
     tv::TvConfig tvConfig;
     tvConfig.setting = settings.tvSetting;
-    tvMode.configure(tvConfig, false);
+    tvConfig.autoFullscreen = config.getBool("ui.tv_auto_fullscreen", true);
+    tvConfig.autoController = config.getBool("ui.tv_auto_controller", true);
+    tvMode.configure(tvConfig, fullscreen);
+    tvToldFullscreen = fullscreen;
 }
 
 }  // namespace cx

@@ -27,9 +27,18 @@ void initialWindowSize(int32_t savedWidth, int32_t savedHeight, uint32_t density
 
 std::string windowTitle(int32_t instance)
 {
+    return windowTitle(std::string(), instance, false);
+}
+
+std::string windowTitle(const std::string &contentTitle, int32_t instance, bool paused)
+{
     std::string title = "Corvane";
+    if (!contentTitle.empty())
+        title += " - " + contentTitle;
     if (instance > 1)
         title += " [Instance " + std::to_string(instance) + "]";
+    if (paused)
+        title += " [paused]";
     return title;
 }
 

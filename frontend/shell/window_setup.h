@@ -24,6 +24,9 @@ void initialWindowSize(int32_t savedWidth, int32_t savedHeight, uint32_t density
 
 // The window's title: "Corvane", with " [Instance N]" for N of 2 or more.
 std::string windowTitle(int32_t instance);
+// The title while the program runs: "Corvane", " - " and the content title
+// when there is one, the instance as above, and " [paused]".
+std::string windowTitle(const std::string &contentTitle, int32_t instance, bool paused);
 
 // The interface scale: --ui-scale when given (1.0 when below 0.5); else the
 // saved ui.scale held to 0.5 to 4.0, times the display scale over the pixel

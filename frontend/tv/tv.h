@@ -20,6 +20,8 @@ enum class TvSetting : int32_t { Off = 0, Manual = 1, Auto = 2 };
 // The TV mode settings that configure the state.
 struct TvConfig {
     TvSetting setting = TvSetting::Manual;
+    bool autoFullscreen = true; // turn on when the window goes full screen
+    bool autoController = true; // turn on at a gamepad press
 };
 
 // The setting of a built-in default text: "off", "manual", else auto.

@@ -492,14 +492,6 @@ TEST_F(AppTest, ShutdownUnloadsContentAndStopsSdl)
     EXPECT_TRUE(app.quitting.load());
 }
 
-TEST_F(AppTest, OpenDialogFilterNamesTheContentKinds)
-{
-    EXPECT_STREQ(cx::g_openFilters[0].name, "Atari Jaguar games, discs and IPS patches");
-    const std::string pattern = cx::g_openFilters[0].pattern;
-    for (const char *ext : {"j64", "jag", "rom", "abs", "cof", "cue", "chd", "m3u", "ips"})
-        EXPECT_NE(pattern.find(ext), std::string::npos) << ext;
-}
-
 TEST(StallProbe, RecordsNothing)
 {
     cx::StallProbe probe;

@@ -1,0 +1,54 @@
+// The TV-mode settings as the desktop and TV mode change them: the setting
+// (off, manual, automatic), its two automatic switches, and a gamepad press
+// that switches TV mode on.
+#include "shell/app.h"
+
+#include "input/input.h"
+
+#include <imgui.h>
+
+namespace cx {
+
+void App::setTvSetting(tv::TvSetting setting)
+{
+    const bool wasShowing = tvMode.showing;
+    if (setting != settings.tvSetting) {
+        config.set("ui.tv_mode", tv::settingKey(setting));
+        settings.tvSetting = setting;
+    }
+    if (setting == tv::TvSetting::Off)
+        config.setBool("ui.tv_manual_on", false);
+    configureTvMode();
+    // TV mode itself refuses to stay on while the setting is off.
+    if (wasShowing)
+        tvMode.setOn(true);
+}
+
+void App::setTvAuto(bool which, bool on)
+{
+    const bool wasShowing = tvMode.showing;
+    config.setBool(which ? "ui.tv_auto_fullscreen" : "ui.tv_auto_controller", on);
+    configureTvMode();
+    if (wasShowing)
+        tvMode.setOn(true);
+}
+
+bool App::tvAutoPadPress(const SDL_Event &event)
+{
+    const NavProfile profile = input.navProfile(event.gbutton.which);
+    if (profile.intentForButton(event.gbutton.button) == 0)
+        return false;
+    if (tvMode.showing) {
+        tvMode.onPadPress(true);
+        return false;
+    }
+    if (!deskPadActive(*this))
+        return false;
+    host.noteWaitingRead("isLoaded");
+    const bool typing = imguiUp && ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    if (!host.isLoaded() && !typing)
+        tvMode.onPadPress(true);
+    return tvMode.showing;
+}
+
+}  // namespace cx

@@ -1,0 +1,121 @@
+// Window commands: full screen with the menu bar's auto-hide, another copy of
+// the program in a new window, the library and Settings windows, and the
+// window title with the frame rate.
+#include "shell/app.h"
+
+#include "shell/host_reads.h"
+#include "shell/window_setup.h"
+
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_video.h>
+
+#include <stdio.h>
+
+#include <string>
+
+namespace cx {
+
+namespace {
+
+constexpr double kTitleInterval = 1.0; // s between title changes and frame-rate windows
+
+}  // namespace
+
+void App::engageAutoHide(bool engage)
+{
+    if (engage != autoHideActive) {
+        if (engage) {
+            pinBeforeAutoHide = menuPinned;
+            menuPinned = false;
+        } else {
+            menuPinned = pinBeforeAutoHide;
+        }
+        autoHideActive = engage;
+    }
+    pinnedByKey = false;
+}
+
+void App::setFullscreen(bool on)
+{
+    fullscreen = on;
+    engageAutoHide(settings.fullscreenAutohideMenu && on);
+    if (window && !SDL_SetWindowFullscreen(window, on)) {
+        // The window stays as it is: so do the menu bar and TV mode.
+        fprintf(stderr, "[app] cannot %s full screen: %s\n", on ? "enter" : "leave", SDL_GetError());
+        fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+        engageAutoHide(settings.fullscreenAutohideMenu && fullscreen);
+    }
+    tvFullscreenEdge();
+}
+
+void App::tvFullscreenEdge()
+{
+    if (fullscreen == tvToldFullscreen)
+        return;
+    tvToldFullscreen = fullscreen;
+    tvMode.onFullscreen(fullscreen);
+}
+
+void App::newWindow()
+{
+    std::string error;
+    if (spawnWindow && spawnWindow(dataDirArg, error)) {
+        toast("Opening another window...", 2.0, 1);
+        return;
+    }
+    if (!spawnWindow)
+        error = "no way to start a program here";
+    toast("Could not open a new window: " + error, 5.0, 3);
+    fprintf(stderr, "new window failed: %s\n", error.c_str());
+}
+
+void App::toggleLibrary()
+{
+    host.noteWaitingRead("isLoaded");
+    if (homeVisible())
+        library.focusSearch = true;
+    else
+        library.visible = !library.visible;
+}
+
+void App::openLibrary()
+{
+    if (tvMode.showing)
+        tvShell->openLibrary();
+    else
+        toggleLibrary();
+}
+
+void App::openSettings()
+{
+    if (tvMode.showing)
+        tvShell->openSettings();
+    else
+        settingsWindowOpen = true;
+}
+
+bool App::inWindowMenuBar() const
+{
+    return settings.menubarInWindow;
+}
+
+void App::updateTitle()
+{
+    const double t = now();
+    if (t - fpsWindowAt >= kTitleInterval) {
+        fps = (float)((double)titleFrames / (t - fpsWindowAt));
+        fpsWindowAt = t;
+        titleFrames = 0;
+    }
+    if (!window || t - titleChangedAt < kTitleInterval)
+        return;
+    host.noteWaitingRead("isLoaded");
+    const std::string content = host.isLoaded() ? hostContentStem(host) : std::string();
+    const std::string title = windowTitle(content, paths.instance, paused);
+    const char *shown = SDL_GetWindowTitle(window);
+    if (!shown || title != shown)
+        SDL_SetWindowTitle(window, title.c_str());
+    titleChangedAt = t;
+}
+
+}  // namespace cx
