@@ -35,8 +35,8 @@ void App::setTvAuto(bool which, bool on)
 
 bool App::tvAutoPadPress(const SDL_Event &event)
 {
-    const NavProfile profile = input.navProfile(event.gbutton.which);
-    if (profile.intentForButton(event.gbutton.button) == 0)
+    const NavProfile &profile = input.navProfile(event.gbutton.which);
+    if (profile.intentForButton(event.gbutton.button) == tv::Intent::None)
         return false;
     if (tvMode.showing) {
         tvMode.onPadPress(true);
