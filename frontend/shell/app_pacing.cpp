@@ -92,9 +92,13 @@ void App::applyVsync()
     swapIntervalChangedAt = inlineClock.runningTime;
     inlineClock.lateShare = 0.0;
     inlineClock.load = 0.0;
+    if (!glContext)
+        return;
     // A driver that cannot wait for the refresh leaves the swap unpaced; the
     // inline loop then paces itself.
-    if (glContext && !SDL_GL_SetSwapInterval(interval) && interval != 0)
+    const bool set = SDL_GL_SetSwapInterval(interval);
+    int actual = 0;
+    if (interval != 0 && !(set && SDL_GL_GetSwapInterval(&actual) && actual != 0))
         swapInterval = false;
 }
 

@@ -4,10 +4,12 @@
 // display change, and the swap interval without a window.
 #include "shell/app.h"
 
+#include "shell/events.h"
 #include "tests/frontend/host/core_host_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_timer.h>
 
 #include <sstream>
@@ -273,6 +275,58 @@ TEST_F(AppDisplayPacing, WithoutAWindowThereIsNoDisplayPeriod)
     EXPECT_FALSE(app.inlineGridValid);
     EXPECT_FALSE(app.inlineGrid.phaseValid());
     EXPECT_STREQ(cx::App::lockReasonText(cx::LockReason::Unlocked), "the display's refresh is not steady");
+}
+
+TEST_F(AppDisplayPacing, TheNapHandlesTheQueuedEventsInOneBatchAndPublishesTheInput)
+{
+    cx::App app;
+    Start(app);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    auto pushUser = [](uint32_t code) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_EVENT_USER;
+        event.user.code = (Sint32)code;
+        ASSERT_TRUE(SDL_PushEvent(&event));
+    };
+    pushUser(cx::kEventEndWait);
+    pushUser(cx::kEventFrameReady);
+    pushUser(cx::kEventAddDisc); // without a path: ignored
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_EVENT_QUIT;
+    ASSERT_TRUE(SDL_PushEvent(&quit));
+    uint64_t published;
+    {
+        std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
+        published = app.inputHandOver.publications;
+    }
+    app.presentNap(); // no window: the 4 ms nap
+    EXPECT_TRUE(app.quitRequested);
+    {
+        std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
+        EXPECT_EQ(app.inputHandOver.publications, published + 1);
+    }
+    SDL_Event left;
+    EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_PEEKEVENT, SDL_EVENT_USER, SDL_EVENT_USER), 0)
+        << "every queued event was taken";
+    EXPECT_EQ(SDL_PeepEvents(&left, 1, SDL_PEEKEVENT, SDL_EVENT_QUIT, SDL_EVENT_QUIT), 0);
+    EXPECT_EQ(app.napTargetNs, 0u) << "no period, no grid";
+}
+
+TEST_F(AppDisplayPacing, ALatchWaitWithoutALockedLatchDoesNotWait)
+{
+    cx::App app;
+    Start(app);
+    app.waitEndNs = 123;
+    app.latchRecord.events = 5;
+    app.latchWait();
+    EXPECT_EQ(app.waitEndNs, 0u) << "the wake time is cleared for the loop to set";
+    EXPECT_EQ(app.latchRecord.events, 0u);
+    EXPECT_EQ(app.latchRecord.wakeNs, 0u);
+    EXPECT_EQ(app.latchRecord.targetNs, 0u);
+    EXPECT_EQ(app.latchWaits, 1u);
 }
 
 TEST_F(AppDisplayPacing, ApplyingVsyncSetsTheIntervalAndRestartsTheInlineStatistics)
