@@ -21,8 +21,12 @@
 #include "host/audio.h"
 #include "host/config.h"
 #include "host/core_host.h"
+#include "host/display_lock.h"
 #include "host/emu_thread.h"
+#include "host/inline_grid.h"
 #include "host/instance.h"
+#include "host/late_latch.h"
+#include "host/pacing_wait.h"
 #include "host/paths.h"
 #include "host/perf.h"
 #include "host/triple_buffer.h"
@@ -441,6 +445,27 @@ public:
     void notePresented(uint64_t presentNs);
     void traceUi(uint64_t takeNs, uint64_t serial, uint64_t swapStartNs, uint64_t swapEndNs);
     void setFullscreen(bool on);
+    // The display's refresh period for the present nap (cached until a
+    // display change) and the display mode's exact period; 0 without a
+    // window, a mode or a rate.
+    uint64_t displayPeriodNs();
+    uint64_t displayModePeriodNs();
+    // The vsync setting changed (also applied once the loop starts).
+    void applyVsync();
+    // The sleep guard followed by the swap.
+    void swapWindow();
+    // The late latch: the display mode's period read again, the swap
+    // bookkeeping of a threaded turn, its log line on changes, and the timed
+    // event wait of its waits.
+    void latchUpdatePeriod();
+    void latchAfterSwap(uint64_t swapStartNs, uint64_t swapEndNs);
+    void latchLog();
+    bool waitEventUntil(SDL_Event &event, uint64_t deadlineNs, int timeoutMs);
+    // The match-display lock's notice after each check.
+    void displayLockNotice();
+    static const char *lockReasonText(LockReason reason);
+    // The pacing choice's status line for the settings.
+    std::string pacingStatus() const;
 
     // The headless runner's frame operations (app_headless_frames.cpp;
     // frameHash in headless.cpp).
@@ -637,6 +662,19 @@ public:
     double lastFlush = 0.0;       // now() of the last periodic save-RAM flush
     std::atomic<bool> flushPending{false}; // cleared by the posted flush
     uint64_t waitEndNs = 0;       // end of the last wait (threaded)
+
+    // Display pacing on the UI thread (app_pacing.cpp, app_display_lock.cpp).
+    LateLatch lateLatch;
+    DisplayLock displayLock;
+    InlineStepGrid inlineGrid;
+    uint64_t napPeriodNs = 0;         // cached display period of the present nap
+    bool napPeriodValid = false;
+    uint64_t napTargetNs = 0;         // 0: none
+    uint64_t nextSleepCheckNs = 0;
+    double swapIntervalChangedAt = 0.0; // inline running time of the last change
+    uint32_t latchWaits = 0;          // latch waits so far (the period is read every 60th)
+    LatchWaitRecord latchRecord;      // the last latch wait, for the pacing trace
+    std::atomic<uint32_t> lockReasonCopy{(uint32_t)LockReason::Setting}; // read by the pacing trace
 
     // The headless run: every load's result, in load order, and the loads
     // started (numbers their save folders).

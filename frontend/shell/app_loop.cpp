@@ -168,6 +168,10 @@ int App::runInteractive(const CliArgs &args)
         settings.cliPacing = args.pacing;
         settings.displayPacing = args.pacing == 1;
     }
+    // The swap interval vsync asks for, and the display's periods read
+    // afresh for the pacing.
+    applyVsync();
+    displayChanged();
     fullscreen = false;
     if (args.fullscreen)
         setFullscreen(true);
@@ -339,10 +343,12 @@ int App::runInteractive(const CliArgs &args)
         const uint64_t swapEnd = SDL_GetTicksNS();
         notePresented(swapEnd);
         traceUi(takeNs, takenSerial, swapStart, swapEnd);
-        if (threaded)
+        if (threaded) {
+            latchAfterSwap(swapStart, swapEnd);
             displayLockAfterSwap(swapStart, swapEnd);
-        else
+        } else {
             inlineStepGrid(swapStart, swapEnd);
+        }
         updateTitle();
         desktopFrame();
 

@@ -1,7 +1,7 @@
 // Operations of the content session that the emulation paths call and that
 // other parts of the session fill in: the GDB host attach, the debugger's
-// halt service, the file-change watch, the debug boot plan of a load and the
-// swap guard. Not in this build yet: no load halts at boot.
+// halt service, the file-change watch and the debug boot plan of a load. Not
+// in this build yet: no load halts at boot.
 #include "shell/app.h"
 
 namespace cx {
@@ -27,7 +27,5 @@ App::DebugBoot App::planDebugBoot(const std::string &)
 void App::armDebugBootOnCore(const DebugBoot &) {}
 
 void App::finishDebugBoot(const DebugBoot &, bool, const std::string &) {}
-
-void App::guardSwap() {}
 
 }  // namespace cx

@@ -15,8 +15,10 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,6 +187,50 @@ TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
         for (uint32_t x = 0; x < 960; ++x)
             differing += memcmp(early.At(x, y), late.At(x, y), 3) != 0;
     EXPECT_GT(differing, 1000u);
+}
+
+TEST_F(CorvaneWindow, FramePacingLogsItsDecisionWithAReasonToken)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    // The virtual display's refresh is whatever SDL reports for it, so which
+    // reason applies is not fixed; that one is logged, and whether match
+    // display was chosen, is.
+    const std::regex line("\\[emu\\] frame pacing: mode [AB] \\((locked|setting|no_vsync|unlocked|ratio|settling|"
+                          "fast_forward|link)\\), display [0-9]+\\.[0-9]{3} Hz, k=[0-9]+, base ratio [0-9]+\\.[0-9]{5}");
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        const char *config; // written to config.ini before the run
+        bool chosen;        // match display chosen
+    };
+    const Case cases[] = {
+        {"--pacing display", {"--pacing", "display"}, "", true},
+        {"the setting", {}, "video.pacing=display\n", true},
+        {"the Jaguar rate by default", {}, "", false},
+        {"--pacing over the setting", {"--pacing", "jaguar"}, "video.pacing=display\n", false},
+    };
+    for (const Case &c : cases) {
+        const std::string data = Path(std::string("data-") + std::to_string(&c - cases));
+        if (*c.config) {
+            std::filesystem::create_directories(data);
+            WriteFile(data + "/config.ini", c.config);
+        }
+        std::vector<std::string> args = {"--data-dir", data, kHomebrew + "/jag_ball.j64", "--verbose", "--screenshot",
+                                         Path("shot.png"), "--screenshot-emu-frames", "60"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << ErrText(run);
+        const std::vector<std::string> pacing = run.ErrStarting("[emu] frame pacing: ");
+        ASSERT_FALSE(pacing.empty()) << c.name << "\n" << ErrText(run);
+        for (const std::string &l : pacing) {
+            EXPECT_TRUE(std::regex_match(l, line)) << c.name << ": " << l;
+            EXPECT_EQ(l.find("(setting)") == std::string::npos, c.chosen) << c.name << ": " << l;
+        }
+        // A choice made for one run is not saved.
+        if (!*c.config) {
+            EXPECT_EQ(ReadFile(data + "/config.ini").find("video.pacing=display"), std::string::npos) << c.name;
+        }
+    }
 }
 
 TEST_F(CorvaneWindow, SigtermEndsTheLoopWithZero)
