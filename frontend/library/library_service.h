@@ -117,6 +117,7 @@ public:
         std::string title;
         std::string datName;
     };
+    // The name the application's drop handling knows the tile by.
     using Tile = CoverTile;
     // A cached save-state thumbnail texture.
     struct ThumbSlot {
