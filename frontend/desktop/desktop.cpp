@@ -1,5 +1,6 @@
 #include "desktop/desktop.h"
 
+#include "library/library_ui.h"
 #include "shell/app.h"
 
 #include <imgui.h>
@@ -87,6 +88,8 @@ void drawUi(App &app, bool &)
         list->AddText(ImVec2(viewport->Pos.x + kNoticeMargin, y), noticeColour(notice.kind), notice.text.c_str());
         y += ImGui::GetTextLineHeightWithSpacing();
     }
+
+    drawLibrary(app);
 }
 
 // The application's platform layer: native menus, tray and title bar.

@@ -37,7 +37,8 @@ std::string poll();
 }  // namespace windows_portable_updates
 
 // Draws the whole desktop interface for one frame. Until the interface
-// exists: the game picture and the notices.
+// exists: the game picture, the notices and the library window's per-frame
+// step.
 void drawUi(App &app, bool &quit);
 
 // Where the game picture goes: the largest 4:3 rectangle centred in the

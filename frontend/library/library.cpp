@@ -1,25 +1,87 @@
 #include "library/library.h"
 
-#include "host/config.h"
-#include "host/paths.h"
-#include "shell/events.h"
-
-#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_stdinc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <utility>
 
 namespace cx {
+namespace lib {
 
-bool Worker::post(std::function<void()>)
+namespace {
+
+// Moves a string and leaves the source empty whatever the library's own
+// moved-from state would be: moved entries are read as empty.
+void entryTakeText(std::string &to, std::string &from)
 {
-    return false;
+    to = std::move(from);
+    from.clear();
 }
 
-void Worker::stop() {}
+}  // namespace
 
-namespace lib {
+const char kThumbBase[] = "https://thumbnails.libretro.com/";
+const char kMirrorBase[] = "";
+
+Entry::Entry(Entry &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+Entry &Entry::operator=(Entry &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    entryTakeText(file.path, other.file.path);
+    file.kind = other.file.kind;
+    file.size = other.file.size;
+    file.mtime = other.file.mtime;
+    file.crc = other.file.crc;
+    file.crc2 = other.file.crc2;
+    file.valid = other.file.valid;
+    entryTakeText(playlist, other.playlist);
+    section = other.section;
+    bios.role = other.bios.role;
+    bios.known = other.bios.known;
+    entryTakeText(bios.label, other.bios.label);
+    entryTakeText(title, other.title);
+    entryTakeText(datName, other.datName);
+    entryTakeText(region, other.region);
+    match = other.match;
+    entryTakeText(matchedBy, other.matchedBy);
+    return *this;
+}
+
+unsigned crc32Update(unsigned crc, const void *data, unsigned long long len)
+{
+    // SDL takes a size_t: longer buffers go in pieces it can count.
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    constexpr unsigned long long kPiece = 1ull << 30;
+    while (len > 0) {
+        const unsigned long long piece = len < kPiece ? len : kPiece;
+        crc = SDL_crc32(crc, bytes, (size_t)piece);
+        bytes += piece;
+        len -= piece;
+    }
+    return crc;
+}
+
+std::string titleFromFileStem(const std::string &stem)
+{
+    std::string title = stem;
+    std::replace(title.begin(), title.end(), '_', ' ');
+    // Bytes above 127 are never white space here, whatever the locale.
+    const auto space = [](char c) { return (unsigned char)c < 128 && isspace((unsigned char)c); };
+    size_t begin = 0;
+    size_t end = title.size();
+    while (begin < end && space(title[begin]))
+        ++begin;
+    while (end > begin && space(title[end - 1]))
+        --end;
+    return title.substr(begin, end - begin);
+}
 
 namespace {
 
@@ -84,46 +146,4 @@ float pinchTileScale(float scale, float factor)
 }
 
 }  // namespace lib
-
-void LibraryService::start(const Paths &, Config &, bool) {}
-
-void LibraryService::stop() {}
-
-const LibraryService::Tile *LibraryService::tileAt(float, float, uint64_t) const
-{
-    return nullptr;
-}
-
-bool LibraryService::setCoverKey(const std::string &, const std::string &)
-{
-    return false;
-}
-
-void LibraryService::zoomChanged() {}
-
-void LibraryService::noteLaunched(const std::string &) {}
-
-void LibraryService::rescan() {}
-
-void LibraryService::launchState(const lib::Entry &entry, int32_t slot, const std::string &)
-{
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_EVENT_USER;
-    event.user.data2 = (void *)(intptr_t)(slot + 1000);
-    if (!entry.playlistPath.empty()) {
-        auto *launch = new PlaylistStateLaunch{entry.playlistPath, entry.path};
-        event.user.code = (Sint32)kEventOpenWithStatePrompt;
-        event.user.data1 = launch;
-        if (!SDL_PushEvent(&event))
-            delete launch;
-        return;
-    }
-    char *path = SDL_strdup(entry.path.c_str());
-    event.user.code = (Sint32)kEventOpenWithState;
-    event.user.data1 = path;
-    if (!SDL_PushEvent(&event))
-        SDL_free(path);
-}
-
 }  // namespace cx

@@ -1,50 +1,98 @@
-// The game library: entries, the library service with its job threads, and
-// the save-state file naming and resume rules that the application's state
-// slots follow. Scanning, identification and the catalogue are not in this
-// build yet: the service has no folders and starts no thread; the naming
-// and resume rules are complete.
+// The game library's records and rules: scanned files, sections and library
+// entries with their CRC-32 helper, the BIOS classification and install
+// names, file titles, and the save-state file naming and resume rules that
+// the application's state slots follow. The service that owns the library
+// is in library_service.h.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace cx {
-
-class Config;
-struct Paths;
-
-// The payload of a state launch for a disc of a playlist ("CXQP"): made with
-// new by the library, deleted by the application once it has read it.
-struct PlaylistStateLaunch {
-    std::string playlistPath;
-    std::string discPath;
-};
-
-// A job thread that runs callables in order.
-class Worker
-{
-public:
-    Worker() = default;
-    Worker(const Worker &) = delete;
-    Worker &operator=(const Worker &) = delete;
-    ~Worker() { stop(); }
-
-    // Queues the job; false when the worker takes no jobs (it is not
-    // running), the job then never runs.
-    bool post(std::function<void()> job);
-    // Drops queued jobs and waits for the running one.
-    void stop();
-};
-
 namespace lib {
 
-// A library entry.
-struct Entry {
-    std::string path;         // the file (for a playlist: one of its discs)
-    std::string playlistPath; // the owning playlist, or empty
+// One file found by a folder scan; a plain copyable value.
+struct ScanFile {
+    std::string path;   // UTF-8, lexically normalised
+    int kind = 0;       // 0 cartridge-kind file, 1 disc image or playlist
+    uint64_t size = 0;  // bytes (of the track-1 data file for a cue sheet or playlist)
+    int64_t mtime = 0;  // modification time in whole seconds
+    uint32_t crc = 0;   // CRC-32 of the file (of track 1 for a disc), 0 when unknown
+    uint32_t crc2 = 0;  // CRC-32 past a 512-byte cartridge header, else 0
+    bool valid = false; // may be cached and reused by the next scan
 };
+
+enum Section : int32_t { Cart = 0, Cd = 1, Bios = 2 };
+
+enum BiosRole : int32_t { None = 0, CartBootRom = 1, CdBios = 2, MemoryTrack = 3, SystemFile = 4 };
+
+// What a file is as BIOS material.
+struct BiosInfo {
+    BiosRole role = None;
+    bool known = false; // recognised by its CRC-32
+    std::string label;
+};
+
+// One game or system file of the library. Moves leave the source's strings
+// empty; the numbers are copied.
+struct Entry {
+    ScanFile file;        // a playlist member carries its playlist's row with the disc's path
+    std::string playlist; // for a playlist member: the .m3u that lists this disc
+    Section section = Cart;
+    BiosInfo bios;        // role None outside the BIOS section
+    std::string title;
+    std::string datName;  // empty when no DAT game matched
+    std::string region;
+    int match = 0;        // 2 by checksum, 1 by name, 0 not identified
+    std::string matchedBy;
+
+    Entry() = default;
+    Entry(const Entry &) = default;
+    Entry &operator=(const Entry &) = default;
+    Entry(Entry &&other) noexcept;
+    Entry &operator=(Entry &&other) noexcept;
+    ~Entry() = default;
+};
+
+// Continues a standard CRC-32 (zlib's polynomial, reflected, inverted in and
+// out) over the bytes; a computation starts with 0.
+unsigned crc32Update(unsigned crc, const void *data, unsigned long long len);
+
+// The boot ROM and CD BIOS file names the core searches its system folder
+// for; each list ends with a null.
+extern const char *const kCartBootNames[];
+extern const char *const kCdBiosNames[];
+
+// "Cart boot ROM", "CD BIOS", "Memory Track", "System file"; empty for None
+// and any other value.
+const char *biosRoleLabel(BiosRole role);
+// Adds a known dump that classifyBios consults before its built-in table.
+// Only headless test runs add rows, and only before any classification can
+// run on another thread.
+void addKnownBiosForTest(uint32_t crc, BiosRole role, const char *label);
+// Classifies a file by its CRC-32 (0: not computed), else by its name when
+// it has at most 524288 bytes. Pure apart from the extra rows; never fails.
+BiosInfo classifyBios(const std::string &path, uint64_t size, uint32_t crc);
+// The name under which the core finds the file in its system folder; empty
+// when it cannot be installed.
+std::string biosInstallName(const BiosInfo &info, uint64_t size);
+
+// A clrmamepro DAT of the game database. The reader is not in this build
+// yet: every DAT is empty.
+struct Dat {
+};
+
+// The base address of the libretro thumbnail server, and that of the
+// program's own thumbnail mirror (a second source of Jaguar CD covers). The
+// program has no mirror of its own yet, so the built-in mirror is off; the
+// setting "library.art_mirror" can name one.
+extern const char kThumbBase[];
+extern const char kMirrorBase[];
+
+// A display title from a file stem: every "_" becomes a space, then white
+// space is trimmed from both ends.
+std::string titleFromFileStem(const std::string &stem);
 
 // The mode when it is 0 (off), 1 (ask) or 2 (always); any other value 1.
 int32_t clampResumeMode(int32_t mode);
@@ -63,47 +111,12 @@ int32_t resumeAction(int32_t mode, bool hardcore, bool netplay, bool stateExists
 // not off, no hardcore, no netplay, no watchdog report, and at least 5 s
 // were played.
 bool shouldAutoSave(int32_t mode, bool hardcore, bool netplay, double secondsPlayed, bool watchdogFlagged);
+// The name under which a game's covers are filed. Not in this build yet:
+// every entry has the empty key.
 std::string coverKey(const Entry &entry);
 // The tile scale after a pinch: the factor is held to 0.5..2, the result to
 // 0.5..2.5.
 float pinchTileScale(float scale, float factor);
 
 }  // namespace lib
-
-class LibraryService
-{
-public:
-    // A tile of the grid.
-    struct Tile {
-        std::string coverKey;
-    };
-
-    LibraryService() = default;
-    LibraryService(const LibraryService &) = delete;
-    LibraryService &operator=(const LibraryService &) = delete;
-    ~LibraryService() { stop(); }
-
-    void start(const Paths &paths, Config &config, bool show);
-    void stop();
-    // The tile under a screen point of a grid drawn within the last two
-    // frames; null when none.
-    const Tile *tileAt(float x, float y, uint64_t frame) const;
-    // Sets a custom cover from a PNG file; false when it was not taken.
-    bool setCoverKey(const std::string &key, const std::string &pngPath);
-    void zoomChanged();
-    void noteLaunched(const std::string &path);
-    void rescan();
-    // Pushes the open-with-state user event for the entry: "CXQP" with the
-    // playlist and the disc for a disc of a playlist, else "CXQS" with the
-    // file; data2 holds slot + 1000. Nothing is pushed when SDL refuses.
-    void launchState(const lib::Entry &entry, int32_t slot, const std::string &text);
-
-    // UI thread.
-    bool visible = false;     // the library window is shown
-    bool focusSearch = false; // one-shot: the window's search field takes the keyboard
-    float tileScale = 1.0f;   // tile size factor, 0.5 to 2.5
-    int gridFrame = -1000;    // Dear ImGui's frame count when the grid was drawn last
-    std::vector<lib::Entry> entries; // the library entries in display order
-};
-
 }  // namespace cx

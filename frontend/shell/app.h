@@ -35,6 +35,7 @@
 #include "integrations/neuro.h"
 #include "library/bios.h"
 #include "library/library.h"
+#include "library/library_service.h"
 #include "netplay/netplay.h"
 #include "shell/cli.h"
 #include "shell/inline_step.h"

@@ -295,8 +295,8 @@ bool App::discListHeadlessCheck(uint32_t count)
                 closeContent();
             }
             lib::Entry entry;
-            entry.path = listed[last];
-            entry.playlistPath = playlist;
+            entry.file.path = listed[last];
+            entry.playlist = playlist;
             library.launchState(entry, 8, std::string());
             SDL_PumpEvents();
             SDL_Event event;

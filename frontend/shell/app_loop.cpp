@@ -209,6 +209,12 @@ int App::runInteractive(const CliArgs &args)
         return 0;
 
     // The library, the content servers and a TV script.
+    // Library covers become textures of the video output, made and freed on
+    // this thread only.
+    library.uploadTexture = [this](const void *pixels, int width, int height) {
+        return (unsigned)video.createTextureRGBA(static_cast<const uint8_t *>(pixels), width, height);
+    };
+    library.freeTexture = [this](unsigned texture) { video.destroyTexture(texture); };
     host.noteWaitingRead("isLoaded");
     library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.showing);
     servers.init(config, paths.dataDir, paths.instance < 2);

@@ -247,6 +247,23 @@ TEST_F(AppWindow, WithoutContentTheStartupScreensLeadToTheInterface)
             EXPECT_TRUE(NearRgb(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << RgbText(shot.At(x, y));
 }
 
+TEST_F(AppWindow, TheLibraryRunsWithTheWindowAndIsPumpedEachFrame)
+{
+    Settings("library.dir.0=" + Path("games") + "/\n");
+    cx::App app;
+    const WindowRun run = Run(app, Windowed(5));
+    EXPECT_EQ(run.code, 0) << run.All();
+    // Started with the video output's texture functions installed, pumped
+    // by the interface's frames, stopped when the loop ended.
+    EXPECT_TRUE(app.library.uploadTexture);
+    EXPECT_TRUE(app.library.freeTexture);
+    EXPECT_EQ(app.library.folders, std::vector<std::string>{Path("games") + "/"});
+    EXPECT_TRUE(std::filesystem::is_directory(Path("data") + "/library/db"));
+    EXPECT_GT(app.library.nextUserCheck, 0.0) << "no frame pumped the library";
+    EXPECT_FALSE(app.library.started);
+    EXPECT_TRUE(app.library.stopping.load());
+}
+
 TEST_F(AppWindow, ShowWindowStartupDrawsTheStartupScreenEveryTurn)
 {
     cx::App app;

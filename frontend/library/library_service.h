@@ -1,0 +1,287 @@
+// The game library's service object and the job-queue thread it runs its
+// scans, cover decodes and downloads on. The service owns the folders,
+// entries, art table and lists; its workers hand results over through the
+// members under its mutex or through atomics, and pump applies them on the
+// UI thread once per frame. Textures are made and freed only through the two
+// functions the application installs, so there is no graphics code here.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "library/library.h"
+#include "library/library_lists.h"
+
+struct SDL_Window;
+
+namespace cx {
+
+class Config;
+struct Paths;
+
+// The payload of a state launch for a disc of a playlist ("CXQP"): made with
+// new by the library, deleted by the application once it has read it.
+struct PlaylistStateLaunch {
+    std::string playlistPath;
+    std::string discPath;
+};
+
+// A thread that runs posted jobs one at a time, in posting order. Jobs hand
+// results back through state they share with their owner.
+class Worker
+{
+public:
+    Worker() = default;
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+    // Stops the worker: queued jobs are destroyed, a running one finishes.
+    ~Worker();
+
+    // Starts the thread unless it runs; jobs posted meanwhile then run.
+    void start();
+    // Queues the job in any state; it runs once the worker runs.
+    void post(std::function<void()> job);
+    // Queued jobs plus the one running.
+    size_t pending() const;
+    // Destroys the queued jobs, waits for the running one and ends the
+    // thread. Repeatable, and fine on a worker that never started.
+    void stop();
+
+private:
+    void loop();
+
+    std::thread thread;
+    mutable std::mutex mutex; // guards the queue and both flags
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    bool stopFlag = false;
+    bool busy = false; // a job was taken off the queue and has not returned
+};
+
+class LibraryService
+{
+public:
+    // One entry of the art table, by cover key.
+    struct Slot {
+        int32_t state = 0; // 0 none, 1 loading, 2 ready, 3 missing
+        unsigned texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        double lastUse = 0.0;     // nowSec of the latest request
+        uint32_t generation = 0;  // raised when the art is invalidated
+        double retryAt = 0.0;     // missing art is looked for again after this; 0 never
+    };
+    // What a decode or download job works on.
+    struct ArtJob {
+        std::string key;
+        std::string title;
+        std::string datName;
+        lib::Section section = lib::Cart;
+        uint32_t generation = 0;
+    };
+    // A finished decode on its way to the UI thread: RGBA rows back to back,
+    // top row first; no pixels when the art is missing.
+    struct Decoded {
+        std::string key;
+        uint32_t generation = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool retry = false; // missing only because a download failed a short while ago
+        std::vector<uint8_t> pixels;
+    };
+    // The answer of an image lookup.
+    struct Art {
+        int32_t state = 0; // 0 none, 1 loading, 2 ready, 3 missing
+        unsigned texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // A tile as the library window last drew it, in screen coordinates.
+    struct CoverTile {
+        float left = 0.0f;
+        float top = 0.0f;
+        float right = 0.0f;
+        float bottom = 0.0f;
+        std::string coverKey;
+        std::string title;
+        std::string datName;
+    };
+    // The name the application's drop handling knows the tile by.
+    using Tile = CoverTile;
+    // A cached save-state thumbnail texture.
+    struct ThumbSlot {
+        int32_t state = 0; // 0 none, 2 ready, 3 missing
+        unsigned texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int64_t stamp = 0; // the state file's time in ns the slot was loaded for
+        double lastUse = 0.0;
+    };
+
+    LibraryService();
+    LibraryService(const LibraryService &) = delete;
+    LibraryService &operator=(const LibraryService &) = delete;
+    // Ends the workers; saves nothing and frees no texture (stop does).
+    ~LibraryService();
+
+    // Reads the folders and settings, shows the cached list, starts the
+    // workers and the first scan. A second call while started does nothing;
+    // it never fails.
+    void start(const Paths &paths, Config &config, bool openLibrary);
+    // Writes a pending zoom save, ends the workers and frees every texture.
+    void stop();
+    // Writes the library settings (folders renumbered from 0) and saves.
+    void saveSettings();
+    // The status line; any thread.
+    void setStatus(const std::string &text);
+    std::string status() const;
+    // Seconds since SDL started: the clock of every library timer.
+    double nowSec() const;
+    // Downloads are in flight or network jobs are queued or running.
+    bool netBusy() const;
+    // Asks the application to open the entry's file ("CXQG"); the flag is
+    // passed through as data2.
+    void launch(const lib::Entry &entry, bool flag);
+    // Asks the application to open the entry's game and load a state:
+    // "CXQP" with the playlist and the disc for a disc of a playlist, else
+    // "CXQS" with the file; data2 holds slot + 1000. For a playlist entry the
+    // disc is discPath, else the one the slot's state was saved with;
+    // nothing is sent when that disc is not one of the playlist's.
+    void launchState(const lib::Entry &entry, int32_t slot, const std::string &discPath);
+    // The per-frame step on the UI thread: applies what the workers and
+    // dialogs produced, uploads up to 4 covers and trims the texture caches.
+    void pump();
+
+    // Queues a finished decode for the UI thread; any thread.
+    void publish(Decoded &&record);
+
+    // Folder scan and scan cache. Not in this build yet: nothing is scanned
+    // or cached.
+    void rescan();
+    void loadCache();
+    void saveCache(const std::vector<lib::ScanFile> &files);
+    void addFolderDialog(SDL_Window *window);
+    static void folderDone(void *userdata, const char *const *filelist, int filter);
+    void addFolder(const std::string &path);
+    void removeFolder(unsigned long long index);
+
+    // DAT files. Not in this build yet: both DATs stay empty.
+    void loadDats();
+    void updateDatabase();
+    std::string cartDatInfo() const;
+    std::string discDatInfo() const;
+
+    // Identification. Not in this build yet: the entries are left as they
+    // are and no BIOS is copied.
+    void reidentify();
+    bool installBios(const lib::Entry &entry);
+
+    // The save states of an entry's game, null when it has none. Not in this
+    // build yet: no game has states.
+    const lib::StateGame *statesFor(const lib::Entry &entry);
+
+    // The tile under a screen point of a grid drawn within the last two
+    // frames; null when none. Not in this build yet: no grid is drawn.
+    const CoverTile *tileAt(float x, float y, int frame) const;
+    // Sets a custom cover from a PNG file; false when it was not taken. Not
+    // in this build yet.
+    bool setCoverKey(const std::string &key, const std::string &pngPath);
+    // Schedules a settings save after zooming. Not in this build yet.
+    void zoomChanged();
+    // Records a play in the recently played. Not in this build yet.
+    void noteLaunched(const std::string &path);
+
+    // Members in declaration order. UI: used on the UI thread only; fixed:
+    // written by start before the workers run, then only read.
+    std::function<unsigned(const void *, int, int)> uploadTexture; // UI
+    std::function<void(unsigned)> freeTexture;                     // UI
+    std::string thumbBase;  // fixed
+    std::string dbBase;     // fixed
+    std::string mirrorBase; // fixed
+    bool visible = false;
+    bool hideOnLaunch = true;
+    bool focusSearch = false;
+    std::atomic<bool> downloadArt{true};
+    float tileScale = 1.0f;
+    int gridFrame = -1000;
+    int section = 0;
+    std::string systemDir;
+    std::vector<CoverTile> tiles;
+    int tilesFrame = -1000;
+    int favoritesShow = 3;
+    int recentsShow = 3;
+    int instance = 1;
+    std::string dataDir;      // fixed
+    std::string libraryDir;   // fixed
+    std::string dbDir;        // fixed
+    std::string cachePath;    // fixed
+    std::string programDbDir; // fixed
+    std::string statesDir;    // fixed
+    Config *config = nullptr; // not owned
+    bool started = false;
+    bool texturesLive = false;
+    std::vector<std::string> folders;
+    std::vector<lib::ScanFile> files;
+    std::vector<lib::Entry> members;
+    std::vector<lib::Entry> entries;
+    lib::Dat cartDat;
+    lib::Dat cdDat;
+    size_t identified = 0;
+    // Guarded by mutex, from here to mirrorMisses (except zoomSaveAt).
+    std::map<std::string, Slot> slots;
+    size_t textureCount = 0;
+    mutable std::mutex mutex;
+    std::vector<Decoded> decoded;
+    std::vector<lib::ScanFile> scanResult;
+    bool scanReady = false;
+    std::vector<std::string> pendingFolders;
+    std::vector<std::pair<std::string, std::string>> pendingCovers;
+    bool datsChanged = false;
+    std::string statusText;
+    uint64_t zoomSaveAt = 0; // UI: SDL tick in ms of a deferred settings save, 0 none
+    std::map<std::string, double> fetchFailures;
+    std::set<std::string> mirrorMisses;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> cancelScan{false};
+    std::atomic<bool> scanning{false};
+    std::atomic<uint64_t> scanDone{0};
+    std::atomic<uint64_t> scanTotal{0};
+    std::atomic<int> downloads{0};
+    lib::UserStore store;
+    uint32_t entriesVersion = 1;
+    uint32_t resolvedStoreVersion = 0;
+    uint32_t resolvedEntriesVersion = 0;
+    std::vector<lib::Resolved> favorites;
+    std::vector<lib::Resolved> recents;
+    double nextUserCheck = 0.0;
+    // The state-game listing (named apart from the stateGames operation that
+    // lists again when it is old).
+    std::vector<lib::StateGame> stateListing;
+    std::map<std::string, lib::StateGame> statesByEntry;
+    double statesListedAt = -1000.0;
+    std::map<std::string, ThumbSlot> stateThumbs;
+    int thumbLoads = 0;
+    // Last, so they are destroyed first.
+    Worker scanWorker;
+    Worker diskWorker;
+    Worker netWorker;
+
+private:
+    bool pushLaunchEvent(uint32_t code, void *data, intptr_t data2);
+    void uploadDecoded();
+    void trimStateThumbs();
+    void trimArtTextures();
+};
+
+}  // namespace cx
