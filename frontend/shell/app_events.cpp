@@ -115,8 +115,8 @@ void routeDroppedFile(App &app, const SDL_Event &event)
         std::string base;
         int found = 0;
         for (const lib::Entry &entry : app.library.entries)
-            if (ips::cartridgePath(entry.path) && lib::coverKey(entry) == tile->coverKey) {
-                base = entry.path;
+            if (ips::cartridgePath(entry.file.path) && lib::coverKey(entry) == tile->coverKey) {
+                base = entry.file.path;
                 ++found;
             }
         app.openIpsPatch(path, found == 1 ? base : std::string());
