@@ -68,19 +68,32 @@ unsigned crc32Update(unsigned crc, const void *data, unsigned long long len)
     return crc;
 }
 
+std::string trimStr(const std::string &text)
+{
+    // Bytes above 127 are never white space here, whatever the locale.
+    const auto space = [](char c) { return (unsigned char)c < 128 && isspace((unsigned char)c); };
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && space(text[begin]))
+        ++begin;
+    while (end > begin && space(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string lowerStr(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return text;
+}
+
 std::string titleFromFileStem(const std::string &stem)
 {
     std::string title = stem;
     std::replace(title.begin(), title.end(), '_', ' ');
-    // Bytes above 127 are never white space here, whatever the locale.
-    const auto space = [](char c) { return (unsigned char)c < 128 && isspace((unsigned char)c); };
-    size_t begin = 0;
-    size_t end = title.size();
-    while (begin < end && space(title[begin]))
-        ++begin;
-    while (end > begin && space(title[end - 1]))
-        --end;
-    return title.substr(begin, end - begin);
+    return trimStr(title);
 }
 
 namespace {

@@ -90,6 +90,12 @@ struct Dat {
 extern const char kThumbBase[];
 extern const char kMirrorBase[];
 
+// A copy without leading and trailing white space (C-locale isspace; bytes
+// above 127 are never white space).
+std::string trimStr(const std::string &text);
+// The same bytes with A-Z turned into a-z (C-locale tolower).
+std::string lowerStr(std::string text);
+
 // A display title from a file stem: every "_" becomes a space, then white
 // space is trimmed from both ends.
 std::string titleFromFileStem(const std::string &stem);

@@ -152,4 +152,24 @@ TEST(LibraryRecords, TitlesOfFileStems)
         EXPECT_EQ(cx::lib::titleFromFileStem(c.stem), c.title) << "'" << c.stem << "'";
 }
 
+TEST(LibraryText, TrimAndLowerTouchOnlyAsciiWhiteSpaceAndLetters)
+{
+    struct Case {
+        const char *in;
+        const char *trimmed;
+        const char *lowered;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {" \t\r\n\v\f", "", " \t\r\n\v\f"},
+        {"  Tempest 2000\r", "Tempest 2000", "  tempest 2000\r"},
+        {"\xa0Caf\xc3\xa9\xa0", "\xa0Caf\xc3\xa9\xa0", "\xa0caf\xc3\xa9\xa0"},
+        {"FILE \"A.BIN\"", "FILE \"A.BIN\"", "file \"a.bin\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(cx::lib::trimStr(c.in), c.trimmed) << "'" << c.in << "'";
+        EXPECT_EQ(cx::lib::lowerStr(c.in), c.lowered) << "'" << c.in << "'";
+    }
+}
+
 }  // namespace
