@@ -9,7 +9,7 @@ using namespace blittest;
 
 namespace {
 
-constexpr uint32_t kDst = 0x10000;
+constexpr uint32_t kShadowDst = 0x10000;
 
 struct ShadowBlit : BlitterTest
 {
@@ -32,7 +32,7 @@ struct ShadowBlit : BlitterTest
         SetHw64(BLIT_B_PATD, 0x8880888088808880ull);
         for (uint32_t k = 0; k < 4; k++)
             BlitterWriteLong(kBlit + BLIT_B_I3 + 4 * (3 - k), 0x800000u | kFrac[k], WHO_M68K);  // B_Ik
-        Set(BLIT_A1_BASE, kDst);
+        Set(BLIT_A1_BASE, kShadowDst);
         Set(BLIT_A1_FLAGS, Flags({.s = 4, .e = 6, .xmode = xmode}));
         Set(BLIT_A1_PIXEL, XY(0, 0));
         Set(BLIT_B_COUNT, XY(4, 1));
@@ -77,20 +77,20 @@ TEST_F(ShadowBlit, TrueColourKeepsTheFractionTheWordCannotHold)
         ShadowFBShutdown();
         ShadowFBSetEnabled(1);
         ShadowFBSetPrecision(1);
-        memset(jaguarMainRAM + kDst, 0, 16);
+        memset(jaguarMainRAM + kShadowDst, 0, 16);
         GouraudFill(c.fast, c.xmode);
         int beyond = 0;
         for (uint32_t x = 0; x < 4; x++) {
-            const uint16_t word = Ram16(kDst + 2 * x);
+            const uint16_t word = Ram16(kShadowDst + 2 * x);
             ASSERT_EQ(word, 0x8880) << x;
             uint32_t rgb = 0;
-            ASSERT_EQ(ShadowFBLookup(kDst + 2 * x, word, &rgb), 1) << x;
+            ASSERT_EQ(ShadowFBLookup(kShadowDst + 2 * x, word, &rgb), 1) << x;
             EXPECT_TRUE(FromALane(rgb, word, c.xmode ? -1 : (int)x)) << x;
             beyond += rgb != (CRY16ToRGB32[word] & 0xFFFFFF);
         }
         EXPECT_GT(beyond, 0) << "no colour beyond 16-bit CRY";
         uint32_t rgb;
-        EXPECT_EQ(ShadowFBLookup(kDst + 8, Ram16(kDst + 8), &rgb), 0) << "a pixel the blit did not write";
+        EXPECT_EQ(ShadowFBLookup(kShadowDst + 8, Ram16(kShadowDst + 8), &rgb), 0) << "a pixel the blit did not write";
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(ShadowBlit, NoGouraudStoresWithoutPrecision)
     ShadowFBSetEnabled(1);
     GouraudFill(0, 0);
     uint32_t rgb;
-    EXPECT_EQ(ShadowFBLookup(kDst, Ram16(kDst), &rgb), 0);
+    EXPECT_EQ(ShadowFBLookup(kShadowDst, Ram16(kShadowDst), &rgb), 0);
 }
 
 TEST_F(ShadowBlit, InternalResolutionHasSubSamplesOnlyWhereTheBlitWrote)
@@ -107,11 +107,11 @@ TEST_F(ShadowBlit, InternalResolutionHasSubSamplesOnlyWhereTheBlitWrote)
     for (const EngineCase &c : kEngines) {
         SCOPED_TRACE(c.what);
         ShadowHiresSetN(2);
-        memset(jaguarMainRAM + kDst, 0, 16);
+        memset(jaguarMainRAM + kShadowDst, 0, 16);
         GouraudFill(c.fast, c.xmode);
         for (uint32_t x = 0; x < 6; x++) {
-            const uint16_t word = Ram16(kDst + 2 * x);
-            EXPECT_EQ(ShadowHiresLineFromRAM(x, kDst + 2 * x, word), x < 4 ? 1 : 0) << x;
+            const uint16_t word = Ram16(kShadowDst + 2 * x);
+            EXPECT_EQ(ShadowHiresLineFromRAM(x, kShadowDst + 2 * x, word), x < 4 ? 1 : 0) << x;
             if (x < 4) {  // flat Gouraud pixels: all four sub-samples carry the word and its fraction
                 EXPECT_TRUE(SubFromALane(shadowHiresLineSub[720 * 2 + 2 * x + 1], word, c.xmode ? -1 : (int)x)) << x;
             }

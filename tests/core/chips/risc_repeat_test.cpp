@@ -15,26 +15,26 @@ using jrisc::Program;
 
 namespace {
 
-constexpr uint32_t kGpuHead = GPU_RAM_BASE + 0x100;
-constexpr uint32_t kDspHead = DSP_RAM_BASE + 0x100;
+constexpr uint32_t kRepeatGpuHead = GPU_RAM_BASE + 0x100;
+constexpr uint32_t kRepeatDspHead = DSP_RAM_BASE + 0x100;
 
 // Both banks, flags, PC, counts and local RAM: all a skip may touch.
-struct State
+struct RepeatState
 {
     std::vector<uint32_t> regs;
     uint8_t z, n, c;
     uint32_t pc, count, jrTaken;
     std::vector<uint8_t> ram;
-    bool operator==(const State &o) const
+    bool operator==(const RepeatState &o) const
     {
         return regs == o.regs && z == o.z && n == o.n && c == o.c && pc == o.pc && count == o.count &&
                jrTaken == o.jrTaken && ram == o.ram;
     }
 };
 
-template <class P> State Capture()
+template <class P> RepeatState CaptureRepeatState()
 {
-    State s;
+    RepeatState s;
     s.regs.assign(P::Bank0(), P::Bank0() + 32);
     s.regs.insert(s.regs.end(), P::Bank1(), P::Bank1() + 32);
     s.z = P::Z();
@@ -148,7 +148,7 @@ protected:
         memset(dsp_ram_8, 0, DSP_RAM_SIZE);
         gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
         dsp_jr_taken = 0;
-        const uint32_t head = P::kDsp ? kDspHead : kGpuHead;
+        const uint32_t head = P::kDsp ? kRepeatDspHead : kRepeatGpuHead;
         Program p(head);
         c.body(p, P::kRamBase);
         c.setup(P::Reg(), head, P::kRamBase);
@@ -156,7 +156,7 @@ protected:
     }
 
     // Calls of the given budgets, with `between` run after each call.
-    template <class P> State Run(const RepeatCase &c, bool skip, const std::vector<int32_t> &budgets,
+    template <class P> RepeatState Run(const RepeatCase &c, bool skip, const std::vector<int32_t> &budgets,
                                  const std::function<void(size_t)> &between = nullptr)
     {
         Prepare<P>(c);
@@ -167,7 +167,7 @@ protected:
                 between(i);
         }
         cxs.riscIdleSkip = 0;
-        return Capture<P>();
+        return CaptureRepeatState<P>();
     }
 
     template <class P> void Check(const RepeatCase &c)
@@ -175,9 +175,9 @@ protected:
         for (const std::vector<int32_t> &budgets :
              {std::vector<int32_t>{1009}, std::vector<int32_t>{5000}, std::vector<int32_t>(12, 255)}) {
             SCOPED_TRACE(testing::Message() << budgets.size() << " calls of " << budgets[0]);
-            const State off = Run<P>(c, false, budgets);
+            const RepeatState off = Run<P>(c, false, budgets);
             const uint32_t before = Skipped(c.dsp);
-            const State on = Run<P>(c, true, budgets);
+            const RepeatState on = Run<P>(c, true, budgets);
             EXPECT_TRUE(on == off) << "the skip must end where interpreting ends";
             if (c.skips)
                 EXPECT_GT(Skipped(c.dsp) - before, 0u);
@@ -254,8 +254,8 @@ TEST_F(RepeatTest, AWriteIntoLocalRamEndsTheProof)
             }
         };
         const std::vector<int32_t> budgets(8, 301);
-        const State off = dsp ? Run<DspRun>(c, false, budgets, write) : Run<GpuRun>(c, false, budgets, write);
-        const State on = dsp ? Run<DspRun>(c, true, budgets, write) : Run<GpuRun>(c, true, budgets, write);
+        const RepeatState off = dsp ? Run<DspRun>(c, false, budgets, write) : Run<GpuRun>(c, false, budgets, write);
+        const RepeatState on = dsp ? Run<DspRun>(c, true, budgets, write) : Run<GpuRun>(c, true, budgets, write);
         EXPECT_TRUE(on == off);
         EXPECT_EQ(on.regs[10], 9u);
         EXPECT_GT(Repeated(dsp), 0u);
@@ -289,8 +289,8 @@ TEST_F(RepeatTest, AnInterruptArrivesAtTheSameInstruction)
             if (i == budgets.size() - 2)
                 GPUSetIRQLine(0, 1);
         };
-        const State off = Run<GpuRun>(c, false, budgets, raise);
-        const State on = Run<GpuRun>(c, true, budgets, raise);
+        const RepeatState off = Run<GpuRun>(c, false, budgets, raise);
+        const RepeatState on = Run<GpuRun>(c, true, budgets, raise);
         EXPECT_TRUE(on == off);
         EXPECT_EQ(GetBE32(gpu_ram_8 + 0x800), 1u) << "the handler ran";
         EXPECT_GT(gpu_idle_repeat_iters, 0u);
@@ -315,8 +315,8 @@ TEST_F(RepeatTest, AStateSavedInASkippedWaitContinuesExactly)
             jrs = dsp_jr_taken;
         };
         const std::vector<int32_t> budgets(8, 263);
-        const State off = dsp ? Run<DspRun>(c, false, budgets) : Run<GpuRun>(c, false, budgets);
-        const State on = dsp ? Run<DspRun>(c, true, budgets, save) : Run<GpuRun>(c, true, budgets, save);
+        const RepeatState off = dsp ? Run<DspRun>(c, false, budgets) : Run<GpuRun>(c, false, budgets);
+        const RepeatState on = dsp ? Run<DspRun>(c, true, budgets, save) : Run<GpuRun>(c, true, budgets, save);
         EXPECT_TRUE(on == off);
         // Back to call 4 and on to the end again.
         dsp ? DSPStateLoad(saved.data()) : GPUStateLoad(saved.data());
@@ -326,7 +326,7 @@ TEST_F(RepeatTest, AStateSavedInASkippedWaitContinuesExactly)
         for (size_t i = 4; i < budgets.size(); i++)
             dsp ? DSPExec(budgets[i]) : GPUExec(budgets[i]);
         cxs.riscIdleSkip = 0;
-        const State reloaded = dsp ? Capture<DspRun>() : Capture<GpuRun>();
+        const RepeatState reloaded = dsp ? CaptureRepeatState<DspRun>() : CaptureRepeatState<GpuRun>();
         EXPECT_TRUE(reloaded == on);
         EXPECT_GT(Repeated(dsp), 0u);
     }

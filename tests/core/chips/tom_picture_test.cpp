@@ -16,10 +16,10 @@ using namespace oplist;
 
 namespace {
 
-constexpr uint32_t kList = 0x10000;
+constexpr uint32_t kPictureList = 0x10000;
 constexpr uint32_t kCryData = 0x20000;   // 64 x 96 16-bit pixels
 constexpr uint32_t kClutData = 0x30000;  // 128 x 64 8-bit indices
-constexpr uint16_t kBG = 0x4460;         // a dim CRY blue-green
+constexpr uint16_t kPictureBG = 0x4460;         // a dim CRY blue-green
 
 class TomPictureTest : public LibretroTest
 {
@@ -61,12 +61,12 @@ protected:
         for (uint32_t i = 0; i < 256; i++)
             Reg(TOM_CLUT + 2 * i, (uint16_t)(i << 8 | 0xC0 | (i & 1)));
 
-        PutObject(kList, 60, 96, kCryData, 40, 4);  // 16 phrases: 64 pixels
-        PutObject(kList + 0x20, 120, 64, kClutData, 150, 3);  // 128 pixels
-        Put(kList + 0x40, Stop(false));
-        SetOLP(kList);
+        PutObject(kPictureList, 60, 96, kCryData, 40, 4);  // 16 phrases: 64 pixels
+        PutObject(kPictureList + 0x20, 120, 64, kClutData, 150, 3);  // 128 pixels
+        Put(kPictureList + 0x40, Stop(false));
+        SetOLP(kPictureList);
 
-        Reg(TOM_BG, kBG);
+        Reg(TOM_BG, kPictureBG);
         Reg(TOM_VMODE, vmode);  // and the geometry with it
     }
 
@@ -102,7 +102,7 @@ TEST_P(SyntheticFieldTest, FrameMatchesItsCommittedHash)
     // 5 sits at line-buffer position 45, 19 border pixels in.
     if (c.vmode == 0x06C1) {
         EXPECT_EQ(Pixel(19 + 45, 20), CRY16ToRGB32[CryPixel(5, 6)]);
-        EXPECT_EQ(Pixel(19 + 30, 20), CRY16ToRGB32[kBG]);
+        EXPECT_EQ(Pixel(19 + 30, 20), CRY16ToRGB32[kPictureBG]);
         EXPECT_EQ(Pixel(5, 20), 0xFF000000u);  // left border, BORD1/2 zero
         // Row 60 (half-line 152): line 16 of the CLUT bitmap, pixel 17 has
         // index $24, shown as CRY $24C0.

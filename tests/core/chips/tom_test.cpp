@@ -62,7 +62,7 @@ TEST_F(TomTest, ResetDefaultsOfBothStandards)
 // ---------------------------------------------------------------------------
 // Writes: masks and geometry
 
-struct StoreCase
+struct TomStoreCase
 {
     const char *name;
     uint32_t addr;
@@ -73,7 +73,7 @@ struct StoreCase
     bool geometry;       // tomWidth/tomHeight recomputed
 };
 
-const StoreCase kStores[] = {
+const TomStoreCase kTomStores[] = {
     {"VdeWordMasked", 0xF00048, 2, 0xFFFF, 0xF00048, 0x07FF, true},
     {"VdeByteUnmasked", 0xF00048, 1, 0xFF, 0xF00048, 0xFF06, false},
     {"HpWordTenBits", 0xF0002E, 2, 0xFFFF, 0xF0002E, 0x03FF, true},
@@ -88,13 +88,13 @@ const StoreCase kStores[] = {
     {"MirrorFoldsOntoVde", 0xF08048, 2, 0xFFFF, 0xF00048, 0x07FF, true},
 };
 
-class TomStoreTest : public TomTest, public ::testing::WithParamInterface<StoreCase>
+class TomStoreTest : public TomTest, public ::testing::WithParamInterface<TomStoreCase>
 {
 };
 
 TEST_P(TomStoreTest, StoresWithMaskAndGeometry)
 {
-    const StoreCase &c = GetParam();
+    const TomStoreCase &c = GetParam();
     tomWidth = tomHeight = 7;  // sentinels: the reset geometry is 0
     if (c.size == 1)
         TOMWriteByte(c.addr, (uint8_t)c.value, WHO_M68K);
@@ -105,7 +105,7 @@ TEST_P(TomStoreTest, StoresWithMaskAndGeometry)
     EXPECT_EQ(tomHeight != 7, c.geometry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Registers, TomStoreTest, ::testing::ValuesIn(kStores),
+INSTANTIATE_TEST_SUITE_P(Registers, TomStoreTest, ::testing::ValuesIn(kTomStores),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TomTest, GeometryFromPixelWidthAndDisplayLines)

@@ -14,6 +14,9 @@
 
 namespace m68ktest::flow {
 
+// The direction of an expected bus access.
+constexpr bool kFlowRead = false, kFlowWrite = true;
+
 struct Fault {
     uint32_t access = 0;     // recorded access address
     uint32_t stackedPc = 0;  // PC in the exception frame

@@ -27,7 +27,7 @@ struct Case {
     Ends ends = Ends::Normally;
 };
 
-class MulDivTest : public HandlerTest {
+class MulDivHandlerTest : public HandlerTest {
 protected:
     void run(const Case &c)
     {
@@ -77,7 +77,7 @@ protected:
 
 // MULU.W D1,D0 = $C0C1, MULS.W D1,D0 = $C1C1, (A0) forms $C0D0/$C1D0,
 // (A0)+ $C0D8, -(A0) $C1E0, #imm $C0FC/$C1FC.
-TEST_F(MulDivTest, Multiply)
+TEST_F(MulDivHandlerTest, Multiply)
 {
     const Case cases[] = {
         { "MULU $FFFF x $FFFF, upper word of D0 ignored: 38 + 2 x 16", { 0xC0C1 }, 0x1234FFFF, 0xFFFF, kMem, 0,
@@ -106,7 +106,7 @@ TEST_F(MulDivTest, Multiply)
 
 // DIVU.W D1,D0 = $80C1, DIVS.W D1,D0 = $81C1, DIVU.W #imm,D0 = $80FC,
 // DIVU.W (A0)+,D0 = $80D8, DIVU.W (A0),D0 = $80D0.
-TEST_F(MulDivTest, Divide)
+TEST_F(MulDivHandlerTest, Divide)
 {
     // Hand-counted divider times: 100 / 7 keeps bit 31 of the dividend clear
     // for all 15 steps and sets quotient bits 3, 2 and 1, so m = 38 + 2 x 15
@@ -147,7 +147,7 @@ TEST_F(MulDivTest, Divide)
         run(c);
 }
 
-TEST_F(MulDivTest, DivideBusOrderAndTimingArgument)
+TEST_F(MulDivHandlerTest, DivideBusOrderAndTimingArgument)
 {
     // DIVU.W (d16,A0),D2 = $84E8: the displacement, then the divisor; the
     // timing takes the dividend as it was before the instruction.
@@ -164,7 +164,7 @@ TEST_F(MulDivTest, DivideBusOrderAndTimingArgument)
     EXPECT_EQ(testbus::log[1].size, 2);
 }
 
-TEST_F(MulDivTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
+TEST_F(MulDivHandlerTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
 {
     // 11 source modes each, each its own generated handler.
     std::map<int, std::set<cpuop_func>> handlers;
