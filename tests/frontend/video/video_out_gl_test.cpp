@@ -4,6 +4,7 @@
 // ImGui's OpenGL 3 back end and read back, and the shared texture functions.
 #include "tests/frontend/video/gl_window_fixture.h"
 
+#include "video/driver_allocations.h"
 #include "video/video.h"
 
 #include <gtest/gtest.h>
@@ -340,7 +341,11 @@ TEST_F(VideoOutGl, AFrameThroughTheInterfaceRendererIsOpaqueInsideItsRectangle)
     glViewport(0, 0, gltest::kWindowSize, gltest::kWindowSize);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    {
+        // The driver builds its shaders here and keeps them past the test.
+        const cx::DriverAllocations driver;
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
     std::vector<uint8_t> screen((size_t)gltest::kWindowSize * gltest::kWindowSize * 4);
