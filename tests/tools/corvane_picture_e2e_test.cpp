@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,12 @@ struct ScriptedPictureCase {
     cx::PresentOptions options;
     cx::PresentRect want;
 };
+
+// The case's name in test listings, in place of its bytes.
+void PrintTo(const ScriptedPictureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 cx::PresentOptions PictureOptions(bool integer, float aspect, bool stretch)
 {
