@@ -221,6 +221,11 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
         EXPECT_EQ(scripted::record().loadCalls, 1);
         EXPECT_GE(scripted::record().runCalls, 30);
         EXPECT_TRUE(app.graphicsFailure.empty());
+        // The rectangle the interface kept of the picture it drew.
+        EXPECT_FLOAT_EQ(app.pictureRect.x, 0.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.y, 20.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.w, 960.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.h, 720.0f);
         ShotPixels shot;
         ASSERT_TRUE(ReadShot(shot));
         ExpectScriptedPicture(shot);
