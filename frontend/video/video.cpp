@@ -3,6 +3,8 @@
 #include "video/busy_screen.h"
 #include "video/gl_context.h"
 
+#include <cmath>
+
 namespace cx {
 
 VideoOut::~VideoOut()
@@ -70,10 +72,12 @@ PresentRect VideoOut::draw(ImDrawList *list, ImVec2 pos, ImVec2 size, float core
     PresentRect none;
     none.x = pos.x;
     none.y = pos.y;
-    if (!list || !texture || !texWidth || !texHeight || !(size.x >= 1.0f) || !(size.y >= 1.0f))
+    // Negated tests, so that NaN refuses too; an endless box has no centre.
+    if (!list || !texture || !texWidth || !texHeight || !(size.x >= 1.0f) || !(size.y >= 1.0f) ||
+        !std::isfinite(size.x) || !std::isfinite(size.y))
         return none;
     // Everything below is in framebuffer pixels.
-    const float s = scale >= 0.5f ? scale : 1.0f;
+    const float s = scale >= 0.5f && std::isfinite(scale) ? scale : 1.0f;
 
     const bool wantLinear = options.linear && !options.integer;
     if (wantLinear != filterLinear) {

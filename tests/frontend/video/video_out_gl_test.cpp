@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -220,6 +221,8 @@ TEST_F(VideoOutGl, DrawComputesInFramebufferPixelsAndAddsTheWholeTexture)
         // Below 0.5: as with 1.
         {0.4f, {16.0f, 0.0f, 350.0f * fourThirds, 350.0f}},
         {0.0f, {16.0f, 0.0f, 350.0f * fourThirds, 350.0f}},
+        {std::numeric_limits<float>::quiet_NaN(), {16.0f, 0.0f, 350.0f * fourThirds, 350.0f}},
+        {std::numeric_limits<float>::infinity(), {16.0f, 0.0f, 350.0f * fourThirds, 350.0f}},
     };
     for (const auto &c : cases) {
         const int vertices = list->VtxBuffer.Size;
@@ -281,6 +284,10 @@ TEST_F(VideoOutGl, NothingIsDrawnBeforeTheFirstUploadOrAfterShutdown)
         const cx::PresentRect tiny =
             video.draw(list, ImVec2(12, 34), ImVec2(0.5f, 100), 0.0f, cx::PresentOptions(), 1.0f);
         EXPECT_FLOAT_EQ(tiny.w, 0.0f) << "a box narrower than 1";
+        const float inf = std::numeric_limits<float>::infinity();
+        const cx::PresentRect endless =
+            video.draw(list, ImVec2(12, 34), ImVec2(100, inf), 0.0f, cx::PresentOptions(), 1.0f);
+        EXPECT_FLOAT_EQ(endless.h, 0.0f) << "an endless box";
         EXPECT_EQ(list->VtxBuffer.Size, vertices);
         const uint32_t name = video.texture;
         video.shutdown();
