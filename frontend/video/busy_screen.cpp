@@ -1,5 +1,7 @@
 #include "video/busy_screen.h"
 
+#include "video/driver_allocations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,6 +69,9 @@ void drawBusyScreen(int width, int height, double seconds, gl::BindFramebufferFn
     if (getFloatv)
         getFloatv(GL_COLOR_CLEAR_VALUE, clear);
 
+    // Scissored clears make the driver build state of its own that it keeps
+    // for the life of the context.
+    const DriverAllocations driver;
     if (bindFramebuffer)
         bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);

@@ -21,7 +21,33 @@
 #include <string>
 #include <vector>
 
+// The leak checker's switch. These test sources are compiled without the
+// sanitizer even in the sanitizer build, so they cannot tell at compile time
+// whether it is there: the runtime's functions are weak here and null
+// without it.
+extern "C" void __lsan_disable(void) __attribute__((weak));
+extern "C" void __lsan_enable(void) __attribute__((weak));
+
 namespace gltest {
+
+// Marks what the OpenGL driver allocates in a scope as none of the leak
+// checker's business (Mesa keeps state past the unloading of its libraries).
+class DriverScope
+{
+public:
+    DriverScope()
+    {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~DriverScope()
+    {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+    DriverScope(const DriverScope &) = delete;
+    DriverScope &operator=(const DriverScope &) = delete;
+};
 
 struct Calls {
     void(APIENTRYP getTexParameteriv)(GLenum target, GLenum name, GLint *values) = nullptr;

@@ -4,7 +4,6 @@
 // ImGui's OpenGL 3 back end and read back, and the shared texture functions.
 #include "tests/frontend/video/gl_window_fixture.h"
 
-#include "video/driver_allocations.h"
 #include "video/video.h"
 
 #include <gtest/gtest.h>
@@ -345,19 +344,19 @@ TEST_F(VideoOutGl, AFrameThroughTheInterfaceRendererIsOpaqueInsideItsRectangle)
     ASSERT_FLOAT_EQ(r.w, 80.0f);
     ASSERT_FLOAT_EQ(r.h, 40.0f);
     ImGui::Render();
-    glViewport(0, 0, gltest::kWindowSize, gltest::kWindowSize);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<uint8_t> screen((size_t)gltest::kWindowSize * gltest::kWindowSize * 4);
     {
         // The driver builds its shaders here and keeps them past the test.
-        const cx::DriverAllocations driver;
+        const gltest::DriverScope driver;
+        glViewport(0, 0, gltest::kWindowSize, gltest::kWindowSize);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, gltest::kWindowSize, gltest::kWindowSize, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
     }
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-    std::vector<uint8_t> screen((size_t)gltest::kWindowSize * gltest::kWindowSize * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, gltest::kWindowSize, gltest::kWindowSize, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
     size_t inside = 0;
     for (int y = 0; y < gltest::kWindowSize; ++y)
         for (int x = 0; x < gltest::kWindowSize; ++x) {
