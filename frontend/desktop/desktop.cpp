@@ -2,6 +2,7 @@
 
 #include "library/library_ui.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -11,7 +12,6 @@ namespace cx {
 
 namespace {
 
-constexpr float kPictureAspect = 4.0f / 3.0f;
 constexpr float kNoticeMargin = 8.0f;
 
 ImU32 noticeColour(int kind)
@@ -27,22 +27,6 @@ ImU32 noticeColour(int kind)
 }
 
 }  // namespace
-
-PictureRect pictureRect(float x, float y, float width, float height)
-{
-    PictureRect r;
-    if (width <= 0.0f || height <= 0.0f)
-        return r;
-    r.w = width;
-    r.h = width / kPictureAspect;
-    if (r.h > height) {
-        r.h = height;
-        r.w = height * kPictureAspect;
-    }
-    r.x = x + (width - r.w) * 0.5f;
-    r.y = y + (height - r.h) * 0.5f;
-    return r;
-}
 
 namespace platform {
 
@@ -66,16 +50,23 @@ std::string poll()
 
 }  // namespace windows_portable_updates
 
-// Until the desktop interface exists: the game picture at 4:3, centred in
-// the main viewport, and the notices as plain text over it.
+// Until the desktop interface exists: the game picture over the whole main
+// viewport, fitted as the video settings ask, and the notices as plain text
+// over it.
 void drawUi(App &app, bool &)
 {
     const ImGuiViewport *viewport = ImGui::GetMainViewport();
-    if (app.video.texture && app.video.uploadedWidth && app.video.uploadedHeight) {
-        const PictureRect r = pictureRect(viewport->Pos.x, viewport->Pos.y, viewport->Size.x, viewport->Size.y);
-        ImGui::GetBackgroundDrawList()->AddImage((ImTextureID)app.video.texture, ImVec2(r.x, r.y),
-                                                 ImVec2(r.x + r.w, r.y + r.h));
-    }
+    PresentOptions options;
+    options.integer = app.settings.videoInteger;
+    options.linear = app.settings.videoLinear;
+    options.aspect = app.settings.videoAspect;
+    options.stretch = app.settings.videoStretch;
+    const PresentRect drawn = app.video.draw(ImGui::GetBackgroundDrawList(), viewport->Pos, viewport->Size,
+                                             hostAspect(app.host), options,
+                                             ImGui::GetIO().DisplayFramebufferScale.x);
+    app.pictureRect = drawn;
+    app.pictureRect.x -= viewport->Pos.x;
+    app.pictureRect.y -= viewport->Pos.y;
 
     const double now = app.now();
     auto &notices = app.notices;

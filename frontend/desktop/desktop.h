@@ -37,18 +37,8 @@ std::string poll();
 }  // namespace windows_portable_updates
 
 // Draws the whole desktop interface for one frame. Until the interface
-// exists: the game picture, the notices and the library window's per-frame
-// step.
+// exists: the game picture over the whole main viewport, the notices and
+// the library window's per-frame step.
 void drawUi(App &app, bool &quit);
-
-// Where the game picture goes: the largest 4:3 rectangle centred in the
-// area (all zero for an empty area).
-struct PictureRect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float w = 0.0f;
-    float h = 0.0f;
-};
-PictureRect pictureRect(float x, float y, float width, float height);
 
 }  // namespace cx

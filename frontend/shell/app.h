@@ -644,6 +644,7 @@ public:
         bool startupScreen = false; // every turn draws the start-up screen
     };
     StartWindows startWindows;
+    PresentRect pictureRect;      // the game picture drawn last, relative to the main viewport
     float uiScale = 1.0f;         // the interface scale chosen at start-up
     float cliUiScale = 0.0f;      // --ui-scale; 0 when not given
     uint32_t forcedDensity = 0;   // --pixel-density 2 to 4; 0 when none

@@ -115,9 +115,9 @@ void App::adoptFrameEpoch()
     adoptedEpoch = epoch;
     // The next frame is uploaded in full even when its serial repeats one
     // of the previous game.
-    video.uploadedWidth = 0;
-    video.uploadedHeight = 0;
-    video.uploadedSerial = 0;
+    video.texWidth = 0;
+    video.texHeight = 0;
+    video.lastSerial = 0;
 }
 
 }  // namespace cx

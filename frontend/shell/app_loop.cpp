@@ -320,7 +320,7 @@ int App::runInteractive(const CliArgs &args)
         tvScriptFrameEnd();
 
         if (!args.screenshot.empty() && turns >= args.screenshotFrame) {
-            const uint64_t shown = video.uploadedSerial;
+            const uint64_t shown = video.lastSerial;
             if (shotWaits == 0)
                 shotWaitBegan = now();
             // The allowance is 600 turns, but never less than the time 600

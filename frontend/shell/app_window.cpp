@@ -9,7 +9,7 @@
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
 #include "video/driver_allocations.h"
-#include "video/gl_loader.h"
+#include "video/gl_context.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -35,9 +35,9 @@ void App::renderInterface()
 {
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
-    gl::Viewport(0, 0, width, height);
-    gl::ClearColor(kClear[0], kClear[1], kClear[2], kClear[3]);
-    gl::Clear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, width, height);
+    glClearColor(kClear[0], kClear[1], kClear[2], kClear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
     const DriverAllocations driver;
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
@@ -188,9 +188,9 @@ bool App::startupFrame(const char *text)
     if (startupFrames == 0) {
         // Reading a pixel back makes the driver execute the frame now.
         unsigned char pixel[4] = {0, 0, 0, 0};
-        gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
-    const GLenum error = gl::GetError();
+    const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
         SDL_SetError("Startup frame failed (OpenGL error 0x%x).", (unsigned)error);
         fprintf(stderr, "[startup] %s\n", SDL_GetError());
@@ -209,8 +209,7 @@ bool App::startupFrame(const char *text)
 
 void App::saveWindowScreenshot(const std::string &path)
 {
-    const auto readPixels = reinterpret_cast<decltype(&::glReadPixels)>(SDL_GL_GetProcAddress("glReadPixels"));
-    if (!readPixels || !window)
+    if (!glReadPixels || !window)
         return;
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
@@ -218,9 +217,9 @@ void App::saveWindowScreenshot(const std::string &path)
         return;
     const size_t stride = (size_t)width * 4;
     std::vector<uint8_t> pixels(stride * (size_t)height);
-    if (gl::PixelStorei)
-        gl::PixelStorei(GL_PACK_ALIGNMENT, 4);
-    readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (glPixelStorei)
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     // OpenGL's rows run bottom-up; the file's top-down.
     std::vector<uint8_t> row(stride);
     for (int y = 0; y < height / 2; ++y) {

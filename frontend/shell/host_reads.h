@@ -1,7 +1,7 @@
-// What the UI thread reads of the core host's mounted disc: the live members
-// when no owner thread is set or the caller is the owner, else the copies in
-// the snapshot the UI thread pinned last (the emulation thread owns the live
-// ones while it runs).
+// What the UI thread reads of the core host's mounted disc and picture: the
+// live members when no owner thread is set or the caller is the owner, else
+// the copies in the snapshot the UI thread pinned last (the emulation thread
+// owns the live ones while it runs).
 #pragma once
 
 #include "host/core_host.h"
@@ -26,6 +26,12 @@ inline const std::string &hostContentPath(const CoreHost &host)
 inline const std::string &hostContentStem(const CoreHost &host)
 {
     return host.onOwner() ? host.displayName : host.pinned.displayName;
+}
+
+// The display aspect of the running core's picture.
+inline float hostAspect(const CoreHost &host)
+{
+    return host.onOwner() ? host.aspectLive() : host.pinned.aspect;
 }
 
 }  // namespace cx

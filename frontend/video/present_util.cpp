@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,67 @@
 namespace fs = std::filesystem;
 
 namespace cx {
+
+// The picture rectangle is computed in single-precision floats throughout,
+// so it is the same wherever it is computed.
+namespace {
+
+bool presentAspectUsable(float aspect)
+{
+    return aspect > 0.0f && std::isfinite(aspect);
+}
+
+}  // namespace
+
+PresentRect computePresentRect(float x, float y, float w, float h, uint32_t frameWidth, uint32_t frameHeight,
+                               float coreAspect, const PresentOptions &options)
+{
+    PresentRect r;
+    r.x = x;
+    r.y = y;
+    // Negated tests, so that a NaN box is refused too.
+    if (frameWidth == 0 || frameHeight == 0 || !(w >= 1.0f) || !(h >= 1.0f))
+        return r;
+    const float frameW = (float)frameWidth;
+    const float frameH = (float)frameHeight;
+    const float aspect = presentAspectUsable(options.aspect) ? options.aspect
+                         : presentAspectUsable(coreAspect)   ? coreAspect
+                                                             : frameW / frameH;
+
+    float pictureW = w;
+    float pictureH = h;
+    if (!options.stretch) {
+        pictureW = h * aspect;
+        pictureH = h;
+        if (pictureW > w) {
+            pictureW = w;
+            pictureH = w / aspect;
+        }
+        if (options.integer) {
+            // Taken from the fitted height, so the scaled picture is never
+            // larger than the fitted one; below one frame height the fitted
+            // picture stays.
+            float k = std::floor(pictureH / frameH);
+            if (k >= 1.0f) {
+                pictureH = k * frameH;
+                pictureW = pictureH * aspect;
+                if (pictureW > w) {
+                    // Only rounding can get here: one step less.
+                    k = std::trunc(w / (frameH * aspect));
+                    if (k >= 1.0f) {
+                        pictureH = frameH * k;
+                        pictureW = aspect * pictureH;
+                    }
+                }
+            }
+        }
+    }
+    r.x = std::floor(x + (w - pictureW) * 0.5f);
+    r.y = std::floor(y + (h - pictureH) * 0.5f);
+    r.w = pictureW;
+    r.h = pictureH;
+    return r;
+}
 
 namespace presetfile {
 

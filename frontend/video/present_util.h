@@ -1,6 +1,8 @@
-// Slang preset files seen from the front-end: the preset extension, the check
-// of a chosen preset before it goes to the shader runtime, the listing of the
-// presets under a folder, and the presets that need arrays of arrays in GLSL.
+// Where the game picture goes inside the area the interface gives it (aspect,
+// integer scaling, stretch, centring), and slang preset files seen from the
+// front-end: the preset extension, the check of a chosen preset before it goes
+// to the shader runtime, the listing of the presets under a folder, and the
+// presets that need arrays of arrays in GLSL.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,31 @@
 #include <vector>
 
 namespace cx {
+
+// How the picture fits its area; the application fills it from the settings
+// "video.integer", "video.linear", "video.aspect" and "video.stretch".
+struct PresentOptions {
+    bool integer = false; // the picture height is a whole multiple of the frame height
+    bool linear = false;  // bilinear filtering; only without integer scaling
+    float aspect = 0.0f;  // width over height of the whole picture; used only above 0
+    bool stretch = false; // fill the whole area, ignoring aspect and integer scaling
+};
+
+// A picture rectangle: left, top, width, height.
+struct PresentRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+};
+
+// The picture inside the box (x, y, w, h) for a frame of the given size.
+// The aspect is the options' override, else coreAspect, else the frame's
+// own (a value that is not a finite number above 0 does not count). The
+// position is rounded down to whole units, the size is not. An empty frame
+// or a box narrower or lower than 1 gives (x, y, 0, 0).
+PresentRect computePresentRect(float x, float y, float w, float h, uint32_t frameWidth, uint32_t frameHeight,
+                               float coreAspect, const PresentOptions &options);
 
 // True when the path's last extension is "slangp" in any letter case (a dot
 // in a folder name does not count).

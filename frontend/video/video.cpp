@@ -1,97 +1,141 @@
 #include "video/video.h"
 
-#include "video/gl_loader.h"
+#include "video/busy_screen.h"
+#include "video/gl_context.h"
+
+#include <cmath>
 
 namespace cx {
 
+VideoOut::~VideoOut()
+{
+    shutdown();
+}
+
 bool VideoOut::init()
 {
-    if (!gl::loaded())
-        return false;
+    // A second init keeps the texture it made.
     if (texture)
         return true;
+    if (!glGenTextures)
+        return false;
     GLuint name = 0;
-    gl::GenTextures(1, &name);
+    glGenTextures(1, &name);
     if (!name)
         return false;
-    gl::BindTexture(GL_TEXTURE_2D, name);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // The core's pixels carry no alpha (their top byte is undefined): the
-    // picture is always opaque.
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    gl::BindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     texture = name;
-    uploadedWidth = 0;
-    uploadedHeight = 0;
-    uploadedSerial = 0;
+    filterLinear = false;
+    // A texture made after a shutdown has no storage yet: the next frame is
+    // uploaded in full, even when its size and serial are the old ones.
+    texWidth = 0;
+    texHeight = 0;
+    lastSerial = 0;
     return true;
-}
-
-void VideoOut::shutdown()
-{
-    if (texture && gl::loaded()) {
-        const GLuint name = texture;
-        gl::DeleteTextures(1, &name);
-    }
-    texture = 0;
-    uploadedWidth = 0;
-    uploadedHeight = 0;
-    uploadedSerial = 0;
-}
-
-void VideoOut::destroyTexture(uint32_t name)
-{
-    if (!name || !gl::loaded())
-        return;
-    const GLuint id = name;
-    gl::DeleteTextures(1, &id);
 }
 
 void VideoOut::upload(const Frame &frame)
 {
-    if (!texture || !gl::loaded() || frame.width == 0 || frame.height == 0 ||
-        frame.pixels.size() < (size_t)frame.width * frame.height || frame.serial == uploadedSerial)
+    if (!texture || frame.width == 0 || frame.height == 0 || frame.serial == lastSerial)
         return;
-    gl::BindTexture(GL_TEXTURE_2D, texture);
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // XRGB8888 words in memory order are B, G, R, X bytes.
-    if (frame.width != uploadedWidth || frame.height != uploadedHeight)
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)frame.width, (GLsizei)frame.height, 0, GL_BGRA,
-                       GL_UNSIGNED_BYTE, frame.pixels.data());
-    else
-        gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)frame.width, (GLsizei)frame.height, GL_BGRA,
-                          GL_UNSIGNED_BYTE, frame.pixels.data());
-    gl::BindTexture(GL_TEXTURE_2D, 0);
-    uploadedWidth = frame.width;
-    uploadedHeight = frame.height;
-    uploadedSerial = frame.serial;
+    // The driver reads width x height pixels: a shorter list is not handed
+    // over, and the last picture stays.
+    if (frame.pixels.size() < (size_t)frame.width * frame.height)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // The core's pixels are B, G, R and an undefined byte in memory.
+    if (frame.width == texWidth && frame.height == texHeight) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)frame.width, (GLsizei)frame.height, GL_BGRA,
+                        GL_UNSIGNED_BYTE, frame.pixels.data());
+    } else {
+        // The fourth byte never reaches the screen as transparency.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)frame.width, (GLsizei)frame.height, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, frame.pixels.data());
+        texWidth = frame.width;
+        texHeight = frame.height;
+    }
     ++uploads;
+    lastSerial = frame.serial;
 }
 
-uint32_t VideoOut::createTextureRGBA(const uint8_t *pixels, int width, int height)
+PresentRect VideoOut::draw(ImDrawList *list, ImVec2 pos, ImVec2 size, float coreAspect,
+                           const PresentOptions &options, float scale)
 {
-    if (!pixels || width <= 0 || height <= 0 || !gl::loaded())
+    PresentRect none;
+    none.x = pos.x;
+    none.y = pos.y;
+    // Negated tests, so that NaN refuses too; an endless box has no centre.
+    if (!list || !texture || !texWidth || !texHeight || !(size.x >= 1.0f) || !(size.y >= 1.0f) ||
+        !std::isfinite(size.x) || !std::isfinite(size.y))
+        return none;
+    // Everything below is in framebuffer pixels.
+    const float s = scale >= 0.5f && std::isfinite(scale) ? scale : 1.0f;
+
+    const bool wantLinear = options.linear && !options.integer;
+    if (wantLinear != filterLinear) {
+        const GLint filter = wantLinear ? GL_LINEAR : GL_NEAREST;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        filterLinear = wantLinear;
+    }
+
+    const PresentRect r =
+        computePresentRect(pos.x * s, pos.y * s, size.x * s, size.y * s, texWidth, texHeight, coreAspect, options);
+    PresentRect drawn;
+    drawn.x = r.x / s;
+    drawn.y = r.y / s;
+    drawn.w = r.w / s;
+    drawn.h = r.h / s;
+    list->AddImage(ImTextureRef((ImTextureID)texture), ImVec2(drawn.x, drawn.y),
+                   ImVec2((r.x + r.w) / s, (r.y + r.h) / s), ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f), 0xFFFFFFFFu);
+    return drawn;
+}
+
+void VideoOut::drawBusy(int width, int height, double seconds)
+{
+    drawBusyScreen(width, height, seconds, gl::bindFramebuffer(), gl::getFloatv());
+}
+
+void VideoOut::shutdown()
+{
+    destroyTexture(texture);
+    texture = 0;
+}
+
+uint32_t VideoOut::createTextureRGBA(const void *pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0 || !glGenTextures)
         return 0;
     GLuint name = 0;
-    gl::GenTextures(1, &name);
+    glGenTextures(1, &name);
     if (!name)
         return 0;
-    gl::BindTexture(GL_TEXTURE_2D, name);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    gl::BindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     return name;
 }
 
-void VideoOut::drawBusy(int, int, double) {}
+void VideoOut::destroyTexture(uint32_t name)
+{
+    if (!name || !glDeleteTextures)
+        return;
+    const GLuint id = name;
+    glDeleteTextures(1, &id);
+}
 
 }  // namespace cx

@@ -276,17 +276,17 @@ TEST_F(AppEmu, WithoutAThreadTheUiShowsTheCoreHostsFrame)
 TEST_F(AppEmu, ANewEpochMakesTheVideoUploadInFull)
 {
     cx::App app;
-    app.video.uploadedWidth = 320;
-    app.video.uploadedHeight = 224;
-    app.video.uploadedSerial = 12;
+    app.video.texWidth = 320;
+    app.video.texHeight = 224;
+    app.video.lastSerial = 12;
     app.adoptFrameEpoch();
-    EXPECT_EQ(app.video.uploadedSerial, 12u) << "same epoch";
+    EXPECT_EQ(app.video.lastSerial, 12u) << "same epoch";
     app.frameEpoch++;
     app.adoptFrameEpoch();
     EXPECT_EQ(app.adoptedEpoch, 1u);
-    EXPECT_EQ(app.video.uploadedWidth, 0u);
-    EXPECT_EQ(app.video.uploadedHeight, 0u);
-    EXPECT_EQ(app.video.uploadedSerial, 0u);
+    EXPECT_EQ(app.video.texWidth, 0u);
+    EXPECT_EQ(app.video.texHeight, 0u);
+    EXPECT_EQ(app.video.lastSerial, 0u);
 }
 
 TEST_F(AppEmu, GivingUpFollowsTheDebuggerHalt)

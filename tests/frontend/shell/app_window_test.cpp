@@ -7,7 +7,7 @@
 
 #include "common/png.h"
 #include "host/instance.h"
-#include "video/gl_loader.h"
+#include "video/gl_context.h"
 #include "tests/frontend/host/core_host_fixture.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +164,9 @@ protected:
 };
 
 // The scripted core's pixel at (x, y) of frame f is f in red, x in green and
-// y in blue (low bytes). At 960 x 760 the 320 x 224 picture fills 960 x 720
-// from row 20; sampling is nearest, so the window pixel whose centre falls
-// into a source pixel shows that pixel.
+// y in blue (low bytes). At 960 x 760 the 320 x 224 picture at a reported 4:3
+// fills 960 x 720 from row 20; sampling is nearest, so the window pixel whose
+// centre falls into a source pixel shows that pixel.
 void ExpectScriptedPicture(const ShotPixels &shot)
 {
     ASSERT_EQ(shot.width, 960u);
@@ -202,6 +202,8 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
     for (int32_t thread : {1, 0}) {
         SCOPED_TRACE(thread ? "emulation thread" : "inline");
         scripted::reset();
+        // The picture is drawn at the aspect the core reports.
+        scripted::script().aspect = 4.0f / 3.0f;
         resetHost();
         std::filesystem::remove(Path("shot.png"));
         cx::App app;
@@ -219,6 +221,11 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
         EXPECT_EQ(scripted::record().loadCalls, 1);
         EXPECT_GE(scripted::record().runCalls, 30);
         EXPECT_TRUE(app.graphicsFailure.empty());
+        // The rectangle the interface kept of the picture it drew.
+        EXPECT_FLOAT_EQ(app.pictureRect.x, 0.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.y, 20.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.w, 960.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.h, 720.0f);
         ShotPixels shot;
         ASSERT_TRUE(ReadShot(shot));
         ExpectScriptedPicture(shot);
@@ -608,7 +615,7 @@ TEST_F(WindowStartup, AnOpenGLErrorFailsTheStartupFrame)
     const bool up = app.initWindow() && app.initImGui();
     // Binding a texture name that was never made is an invalid operation in
     // a core profile: the frame that follows reports it.
-    cx::gl::BindTexture(GL_TEXTURE_2D, 0x7fff1234u);
+    glBindTexture(GL_TEXTURE_2D, 0x7fff1234u);
     const bool drawn = up && app.startupFrame("Checking graphics");
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(up) << err;

@@ -1,11 +1,10 @@
 // The numbers a windowed start-up works from, without a display: window
-// size, forced density, title, interface scale, the OpenGL version test, the
-// picture rectangle, the start-up screen's animation and --show-window.
+// size, forced density, title, interface scale, the start-up screen's
+// animation and --show-window.
 #include "desktop/desktop.h"
 #include "shell/app.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
-#include "video/gl_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -73,42 +72,6 @@ TEST(WindowSetup, InterfaceScale)
     for (const auto &c : cases)
         EXPECT_FLOAT_EQ(cx::chooseInterfaceScale(c.cli, c.saved, c.display, c.density), c.want)
             << c.cli << " " << c.saved << " " << c.display << " " << c.density;
-}
-
-TEST(GlLoader, VersionTexts)
-{
-    const struct {
-        const char *text;
-        int version;
-    } cases[] = {
-        {"4.5 (Core Profile) Mesa 22.3.6", 405}, {"3.3.0 NVIDIA 535.54", 303}, {"3.2", 302}, {"2.1 Mesa 10.0", 201},
-        {"10.0", 1000}, {"OpenGL ES 3.2", 0}, {"", 0}, {"4.", 0}, {nullptr, 0},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(cx::gl::parseVersion(c.text), c.version) << (c.text ? c.text : "(null)");
-    EXPECT_EQ(cx::gl::tooOldMessage("2.1 Mesa 10.0"),
-              "Corvane requires desktop OpenGL 3.3 or newer; this driver provides 2.1 Mesa 10.0. Use a compatible "
-              "graphics driver or a software OpenGL implementation.");
-}
-
-TEST(PlaceholderUi, PictureIsTheLargestCentredFourByThree)
-{
-    const struct {
-        float x, y, w, h;
-        cx::PictureRect want;
-    } cases[] = {
-        {0, 0, 960, 760, {0, 20, 960, 720}},
-        {0, 0, 1600, 900, {200, 0, 1200, 900}},
-        {10, 20, 400, 300, {10, 20, 400, 300}},
-        {0, 0, 0, 300, {0, 0, 0, 0}},
-    };
-    for (const auto &c : cases) {
-        const cx::PictureRect r = cx::pictureRect(c.x, c.y, c.w, c.h);
-        EXPECT_FLOAT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(r.w, c.want.w) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(r.h, c.want.h) << c.w << "x" << c.h;
-    }
 }
 
 TEST(StartupScreen, ScaleFollowsTheHeightWithinItsRange)

@@ -17,6 +17,10 @@
 //   bios-cd       the core reports that it ran a CD BIOS file of the
 //                 front-end's, and that another one was refused
 //   states        the core can save and load states (of 64 bytes)
+//   size=WxH      frames of W x H pixels (320 x 224 without it)
+//   fill=RRGGBB   every pixel has this colour (hexadecimal)
+//   aspect=A      the core reports the display aspect A (a decimal number;
+//                 0, its own frame size's, without it)
 //
 // Any other file gives the scripted core's default picture, which depends
 // only on the frame number since the load. The core always offers its disc
@@ -36,6 +40,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -54,6 +59,11 @@ struct Behaviour {
     bool biosCart = false;
     bool biosCd = false;
     bool states = false;
+    unsigned width = 320;
+    unsigned height = 224;
+    bool fill = false;
+    uint32_t fillColour = 0;
+    float aspect = 0.0f;
 };
 
 Behaviour g_behaviour;
@@ -63,6 +73,42 @@ unsigned g_framesEver = 0;
 bool hasWord(const std::string &text, const char *word)
 {
     return text.find(word) != std::string::npos;
+}
+
+// The text after "name=" up to the next space or line end; empty when the
+// word is absent.
+std::string wordValue(const std::string &text, const char *name)
+{
+    const std::string key = std::string(name) + "=";
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = at + key.size();
+    const size_t end = text.find_first_of(" \t\r\n", begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// size=, fill= and aspect=; a value that does not read leaves the default.
+void readPicture(const std::string &text, Behaviour &b)
+{
+    b.width = 320;
+    b.height = 224;
+    b.fill = false;
+    b.fillColour = 0;
+    b.aspect = 0.0f;
+    unsigned w = 0, h = 0;
+    if (sscanf(wordValue(text, "size").c_str(), "%ux%u", &w, &h) == 2 && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+        b.width = w;
+        b.height = h;
+    }
+    const std::string fill = wordValue(text, "fill");
+    if (fill.size() == 6 && fill.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+        b.fill = true;
+        b.fillColour = (uint32_t)strtoul(fill.c_str(), nullptr, 16);
+    }
+    const std::string aspect = wordValue(text, "aspect");
+    if (!aspect.empty())
+        b.aspect = strtof(aspect.c_str(), nullptr);
 }
 
 // The words of the loaded file, read once per load.
@@ -80,6 +126,7 @@ const Behaviour &behaviour()
         g_behaviour.biosCart = hasWord(text, "bios-cart");
         g_behaviour.biosCd = hasWord(text, "bios-cd");
         g_behaviour.states = hasWord(text, "states");
+        readPicture(text, g_behaviour);
     }
     return g_behaviour;
 }
@@ -88,6 +135,10 @@ void onLoad()
 {
     const Behaviour &b = behaviour();
     scripted::script().stateSize = b.states ? 64 : 0;
+    // Asked for by the host right after the load.
+    scripted::script().width = b.width;
+    scripted::script().height = b.height;
+    scripted::script().aspect = b.aspect;
     if (b.biosCart)
         scripted::emit(CX_EVENT_BIOS_IN_USE, CX_BIOS_ROLE_CART, 0x12345678u, CX_BIOS_SOURCE_BUILTIN, 0, "boot ROM");
     if (b.biosCd) {
@@ -109,6 +160,8 @@ void onRun()
 uint32_t picture(unsigned frame, unsigned x, unsigned y)
 {
     const Behaviour &b = behaviour();
+    if (b.fill)
+        return b.fillColour;
     if (b.blank)
         return ((uint32_t)((x + y) & 1) << 24) | 0x203040u;
     return scripted::pixel(b.keepState ? g_framesEver : frame, x, y);

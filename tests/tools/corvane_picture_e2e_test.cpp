@@ -1,0 +1,255 @@
+// Where the program puts the game picture in its window, read back from its
+// own --screenshot on a real X display (Xvfb with Mesa's software OpenGL):
+// the test build's scripted core with a chosen frame size, fill colour and
+// aspect under each fitting setting, and the real core on the shared
+// homebrew, whose still picture must reach the screen pixel for pixel.
+#include "tests/support/homebrew.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
+
+#include "common/png.h"
+#include "video/present_util.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The default window, and the colour the interface clears it with.
+constexpr uint32_t kPictureWindowW = 960;
+constexpr uint32_t kPictureWindowH = 760;
+constexpr uint8_t kPictureClear[3] = {6, 8, 10};
+
+// A decoded PNG, rows top to bottom.
+struct PicturePng {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    std::vector<uint8_t> rows;
+
+    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
+};
+
+bool ReadPicturePng(const std::string &path, PicturePng &png)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PngImage image{};
+    if (bytes.empty() || PngDecode((const uint8_t *)bytes.data(), bytes.size(), &image) != nullptr)
+        return false;
+    png.width = image.width;
+    png.height = image.height;
+    png.channels = image.channels;
+    png.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
+    PngImageFree(&image);
+    return png.channels >= 3;
+}
+
+bool PictureIsClear(const uint8_t *p)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs((int)p[i] - (int)kPictureClear[i]) > 1)
+            return false;
+    return true;
+}
+
+std::string PictureRgb(const uint8_t *p)
+{
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+std::string PictureErr(const toolrun::Output &run)
+{
+    std::string text;
+    for (const std::string &l : run.errLines)
+        text += l + "\n";
+    return text;
+}
+
+class CorvanePicture : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        // No sound card is needed; the dummy device stands in.
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("SDL_AUDIO_DRIVER");
+        TempDirTest::TearDown();
+    }
+
+    // A windowed run on a fresh data folder with the given settings that
+    // ends with a screenshot once the core has shown the frames; by then the
+    // "Loaded" notice (3 s) has gone at the console's field rate.
+    toolrun::Output Shoot(const std::string &exe, const std::string &content, const std::string &settings,
+                          const char *frames)
+    {
+        std::filesystem::create_directories(Path("data"));
+        WriteFile(Path("data") + "/config.ini", settings);
+        return toolrun::Run(exe, {"--data-dir", Path("data"), content, "--screenshot", Path("shot.png"),
+                                  "--screenshot-emu-frames", frames});
+    }
+};
+
+struct ScriptedPictureCase {
+    const char *name;
+    const char *settings;
+    cx::PresentOptions options;
+    cx::PresentRect want;
+};
+
+// The case's name in test listings, in place of its bytes.
+void PrintTo(const ScriptedPictureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+cx::PresentOptions PictureOptions(bool integer, float aspect, bool stretch)
+{
+    cx::PresentOptions options;
+    options.integer = integer;
+    options.aspect = aspect;
+    options.stretch = stretch;
+    return options;
+}
+
+class CorvaneScriptedPicture : public CorvanePicture, public testing::WithParamInterface<ScriptedPictureCase>
+{
+};
+
+// A 320 x 200 frame of one colour that the core says is 4:3.
+TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
+{
+    const ScriptedPictureCase &c = GetParam();
+    // The table's rectangle is the presenter's own arithmetic.
+    const cx::PresentRect r =
+        cx::computePresentRect(0, 0, kPictureWindowW, kPictureWindowH, 320, 200, 4.0f / 3.0f, c.options);
+    ASSERT_FLOAT_EQ(r.x, c.want.x);
+    ASSERT_FLOAT_EQ(r.y, c.want.y);
+    ASSERT_FLOAT_EQ(r.w, c.want.w);
+    ASSERT_FLOAT_EQ(r.h, c.want.h);
+
+    WriteFile(Path("game.j64"), "size=320x200 fill=336699 aspect=1.3333334\n");
+    const toolrun::Output run = Shoot(CORVANE_SCRIPTED_EXE, Path("game.j64"), c.settings, "240");
+    ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
+    EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << PictureErr(run);
+    PicturePng shot;
+    ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
+    ASSERT_EQ(shot.width, kPictureWindowW);
+    ASSERT_EQ(shot.height, kPictureWindowH);
+    const uint32_t left = (uint32_t)c.want.x, top = (uint32_t)c.want.y;
+    const uint32_t right = left + (uint32_t)c.want.w, bottom = top + (uint32_t)c.want.h;
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x) {
+            const uint8_t *p = shot.At(x, y);
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            const bool ok = inside ? p[0] == 0x33 && p[1] == 0x66 && p[2] == 0x99 : PictureIsClear(p);
+            if (!ok && ++wrong <= 5)
+                ADD_FAILURE() << (inside ? "inside" : "outside") << " at " << x << "," << y << ": "
+                              << PictureRgb(p);
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+const ScriptedPictureCase kScriptedPictureCases[] = {
+    {"Plain", "", PictureOptions(false, 0.0f, false), {0, 20, 960, 720}},
+    {"Integer", "video.integer=1\n", PictureOptions(true, 0.0f, false), {80, 80, 800, 600}},
+    {"Stretch", "video.stretch=1\n", PictureOptions(false, 0.0f, true), {0, 0, 960, 760}},
+    {"SquareAspect", "video.aspect=1\n", PictureOptions(false, 1.0f, false), {100, 0, 760, 760}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, CorvaneScriptedPicture, testing::ValuesIn(kScriptedPictureCases),
+                         [](const testing::TestParamInfo<ScriptedPictureCase> &info) { return info.param.name; });
+
+// The real core's last frame as its headless driver writes it.
+bool CoreRunPicture(const std::string &cart, const std::string &png, PicturePng &frame)
+{
+    const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", "300", "--png", png, cart});
+    return core.exitCode == 0 && ReadPicturePng(png, frame);
+}
+
+TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    PicturePng frame;
+    ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
+    // The core reports 4:3 while its widescreen option is off (the default).
+    const cx::PresentRect r = cx::computePresentRect(0, 0, kPictureWindowW, kPictureWindowH, frame.width,
+                                                     frame.height, 4.0f / 3.0f, cx::PresentOptions());
+    const toolrun::Output run = Shoot(CORVANE_EXE, cart, "", "300");
+    ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
+    EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << PictureErr(run);
+    PicturePng shot;
+    ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
+    ASSERT_EQ(shot.width, kPictureWindowW);
+    ASSERT_EQ(shot.height, kPictureWindowH);
+    // Pixels a fractional edge covers only in part may be either.
+    const double left = std::floor(r.x), right = std::ceil(r.x + r.w);
+    const double top = std::floor(r.y), bottom = std::ceil(r.y + r.h);
+    std::set<uint32_t> colours;
+    size_t outsideWrong = 0;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x) {
+            const uint8_t *p = shot.At(x, y);
+            if (x >= left && x < right && y >= top && y < bottom)
+                colours.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
+            else if (!PictureIsClear(p) && ++outsideWrong <= 5)
+                ADD_FAILURE() << "outside at " << x << "," << y << ": " << PictureRgb(p);
+        }
+    EXPECT_EQ(outsideWrong, 0u);
+    EXPECT_GT(colours.size(), 64u);
+}
+
+TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    PicturePng frame;
+    ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
+    cx::PresentOptions options;
+    options.integer = true;
+    const cx::PresentRect r = cx::computePresentRect(0, 0, kPictureWindowW, kPictureWindowH, frame.width,
+                                                     frame.height, 4.0f / 3.0f, options);
+    ASSERT_FLOAT_EQ(std::fmod(r.h, (float)frame.height), 0.0f);
+    // The picture stands still without input, so the window shows the frame
+    // the core drew after 300 fields.
+    const toolrun::Output run = Shoot(CORVANE_EXE, cart, "video.integer=1\n", "300");
+    ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
+    PicturePng shot;
+    ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
+    ASSERT_EQ(shot.width, kPictureWindowW);
+    ASSERT_EQ(shot.height, kPictureWindowH);
+    size_t wrong = 0;
+    for (uint32_t j = 0; j < frame.height; ++j)
+        for (uint32_t i = 0; i < frame.width; ++i) {
+            // The screen pixel at the centre of the frame's pixel.
+            const uint32_t x = (uint32_t)std::floor(r.x + (i + 0.5) * r.w / frame.width);
+            const uint32_t y = (uint32_t)std::floor(r.y + (j + 0.5) * r.h / frame.height);
+            const uint8_t *p = shot.At(x, y);
+            const uint8_t *want = frame.At(i, j);
+            if ((p[0] != want[0] || p[1] != want[1] || p[2] != want[2]) && ++wrong <= 5)
+                ADD_FAILURE() << "frame pixel " << i << "," << j << " is " << PictureRgb(want) << ", screen " << x
+                              << "," << y << " shows " << PictureRgb(p);
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
