@@ -9,6 +9,7 @@
 // not in this build: no pad is read and no control is pressed by the user.
 #pragma once
 
+#include "input/cheatsheet.h"
 #include "input/core_input.h"
 #include "input/devices.h"
 #include "input/hold_arbiter.h"
@@ -26,11 +27,6 @@ namespace cx {
 
 class App;
 class Config;
-
-// The shown flag of the controls overlay.
-struct ControlsOverlayState {
-    bool shown = false;
-};
 
 class InputManager
 {
