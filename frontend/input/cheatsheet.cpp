@@ -6,7 +6,7 @@ namespace {
 
 constexpr double kOverlayAutoShowSeconds = 8.0;
 
-void overlayHide(ControlsOverlayState &state)
+void controlsOverlayHide(ControlsOverlayState &state)
 {
     state.shown = false;
     state.hideTime = 0.0;
@@ -47,7 +47,7 @@ bool overlayEvent(ControlsOverlayState &state, OverlayEvent event)
     const bool dismiss = event == OverlayEvent::Click || event == OverlayEvent::Touch || event == OverlayEvent::Escape;
     if (!dismiss || !state.shown)
         return false;
-    overlayHide(state);
+    controlsOverlayHide(state);
     return true;
 }
 
@@ -55,7 +55,7 @@ bool overlayTick(ControlsOverlayState &state, double now)
 {
     if (!state.shown || !state.autoShown || !(state.hideTime > 0.0) || now < state.hideTime)
         return false;
-    overlayHide(state);
+    controlsOverlayHide(state);
     return true;
 }
 

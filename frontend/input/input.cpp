@@ -13,12 +13,12 @@ namespace cx {
 
 namespace {
 
-constexpr const char *kPadBackgroundHint = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
-constexpr const char *kPadNameFallback = "Gamepad";
+constexpr const char *kInputPadBackgroundHint = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
+constexpr const char *kInputPadNameFallback = "Gamepad";
 
 std::string inputPadName(const char *name)
 {
-    return name && *name ? std::string(name) : std::string(kPadNameFallback);
+    return name && *name ? std::string(name) : std::string(kInputPadNameFallback);
 }
 
 std::string inputPadGuid(SDL_JoystickID id)
@@ -137,9 +137,9 @@ void InputManager::setPadFilter(int32_t filter)
     // A window bound to one pad keeps receiving it while another window has
     // the focus.
     if (filter > 0)
-        SDL_SetHint(kPadBackgroundHint, "1");
+        SDL_SetHint(kInputPadBackgroundHint, "1");
     else
-        SDL_ResetHint(kPadBackgroundHint);
+        SDL_ResetHint(kInputPadBackgroundHint);
     for (const Pad &pad : openPads) {
         holds.forget(pad.id);
         releaseGuard.forget(pad.id);
