@@ -4,47 +4,177 @@
 // the text of bindings are in remap.h, the built-in profiles and their
 // evaluation in profile.h, the user's binding layers in binding_store.h,
 // port devices, player slots, device tuning and the held core options in
-// devices.h, pad families and menu-navigation maps in pad_profile.h.
-// The manager does not read devices through them yet, and the overlays are
-// not in this build: no pad is read and no control is pressed by the user.
+// devices.h, pad families and menu-navigation maps in pad_profile.h, the
+// controls overlay's state in cheatsheet.h.
+//
+// The manager opens the gamepads this window uses and keeps every device's
+// resolved profiles, the hold arbiter and release guard, the keypad overlay
+// and the overlay state. The poll that routes devices into the core's input,
+// binding capture and the handling of single events come with their own
+// steps: until then poll only clears the frame and events pass through.
 #pragma once
 
+#include "input/binding_store.h"
+#include "input/cheatsheet.h"
 #include "input/core_input.h"
 #include "input/devices.h"
 #include "input/hold_arbiter.h"
 #include "input/pad_profile.h"
+#include "input/profile.h"
 #include "input/remap.h"
 
 #include <SDL3/SDL_events.h>
+#include <SDL3/SDL_gamepad.h>
+#include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_scancode.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace cx {
 
 class App;
 class Config;
 
-// The shown flag of the controls overlay.
-struct ControlsOverlayState {
-    bool shown = false;
-};
-
+// The input hub, one per application, built with the member defaults below.
+// UI thread only, except setContent (and the re-resolve it makes), which the
+// content steps call on the emulation thread while the UI thread waits; there
+// is no lock.
 class InputManager
 {
 public:
-    std::function<void(const std::string &)> onMessage;
-    bool stickDpad = true;       // the left stick also drives the d-pad
-    bool imguiWantsKeyboard = false;
-    HoldArbiter holds;
-    CoreInput coreInput;         // this frame's input for the core, rebuilt by poll
+    // One open gamepad.
+    struct Pad {
+        // Owned: closed with SDL_CloseGamepad by setPadFilter, shutdown and
+        // the removal of the pad, never by the manager's destructor (SDL may
+        // be gone by then).
+        SDL_Gamepad *handle = nullptr;
+        // The hold arbiter's and release guard's device id (the keyboard is 0).
+        SDL_JoystickID id = 0;
+        std::string guid;      // 32 hexadecimal digits
+        Profile profile;       // for a standard port
+        Profile proProfile;    // for a port that plays the Pro Controller
+        NavProfile navigation; // the model's menu-navigation map
+        bool hasShare = false; // a Share / Capture button (misc1)
+    };
 
+    // The description of one open pad.
+    struct PadInfo {
+        std::string name;       // "Gamepad" when SDL gives none
+        std::string guid;
+        bool hasShare = false;
+        int32_t index = 0;       // position among the open pads
+        int32_t guidOrdinal = 0; // open pads before it with the same GUID: the n of "pad:<GUID>#<n>"
+        int32_t slot = -1;       // the first player slot it feeds, -1 none
+        PadFamily family = PadFamily::Xbox;
+        NavProfile navigation;
+    };
+
+    bool stickDpad = true;          // the left stick also drives the d-pad
+    bool uiWantsKeyboard = false;   // the interface has the keyboard this frame
+    // Shows a text as an on-screen notice; may be empty.
+    std::function<void(const std::string &)> toast;
+    KeypadOverlay keypadOverlay;
+    ControlsOverlayState overlayState;
+    bool lastInputPad = false;      // the latest press came from a gamepad
+    // Which connected gamepads this window uses: -1 all, 0 none, n the n-th
+    // (1-based, in SDL's order).
+    int32_t padFilter = -1;
+    SDL_JoystickID lastPadId = 0;   // the gamepad that gave the latest input
+    // The open gamepads in the order they were opened (pads() describes them).
+    std::vector<Pad> openPads;
+    CoreInput coreInput;            // this frame's input for the core, rebuilt by poll
+    Config *config = nullptr;       // not owned; set by init
+    std::unique_ptr<BindingStore> store; // absent until init
+    std::string contentId;          // keys the per-game layers and tuning; empty for no game
+    Profile keyboardProfile;
+    std::array<DevKind, kConsolePortCount> portKinds{DevKind::Pad, DevKind::Pad};
+    DeviceSettings deviceSettings;
+    // Per player slot, the position in openPads of the pad that feeds it and
+    // whether the keyboard does.
+    SlotAssignment routes{{-1, -1, -1, -1, -1, -1, -1, -1}, {}};
+    PicRect pictureRect;            // where the game picture is drawn, window coordinates
+    bool helpRequested = false;
+    bool tvMenuRequested = false;
+    bool suspended = false;         // the in-game TV menu holds the game
+    HoldArbiter holds;
+    ReleaseGuard releaseGuard;
+    // The mouse: capture flags, this frame's motion and the pointer.
+    bool swallowClick = false;
+    bool relativeMode = false;
+    bool userReleased = false;
+    bool uiWantsMouse = false;
+    float relMotion[2] = {0.0f, 0.0f};
+    float pointerPos[2] = {0.0f, 0.0f};
+    bool mouseInWindow = false;
+    bool windowFocused = false;
+    // Where the keyboard's state is read (every scancode's down flag and
+    // their count); replaceable so that a held key can be staged.
+    const bool *(*keyboardState)(int *numkeys) = SDL_GetKeyboardState;
+
+    // Releases the members in reverse order; it closes no SDL gamepad (SDL
+    // may be shut down already: the application calls shutdown first).
+    ~InputManager();
+
+    // Takes the settings store (kept, not owned) and the data directory
+    // (ending in a separator): loads its "gamecontrollerdb.txt" when there is
+    // one, then resolves every device's profiles.
     void init(Config &config, const std::string &dataDir);
-    // -1 all pads, 0 none, N the N-th connected pad.
-    void setPadFilter(int32_t filter);
+    // Stores the content id and resolves every profile again.
+    void setContent(const std::string &id);
+    // Resolves the keyboard's and every open pad's profiles from the binding
+    // store and hands their hold bindings to the hold arbiter. Nothing
+    // before init.
+    void reresolve();
+    // Closes every open pad; holds and the release guard keep their entries.
     void shutdown();
+
+    // -1 (or any negative) every connected pad, 0 none, n only the n-th:
+    // closes the open pads and opens those the filter lets in.
+    void setPadFilter(int32_t filter);
+    bool padAllowed(SDL_JoystickID id) const;
+    // Opens a gamepad and resolves its profiles; an open id or a pad that
+    // fails to open changes nothing.
+    void openPad(SDL_JoystickID id);
+    std::vector<PadInfo> pads() const;
+    std::vector<SDL_Gamepad *> padHandles() const;
+    std::vector<std::string> gamepadNames() const;
+    // Every gamepad SDL reports connected, in SDL's order.
+    static std::vector<std::string> connectedPadNames();
+
+    // Who plays each player slot, from the settings (all automatic before init).
+    std::array<SlotSource, kPlayerSlotCount> slotConfig() const;
+    // Whether a device plays a Pro Controller port: the keyboard (an empty
+    // GUID) when either port is one; a pad with that GUID when it feeds
+    // Player 1 or 2 and that player's port is one.
+    bool proPortFor(const std::string &guid) const;
+    void setPortKinds(DevKind port1, DevKind port2);
+    // The kind of the port the host mouse drives; Pad (0) for none.
+    DevKind mousePortKind() const;
+
+    // Keeps whatever is held right now from the game until released, and
+    // ends every hold in progress.
+    void armReleaseGuard();
+    // Clears the holds and a pending TV-menu request, then arms the release guard.
+    void clearHolds();
+    // Once per UI frame: live = a game takes input. A hold that fired
+    // requests the TV menu.
+    void tickHolds(uint64_t nowMs, bool live);
+
+    // The navigation map of the open pad with that id; without one, a
+    // default Xbox-layout map shared by every caller. A pad's map lives in
+    // openPads: do not keep the reference across a change of the open pads.
+    const NavProfile &navProfile(SDL_JoystickID id) const;
+    // The name of the button that opens the TV menu on that pad (a hold
+    // binding first); "" for an unknown pad or none bound.
+    std::string tvMenuBindingText(SDL_JoystickID id) const;
+    // The keyboard's TV-menu key (not a hold binding); "" for none.
+    std::string tvMenuKeyText() const;
+
     // The core's input-state answer from this frame's input.
     int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
     void poll(bool keyboardAllowed, uint32_t frames);
@@ -55,21 +185,14 @@ public:
     bool handleEvent(const SDL_Event &event);
     // The libretro key code of a scancode; 0 when there is none.
     uint32_t retroKey(SDL_Scancode scancode) const;
-    // The navigation map of the open pad with that id; without one, a
-    // default Xbox-layout map shared by every caller.
-    const NavProfile &navProfile(SDL_JoystickID id) const;
     // A binding is being captured: the next key, button or axis is taken.
     bool capturingBinding() const;
-    void clearHolds();
-    // The content id for per-game bindings; empty for no game.
-    void setContent(const std::string &id);
 
-    int32_t padFilter = -1;
-    std::string contentId;
-    // The TV in-game menu has the controller: the game gets no pad input.
-    bool menuHoldsController = false;
-    // Set at game start when the controls overlay shows by itself.
-    ControlsOverlayState overlayState;
+private:
+    // Hands the profile's hold bindings to the hold arbiter for the device.
+    void syncHoldInputs(uint32_t device, const Profile &profile);
+    void resolvePad(Pad &pad);
+    void closePads();
 };
 
 // Gamepad navigation of desktop windows.

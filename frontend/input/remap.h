@@ -6,8 +6,10 @@
 // are SDL3's scancodes, buttons and axes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,5 +146,58 @@ std::string cartIdentity(const uint8_t *data, size_t size);
 // 64 MiB; "" otherwise (also when it cannot be read), without reading a
 // larger file or opening one that is no regular file.
 std::string contentIdentity(const std::string &path);
+
+// The on-screen Jaguar keypad (keypad_overlay.cpp): its open flag, the
+// cursor a gamepad moves over the twelve keys, and the player of the queued
+// key taps, each played to the core as a fixed-length press. The router
+// passes every input source's controls through filter, which is how a pad
+// drives the keypad while it is open. UI thread only; nothing is saved.
+struct KeypadOverlay {
+    // Source indices: 0 to 7 the open pads by position (capped at 7), 8 the
+    // keyboard. Each keeps its own edges and withheld controls, so a pad and
+    // the keyboard never see each other's presses as their own.
+    static constexpr unsigned kSources = 9;
+    static constexpr unsigned kKeyboardSource = 8;
+    static constexpr size_t kMaxQueued = 32;
+    // A tap holds its key this many emulated frames, then the key is up for
+    // the gap and one more tick before the next tap starts.
+    static constexpr int32_t kHoldFrames = 6;
+    static constexpr int32_t kGapFrames = 3;
+    static constexpr Ctl kNoKey = (Ctl)kCtlCount;
+
+    bool open = false;
+    int32_t player = 0; // whose port the keys go to: 0 Player 1, 1 Player 2
+    int32_t row = 0;    // cursor, 0..3
+    int32_t col = 0;    // cursor, 0..2
+    std::array<ControlSet, kSources> prevIn{};    // the set last filtered, per source
+    std::array<ControlSet, kSources> swallowed{}; // held at a toggle or a close: kept from the game until released
+    std::deque<Ctl> queue;                        // pending taps, oldest first
+    Ctl current = kNoKey;                         // the key held now
+    int32_t holdLeft = 0;
+    int32_t gapLeft = 0;
+
+    // The key at a cursor position in the console's layout (1 2 3 / 4 5 6 /
+    // 7 8 9 / * 0 #); any integers wrap onto the grid.
+    static Ctl keyAt(int32_t row, int32_t col);
+    void toggle();
+    // Moves the cursor, wrapping at every edge.
+    void move(int32_t dRow, int32_t dCol);
+    // Queues one tap; a control that is no keypad key, or a tap beyond 32
+    // pending ones, is dropped.
+    void tap(Ctl key);
+    // Queues a tap of the key under the cursor.
+    void press();
+    // One emulated frame of the tap player.
+    void tick();
+    // The key being played, or the empty set.
+    ControlSet held() const;
+    // What the game may see of one source's controls this frame, driving the
+    // keypad from that source: the overlay control toggles the keypad and
+    // never reaches the game; while open the source gives the game nothing
+    // and its D-pad, A or B, and C move, press and close; controls held at a
+    // toggle or close stay withheld until released. A source index past the
+    // table passes unchanged, touching nothing.
+    ControlSet filter(unsigned source, ControlSet in);
+};
 
 }  // namespace cx

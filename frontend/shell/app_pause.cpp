@@ -52,13 +52,13 @@ bool App::menuPause(std::string &reason)
         return true;
     // Link play runs on while the menu is open: the other side keeps going.
     if (tvHost && tvHost->netplayActive()) {
-        input.menuHoldsController = true;
+        input.suspended = true;
         return true;
     }
     if (!paused) {
         if (!pauseAllowed(reason)) {
             menuRefused = true;
-            input.menuHoldsController = true;
+            input.suspended = true;
             return true;
         }
         pausedBeforeMenu = false;
@@ -68,13 +68,13 @@ bool App::menuPause(std::string &reason)
         pausedBeforeMenu = true;
     }
     menuPaused = true;
-    input.menuHoldsController = true;
+    input.suspended = true;
     return true;
 }
 
 void App::menuResume()
 {
-    input.menuHoldsController = false;
+    input.suspended = false;
     menuRefused = false;
     if (!menuPaused)
         return;

@@ -93,7 +93,7 @@ void App::wireHost()
     // 1 to 7: the core host's audio, input and option hooks.
     host.audioSink = [app](const int16_t *samples, size_t count) { audioSink(*app, samples, count); };
     host.inputPoll = [app] { inputPoll(*app); };
-    input.onMessage = [app](const std::string &text) { app->toast(text, 3.0, 1); };
+    input.toast = [app](const std::string &text) { app->toast(text, 3.0, 1); };
     host.lockPolicy = [app](const std::string &key, std::string &value) {
         // Achievements hardcore keeps the GDB stub off whatever the user chose.
         if (key == "corvane_gdb_stub" && app->hardcoreNextGame.load()) {

@@ -311,6 +311,25 @@ TEST_F(AppContent, AnOpenedCartridgeIsKnownByItsContentsForItsInputSettings)
     testing::internal::GetCapturedStderr();
 }
 
+TEST_F(AppContent, AnOpenedGameResolvesItsOwnBindingsAndClosingDropsThem)
+{
+    cx::App app;
+    Start(app);
+    const std::string bytes = "JAGUAR-LAYER";
+    const std::string id = cx::cartIdentity(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    app.config.set("input.game." + id + ".kb.a", "k5");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.openContent(cartridge("layered.j64", bytes)));
+    const std::vector<cx::Binding> a = app.input.keyboardProfile.bindings[(int)cx::Ctl::A];
+    EXPECT_EQ(app.input.keyboardProfile.source[(int)cx::Ctl::A], cx::Source::Game);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].kind, cx::Binding::Key);
+    EXPECT_EQ(a[0].code, 5);
+    app.closeContent();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.input.keyboardProfile.source[(int)cx::Ctl::A], cx::Source::Default);
+}
+
 TEST_F(AppContent, ResettingRunsOnlyWithAGame)
 {
     cx::App app;

@@ -299,6 +299,21 @@ TEST_F(AppSettings, ThisRunsChoicesStayOutOfTheFile)
     }
 }
 
+TEST_F(AppSettings, TheInputManagerKeepsTheSettingsAndResolvesFromThem)
+{
+    cx::App app;
+    Prepare(app, "input.kb.b=k7\n");
+    EXPECT_EQ(app.input.store, nullptr);
+    app.loadConfig();
+    EXPECT_EQ(app.input.config, &app.config);
+    ASSERT_NE(app.input.store, nullptr);
+    EXPECT_EQ(app.input.store->config, &app.config);
+    const std::vector<cx::Binding> &b = app.input.keyboardProfile.bindings[(int)cx::Ctl::B];
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].code, 7);
+    EXPECT_EQ(app.input.keyboardProfile.source[(int)cx::Ctl::B], cx::Source::Global);
+}
+
 TEST_F(AppSettings, ASecondInstanceSavesOnlyItsWindowAndPadsIntoItsOwnFile)
 {
     const std::string shared = "video.vsync=1\nui.theme=dark\n";

@@ -114,7 +114,7 @@ TEST_F(AppCommands, PauseKeyRefusalsAndTheMenuPauseFollowTheStateTable)
     EXPECT_TRUE(app.paused);
     EXPECT_TRUE(app.audio.paused.load());
     EXPECT_TRUE(app.menuPaused);
-    EXPECT_TRUE(app.input.menuHoldsController);
+    EXPECT_TRUE(app.input.suspended);
     EXPECT_TRUE(app.menuPause(reason)) << "a second open changes nothing";
     app.notices.clear();
     app.togglePause();
@@ -124,7 +124,7 @@ TEST_F(AppCommands, PauseKeyRefusalsAndTheMenuPauseFollowTheStateTable)
     EXPECT_FALSE(app.paused);
     EXPECT_FALSE(app.audio.paused.load());
     EXPECT_FALSE(app.menuPaused);
-    EXPECT_FALSE(app.input.menuHoldsController);
+    EXPECT_FALSE(app.input.suspended);
 
     // Paused, the menu opens and closes: still paused.
     app.togglePause();
@@ -145,14 +145,14 @@ TEST_F(AppCommands, PauseKeyRefusalsAndTheMenuPauseFollowTheStateTable)
     EXPECT_EQ(reason, "Hardcore: pausing is available again in 3 s");
     EXPECT_FALSE(app.paused);
     EXPECT_TRUE(app.menuRefused);
-    EXPECT_TRUE(app.input.menuHoldsController);
+    EXPECT_TRUE(app.input.suspended);
     app.notices.clear();
     app.togglePause();
     EXPECT_EQ(NoticeTexts(app), (std::vector<std::string>{"The menu has the controller"}));
     EXPECT_FALSE(app.paused);
     app.menuResume();
     EXPECT_FALSE(app.menuRefused);
-    EXPECT_FALSE(app.input.menuHoldsController);
+    EXPECT_FALSE(app.input.suspended);
     app.forceHardcoreRefusal = false;
     app.shutdown();
 }
@@ -167,14 +167,14 @@ TEST_F(AppCommands, WithLinkPlayTheMenuDoesNotPauseAndTheKeyStillDoes)
     EXPECT_FALSE(app.paused);
     EXPECT_FALSE(app.menuPaused);
     EXPECT_FALSE(app.menuRefused);
-    EXPECT_TRUE(app.input.menuHoldsController);
+    EXPECT_TRUE(app.input.suspended);
     app.notices.clear();
     app.togglePause();
     EXPECT_TRUE(app.paused);
     EXPECT_EQ(NoticeTexts(app), (std::vector<std::string>{"Paused"}));
     app.menuResume();
     EXPECT_TRUE(app.paused) << "the menu did not pause it, so its close does not resume it";
-    EXPECT_FALSE(app.input.menuHoldsController);
+    EXPECT_FALSE(app.input.suspended);
     app.netplay.role.store(0);
     app.shutdown();
 }

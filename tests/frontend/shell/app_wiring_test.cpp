@@ -47,7 +47,7 @@ TEST_F(AppWiring, EveryHookIsInstalledAndVerboseIsClearedForTheTableHandOver)
     EXPECT_FALSE(app.host.verbose);
     EXPECT_TRUE(app.host.audioSink);
     EXPECT_TRUE(app.host.inputPoll);
-    EXPECT_TRUE(app.input.onMessage);
+    EXPECT_TRUE(app.input.toast);
     EXPECT_TRUE(app.host.lockPolicy);
     EXPECT_TRUE(app.host.inputState);
     EXPECT_TRUE(app.host.audioStatus);
@@ -325,7 +325,7 @@ TEST_F(AppWiring, InputMessagesBecomeNoticesAndTheQuitTestSeesQuitting)
 {
     cx::App app;
     Start(app);
-    app.input.onMessage("Pad 1 connected");
+    app.input.toast("Pad 1 connected");
     ASSERT_EQ(app.notices.size(), 1u);
     EXPECT_EQ(app.notices.back().text, "Pad 1 connected");
     EXPECT_EQ(app.notices.back().duration, 3.0);
