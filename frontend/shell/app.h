@@ -29,6 +29,7 @@
 #include "host/pacing_wait.h"
 #include "host/paths.h"
 #include "host/perf.h"
+#include "host/perf_trace.h"
 #include "host/triple_buffer.h"
 #include "input/input.h"
 #include "integrations/discord.h"
@@ -44,6 +45,7 @@
 #include "video/video.h"
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
 #include <atomic>
@@ -442,8 +444,23 @@ public:
     void displayLockAfterSwap(uint64_t swapStartNs, uint64_t swapEndNs);
     void inlineStepGrid(uint64_t swapStartNs, uint64_t swapEndNs);
     void syncSwapInterval();
+    // The frame-timing report and the pacing trace (app_perf.cpp).
+    void perfSetup(const CliArgs &args);
+    // The turn boundary with the probes; true when the report was printed
+    // and the loop ends.
+    bool perfTurn();
+    void perfSample();
+    std::string perfLabel();
     void notePresented(uint64_t presentNs);
+    // One event-to-poll sample for an input time stamp; the latency in ns,
+    // 0 when the stamp is not a sample.
+    uint64_t noteInputLatency(uint64_t stampNs);
+    void tracePaced(double lateness, const PacingClock &clock);
     void traceUi(uint64_t takeNs, uint64_t serial, uint64_t swapStartNs, uint64_t swapEndNs);
+    // The --perf-input timer: an F24 key press and release for the window.
+    static Uint64 SDLCALL perfInputKey(void *userdata, SDL_TimerID timer, Uint64 interval);
+    // Opens every debugger tool; the suffix ends each log line.
+    void openToolWindows(const char *suffix);
     void setFullscreen(bool on);
     // The display's refresh period for the present nap (cached until a
     // display change) and the display mode's exact period; 0 without a
@@ -517,6 +534,7 @@ public:
     ContentServerBrowser servers;
     Achievements achievements;
     Perf perf;
+    PerfTrace perfTrace;
     Netplay netplay;
     DebugSession debug;
     EmuThread emu;
