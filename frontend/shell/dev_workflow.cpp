@@ -272,11 +272,16 @@ void App::pollContentChange()
     // With the thread running a halt does not count: the reload releases it
     // on the way.
     const int32_t state = emu.state.load();
-    const bool halted = debug.halted && state != EmuThread::StateRunning && state != EmuThread::StateStopping;
+    const bool threaded = state == EmuThread::StateRunning || state == EmuThread::StateStopping;
+    const bool halted = debug.halted && !threaded;
+    // Inline, the UI turns of a halted frame run inside the core's frame: a
+    // load from there would run inside it, so the reload waits for the
+    // frame's end in any case.
+    const bool insideFrame = !threaded && !host.noteOffOwner("inFrame") && host.inFrame();
     const std::string watched = devFlow.contentWatch.path();
 
     if (devFlow.reloadPending) {
-        if (halted)
+        if (halted || insideFrame)
             return;
     } else {
         const double t = now();
@@ -286,10 +291,12 @@ void App::pollContentChange()
         if (!devFlow.contentWatch.poll(stampFile(watched)))
             return;
         fprintf(stderr, "[debug] %s changed on disk: reloading\n", watched.c_str());
-        if (halted) {
+        if (halted || insideFrame) {
             devFlow.reloadPending = true;
-            devDebugger().releaseHalt();
-            toast(kRebuiltNotice, kRebuiltSeconds, 1);
+            if (halted) {
+                devDebugger().releaseHalt();
+                toast(kRebuiltNotice, kRebuiltSeconds, 1);
+            }
             return;
         }
     }

@@ -605,6 +605,34 @@ TEST_F(DevWorkflow, AChangeWhileHaltedInlineReleasesTheHaltAndReloadsLater)
     EXPECT_EQ(debugger->Count("rearm"), 1u);
 }
 
+TEST_F(DevWorkflow, NoReloadFromInsideTheCoresFrame)
+{
+    cx::App app;
+    Start(app);
+    const std::string game = cartridge("game.j64");
+    app.devFlow.reloadOnChange = true;
+    OpenQuietly(app, game);
+    Touch(game, 1);
+    // A UI turn inside the frame, as the halted frame's turns are.
+    bool inside = false;
+    scripted::script().onRun = [&] {
+        inside = app.host.inFrame();
+        for (int i = 0; i < 3; ++i)
+            PollNow(app);
+    };
+    testing::internal::CaptureStderr();
+    app.host.runFrame();
+    scripted::script().onRun = nullptr;
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(scripted::record().loadCalls, 1) << "not inside the frame";
+    EXPECT_TRUE(app.devFlow.reloadPending);
+    EXPECT_EQ(debugger->Count("releaseHalt"), 0u) << "nothing was halted";
+    app.pollContentChange();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scripted::record().loadCalls, 2) << "after the frame";
+    EXPECT_FALSE(app.devFlow.reloadPending);
+}
+
 TEST_F(DevWorkflow, SyncDebugTakesItsSevenSteps)
 {
     cx::App app;
