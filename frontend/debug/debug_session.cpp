@@ -21,6 +21,11 @@ bool DebugCore::attach()
     return false;
 }
 
+bool DebugCore::attached() const
+{
+    return false;
+}
+
 uint64_t DebugCore::releasedEpoch() const
 {
     return 0;

@@ -65,6 +65,8 @@ public:
     void frameEnded();
     // False when the core gave no debugger table to attach to.
     bool attach();
+    // Attached to the core's debugger table.
+    bool attached() const;
     // The halt epoch the last release reached the core with.
     uint64_t releasedEpoch() const;
     // The halt pump's record of a halt (a new epoch) and of its end; called

@@ -27,6 +27,11 @@ bool SymbolStore::resolve(const std::string &, uint32_t &) const
     return false;
 }
 
+std::string SymbolStore::status() const
+{
+    return "symbol files are not read in this build";
+}
+
 void addDebugTools(App &) {}
 
 void shutdownDebugTools() {}

@@ -22,6 +22,9 @@ public:
     bool ensure();
     // An address, a symbol NAME or NAME+OFFSET as a 24-bit address.
     bool resolve(const std::string &text, uint32_t &address) const;
+    // What the table holds, or why it is empty, for messages about a symbol
+    // that was not found.
+    std::string status() const;
 
     std::string picked;
     bool pickedSticky = false;

@@ -15,6 +15,7 @@ App::App()
 {
     audio.rate = 48000;
     audio.targetMs = 64.0f;
+    devFlow.debugger = std::make_shared<SessionDevDebugger>(debug);
     tvHost = std::make_unique<tv::AppHost>(*this);
     tvShell = std::make_unique<tv::Shell>(*tvHost);
 }

@@ -14,6 +14,7 @@
 #include "cheats/ips.h"
 #include "content_server/browser.h"
 #include "debug/debug_session.h"
+#include "debug/file_watch.h"
 #include "desktop/desktop.h"
 #include "desktop/theme.h"
 #include "desktop/theme_custom.h"
@@ -29,6 +30,7 @@
 #include "host/pacing_wait.h"
 #include "host/paths.h"
 #include "host/perf.h"
+#include "host/perf_trace.h"
 #include "host/triple_buffer.h"
 #include "input/input.h"
 #include "integrations/discord.h"
@@ -38,6 +40,7 @@
 #include "library/library_service.h"
 #include "netplay/netplay.h"
 #include "shell/cli.h"
+#include "shell/dev_debugger.h"
 #include "shell/inline_step.h"
 #include "shell/slot_thumbs.h"
 #include "shell/stall_probe.h"
@@ -45,6 +48,7 @@
 #include "video/video.h"
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
 #include <atomic>
@@ -74,13 +78,19 @@ class App
 {
 public:
     // Break at boot, reload on change, and the breakpoints and watchpoint of
-    // the command line, armed at the next load.
+    // the command line, armed at the next load (dev_workflow.cpp).
     struct DebugWorkflow {
         bool breakAtBoot = false;
         bool reloadOnChange = false;
         std::vector<std::string> breaks;
         std::string watch;
-        bool arm = false;
+        bool arm = false;          // specs armed: cleared by the first plan that uses them
+        FileWatch contentWatch;    // the loaded program's file
+        double nextPoll = 0.0;     // now() before which the file is not looked at
+        bool reloadPending = false; // a change seen while halted inline waits for the halt's end
+        // The debugger as the workflow reaches it; the session's own unless
+        // a test scripts one.
+        std::shared_ptr<DevDebugger> debugger;
     };
 
     // The application settings and this run's overrides.
@@ -152,11 +162,21 @@ public:
     };
 
     // The debug boot plan handed from the UI thread to the load command and
-    // back: whether the load halts at boot and arms the command line's
-    // breakpoints.
+    // back: what the load arms before the program's first instruction.
     struct DebugBoot {
-        bool breakAtBoot = false;
-        bool arm = false;
+        DebugBoot()
+        {
+            carry.watchLength = 1;
+            carry.watchAccess = 1;
+        }
+
+        bool arm = false;          // a break at start, a breakpoint or the watchpoint
+        bool breakAtStart = false; // halt the 68000 before its first instruction
+        bool sameContent = false;  // a reload of the program already loaded
+        bool armed = false;        // the core accepted the debugger and the plan was armed
+        DebugCarry carry;          // breakpoints and the watchpoint to arm
+        int32_t rebound = 0;       // breakpoints that followed their symbols to a new build
+        std::vector<std::string> notes; // problems with the command line's specs
     };
 
     // One load of a headless run: the final frame and what the core offered.
@@ -366,16 +386,22 @@ public:
     // The add-disc file dialog; its choice comes back as a "CXDA" event.
     void showDiscDialog();
 
-    // The homebrew workflow's part of a load (app_session_hooks.cpp).
+    // The homebrew workflow (dev_workflow.cpp): the debug boot plan of a
+    // load, the two settings, reload on change and the per-frame glue to the
+    // debug session.
     DebugBoot planDebugBoot(const std::string &path);
-    void armDebugBootOnCore(const DebugBoot &plan);
+    void armDebugBootOnCore(DebugBoot &plan);
     void finishDebugBoot(const DebugBoot &plan, bool loaded, const std::string &path);
-
-    // Operations of later parts of the content session, called from here.
+    void setBreakAtBoot(bool on);
+    void setReloadOnChange(bool on);
+    bool toolsAllowedNextGame() const;
     void attachGdbHostOnCore();
     void haltWait();
+    void fillDebugViews();
     void syncDebug();
+    void syncHardcoreLock();
     void pollContentChange();
+    DevDebugger &devDebugger();
     // An on-screen notice; kind 1 confirmation, 2 refusal or warning, 3
     // failure. A headless run also prints it.
     void toast(const std::string &text, double seconds, int kind);
@@ -443,8 +469,23 @@ public:
     void displayLockAfterSwap(uint64_t swapStartNs, uint64_t swapEndNs);
     void inlineStepGrid(uint64_t swapStartNs, uint64_t swapEndNs);
     void syncSwapInterval();
+    // The frame-timing report and the pacing trace (app_perf.cpp).
+    void perfSetup(const CliArgs &args);
+    // The turn boundary with the probes; true when the report was printed
+    // and the loop ends.
+    bool perfTurn();
+    void perfSample();
+    std::string perfLabel();
     void notePresented(uint64_t presentNs);
+    // One event-to-poll sample for an input time stamp; the latency in ns,
+    // 0 when the stamp is not a sample.
+    uint64_t noteInputLatency(uint64_t stampNs);
+    void tracePaced(double lateness, const PacingClock &clock);
     void traceUi(uint64_t takeNs, uint64_t serial, uint64_t swapStartNs, uint64_t swapEndNs);
+    // The --perf-input timer: an F24 key press and release for the window.
+    static Uint64 SDLCALL perfInputKey(void *userdata, SDL_TimerID timer, Uint64 interval);
+    // Opens every debugger tool; the suffix ends each log line.
+    void openToolWindows(const char *suffix);
     void setFullscreen(bool on);
     // The display's refresh period for the present nap (cached until a
     // display change) and the display mode's exact period; 0 without a
@@ -518,6 +559,7 @@ public:
     ContentServerBrowser servers;
     Achievements achievements;
     Perf perf;
+    PerfTrace perfTrace;
     Netplay netplay;
     DebugSession debug;
     EmuThread emu;

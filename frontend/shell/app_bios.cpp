@@ -90,7 +90,7 @@ bool App::openNoContent()
 
     const EmuThread::GiveUp giveUp = commandGiveUp();
     autoSave(giveUp);
-    const DebugBoot plan = planDebugBoot(std::string());
+    DebugBoot plan = planDebugBoot(std::string());
 
     std::string error;
     bool booted = false;

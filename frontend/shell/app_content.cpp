@@ -115,7 +115,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     for (std::string &boot : bootBiosFiles)
         boot.clear();
     bootRole = 0;
-    const DebugBoot plan = planDebugBoot(file);
+    DebugBoot plan = planDebugBoot(file);
 
     std::string error;
     std::vector<std::string> messages;
@@ -163,7 +163,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     discordNoteGameStarted(*this);
     host.noteWaitingRead("displayName");
     toast("Loaded " + (emu.active() ? host.pinned.displayName : host.displayName), 3.0, 1);
-    if (!reloading && !launchNoResume && !plan.breakAtBoot)
+    if (!reloading && !launchNoResume && !plan.breakAtStart)
         offerResume();
     saveConfig();
     return true;
@@ -294,7 +294,7 @@ bool App::reset()
     }
     // Break at boot again only where the debugger may run this game.
     const bool bootHalt = config.getBool("debug.break_at_boot", false) && debug.tableAttached &&
-                          debug.contentLoaded && !debug.hardcore && !hardcoreNextGame.load();
+                          debug.contentLoaded && toolsAllowedNextGame();
     const bool ran = runOnCore(
         [this, bootHalt] {
             host.reset();

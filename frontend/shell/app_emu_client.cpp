@@ -50,10 +50,11 @@ void App::EmuClient::runFrame()
     app->emuRunOneFrame();
 }
 
-void App::EmuClient::framePaced(double, const PacingClock &clock)
+void App::EmuClient::framePaced(double late, const PacingClock &clock)
 {
     app->pacedLocked = clock.displayLocked;
     app->pacedTick = clock.displayLocked ? clock.tick : 0;
+    app->tracePaced(late, clock);
 }
 
 bool App::EmuClient::takeGrid(double now, double &takeTime, double &takePeriod)

@@ -7,6 +7,8 @@
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_timer.h>
 
+#include <algorithm>
+
 namespace cx {
 
 namespace {
@@ -33,6 +35,22 @@ void App::emuRunOneFrame()
         audio.update(locked);
     }
     host.videoEnabled = true;
+
+    // The pacing trace: the record staged before this frame, or a frame
+    // nothing paced (an advance), due when it starts.
+    const bool trace = perfTrace.on();
+    PerfEmuRecord record;
+    if (trace) {
+        const uint64_t start = SDL_GetTicksNS();
+        uint64_t late = 0;
+        if (perfTrace.stagedPending) {
+            record = perfTrace.staged;
+            late = std::min(perfTrace.stagedLateNs, start);
+            perfTrace.stagedPending = false;
+        }
+        record.startNs = start;
+        record.dueNs = start - late;
+    }
 
     const uint64_t started = SDL_GetPerformanceCounter();
     host.runFrame();
@@ -66,8 +84,19 @@ void App::emuRunOneFrame()
         event.user.code = (Sint32)kEventFrameReady;
         SDL_PushEvent(&event);
     }
+    if (trace) {
+        record.endNs = SDL_GetTicksNS();
+        record.serial = host.frameSerial;
+    }
     host.publishSnapshot();
+    if (!trace) {
+        debug.fillViews();
+        return;
+    }
+    const uint64_t fillStart = SDL_GetTicksNS();
     debug.fillViews();
+    record.fillNs = SDL_GetTicksNS() - fillStart;
+    perfTrace.addEmu(record);
 }
 
 double App::emuAudioQueuedMs() const

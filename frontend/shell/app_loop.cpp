@@ -94,20 +94,25 @@ void App::openStartWindow(const std::string &name)
             return;
         }
     if (name == "tools") {
-        for (const char *id : kToolIds) {
-            DebugTool *tool = debug.findTool(id);
-            if (!tool || !tool->open)
-                continue;
-            if (!tool->isOpen || !tool->isOpen())
-                tool->open();
-            fprintf(stderr, "[app] tool %s open=%d%s\n", id, tool->isOpen ? (int)tool->isOpen() : 0, "");
-        }
+        openToolWindows("");
         return;
     }
     // These two open once the library and the servers have started.
     if (name == "server-library" || name == "library")
         return;
     openDebugWindow(debug, name);
+}
+
+void App::openToolWindows(const char *suffix)
+{
+    for (const char *id : kToolIds) {
+        DebugTool *tool = debug.findTool(id);
+        if (!tool || !tool->open)
+            continue;
+        if (!tool->isOpen || !tool->isOpen())
+            tool->open();
+        fprintf(stderr, "[app] tool %s open=%d%s\n", id, tool->isOpen ? (int)tool->isOpen() : 0, suffix);
+    }
 }
 
 int App::runInteractive(const CliArgs &args)
@@ -236,6 +241,7 @@ int App::runInteractive(const CliArgs &args)
     titleFrames = 0;
     lastFlush = now();
     waitEndNs = SDL_GetTicksNS();
+    perfSetup(args);
 
     uint32_t turns = 0;       // UI frames since the loop began
     uint32_t shotWaits = 0;   // turns a screenshot has waited for core frames
@@ -246,6 +252,8 @@ int App::runInteractive(const CliArgs &args)
         const std::string update = windows_portable_updates::poll();
         if (!update.empty())
             toast(update, 8.0, 1);
+        if (perfTurn())
+            break;
 
         SDL_Event event;
         while (SDL_PollEvent(&event))
@@ -267,6 +275,7 @@ int App::runInteractive(const CliArgs &args)
 
         // Threaded or inline is decided anew each turn: a thread that has
         // stopped hands emulation back to this thread.
+        perf.lap(Perf::PhaseEvents);
         syncEmuFlags();
         const bool threaded = emu.active();
         if (threaded)
@@ -274,6 +283,7 @@ int App::runInteractive(const CliArgs &args)
         else
             stepEmulation();
         followDiscSwap();
+        perf.lap(Perf::PhaseEmulation);
 
         const uint64_t takeNs = SDL_GetTicksNS();
         if (threaded)
@@ -292,6 +302,9 @@ int App::runInteractive(const CliArgs &args)
         } else {
             video.upload(shownFrame());
         }
+        if (perf.gpuFinish)
+            perf.finish();
+        perf.lap(Perf::PhaseUpload);
 
         if (!args.fontThen.empty() && turns == kFontThenTurn && fonts::applySpec(args.fontThen, fontSettings))
             fonts::request(fontSettings);
@@ -317,6 +330,9 @@ int App::runInteractive(const CliArgs &args)
         }
         ImGui::Render();
         renderInterface();
+        if (perf.gpuFinish)
+            perf.finish();
+        perf.lap(Perf::PhaseUi);
         tvScriptFrameEnd();
 
         if (!args.screenshot.empty() && turns >= args.screenshotFrame) {
@@ -355,6 +371,7 @@ int App::runInteractive(const CliArgs &args)
         } else {
             inlineStepGrid(swapStart, swapEnd);
         }
+        perf.lap(Perf::PhaseSwap);
         updateTitle();
         desktopFrame();
 
@@ -393,6 +410,8 @@ int App::runInteractive(const CliArgs &args)
                 }
             }
         }
+        perf.lap(Perf::PhasePacing);
+        perfSample();
     }
 
     // After the loop.

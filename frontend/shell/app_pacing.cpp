@@ -199,8 +199,4 @@ void App::inlineStepGrid(uint64_t swapStartNs, uint64_t swapEndNs)
     }
 }
 
-void App::notePresented(uint64_t) {}
-
-void App::traceUi(uint64_t, uint64_t, uint64_t, uint64_t) {}
-
 }  // namespace cx

@@ -3,8 +3,6 @@
 // App's address; the App outlives all of them.
 #include "shell/app.h"
 
-#include <SDL3/SDL_timer.h>
-
 #include <stdio.h>
 
 #include <mutex>
@@ -13,24 +11,10 @@ namespace cx {
 
 namespace {
 
-// A key event older than this when it reaches the core is not a latency
-// sample: the game was paused or the window was in the background.
-constexpr uint64_t kLatencyWindowNs = 250000000;
-
 constexpr int32_t kReasonStep = 2;
 constexpr int32_t kReasonWatchpoint = 4;
 
 }  // namespace
-
-// Adds one latency sample when the stamp is recent enough.
-static void noteInputLatency(App &app, uint64_t stampNs)
-{
-    const uint64_t clock = SDL_GetTicksNS();
-    if (clock < stampNs || clock - stampNs > kLatencyWindowNs)
-        return;
-    app.inputLatencySumNs.fetch_add(clock - stampNs);
-    app.inputLatencyCount.fetch_add(1);
-}
 
 static void audioSink(App &app, const int16_t *samples, size_t count)
 {
@@ -57,14 +41,14 @@ static void inputPoll(App &app)
             app.lastInputStamp.store(stamp, std::memory_order_relaxed);
         }
         if (publishedNs != 0)
-            noteInputLatency(app, publishedNs);
+            app.noteInputLatency(publishedNs);
         const ControlSet agent = neuro::pollAgent(app.inputHandOver, app.agentPlayer);
         if (agent != 0)
             app.emuInput.addControls(0, agent);
         return;
     }
     if (app.pendingKeyNs != 0) {
-        noteInputLatency(app, app.pendingKeyNs);
+        app.noteInputLatency(app.pendingKeyNs);
         if (app.inputToPresentNs == 0)
             app.inputToPresentNs = app.pendingKeyNs;
         app.pendingKeyNs = 0;

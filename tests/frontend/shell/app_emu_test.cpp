@@ -192,7 +192,8 @@ TEST_F(AppEmu, TheUiTurnTurnsMessagesIntoNoticesAndCountsFrames)
     app.host.pushMessage("[CD] tray open", 2500, 2);
     app.host.pushMessage("second", 1000, 1);
     app.emu.framesRun = 3;
-    app.perf.measuring = true;
+    app.perf.active = true;
+    app.perf.frameIndex = app.perf.warmupFrames; // measuring
     app.coreTicks = app.perfFrequency / 100; // 10 ms in the core
     app.pendingLoad.active = true;
     app.pendingLoad.frameMark = 5;
@@ -209,8 +210,8 @@ TEST_F(AppEmu, TheUiTurnTurnsMessagesIntoNoticesAndCountsFrames)
     EXPECT_EQ(app.perf.framesInWindow, 3u);
     EXPECT_EQ(app.titleFrames, 3u);
     EXPECT_EQ(app.coreTicks.load(), 0u);
-    EXPECT_NEAR(app.perf.retroRunMs, 10.0, 0.01);
-    EXPECT_NEAR(app.perf.retroRunMaxMs, 10.0, 0.01);
+    EXPECT_NEAR(app.perf.phaseSum[cx::Perf::PhaseRetroRun], 10.0, 0.01);
+    EXPECT_NEAR(app.perf.phaseMax[cx::Perf::PhaseRetroRun], 10.0, 0.01);
     EXPECT_TRUE(app.pendingLoad.active) << "its frame mark is not reached";
     // The thread's use of the input was collected for the overlay timers.
     EXPECT_EQ(app.inputHandOver.framesPolled, 0);

@@ -334,7 +334,14 @@ TEST_F(AppTest, CommandLineHomebrewFlagsWinOverTheHeadlessDefault)
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(app.devFlow.breakAtBoot);
     EXPECT_TRUE(app.devFlow.reloadOnChange);
-    EXPECT_TRUE(app.devFlow.arm);
+    EXPECT_EQ(app.devFlow.watch, "sym:2");
+    // The run's load used the watch spec (the debugger cannot read it yet)
+    // and disarmed it: the specs apply to one load.
+    EXPECT_FALSE(app.devFlow.arm);
+    bool noted = false;
+    for (const std::string &line : run.errLines)
+        noted |= line.rfind("[debug] --watch sym:2: ", 0) == 0;
+    EXPECT_TRUE(noted);
     EXPECT_EQ(app.bootRole, 0);
     EXPECT_TRUE(app.cliBios[1].empty());
 }

@@ -1,0 +1,216 @@
+// The developer aids of the windowed program with the real core on a real X
+// display (Xvfb with Mesa's software OpenGL): the frame-timing report of
+// --perf-frames with its CSV and pacing-trace files, and reload on change of
+// a program rewritten while it runs.
+#include "tests/support/homebrew.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/background_run.h"
+#include "tests/tools/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// An environment variable set for one test and put back afterwards.
+class DevE2eEnv
+{
+public:
+    DevE2eEnv(const char *name, const char *value) : name_(name)
+    {
+        const char *old = getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~DevE2eEnv()
+    {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::string DevE2eAll(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\n";
+    return text;
+}
+
+// The three figures of the loop-iteration line: p50, p99 and max.
+bool DevE2eLoopFigures(const std::string &line, double &p50, double &p99, double &max)
+{
+    static const std::regex pattern(
+        R"(PERF   loop iteration {15}avg +[0-9]+\.[0-9]{3} ms  p50 +([0-9]+\.[0-9]{3})  p99 +([0-9]+\.[0-9]{3})  max +([0-9]+\.[0-9]{3}))");
+    std::smatch m;
+    if (!std::regex_match(line, m, pattern))
+        return false;
+    p50 = std::stod(m[1]);
+    p99 = std::stod(m[2]);
+    max = std::stod(m[3]);
+    return true;
+}
+
+class CorvaneDev : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    }
+
+    toolrun::Output Profile(const std::string &frames)
+    {
+        return toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames",
+                                          frames});
+    }
+
+    DevE2eEnv audio_{"SDL_AUDIO_DRIVER", "dummy"};
+    DevE2eEnv csv_{"CX_PERF_CSV", nullptr};
+    DevE2eEnv trace_{"CX_PERF_TRACE", nullptr};
+};
+
+TEST_F(CorvaneDev, PerfFramesReportsSixtyMeasuredFrames)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    DevE2eEnv csvFile("CX_PERF_CSV", Path("perf.csv").c_str());
+    DevE2eEnv traceBase("CX_PERF_TRACE", Path("trace").c_str());
+    const toolrun::Output run = Profile("60");
+    const std::string out = DevE2eAll(run.lines);
+    ASSERT_EQ(run.exitCode, 0) << out << DevE2eAll(run.errLines);
+
+    const std::vector<std::string> perf = run.Starting("PERF");
+    ASSERT_GE(perf.size(), 11u) << out;
+    EXPECT_TRUE(std::regex_match(perf[0], std::regex(R"(PERF window 960x760 px, vsync (on|off), shader [^,]+, source [0-9]+x[0-9]+, chain runs [0-9]+ reuses [0-9]+, emulation thread on, late latch .*, pace steering (on|off) \([0-9]+ steps\), frame pacing (jaguar rate|match display) \(mode .*, ticks dropped [0-9]+, display [0-9.]+ Hz\))")))
+        << perf[0];
+    EXPECT_TRUE(std::regex_match(perf[1], std::regex(R"(PERF jag_ball: 60 frames in [0-9]+\.[0-9]{2} s \(loop [0-9]+\.[0-9] fps\))")))
+        << perf[1];
+    EXPECT_TRUE(std::regex_match(perf[2], std::regex(R"(PERF   emulated [0-9]+ frames in the window = [0-9]+\.[0-9] emulated fps \(real time is the core's own rate, ~60\))")))
+        << perf[2];
+    const char *phases[] = {"events + input", "emulation step", "gl texture upload", "ui build + draw submit", "swap",
+                            "sleep / pacing"};
+    for (size_t i = 0; i < 6; ++i) {
+        char prefix[64];
+        snprintf(prefix, sizeof prefix, "PERF   %-28s avg ", phases[i]);
+        EXPECT_EQ(perf[3 + i].rfind(prefix, 0), 0u) << perf[3 + i];
+    }
+    double p50 = 0, p99 = 0, max = 0;
+    EXPECT_TRUE(DevE2eLoopFigures(run.One("PERF   loop iteration"), p50, p99, max)) << out;
+    EXPECT_LE(p50, p99);
+    EXPECT_LE(p99, max);
+    EXPECT_TRUE(std::regex_match(run.One("PERF   process CPU: "),
+                                 std::regex(R"(PERF   process CPU: [0-9.]+% of one core \(user\+sys [0-9.]+ s / wall [0-9.]+ s\))")))
+        << out;
+    EXPECT_TRUE(std::regex_match(run.One("PERF   audio underruns: "), std::regex(R"(PERF   audio underruns: [0-9]+)")));
+
+    // The CSV: one line per measured frame.
+    std::vector<std::string> csv = testtext::SplitLines(ReadFile(Path("perf.csv")));
+    ASSERT_EQ(csv.size(), 61u);
+    EXPECT_EQ(csv[0], "iter_ms,emu_frames,swap_sync,underruns,input_lat_ms,present_lat_ms");
+    for (size_t i = 1; i < csv.size(); ++i)
+        EXPECT_TRUE(std::regex_match(csv[i], std::regex(R"([0-9]+\.[0-9]{3},[0-9]+,[01],[0-9]+,-?[0-9]+\.[0-9]{3},-?[0-9]+\.[0-9]{3})")))
+            << csv[i];
+
+    // The trace: a UI row per turn (warm-up included) and emulated frames.
+    const std::vector<std::string> ui = testtext::SplitLines(ReadFile(Path("trace-ui.csv")));
+    ASSERT_GE(ui.size(), 2u);
+    EXPECT_EQ(ui[0], "take_ns,serial,swap0_ns,swap1_ns,wake_ns,wait_end_ns,budget_ns,target_ns,locked,wait_events,"
+                     "wait_over_ns,wait_over_by,wait_cpu_ns");
+    EXPECT_LE(ui.size(), 1u + 60u + 240u);
+    const std::vector<std::string> emu = testtext::SplitLines(ReadFile(Path("trace-emu.csv")));
+    ASSERT_GE(emu.size(), 2u) << "emulated frames were traced";
+    EXPECT_EQ(emu[0], "due_ns,start_ns,end_ns,serial,trim,filt_q_ms,queued_ms,audio,refill,fill_ns,mode,tick_seq,"
+                      "ticks_dropped,lock_reason");
+    EXPECT_TRUE(std::regex_match(emu[1], std::regex(R"([0-9]+,[0-9]+,[0-9]+,[0-9]+,[0-9]+\.[0-9]{6},-?[0-9]+\.[0-9]{3},-?[0-9]+\.[0-9]{3},[01],[01],[0-9]+,[01],[0-9]+,[0-9]+,[0-7])")))
+        << emu[1];
+}
+
+TEST_F(CorvaneDev, OneProfiledFrameIsItsOwnPercentiles)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const toolrun::Output run = Profile("1");
+    ASSERT_EQ(run.exitCode, 0) << DevE2eAll(run.errLines);
+    EXPECT_EQ(run.Starting("PERF jag_ball: 1 frames in ").size(), 1u) << DevE2eAll(run.lines);
+    double p50 = 0, p99 = 0, max = 0;
+    ASSERT_TRUE(DevE2eLoopFigures(run.One("PERF   loop iteration"), p50, p99, max)) << DevE2eAll(run.lines);
+    EXPECT_EQ(p50, max);
+    EXPECT_EQ(p99, max);
+    EXPECT_FALSE(std::filesystem::exists(Path("trace-ui.csv"))) << "no trace without CX_PERF_TRACE";
+}
+
+TEST_F(CorvaneDev, PerfInputMeasuresTheLatencyOfItsKeyPresses)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    for (const char *thread : {"on", "off"}) {
+        const toolrun::Output run =
+            toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "150",
+                                       "--perf-input", "--emu-thread", thread});
+        ASSERT_EQ(run.exitCode, 0) << thread << DevE2eAll(run.errLines);
+        for (const char *kind : {"event -> core poll", "event -> present"}) {
+            const std::string line = run.One(std::string("PERF   input latency (") + kind + "): ");
+            EXPECT_TRUE(std::regex_match(line, std::regex(R"(PERF   input latency \(event -> (core poll|present)\): avg [0-9]+\.[0-9]{3} ms  max [0-9]+\.[0-9]{3} ms  \([1-9][0-9]* samples\))")))
+                << thread << ": " << kind << "\n" << DevE2eAll(run.lines);
+        }
+    }
+}
+
+TEST_F(CorvaneDev, PerfHaltSaysTheDebuggerIsUnavailable)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const toolrun::Output run = toolrun::Run(
+        CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "130", "--perf-halt"});
+    ASSERT_EQ(run.exitCode, 0) << DevE2eAll(run.errLines);
+    EXPECT_TRUE(run.HasErr("[perf] halt unavailable")) << DevE2eAll(run.errLines);
+}
+
+TEST_F(CorvaneDev, ARewrittenProgramReloadsOnceAndKeepsRunning)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    std::filesystem::create_directories(Path("work"));
+    const std::string game = Path("work/jag_ball.j64");
+    std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", game);
+    toolrun::Background run(CORVANE_EXE, {"--data-dir", Path("data"), game, "--reload-on-change"}, Path("out.txt"),
+                            Path("err.txt"));
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
+
+    // The same bytes again, with a new modification time.
+    const std::string bytes = ReadFile(game);
+    WriteFile(game, bytes);
+    std::filesystem::last_write_time(game, std::filesystem::last_write_time(game) + std::chrono::seconds(2));
+    const std::string line = "[debug] " + game + " changed on disk: reloading";
+    ASSERT_TRUE(run.waitForErr(line, 1)) << ReadFile(Path("err.txt"));
+    // Several more polls pass; the change is not seen twice.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
+    const std::vector<std::string> err = testtext::SplitLines(ReadFile(Path("err.txt")));
+    size_t seen = 0;
+    for (const std::string &l : err)
+        seen += l == line;
+    EXPECT_EQ(seen, 1u) << ReadFile(Path("err.txt"));
+}
+
+}  // namespace
