@@ -125,7 +125,8 @@ TEST_F(DiscHashTest, ChdImagesThatGiveNoCrc)
         std::vector<Track> tracks;
         ChdOptions opt;
     } cases[] = {
-        {"hunk size 4096 is not whole frames", oneData, hunk4096},
+        // One frame: a reader that took 4096 bytes as one frame would read it.
+        {"hunk size 4096 is not whole frames", {MakeTrack(1, 1, 1)}, hunk4096},
         {"two audio tracks without CHSE", twoAudio, noSessions},
         {"tracks numbered 1 then 3", oneData, trackThree},
         {"first track numbered 2",
