@@ -94,17 +94,16 @@ bool cueSheetText(const std::string &path, std::string &text)
     SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
     if (!io)
         return false;
-    text.assign(kCueSheetMaxBytes, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const size_t n = SDL_ReadIO(io, text.data() + got, text.size() - got);
+    text.clear();
+    char piece[16384];
+    while (text.size() < kCueSheetMaxBytes) {
+        const size_t n = SDL_ReadIO(io, piece, std::min(sizeof piece, kCueSheetMaxBytes - text.size()));
         if (n == 0)
             break;
-        got += n;
+        text.append(piece, n);
     }
-    const bool failed = got < text.size() && SDL_GetIOStatus(io) == SDL_IO_STATUS_ERROR;
+    const bool failed = SDL_GetIOStatus(io) == SDL_IO_STATUS_ERROR;
     SDL_CloseIO(io);
-    text.resize(got);
     return !failed;
 }
 
@@ -173,8 +172,8 @@ std::vector<std::string> playlistDiscs(const std::string &path)
     std::vector<uint8_t> bytes;
     if (!readFile(path, bytes))
         return {};
-    // The folder of the playlist made absolute first, so that the members of
-    // a playlist named without a folder are not read from the root.
+    // Members are relative to the playlist's folder, taken as the program
+    // takes it when it opens the playlist.
     std::vector<std::string> discs =
         parseM3u(std::string(bytes.begin(), bytes.end()), pathDir(absolutePath(path)));
     for (std::string &disc : discs) {
