@@ -1,10 +1,16 @@
 #include "library/library.h"
 
+#include "host/core_host.h"
+#include "host/paths.h"
+
+#include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_stdinc.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace cx {
@@ -66,6 +72,121 @@ unsigned crc32Update(unsigned crc, const void *data, unsigned long long len)
         len -= piece;
     }
     return crc;
+}
+
+// ---- Cue sheets and disc playlists ------------------------------------------
+
+namespace {
+
+// A sheet is a few lines; a large file named .cue is not one, so reading
+// stops here rather than loading it whole.
+constexpr size_t kCueSheetMaxBytes = 1048576;
+
+bool cueSheetSpace(char c)
+{
+    return (unsigned char)c < 128 && isspace((unsigned char)c);
+}
+
+// The first kCueSheetMaxBytes of the file; false when it cannot be opened or
+// a read fails.
+bool cueSheetText(const std::string &path, std::string &text)
+{
+    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
+    if (!io)
+        return false;
+    text.clear();
+    char piece[16384];
+    while (text.size() < kCueSheetMaxBytes) {
+        const size_t n = SDL_ReadIO(io, piece, std::min(sizeof piece, kCueSheetMaxBytes - text.size()));
+        if (n == 0)
+            break;
+        text.append(piece, n);
+    }
+    const bool failed = SDL_GetIOStatus(io) == SDL_IO_STATUS_ERROR;
+    SDL_CloseIO(io);
+    return !failed;
+}
+
+}  // namespace
+
+std::vector<std::string> cueFiles(const std::string &path)
+{
+    std::vector<std::string> names;
+    std::string text;
+    if (!cueSheetText(path, text))
+        return names;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trimStr(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.size() < 6 || lowerStr(line.substr(0, 4)) != "file" || !cueSheetSpace(line[4]))
+            continue;
+        const std::string rest = trimStr(line.substr(5));
+        std::string name;
+        if (!rest.empty() && rest[0] == '"') {
+            const size_t close = rest.find('"', 1);
+            name = rest.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        } else {
+            name = rest.substr(0, rest.find_first_of(" \t"));
+        }
+        if (!name.empty())
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string resolveCueFile(const std::string &folder, std::string name)
+{
+    namespace fs = std::filesystem;
+    // Sheets written on Windows name sub-folders with backslashes; on Linux a
+    // backslash could be part of a file name, but a sheet means a separator.
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const fs::path target = (fs::path(folder) / fs::path(name)).lexically_normal();
+    const std::string wanted = target.filename().string();
+    if (wanted.empty())
+        return {};
+    const std::string wantedLower = lowerStr(wanted);
+    // A bare name lies in the current folder.
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+
+    std::string candidate;
+    std::error_code ec;
+    fs::directory_iterator it(parent, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entryName = it->path().filename().string();
+        const fs::path found = target.has_parent_path() ? it->path() : fs::path(entryName);
+        if (entryName == wanted)
+            return found.lexically_normal().string();
+        // Sheets made on case-blind file systems often spell names loosely.
+        if (candidate.empty() && lowerStr(entryName) == wantedLower)
+            candidate = found.lexically_normal().string();
+    }
+    return candidate;
+}
+
+std::vector<std::string> playlistDiscs(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes))
+        return {};
+    // Members are relative to the playlist's folder, taken as the program
+    // takes it when it opens the playlist.
+    std::vector<std::string> discs =
+        parseM3u(std::string(bytes.begin(), bytes.end()), pathDir(absolutePath(path)));
+    for (std::string &disc : discs) {
+        disc = absolutePath(disc);
+        const std::string ext = pathExt(disc);
+        // One unusable member makes the whole playlist unusable, as it is
+        // when the program opens it: a disc list with holes would number the
+        // discs wrongly.
+        if (!std::filesystem::path(disc).is_absolute() ||
+            (ext != "cue" && ext != "cdi" && ext != "chd" && ext != "iso") || !fileExists(disc))
+            return {};
+    }
+    return discs;
 }
 
 std::string trimStr(const std::string &text)

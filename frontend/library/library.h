@@ -59,6 +59,24 @@ struct Entry {
 // out) over the bytes; a computation starts with 0.
 unsigned crc32Update(unsigned crc, const void *data, unsigned long long len);
 
+// ---- Cue sheets and disc playlists ------------------------------------------
+// What the folder scan needs to find a disc's first track; the CHD and CDI
+// checksums are in disc_hash.h. Stateless, safe on any thread.
+
+// The names of a cue sheet's FILE entries in sheet order, as the sheet
+// writes them (quotes removed). Only the first 1 MiB is read; empty when the
+// file cannot be read.
+std::vector<std::string> cueFiles(const std::string &path);
+// The path of folder + name as it exists on disk: backslashes in the name are
+// folder separators, an absolute name stands alone, and the last component
+// may differ in letter case (an exact match wins, else the first one listed).
+// Empty when there is no such file.
+std::string resolveCueFile(const std::string &folder, std::string name);
+// The member discs of an .m3u playlist, absolute and normalised, in order.
+// Empty when the playlist cannot be read, lists nothing, or lists anything
+// that is not an existing .cue, .cdi, .chd or .iso file.
+std::vector<std::string> playlistDiscs(const std::string &path);
+
 // The boot ROM and CD BIOS file names the core searches its system folder
 // for; each list ends with a null.
 extern const char *const kCartBootNames[];
