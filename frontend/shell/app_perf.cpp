@@ -149,8 +149,8 @@ std::string App::perfLabel()
     const ShaderChain &chain = video.chain;
     const bool shaderOn = chain.enabled && !chain.presetPath.empty() && !chain.presetFailed && chain.libraryLoaded();
     in.shader = shaderOn ? pathStem(chain.presetPath) : "none";
-    in.sourceWidth = video.uploadedWidth;
-    in.sourceHeight = video.uploadedHeight;
+    in.sourceWidth = video.texWidth;
+    in.sourceHeight = video.texHeight;
     in.chainRuns = chain.chainRuns;
     in.chainReuses = chain.chainReuses;
     in.threaded = emu.active();

@@ -163,7 +163,7 @@ TEST(LibraryText, TrimAndLowerTouchOnlyAsciiWhiteSpaceAndLetters)
         {"", "", ""},
         {" \t\r\n\v\f", "", " \t\r\n\v\f"},
         {"  Tempest 2000\r", "Tempest 2000", "  tempest 2000\r"},
-        {"\xa0Caf\xc3\xa9\xa0", "\xa0Caf\xc3\xa9\xa0", "\xa0caf\xc3\xa9\xa0"},
+        {"\xa0" "Caf\xc3\xa9\xa0", "\xa0" "Caf\xc3\xa9\xa0", "\xa0" "caf\xc3\xa9\xa0"},
         {"FILE \"A.BIN\"", "FILE \"A.BIN\"", "file \"a.bin\""},
     };
     for (const Case &c : cases) {
