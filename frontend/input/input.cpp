@@ -357,23 +357,6 @@ void InputManager::addAgentControls(ControlSet controls)
         coreInput.addControls(0, controls);
 }
 
-void InputManager::feedHoldEdges(const SDL_Event &) {}
-
-bool InputManager::handleEvent(const SDL_Event &)
-{
-    return false;
-}
-
-uint32_t InputManager::retroKey(SDL_Scancode) const
-{
-    return 0;
-}
-
-bool InputManager::capturingBinding() const
-{
-    return false;
-}
-
 void inputFrame(App &) {}
 
 bool deskPadHandleEvent(App &, const SDL_Event &, uint64_t)

@@ -9,9 +9,11 @@
 //
 // The manager opens the gamepads this window uses and keeps every device's
 // resolved profiles, the hold arbiter and release guard, the keypad overlay
-// and the overlay state. The poll that routes devices into the core's input,
-// binding capture and the handling of single events come with their own
-// steps: until then poll only clears the frame and events pass through.
+// and the overlay state. It captures bindings (the next key, button or clear
+// axis movement; input_capture.cpp), reacts to single SDL events and
+// captures the mouse for the console's mice (input_events.cpp). The poll
+// that routes devices into the core's input comes with its own step: until
+// then poll only clears the frame.
 #pragma once
 
 #include "input/binding_store.h"
@@ -26,7 +28,9 @@
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_mouse.h>
 #include <SDL3/SDL_scancode.h>
+#include <SDL3/SDL_video.h>
 
 #include <array>
 #include <cstdint>
@@ -39,6 +43,37 @@ namespace cx {
 
 class App;
 class Config;
+
+// Waits for the next suitable input while a binding is being captured: a key
+// for the keyboard, a pad button or a clear stick or trigger movement for
+// pads. Escape always cancels, so it can never be bound. Axis movements
+// count from where each axis rested when the capture began, so a trigger
+// resting half-pressed or a stick being held does not bind by itself.
+struct BindCapture {
+    struct Baseline {
+        uint32_t padId = 0;  // SDL joystick instance id
+        int32_t axis = 0;    // SDL gamepad axis 0..5
+        int16_t value = 0;
+    };
+
+    // A stick (axes 0-3) must move this far from its baseline, a trigger
+    // (4, 5) the smaller distance.
+    static constexpr int32_t kStickTravel = 20000;
+    static constexpr int32_t kTriggerTravel = 12000;
+
+    bool active = false;
+    // Keyboard captures keys, Pad buttons and axes; any other value nothing
+    // (only Escape ends such a capture).
+    DeviceClass deviceClass = DeviceClass::Keyboard;
+    std::vector<Baseline> baselines;
+
+    void begin(DeviceClass cls);
+    // Updates the entry of that pad and axis or adds one.
+    void setBaseline(uint32_t padId, int32_t axis, int16_t value);
+    // 0: the event did not end the capture; 1: `out` holds the captured
+    // binding and the capture ended; 2: Escape cancelled it (`out` untouched).
+    int feed(const SDL_Event &event, Binding &out);
+};
 
 // The input hub, one per application, built with the member defaults below.
 // UI thread only, except setContent (and the re-resolve it makes), which the
@@ -60,6 +95,19 @@ public:
         Profile proProfile;    // for a port that plays the Pro Controller
         NavProfile navigation; // the model's menu-navigation map
         bool hasShare = false; // a Share / Capture button (misc1)
+    };
+
+    // The outcome of the last change of a navigation binding, shown by the
+    // controls tab, which clears `valid` once it has shown it.
+    struct NavEdit {
+        bool valid = false;
+        std::string guid;
+        tv::Intent intent = tv::Intent::None;
+        // The intent that gave up this binding and took the changed one's
+        // previous binding; None without a swap.
+        tv::Intent swappedWith = tv::Intent::None;
+        Binding binding;
+        int32_t result = 0; // 0 stored (or already so), 1 stored with a swap, 2 refused
     };
 
     // The description of one open pad.
@@ -92,6 +140,17 @@ public:
     std::unique_ptr<BindingStore> store; // absent until init
     std::string contentId;          // keys the per-game layers and tuning; empty for no game
     Profile keyboardProfile;
+    // Binding capture and its target: a control in a binding layer, or with
+    // captureCtl 51 (none) and navCapture a pad model's navigation intent.
+    BindCapture capture;
+    LayerId captureLayer{std::string(), DeviceClass::Pad, std::string()};
+    Ctl captureCtl = (Ctl)kCtlCount;
+    bool captureAppend = false;     // add to the control's list instead of replacing it
+    bool captureHold = false;       // a captured key or button becomes a hold binding
+    bool navCapture = false;
+    std::string navGuid;
+    tv::Intent navIntent = tv::Intent::None;
+    NavEdit lastNavEdit;
     std::array<DevKind, kConsolePortCount> portKinds{DevKind::Pad, DevKind::Pad};
     DeviceSettings deviceSettings;
     // Per player slot, the position in openPads of the pad that feeds it and
@@ -115,6 +174,12 @@ public:
     // Where the keyboard's state is read (every scancode's down flag and
     // their count); replaceable so that a held key can be staged.
     const bool *(*keyboardState)(int *numkeys) = SDL_GetKeyboardState;
+    // How the window's focus is read and relative mouse mode switched;
+    // replaceable so that focus and a refused switch can be staged.
+    SDL_WindowFlags (*windowFlags)(SDL_Window *window) = SDL_GetWindowFlags;
+    bool (*setRelativeMouseMode)(SDL_Window *window, bool enabled) = SDL_SetWindowRelativeMouseMode;
+    // The failed-save notice was shown; it is shown once per run.
+    bool saveFailNoticed = false;
 
     // Releases the members in reverse order; it closes no SDL gamepad (SDL
     // may be shut down already: the application calls shutdown first).
@@ -180,19 +245,56 @@ public:
     void poll(bool keyboardAllowed, uint32_t frames);
     // The Neuro agent's controls, always Player 1's, beside the user's own.
     void addAgentControls(ControlSet controls);
+    // Every event first: press and release edges for the hold arbiter. A
+    // lost focus clears the holds and a pending TV-menu request.
     void feedHoldEdges(const SDL_Event &event);
-    // True when the manager consumed the event.
+    // Binding capture, help and TV-menu requests, the controls overlay, the
+    // mouse and pads coming and going. True when the manager consumed the
+    // event.
     bool handleEvent(const SDL_Event &event);
-    // The libretro key code of a scancode; 0 when there is none.
-    uint32_t retroKey(SDL_Scancode scancode) const;
+    // Once per UI frame: captures the mouse exactly when a mouse or rotary
+    // port is driven by it, the window has the focus, the game runs, no
+    // interface window is open and the user has not released it. The window
+    // may be null.
+    void syncMouseCapture(SDL_Window *window, bool gameRunning, bool uiOpen, bool uiWantsMouseNow);
+    // The libretro key code (RETROK) of a scancode; 0 when there is none.
+    static uint32_t retroKey(SDL_Scancode scancode);
     // A binding is being captured: the next key, button or axis is taken.
     bool capturingBinding() const;
+
+    // Captures a binding for a control of a layer: replacing the control's
+    // list, or with append adding to it; with hold a key or button becomes
+    // a hold binding. A capture already running restarts with this target.
+    void beginCapture(const LayerId &layer, Ctl ctl, bool append, bool hold);
+    // Starts a capture of that class for the target already stored.
+    void startCapture(DeviceClass cls);
+    // Captures a pad button or trigger for a pad model's navigation intent;
+    // clears lastNavEdit.
+    void beginNavCapture(const std::string &guid, tv::Intent intent);
+    // Stores a captured binding in the capture's target, saves the settings
+    // and resolves again. Without a binding store or a control nothing happens.
+    void bindCaptured(const Binding &binding);
+    // Binds a navigation intent for the model of the first open pad with the
+    // GUID (every pad of the model follows), keeping clear of the buttons
+    // that open the game's help and TV menu, and records the outcome in
+    // lastNavEdit. Without a settings store or such a pad nothing happens.
+    void applyNavBinding(const std::string &guid, tv::Intent intent, const Binding &binding);
+    void bindNavCaptured(const Binding &binding);
+    // Gives a remappable intent (5..14) its family default again.
+    void resetNavBinding(const std::string &guid, tv::Intent intent);
+
+    // Saves the settings after an input change. On failure the change still
+    // acts until the program closes, and the first failure of the run tells
+    // the user so. True when saved (or nothing needed saving).
+    bool saveSettings();
 
 private:
     // Hands the profile's hold bindings to the hold arbiter for the device.
     void syncHoldInputs(uint32_t device, const Profile &profile);
     void resolvePad(Pad &pad);
     void closePads();
+    // The resting position of every open pad's axes, for the capture.
+    void recordBaselines();
 };
 
 // Gamepad navigation of desktop windows.
