@@ -54,7 +54,10 @@ protected:
     std::string ProgramPath(const char *file) const { return library.programDbDir + file; }
 
     // The name of the DAT's first game; empty without games.
-    static std::string FirstGame(const cx::lib::Dat &dat) { return dat.games.empty() ? std::string() : dat.games[0].name; }
+    static std::string FirstGame(const cx::lib::Dat &dat)
+    {
+        return dat.games.empty() ? std::string() : dat.games[0].name;
+    }
 
     cx::LibraryService library;
 };
