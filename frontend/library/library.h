@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The game database's DATs (cx::lib::Dat) and their name keys.
+#include "library/dat.h"
+
 namespace cx {
 namespace lib {
 
@@ -95,11 +98,6 @@ BiosInfo classifyBios(const std::string &path, uint64_t size, uint32_t crc);
 // The name under which the core finds the file in its system folder; empty
 // when it cannot be installed.
 std::string biosInstallName(const BiosInfo &info, uint64_t size);
-
-// A clrmamepro DAT of the game database. The reader is not in this build
-// yet: every DAT is empty.
-struct Dat {
-};
 
 // The base address of the libretro thumbnail server, and that of the
 // program's own thumbnail mirror (a second source of Jaguar CD covers). The

@@ -400,8 +400,8 @@ void LibraryService::trimArtTextures()
     }
 }
 
-// The operations below come with the scan, the DATs, identification, the
-// state views, the view settings, covers and favourites.
+// The operations below come with the scan, identification, the state
+// views, the view settings, covers and favourites.
 
 void LibraryService::rescan() {}
 
@@ -416,20 +416,6 @@ void LibraryService::folderDone(void *, const char *const *, int) {}
 void LibraryService::addFolder(const std::string &) {}
 
 void LibraryService::removeFolder(unsigned long long) {}
-
-void LibraryService::loadDats() {}
-
-void LibraryService::updateDatabase() {}
-
-std::string LibraryService::cartDatInfo() const
-{
-    return {};
-}
-
-std::string LibraryService::discDatInfo() const
-{
-    return {};
-}
 
 void LibraryService::reidentify() {}
 

@@ -176,9 +176,15 @@ public:
     void addFolder(const std::string &path);
     void removeFolder(unsigned long long index);
 
-    // DAT files. Not in this build yet: both DATs stay empty.
+    // DAT files (library_dats.cpp). Loads the cartridge and the disc DAT,
+    // each from the downloaded copy in dbDir unless the copy in programDbDir
+    // has a later version; a file without games counts as missing.
     void loadDats();
+    // Downloads both DATs anew on the network worker; the status line tells
+    // how it went, and the next pump reloads what was stored. Nothing before
+    // start.
     void updateDatabase();
+    // "none", or the DAT's version, ", ", its number of games and " titles".
     std::string cartDatInfo() const;
     std::string discDatInfo() const;
 

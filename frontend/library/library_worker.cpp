@@ -1,6 +1,8 @@
 // The job-queue thread: one job at a time, in posting order.
 #include "library/library_service.h"
 
+#include <SDL3/SDL_thread.h>
+
 #include <stdio.h>
 
 #include <exception>
@@ -63,7 +65,7 @@ void Worker::loop()
             while (!stopFlag && queue.empty())
                 wake.wait(lock);
             if (stopFlag)
-                return;
+                break;
             job = std::move(queue.front());
             queue.pop_front();
             busy = true;
@@ -86,6 +88,9 @@ void Worker::loop()
         // What the job captured is released here, outside the lock.
         job = nullptr;
     }
+    // SDL keeps per-thread data (the error text of a failed file call) for
+    // threads it did not start until they hand it back.
+    SDL_CleanupTLS();
 }
 
 }  // namespace cx
