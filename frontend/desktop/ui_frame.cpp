@@ -93,7 +93,6 @@ void frameDrawFps(App &app, const FrameArea &area)
 
 void frameDrawSlot(App &app, int slot, float pictureWidth)
 {
-    const float fs = ImGui::GetFontSize();
     const ImVec2 picture(pictureWidth, 0.75f * pictureWidth);
     const theme::Palette &palette = theme::pal();
     ImGui::BeginGroup();
@@ -134,7 +133,6 @@ void frameDrawSlot(App &app, int slot, float pictureWidth)
     ImGui::EndDisabled();
     ImGui::PopID();
     ImGui::EndGroup();
-    (void)fs;
 }
 
 void frameDrawStates(App &app, bool loaded)
