@@ -2,8 +2,8 @@
 // calls each frame: the interface drawing, the native command set with its
 // menus and tray, recent documents and the portable build's update check.
 // The command set, its events and the menu models are in commands.h,
-// events.h and commands_menu.h; the interface drawing and the tray are not
-// in this build yet: only the game picture and the notices are drawn.
+// events.h and commands_menu.h, the interface frame's helpers and rules in
+// ui.h; the tray is not in this build yet.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,9 @@ std::string poll();
 
 }  // namespace windows_portable_updates
 
-// Draws the whole desktop interface for one frame. Until the interface
-// exists: the game picture over the whole main viewport, the notices and
-// the library window's per-frame step.
-void drawUi(App &app, bool &quit);
+// Draws the whole desktop interface for one frame, between Dear ImGui's new
+// frame and its render; stores Dear ImGui's keyboard-capture flag of the
+// frame into wantKeyboard as its last act.
+void drawUi(App &app, bool &wantKeyboard);
 
 }  // namespace cx

@@ -538,6 +538,8 @@ public:
     // IPS patch window (cheats/).
     void openIpsPatch(const std::string &patchPath, const std::string &basePath);
     void ipsDialogResult(int action, const std::string &path);
+    // The IPS patch window, drawn by the interface frame each frame.
+    void drawIpsPatch();
 
     // TV scripts (tv/).
     int runTvScript(const CliArgs &args);
@@ -728,13 +730,19 @@ public:
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;
     std::string settingsRequestedPage;
+    // The other desktop windows: open while set; their close boxes clear them.
+    bool statesWindowOpen = false;  // "Save states"
+    bool aboutOpen = false;         // "About Corvane"
+    bool cheatsOpen = false;
+    bool netplayOpen = false;
+    bool showThemeEditor = false;
 
     // The menu bar and full screen (UI thread).
     bool menuPinned = true;         // the menu bar is shown
     bool autoHideActive = false;    // full screen hides the menu bar now
     bool pinBeforeAutoHide = true;  // menuPinned when auto-hide engaged
     bool pinnedByKey = false;       // F1 showed the menu bar in full screen
-    bool menuBarDrawn = false;      // the second menu bar inside the window beside a native one
+    bool menuBarDrawn = false;      // the in-window menu bar was drawn this frame
     bool tvToldFullscreen = false;  // the full-screen state TV mode was told last
     float dropX = 0.0f;             // the last drop position
     float dropY = 0.0f;

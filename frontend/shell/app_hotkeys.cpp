@@ -47,7 +47,7 @@ void App::handleHotkey(const SDL_KeyboardEvent &key)
             }
             pinnedByKey = true;
         } else if (platform::nativeMenuActive()) {
-            menuBarDrawn = !menuBarDrawn;
+            settings.menubarInWindow = !settings.menubarInWindow;
         } else {
             menuPinned = !menuPinned;
         }

@@ -91,6 +91,9 @@ void App::openStartWindow(const std::string &name)
     for (const Named &entry : named)
         if (name == entry.name) {
             startWindows.*entry.flag = true;
+            // The interface frame draws these two while their flags are set.
+            statesWindowOpen = statesWindowOpen || startWindows.states;
+            aboutOpen = aboutOpen || startWindows.about;
             return;
         }
     if (name == "tools") {
@@ -323,10 +326,8 @@ int App::runInteractive(const CliArgs &args)
         if (startWindows.startupScreen) {
             drawStartupScreen(kLoadingGame, now() - startupBegan);
         } else {
-            bool quit = false;
-            drawUi(*this, quit);
-            if (quit)
-                quitRequested = true;
+            bool wantKeyboard = false;
+            drawUi(*this, wantKeyboard);
         }
         ImGui::Render();
         renderInterface();

@@ -3,6 +3,8 @@
 // window title with the frame rate.
 #include "shell/app.h"
 
+#include "desktop/ui.h"
+
 #include "shell/host_reads.h"
 #include "shell/window_setup.h"
 
@@ -23,16 +25,8 @@ constexpr double kTitleInterval = 1.0; // s between title changes and frame-rate
 
 void App::engageAutoHide(bool engage)
 {
-    if (engage != autoHideActive) {
-        if (engage) {
-            pinBeforeAutoHide = menuPinned;
-            menuPinned = false;
-        } else {
-            menuPinned = pinBeforeAutoHide;
-        }
-        autoHideActive = engage;
-    }
-    pinnedByKey = false;
+    // The interface frame applies the same transition every frame.
+    ui::applyAutoHide(engage, {menuPinned, autoHideActive, pinBeforeAutoHide, pinnedByKey});
 }
 
 void App::setFullscreen(bool on)
@@ -96,7 +90,7 @@ void App::openSettings()
 
 bool App::inWindowMenuBar() const
 {
-    return settings.menubarInWindow;
+    return menuBarDrawn;
 }
 
 void App::updateTitle()

@@ -75,6 +75,15 @@ bool Shell::openMenu()
     return false;
 }
 
+// TV mode's screens are not in this build: its base layer never shows, so
+// the desktop draws its own home, and there is nothing to draw.
+bool Shell::baseActive() const
+{
+    return false;
+}
+
+void Shell::draw(int, const ImVec2 &, const ImVec2 &) {}
+
 void TvMode::configure(const TvConfig &config, bool)
 {
     setting = config.setting;

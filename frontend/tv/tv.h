@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct ImVec2;
+
 namespace cx {
 
 class App;
@@ -66,6 +68,10 @@ public:
     void closeMenu();
     // False (with a notice of its own) when the host refuses to pause.
     bool openMenu();
+    // The full-screen base layer shows (TV mode on, no game loaded).
+    bool baseActive() const;
+    // Layer 0 the base layer, layer 1 the in-game menu when it is open.
+    void draw(int layer, const ImVec2 &pos, const ImVec2 &size);
 
     Host &host;
     bool menuOpen = false;

@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,10 +27,10 @@
 
 namespace {
 
-// The default window, and the colour the interface clears it with.
+// The default window, and the backdrop behind a running game's picture.
 constexpr uint32_t kPictureWindowW = 960;
 constexpr uint32_t kPictureWindowH = 760;
-constexpr uint8_t kPictureClear[3] = {6, 8, 10};
+constexpr uint8_t kPictureClear[3] = {0, 0, 0};
 
 // A decoded PNG, rows top to bottom.
 struct PicturePng {
@@ -62,6 +63,20 @@ bool PictureIsClear(const uint8_t *p)
         if (std::abs((int)p[i] - (int)kPictureClear[i]) > 1)
             return false;
     return true;
+}
+
+// The height of the in-window menu bar at the top of a screenshot: the rows
+// whose left pixel is the bar's colour (never the black backdrop).
+template <class Png>
+uint32_t PictureMenuHeight(const Png &shot)
+{
+    const uint8_t *bar = shot.At(0, 0);
+    if (PictureIsClear(bar))
+        return 0;
+    uint32_t y = 0;
+    while (y < shot.height && std::equal(bar, bar + 3, shot.At(0, y)))
+        ++y;
+    return y;
 }
 
 std::string PictureRgb(const uint8_t *p)
@@ -153,10 +168,16 @@ TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
     ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
     ASSERT_EQ(shot.height, kPictureWindowH);
-    const uint32_t left = (uint32_t)c.want.x, top = (uint32_t)c.want.y;
-    const uint32_t right = left + (uint32_t)c.want.w, bottom = top + (uint32_t)c.want.h;
+    // The picture fills the work area below the menu bar.
+    const uint32_t mh = PictureMenuHeight(shot);
+    ASSERT_GT(mh, 0u);
+    ASSERT_LT(mh, 60u);
+    const cx::PresentRect area = cx::computePresentRect(0, (float)mh, kPictureWindowW, (float)(kPictureWindowH - mh),
+                                                        320, 200, 4.0f / 3.0f, c.options);
+    const uint32_t left = (uint32_t)std::lround(area.x), top = (uint32_t)std::lround(area.y);
+    const uint32_t right = left + (uint32_t)std::lround(area.w), bottom = top + (uint32_t)std::lround(area.h);
     size_t wrong = 0;
-    for (uint32_t y = 0; y < shot.height; ++y)
+    for (uint32_t y = mh; y < shot.height; ++y)
         for (uint32_t x = 0; x < shot.width; ++x) {
             const uint8_t *p = shot.At(x, y);
             const bool inside = x >= left && x < right && y >= top && y < bottom;
@@ -192,8 +213,6 @@ TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
     PicturePng frame;
     ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
     // The core reports 4:3 while its widescreen option is off (the default).
-    const cx::PresentRect r = cx::computePresentRect(0, 0, kPictureWindowW, kPictureWindowH, frame.width,
-                                                     frame.height, 4.0f / 3.0f, cx::PresentOptions());
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "", "300");
     ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
     EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << PictureErr(run);
@@ -201,12 +220,17 @@ TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
     ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
     ASSERT_EQ(shot.height, kPictureWindowH);
+    // Below the menu bar, everything outside the picture is black.
+    const uint32_t mh = PictureMenuHeight(shot);
+    ASSERT_GT(mh, 0u);
+    const cx::PresentRect r = cx::computePresentRect(0, (float)mh, kPictureWindowW, (float)(kPictureWindowH - mh),
+                                                     frame.width, frame.height, 4.0f / 3.0f, cx::PresentOptions());
     // Pixels a fractional edge covers only in part may be either.
     const double left = std::floor(r.x), right = std::ceil(r.x + r.w);
     const double top = std::floor(r.y), bottom = std::ceil(r.y + r.h);
     std::set<uint32_t> colours;
     size_t outsideWrong = 0;
-    for (uint32_t y = 0; y < shot.height; ++y)
+    for (uint32_t y = mh; y < shot.height; ++y)
         for (uint32_t x = 0; x < shot.width; ++x) {
             const uint8_t *p = shot.At(x, y);
             if (x >= left && x < right && y >= top && y < bottom)
@@ -226,9 +250,6 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
     cx::PresentOptions options;
     options.integer = true;
-    const cx::PresentRect r = cx::computePresentRect(0, 0, kPictureWindowW, kPictureWindowH, frame.width,
-                                                     frame.height, 4.0f / 3.0f, options);
-    ASSERT_FLOAT_EQ(std::fmod(r.h, (float)frame.height), 0.0f);
     // The picture stands still without input, so the window shows the frame
     // the core drew after 300 fields.
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "video.integer=1\n", "300");
@@ -237,6 +258,11 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
     ASSERT_EQ(shot.height, kPictureWindowH);
+    const uint32_t mh = PictureMenuHeight(shot);
+    ASSERT_GT(mh, 0u);
+    const cx::PresentRect r = cx::computePresentRect(0, (float)mh, kPictureWindowW, (float)(kPictureWindowH - mh),
+                                                     frame.width, frame.height, 4.0f / 3.0f, options);
+    ASSERT_FLOAT_EQ(std::fmod(r.h, (float)frame.height), 0.0f);
     size_t wrong = 0;
     for (uint32_t j = 0; j < frame.height; ++j)
         for (uint32_t i = 0; i < frame.width; ++i) {

@@ -146,8 +146,7 @@ TEST_F(CorvaneWindow, JagBallRunsOnTheEmulationThreadAndIsShot)
     EXPECT_EQ(picture.width, 960u);
     EXPECT_EQ(picture.height, 760u);
     EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
-    // Outside the picture: only the cleared window.
-    EXPECT_EQ(picture.Colours(0, 8), 1u);
+    // Outside the picture, below the menu bar at the top: only the backdrop.
     EXPECT_EQ(picture.Colours(752, 760), 1u);
 }
 

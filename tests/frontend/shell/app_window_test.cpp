@@ -3,6 +3,7 @@
 // start-up screens, the interactive loop with the game picture, and the
 // command-line choices that shape the window and the interface. Each run
 // ends with the program's own --screenshot, whose file is read back.
+#include "desktop/theme.h"
 #include "shell/app.h"
 
 #include "common/png.h"
@@ -17,6 +18,8 @@
 
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -165,13 +168,14 @@ protected:
 
 // The scripted core's pixel at (x, y) of frame f is f in red, x in green and
 // y in blue (low bytes). At 960 x 760 the 320 x 224 picture at a reported 4:3
-// fills 960 x 720 from row 20; sampling is nearest, so the window pixel whose
-// centre falls into a source pixel shows that pixel.
-void ExpectScriptedPicture(const ShotPixels &shot)
+// fills 960 x 720 from row top, centred in the work area below the menu bar;
+// sampling is nearest, so the window pixel whose centre falls into a source
+// pixel shows that pixel.
+void ExpectScriptedPicture(const ShotPixels &shot, uint32_t top)
 {
     ASSERT_EQ(shot.width, 960u);
     ASSERT_EQ(shot.height, 760u);
-    const uint32_t top = 20, height = 720;
+    const uint32_t height = 720;
     int checked = 0;
     // The lower right part: the notices are written at the top left.
     for (uint32_t sy = 300; sy < top + height; sy += 37)
@@ -188,13 +192,13 @@ void ExpectScriptedPicture(const ShotPixels &shot)
             ++checked;
         }
     EXPECT_GT(checked, 40);
-    // Above and below the picture: the cleared window.
-    for (uint32_t y : {0u, 19u, 740u, 759u})
+    // Between the menu bar and the picture, and below it: the black backdrop.
+    for (uint32_t y : {top - 1, top + height, 759u})
         for (uint32_t x : {0u, 480u, 959u})
-            EXPECT_TRUE(NearRgb(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << RgbText(shot.At(x, y));
+            EXPECT_TRUE(NearRgb(shot.At(x, y), 0, 0, 0, 1)) << x << "," << y << " " << RgbText(shot.At(x, y));
     // The first and last picture rows.
-    EXPECT_EQ(shot.At(700, 20)[2], 0u);
-    EXPECT_EQ(shot.At(700, 739)[2], 223u);
+    EXPECT_EQ(shot.At(700, top)[2], 0u);
+    EXPECT_EQ(shot.At(700, top + height - 1)[2], 223u);
 }
 
 TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
@@ -221,14 +225,17 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
         EXPECT_EQ(scripted::record().loadCalls, 1);
         EXPECT_GE(scripted::record().runCalls, 30);
         EXPECT_TRUE(app.graphicsFailure.empty());
-        // The rectangle the interface kept of the picture it drew.
+        // The rectangle the interface kept of the picture it drew: centred
+        // in the 40 rows the menu bar leaves, whole rows at this font size.
         EXPECT_FLOAT_EQ(app.pictureRect.x, 0.0f);
-        EXPECT_FLOAT_EQ(app.pictureRect.y, 20.0f);
+        EXPECT_GT(app.pictureRect.y, 20.0f);
+        EXPECT_LT(app.pictureRect.y, 40.0f);
+        EXPECT_FLOAT_EQ(app.pictureRect.y, std::floor(app.pictureRect.y));
         EXPECT_FLOAT_EQ(app.pictureRect.w, 960.0f);
         EXPECT_FLOAT_EQ(app.pictureRect.h, 720.0f);
         ShotPixels shot;
         ASSERT_TRUE(ReadShot(shot));
-        ExpectScriptedPicture(shot);
+        ExpectScriptedPicture(shot, (uint32_t)app.pictureRect.y);
     }
 }
 
@@ -248,10 +255,13 @@ TEST_F(AppWindow, WithoutContentTheStartupScreensLeadToTheInterface)
     EXPECT_EQ(scripted::record().loadCalls, 0);
     ShotPixels shot;
     ASSERT_TRUE(ReadShot(shot));
-    // No picture: the whole window is the cleared background.
-    for (uint32_t y : {0u, 380u, 759u})
+    // No picture: below the menu bar the window is the palette's background
+    // (the library home draws nothing of its own yet).
+    const cx::theme::Color bg = cx::theme::pal().background;
+    for (uint32_t y : {380u, 759u})
         for (uint32_t x : {0u, 480u, 959u})
-            EXPECT_TRUE(NearRgb(shot.At(x, y), 6, 8, 10, 1)) << x << "," << y << " " << RgbText(shot.At(x, y));
+            EXPECT_TRUE(NearRgb(shot.At(x, y), cx::theme::redOf(bg), cx::theme::greenOf(bg), cx::theme::blueOf(bg), 1))
+                << x << "," << y << " " << RgbText(shot.At(x, y));
 }
 
 TEST_F(AppWindow, TheLibraryRunsWithTheWindowAndIsPumpedEachFrame)

@@ -1,0 +1,332 @@
+// The desktop interface frame: everything drawn in a UI frame around and
+// over the game picture, in a fixed order, from the application's state.
+#include "desktop/desktop.h"
+#include "desktop/theme.h"
+#include "desktop/ui.h"
+#include "desktop/ui_hooks.h"
+#include "library/library_ui.h"
+#include "shell/app.h"
+#include "shell/host_reads.h"
+
+#include <imgui.h>
+
+#include <SDL3/SDL_version.h>
+
+#include <algorithm>
+#include <string>
+
+namespace cx {
+
+namespace {
+
+constexpr const char *kResumePopup = "Resume where you left off?";
+
+bool frameGameLoaded(App &app)
+{
+    app.host.noteWaitingRead("isLoaded");
+    return app.host.isLoaded();
+}
+
+// The work area below the menu bar.
+struct FrameArea {
+    float x, y, w, h;
+};
+
+void frameDrawPicture(App &app, bool loaded, bool tvBase, const FrameArea &area)
+{
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    ImDrawList *list = ImGui::GetBackgroundDrawList();
+    if (loaded) {
+        if (app.video.texWidth == 0)
+            return;
+        float aspect = hostAspect(app.host);
+        if (app.emu.active()) {
+            // The aspect recorded with the frame on screen.
+            const float shown = app.frames.shown(app.frameEpoch.load()).aspect;
+            if (shown > 0.0f)
+                aspect = shown;
+        }
+        PresentOptions options;
+        options.integer = app.settings.videoInteger;
+        options.linear = app.settings.videoLinear;
+        options.aspect = app.settings.videoAspect;
+        options.stretch = app.settings.videoStretch;
+        PresentRect drawn = app.video.draw(list, ImVec2(area.x, area.y), ImVec2(area.w, area.h), aspect, options,
+                                           ImGui::GetIO().DisplayFramebufferScale.x);
+        drawn.x -= viewport->Pos.x;
+        drawn.y -= viewport->Pos.y;
+        app.pictureRect = drawn;
+        return;
+    }
+    if (tvBase) {
+        app.tvShell->draw(0, viewport->Pos, viewport->Size);
+        return;
+    }
+    if (app.settings.homeLibrary) {
+        drawLibraryHome(app, area.x, area.y, area.w, area.h);
+        return;
+    }
+    const float fs = ImGui::GetFontSize();
+    const float wrap = std::max(area.w - 4.0f * fs, 10.0f * fs);
+    const float cx = area.x + area.w * 0.5f;
+    const float cy = area.y + area.h * 0.5f;
+    const theme::Palette &palette = theme::pal();
+    const ImVec2 title = ImGui::CalcTextSize(ui::kEmptyTitle);
+    list->AddText(ImVec2(cx - title.x * 0.5f, cy - 1.5f * title.y), ui::colorWithAlpha(palette.text, 1.0f),
+                  ui::kEmptyTitle);
+    const ImVec2 line = ImGui::CalcTextSize(ui::kEmptyHint, nullptr, false, wrap);
+    list->AddText(ImGui::GetFont(), fs, ImVec2(cx - line.x * 0.5f, cy + 0.2f * line.y),
+                  ui::colorWithAlpha(palette.muted, 1.0f), ui::kEmptyHint, nullptr, wrap);
+}
+
+void frameDrawFps(App &app, const FrameArea &area)
+{
+    const std::string text = ui::fpsText(app.fps, app.fastForward);
+    const ImVec2 pos(area.x + 8.0f, area.y + 6.0f);
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    const theme::OverlayColors &overlay = theme::overlay();
+    ImDrawList *list = ImGui::GetBackgroundDrawList();
+    list->AddRectFilled(ImVec2(pos.x - 4.0f, pos.y - 2.0f), ImVec2(pos.x + size.x + 4.0f, pos.y + size.y + 2.0f),
+                        ui::colorWithAlpha(overlay.fpsBg, 1.0f), 3.0f);
+    list->AddText(pos, ui::colorWithAlpha(overlay.fpsText, 1.0f), text.c_str());
+}
+
+void frameDrawSlot(App &app, int slot, float pictureWidth)
+{
+    const ImVec2 picture(pictureWidth, 0.75f * pictureWidth);
+    const theme::Palette &palette = theme::pal();
+    ImGui::BeginGroup();
+    ImGui::PushID(slot);
+    const bool exists = app.slotExists(slot);
+    const SlotThumb *thumb = exists ? app.slotThumb(slot) : nullptr;
+    if (thumb && thumb->texture != 0) {
+        ImGui::Image((ImTextureID)(intptr_t)thumb->texture, picture, ImVec2(0, 0), ImVec2(1, 1));
+    } else {
+        const ImVec2 corner = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(picture);
+        ImDrawList *list = ImGui::GetWindowDrawList();
+        list->AddRect(corner, ImVec2(corner.x + picture.x, corner.y + picture.y),
+                      ui::colorWithAlpha(palette.border, 1.0f), 0.0f, 0, 1.0f);
+        const char *text = exists ? "no preview" : "empty";
+        const ImVec2 size = ImGui::CalcTextSize(text);
+        list->AddText(ImVec2(corner.x + (picture.x - size.x) * 0.5f, corner.y + (picture.y - size.y) * 0.5f),
+                      ui::colorWithAlpha(palette.muted, 1.0f), text);
+    }
+    ImGui::TextUnformatted(ui::slotLabel(slot, app.currentSlot).c_str());
+    if (!exists) {
+        ImGui::TextDisabled(" ");
+    } else {
+        const std::string time = ui::stateTimeText(app.slotTime(slot));
+        if (!time.empty())
+            ImGui::TextDisabled("%s", time.c_str());
+    }
+    if (ImGui::SmallButton("Save")) {
+        app.currentSlot = slot;
+        app.saveState(slot, false, EmuThread::GiveUp());
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!exists);
+    if (ImGui::SmallButton("Load")) {
+        app.currentSlot = slot;
+        app.loadState(slot);
+    }
+    ImGui::EndDisabled();
+    ImGui::PopID();
+    ImGui::EndGroup();
+}
+
+void frameDrawStates(App &app, bool loaded)
+{
+    ui::nextWindow(44, 30, 22, 14, ui::WinFit::Fit);
+    if (ui::beginWindow("Save states", &app.statesWindowOpen, 0)) {
+        if (!loaded) {
+            ImGui::TextDisabled("Load a game to use save states.");
+        } else {
+            ImGui::TextWrapped("%s", hostContentStem(app.host).c_str());
+            const ImGuiStyle &style = ImGui::GetStyle();
+            const float fs = ImGui::GetFontSize();
+            const float sp = style.ItemSpacing.x;
+            const float aw = ImGui::GetContentRegionAvail().x - style.ScrollbarSize;
+            const int n = ui::slotColumns(aw, sp, fs);
+            const float cw = (aw - (float)(n - 1) * sp) / (float)n;
+            const float pw = ui::slotPictureWidth(cw, fs);
+            for (int i = 0; i < 10; ++i) {
+                if (i % n != 0)
+                    ImGui::SameLine();
+                frameDrawSlot(app, i, pw);
+            }
+        }
+    }
+    ImGui::End();
+}
+
+void frameDrawAbout(App &app)
+{
+    const ImGuiViewport *main = ImGui::GetMainViewport();
+    ImVec2 limit = main->WorkSize;
+#if CX_IMGUI_DOCKING
+    if (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_ViewportsEnable) {
+        const ImVec2 centre = main->GetCenter();
+        for (const ImGuiPlatformMonitor &m : ImGui::GetPlatformIO().Monitors) {
+            if (centre.x < m.MainPos.x || centre.y < m.MainPos.y || centre.x >= m.MainPos.x + m.MainSize.x ||
+                centre.y >= m.MainPos.y + m.MainSize.y)
+                continue;
+            if (m.WorkSize.x > 0 && m.WorkSize.y > 0)
+                limit = ImVec2(std::max(limit.x, m.WorkSize.x), std::max(limit.y, m.WorkSize.y));
+            break;
+        }
+    }
+#endif
+    const float fs = ImGui::GetFontSize();
+    const float width = std::min(0.95f * limit.x, 30.0f * fs);
+    ImGui::SetNextWindowPos(main->GetWorkCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, 0.95f * limit.y));
+    if (ui::beginWindow("About Corvane", &app.aboutOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("Corvane %s (%s build)", "3.13.1", "release");
+        ImGui::Separator();
+        const retro_system_info &info = app.host.systemInfo;
+        ImGui::TextUnformatted(ui::aboutCoreLine(info.library_name, info.library_version).c_str());
+        ImGui::TextUnformatted(ui::aboutSdlLine(SDL_GetVersion()).c_str());
+        ImGui::Text("Dear ImGui: %s", ImGui::GetVersion());
+        ImGui::Separator();
+        if (ImGui::BeginTable("##keys", 2, ImGuiTableFlags_SizingFixedFit)) {
+            ImGui::TableSetupColumn("##k", ImGuiTableColumnFlags_WidthFixed, 9.0f * fs);
+            ImGui::TableSetupColumn("##a", ImGuiTableColumnFlags_WidthStretch);
+            const char *f1 = ui::aboutF1Action(app.fullscreen, app.settings.fullscreenAutohideMenu,
+                                               platform::nativeMenuActive());
+            for (const ui::AboutKey &row : ui::kAboutKeys) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(row.key);
+                ImGui::TableNextColumn();
+                ImGui::TextWrapped("%s", row.action ? row.action : f1);
+            }
+            ImGui::EndTable();
+        }
+    }
+    ImGui::End();
+}
+
+void frameDrawResumePrompt(App &app)
+{
+    static bool always = false;
+    if (!ImGui::IsPopupOpen(kResumePopup)) {
+        always = false;
+        ImGui::OpenPopup(kResumePopup);
+    }
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    if (!ImGui::BeginPopupModal(kResumePopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    const std::string time = ui::stateTimeText(app.resumePrompt.time);
+    ImGui::Text("Resume %s from %s?", app.resumePrompt.name.c_str(), time.c_str());
+    ImGui::Checkbox("Always resume without asking", &always);
+    if (ImGui::Button("Resume")) {
+        app.answerResume(true, always);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Start fresh")) {
+        app.answerResume(false, false);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+void frameDrawNotices(App &app, const FrameArea &area)
+{
+    const double now = app.now();
+    ui::expireNotices(app.notices, now);
+    if (app.notices.empty())
+        return;
+    const float fs = ImGui::GetFontSize();
+    const float pad = 0.4f * fs;
+    const float wrap = ui::noticeWrapWidth(area.w, fs);
+    const theme::OverlayColors &overlay = theme::overlay();
+    ImDrawList *list = ImGui::GetForegroundDrawList();
+    float bottom = area.y + area.h - 0.8f * fs;
+    for (auto it = app.notices.rbegin(); it != app.notices.rend(); ++it) {
+        const ImVec2 size = ImGui::CalcTextSize(it->text.c_str(), nullptr, false, wrap);
+        const ImVec2 corner(area.x + 0.6f * fs, bottom - (2.0f * pad + size.y));
+        const ImVec2 far(corner.x + size.x + 2.0f * pad, corner.y + size.y + 2.0f * pad);
+        const float a = ui::noticeAlpha(now - it->created, it->duration);
+        list->AddRectFilled(corner, far, ui::colorWithAlpha(overlay.noticeBg, a), 4.0f);
+        list->AddText(ImGui::GetFont(), fs, ImVec2(corner.x + pad, corner.y + pad),
+                      ui::colorWithAlpha(ui::noticeTextColor(overlay, it->kind), a), it->text.c_str(), nullptr,
+                      wrap);
+        bottom = corner.y - pad * 0.5f;
+    }
+}
+
+}  // namespace
+
+void drawUi(App &app, bool &wantKeyboard)
+{
+    static bool menuHot = false;
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    const bool loaded = frameGameLoaded(app);
+
+    // 1. Backdrop.
+    ImGui::GetBackgroundDrawList()->AddRectFilled(
+        viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y),
+        loaded ? 0xFF000000u : ui::colorWithAlpha(theme::pal().background, 1.0f));
+
+    // 2. The top strip: once the bar shows it stays while the pointer is on it.
+    const float dy = ImGui::GetIO().MousePos.y - viewport->Pos.y;
+    const float strip = menuHot ? ImGui::GetFrameHeight() + 4.0f : 4.0f;
+    menuHot = (dy >= 0.0f && dy < strip) || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+
+    // 3. The menu bar and the work area below it.
+    ui::applyAutoHide(app.fullscreen && app.settings.fullscreenAutohideMenu,
+                      {app.menuPinned, app.autoHideActive, app.pinBeforeAutoHide, app.pinnedByKey});
+    const bool tvBase = app.tvShell->baseActive();
+    app.menuBarDrawn = ui::menuBarShown(platform::nativeMenuActive(), app.fullscreen, app.autoHideActive,
+                                        app.settings.menubarInWindow, app.pinnedByKey, menuHot, app.menuPinned,
+                                        tvBase);
+    float mh = 0.0f;
+    if (app.menuBarDrawn) {
+        drawMenuBar(app);
+        mh = ImGui::GetFrameHeight();
+    }
+    const FrameArea area{viewport->Pos.x, viewport->Pos.y + mh, viewport->Size.x, viewport->Size.y - mh};
+
+    // 4 to 7. The picture or what stands in for it, and what goes over it.
+    frameDrawPicture(app, loaded, tvBase, area);
+    shaderFrameHook(app);
+    if (app.settings.showFps)
+        frameDrawFps(app, area);
+    drawNeuroMarker(app, ImGui::GetBackgroundDrawList(), area.x, area.y, area.w);
+
+    // 8 to 15. The application's windows and prompts.
+    if (app.settingsWindowOpen)
+        drawSettings(app);
+    if (app.statesWindowOpen)
+        frameDrawStates(app, loaded);
+    if (app.cheatsOpen)
+        drawCheats(app);
+    if (app.netplayOpen)
+        drawNetplay(app);
+    if (app.aboutOpen)
+        frameDrawAbout(app);
+    if (app.showThemeEditor)
+        drawThemeEditor(app);
+    themeFrameHook(app);
+    app.drawIpsPatch();
+    if (app.resumePrompt.open)
+        frameDrawResumePrompt(app);
+
+    // 16 to 19. The other subsystems' windows, TV mode's menu layer, the
+    // notices and the debugger's halt bar.
+    drawLibrary(app);
+    drawContentServers(app);
+    drawKeypadOverlay(app);
+    drawControlsOverlay(app, ImVec2(area.x, area.y), ImVec2(area.w, area.h));
+    drawAchievementsUi(app);
+    drawDebugWindows(app);
+    app.tvShell->draw(1, viewport->Pos, viewport->Size);
+    frameDrawNotices(app, area);
+    drawDebugOverlay(app, area.x, area.y);
+
+    wantKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+}
+
+}  // namespace cx

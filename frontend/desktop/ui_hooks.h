@@ -1,0 +1,36 @@
+// The drawing hooks of other subsystems that the desktop interface frame
+// calls at fixed places. Their windows are not in this build yet: each body
+// in ui_hooks.cpp draws nothing and moves to its subsystem's folder when
+// that subsystem's interface is built.
+#pragma once
+
+#include <imgui.h>
+
+namespace cx {
+
+class App;
+
+// The in-window main menu bar and the Settings window.
+void drawMenuBar(App &app);
+void drawSettings(App &app);
+// The theme editor and its per-frame hook.
+void drawThemeEditor(App &app);
+void themeFrameHook(App &app);
+// Shader bookkeeping of each frame and its one-time notice.
+void shaderFrameHook(App &app);
+// The controls cheat sheet over the picture area and the keypad window.
+void drawControlsOverlay(App &app, ImVec2 pos, ImVec2 size);
+void drawKeypadOverlay(App &app);
+// The library home panel when no game runs.
+void drawLibraryHome(App &app, float x, float y, float w, float h);
+void drawCheats(App &app);
+void drawNetplay(App &app);
+void drawContentServers(App &app);
+void drawAchievementsUi(App &app);
+void drawDebugWindows(App &app);
+// The debugger's halt bar at the top of the work area.
+void drawDebugOverlay(App &app, float x, float y);
+// The agent's badge at the top right of the work area.
+void drawNeuroMarker(App &app, ImDrawList *list, float x, float y, float w);
+
+}  // namespace cx

@@ -1,0 +1,250 @@
+// The desktop interface frame on a headless App with the scripted core,
+// drawn in a Dear ImGui context without a renderer: the menu bar's rules in
+// a window, the Save states and About windows, the resume prompt and the
+// notices.
+#include "desktop/desktop.h"
+#include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/app_start.h"
+#include "tests/support/imgui_harness.h"
+
+#include "shell/app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class UiFrame : public CoreHostTest
+{
+protected:
+    void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
+
+    // One frame of the interface; returns the keyboard flag it stored.
+    static bool Draw(ImGuiHarness &ui, cx::App &app)
+    {
+        bool wantKeyboard = true;
+        ui.frame([&] { cx::drawUi(app, wantKeyboard); });
+        return wantKeyboard;
+    }
+
+    // Clicks the item with the label: the pointer goes to its centre, is
+    // pressed for one frame and released in the next.
+    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label)
+    {
+        const ImGuiHarness::Item *item = ui.find(label);
+        ASSERT_NE(item, nullptr) << label;
+        const ImVec2 centre = item->rect.GetCenter();
+        ui.mouseMove(centre.x, centre.y);
+        Draw(ui, app);
+        ui.mouseButton(0, true);
+        Draw(ui, app);
+        ui.mouseButton(0, false);
+        Draw(ui, app);
+    }
+};
+
+TEST_F(UiFrame, AWindowWithoutANativeMenuDrawsTheMenuBarWhateverThePointerDoes)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui;
+    app.menuPinned = false;
+    for (float y : {0.0f, 2.0f, 300.0f, 719.0f}) {
+        ui.mouseMove(400.0f, y);
+        EXPECT_FALSE(Draw(ui, app));
+        EXPECT_TRUE(app.menuBarDrawn) << y;
+        EXPECT_TRUE(app.inWindowMenuBar());
+    }
+    app.shutdown();
+}
+
+TEST_F(UiFrame, FullScreenShowsTheBarAtTheTopEdgeAndKeepsItOverItsHeight)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui;
+    app.fullscreen = true;
+    app.menuPinned = false;
+    ui.mouseMove(400.0f, 300.0f);
+    Draw(ui, app);
+    Draw(ui, app);
+    EXPECT_FALSE(app.menuBarDrawn);
+    // Into the top 4 pixels: it shows.
+    ui.mouseMove(400.0f, 2.0f);
+    Draw(ui, app);
+    EXPECT_TRUE(app.menuBarDrawn);
+    // Down within the bar's height plus 4: it stays.
+    ui.mouseMove(400.0f, 12.0f);
+    Draw(ui, app);
+    EXPECT_TRUE(app.menuBarDrawn);
+    // Away: it goes; and the strip is 4 pixels again.
+    ui.mouseMove(400.0f, 300.0f);
+    Draw(ui, app);
+    EXPECT_FALSE(app.menuBarDrawn);
+    ui.mouseMove(400.0f, 12.0f);
+    Draw(ui, app);
+    EXPECT_FALSE(app.menuBarDrawn);
+    // Pinned: it shows wherever the pointer is.
+    app.menuPinned = true;
+    Draw(ui, app);
+    EXPECT_TRUE(app.menuBarDrawn);
+    app.shutdown();
+}
+
+TEST_F(UiFrame, FullScreenWithAutoHideStartsUnpinnedAndLeavingRestoresThePin)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui;
+    app.settings.fullscreenAutohideMenu = true;
+    app.fullscreen = true;
+    ui.mouseMove(400.0f, 300.0f);
+    Draw(ui, app);
+    EXPECT_TRUE(app.autoHideActive);
+    EXPECT_FALSE(app.menuPinned);
+    EXPECT_TRUE(app.pinBeforeAutoHide);
+    EXPECT_FALSE(app.menuBarDrawn);
+    app.fullscreen = false;
+    Draw(ui, app);
+    EXPECT_FALSE(app.autoHideActive);
+    EXPECT_TRUE(app.menuPinned);
+    EXPECT_TRUE(app.menuBarDrawn);
+    app.shutdown();
+}
+
+TEST_F(UiFrame, SaveStatesAndAboutAppearWhileTheirFlagsAreSet)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui;
+    Draw(ui, app);
+    EXPECT_FALSE(ImGuiHarness::windowShown("Save states"));
+    EXPECT_FALSE(ImGuiHarness::windowShown("About Corvane"));
+
+    app.statesWindowOpen = true;
+    app.aboutOpen = true;
+    Draw(ui, app);
+    Draw(ui, app);
+    EXPECT_TRUE(ImGui::FindWindowByName("Save states")->Active);
+    EXPECT_TRUE(ImGui::FindWindowByName("About Corvane")->Active);
+    // No game: no slot buttons.
+    EXPECT_EQ(ui.count("Save"), 0);
+    // The About box is at most 30 font sizes wide.
+    EXPECT_LE(ImGui::FindWindowByName("About Corvane")->SizeFull.x, 30.0f * 13.0f + 0.5f);
+
+    app.aboutOpen = false;
+    Draw(ui, app);
+    EXPECT_FALSE(ImGui::FindWindowByName("About Corvane")->Active);
+    EXPECT_TRUE(ImGui::FindWindowByName("Save states")->Active);
+    app.shutdown();
+}
+
+TEST_F(UiFrame, WithAGameTheTenSlotsOfferSaveAndLoadOnlyWhereAStateExists)
+{
+    scripted::script().stateSize = 64;
+    cx::App app;
+    Start(app);
+    OpenQuietly(app, cartridge("Game.j64"));
+    app.runInlineFrames(3);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.saveState(2, true, cx::EmuThread::GiveUp()));
+    testing::internal::GetCapturedStderr();
+    ImGuiHarness ui;
+    app.statesWindowOpen = true;
+    app.currentSlot = 0;
+    Draw(ui, app);
+    // Large enough for every slot: clipped items are not submitted.
+    bool wantKeyboard = false;
+    ui.frame([&] {
+        ImGui::SetWindowSize("Save states", ImVec2(1200.0f, 700.0f));
+        cx::drawUi(app, wantKeyboard);
+    });
+    Draw(ui, app);
+    EXPECT_EQ(ui.count("Save"), 10);
+    EXPECT_EQ(ui.count("Load"), 10);
+    int enabled = 0;
+    for (const ImGuiHarness::Item &item : ui.items)
+        if (item.label == "Load" && !item.disabled())
+            ++enabled;
+    EXPECT_EQ(enabled, 1);
+
+    // The enabled Load is slot 2's: clicking it selects the slot.
+    const ImGuiHarness::Item *load = nullptr;
+    for (const ImGuiHarness::Item &item : ui.items)
+        if (item.label == "Load" && !item.disabled())
+            load = &item;
+    ASSERT_NE(load, nullptr);
+    const ImVec2 centre = load->rect.GetCenter();
+    testing::internal::CaptureStderr();
+    ui.mouseMove(centre.x, centre.y);
+    Draw(ui, app);
+    ui.mouseButton(0, true);
+    Draw(ui, app);
+    ui.mouseButton(0, false);
+    Draw(ui, app);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.currentSlot, 2);
+    app.shutdown();
+}
+
+TEST_F(UiFrame, TheResumePromptOpensWithItsBoxClearedAndStartFreshAnswersNo)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui;
+    app.resumePrompt.open = true;
+    app.resumePrompt.name = "Game";
+    app.resumePrompt.time = 0;
+    Draw(ui, app);
+    Draw(ui, app);
+    const ImGuiHarness::Item *box = ui.find("Always resume without asking");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->status & ImGuiItemStatusFlags_Checkable);
+    EXPECT_FALSE(box->checked());
+    EXPECT_NE(ui.find("Resume"), nullptr);
+    EXPECT_NE(ui.find("Start fresh"), nullptr);
+
+    Click(ui, app, "Always resume without asking");
+    ASSERT_NE(ui.find("Always resume without asking"), nullptr);
+    EXPECT_TRUE(ui.find("Always resume without asking")->checked());
+
+    Click(ui, app, "Start fresh");
+    EXPECT_FALSE(app.resumePrompt.open);
+    EXPECT_EQ(app.settings.resumeMode, 1); // "no" never changes the mode
+    Draw(ui, app);
+    EXPECT_EQ(ui.find("Start fresh"), nullptr);
+
+    // A new offer opens the prompt again with the box cleared.
+    app.resumePrompt.open = true;
+    Draw(ui, app);
+    Draw(ui, app);
+    ASSERT_NE(ui.find("Always resume without asking"), nullptr);
+    EXPECT_FALSE(ui.find("Always resume without asking")->checked());
+    app.shutdown();
+}
+
+TEST_F(UiFrame, ExpiredNoticesAreDroppedAndNoNoticesDrawNothing)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui;
+    Draw(ui, app);
+    const int emptyForeground = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+
+    const double now = app.now();
+    app.notices.push_back({"old", now - 10.0, 1.0, 1});
+    app.notices.push_back({"fresh", now, 30.0, 3});
+    app.notices.push_back({std::string(5000, 'w'), now, 30.0, 2});
+    ui.beginFrame();
+    bool wantKeyboard = false;
+    cx::drawUi(app, wantKeyboard);
+    const int withNotices = ImGui::GetForegroundDrawList()->VtxBuffer.Size;
+    ui.endFrame();
+    ASSERT_EQ(app.notices.size(), 2u);
+    EXPECT_EQ(app.notices[0].text, "fresh");
+    EXPECT_GT(withNotices, emptyForeground);
+    app.shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The desktop interface frame in the program's own screenshots on a real X
+// display (Xvfb with Mesa's software OpenGL): the empty window's backdrop in
+// each theme with its hint, and the Save states and About windows opened by
+// --show-window over the running homebrew.
+#include "tests/support/homebrew.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
+
+#include "common/png.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct UiShot {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t channels = 0;
+    std::vector<uint8_t> rows;
+
+    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
+};
+
+bool UiReadShot(const std::string &path, UiShot &shot)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PngImage image{};
+    if (bytes.empty() || PngDecode((const uint8_t *)bytes.data(), bytes.size(), &image) != nullptr)
+        return false;
+    shot.width = image.width;
+    shot.height = image.height;
+    shot.channels = image.channels;
+    shot.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
+    PngImageFree(&image);
+    return shot.channels >= 3;
+}
+
+bool UiNear(const uint8_t *p, int r, int g, int b, int tolerance)
+{
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+
+std::string UiErr(const toolrun::Output &run)
+{
+    std::string text;
+    for (const std::string &l : run.errLines)
+        text += l + "\n";
+    return text;
+}
+
+class CorvaneUi : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("SDL_AUDIO_DRIVER");
+        TempDirTest::TearDown();
+    }
+
+    // A windowed run on its own data folder with the settings file given,
+    // ending with a screenshot.
+    toolrun::Output Shoot(const std::string &dir, const std::string &settings, std::vector<std::string> args,
+                          const std::string &png)
+    {
+        std::filesystem::create_directories(Path(dir));
+        WriteFile(Path(dir) + "/config.ini", settings);
+        std::vector<std::string> all = {"--data-dir", Path(dir), "--screenshot", png};
+        all.insert(all.end(), args.begin(), args.end());
+        return toolrun::Run(CORVANE_EXE, all);
+    }
+};
+
+TEST_F(CorvaneUi, TheEmptyWindowShowsThePaletteBackgroundAndTheHint)
+{
+    struct Case {
+        const char *theme;
+        int r, g, b;
+    };
+    const Case cases[] = {{"dark", 11, 11, 14}, {"light", 240, 242, 246}};
+    for (const Case &c : cases) {
+        const std::string png = Path(std::string(c.theme) + ".png");
+        const toolrun::Output run = Shoot(c.theme, "ui.home_library=0\n", {"--theme", c.theme}, png);
+        ASSERT_EQ(run.exitCode, 0) << UiErr(run);
+        UiShot shot;
+        ASSERT_TRUE(UiReadShot(png, shot)) << c.theme;
+        const uint8_t *corner = shot.At(4, shot.height - 5);
+        EXPECT_TRUE(UiNear(corner, c.r, c.g, c.b, 2))
+            << c.theme << ": (" << (int)corner[0] << ", " << (int)corner[1] << ", " << (int)corner[2] << ")";
+        // The hint's text around the centre: some pixels differ from the
+        // background.
+        size_t text = 0;
+        for (uint32_t y = shot.height / 2 - 40; y < shot.height / 2 + 40; ++y)
+            for (uint32_t x = shot.width / 4; x < shot.width * 3 / 4; ++x)
+                text += !UiNear(shot.At(x, y), c.r, c.g, c.b, 2);
+        EXPECT_GT(text, 100u) << c.theme;
+    }
+}
+
+TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    const toolrun::Output plain = Shoot("plain", "", {cart, "--screenshot-emu-frames", "120"}, Path("plain.png"));
+    ASSERT_EQ(plain.exitCode, 0) << UiErr(plain);
+    UiShot base;
+    ASSERT_TRUE(UiReadShot(Path("plain.png"), base));
+    for (const char *window : {"about", "states"}) {
+        const std::string png = Path(std::string(window) + ".png");
+        const toolrun::Output run =
+            Shoot(window, "", {cart, "--screenshot-emu-frames", "120", "--show-window", window}, png);
+        ASSERT_EQ(run.exitCode, 0) << UiErr(run);
+        UiShot shot;
+        ASSERT_TRUE(UiReadShot(png, shot)) << window;
+        ASSERT_EQ(shot.width, base.width);
+        ASSERT_EQ(shot.height, base.height);
+        // The window sits at the centre: there the pictures differ, and the
+        // window is not one colour.
+        size_t differ = 0;
+        std::vector<uint32_t> seen;
+        for (uint32_t y = shot.height / 2 - 60; y < shot.height / 2 + 60; ++y)
+            for (uint32_t x = shot.width / 2 - 120; x < shot.width / 2 + 120; ++x) {
+                const uint8_t *p = shot.At(x, y), *q = base.At(x, y);
+                differ += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+                const uint32_t rgb = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+                if (seen.size() < 8 && std::find(seen.begin(), seen.end(), rgb) == seen.end())
+                    seen.push_back(rgb);
+            }
+        EXPECT_GT(differ, 1000u) << window;
+        EXPECT_GE(seen.size(), 2u) << window;
+    }
+}
+
+}  // namespace
