@@ -71,7 +71,7 @@ Fn fakeLookup(const char *name)
 }
 
 // The first parameter's value follows the set-param calls of its name.
-void noteParam(const char *name, float value)
+[[maybe_unused]] void noteParam(const char *name, float value)
 {
     if (control.params && control.paramCount > 0 && control.params[0].name && name &&
         std::strcmp(control.params[0].name, name) == 0)
