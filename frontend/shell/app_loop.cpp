@@ -305,6 +305,9 @@ int App::runInteractive(const CliArgs &args)
         } else {
             video.upload(shownFrame());
         }
+        // The shader chain's frame timing; off the core's owner thread only
+        // the published snapshot may be read.
+        video.fps = (float)(host.ownerSet() && !host.onOwner() ? host.pinned.fps : host.avInfo.timing.fps);
         if (perf.gpuFinish)
             perf.finish();
         perf.lap(Perf::PhaseUpload);

@@ -50,6 +50,8 @@ void App::perfSetup(const CliArgs &args)
     perf.shaderOutHeight = args.perfShaderOut.height;
     perf.underrunsSeen = audio.underruns.load();
     video.chain.reuseOutput = !args.perfNoReuse;
+    // The presenter times the shader chain into the profiler's phase.
+    video.perf = &perf;
     const char *trace = getenv("CX_PERF_TRACE");
     if (perf.active && trace && *trace) {
         perfTrace.setup(trace, perf.frames);

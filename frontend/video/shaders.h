@@ -105,6 +105,20 @@ public:
     // waits in params for the next build. An index past the end is ignored.
     void paramChanged(uint64_t index);
 
+    // Runs the preset over the frame and returns the OpenGL texture that
+    // holds the shaded picture (drawn like the frame texture), or 0 when the
+    // caller is to draw the plain picture: shaders off, no preset, no
+    // runtime, an empty frame or a failed preset. A failure is told once and
+    // not retried until the preset is chosen, reloaded or cleared. UI thread,
+    // context current.
+    uint32_t render(const ShaderFrame &frame);
+    // Reads the context's version and whether it has arrays of arrays, once
+    // (again next time when the context reported no version).
+    void probeGlCaps();
+    // Frees the filter chain and the output texture; the next render builds
+    // them again (for a new context too).
+    void destroyGL();
+
     // Makes sure the shader runtime is loaded if it can be; true when it is.
     // Searches once (CX_LIBRASHADER, else libraryDirs and the system's
     // library search) and answers from the record until forced; a loaded
@@ -133,6 +147,11 @@ public:
 private:
     // The untouched build default is in force.
     bool untouchedDefault() const;
+    // Builds the filter chain from the preset; false after a failure.
+    bool buildChain();
+    // Gives up on the preset until it changes: tells the user, keeps the
+    // details in lastError and the log.
+    void failPreset(const std::string &text);
 };
 
 }  // namespace cx

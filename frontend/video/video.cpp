@@ -2,6 +2,10 @@
 
 #include "video/busy_screen.h"
 #include "video/gl_context.h"
+#include "video/shader_decisions.h"
+#include "host/perf.h"
+
+#include <SDL3/SDL_timer.h>
 
 #include <cmath>
 
@@ -30,6 +34,9 @@ bool VideoOut::init()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     texture = name;
     filterLinear = false;
+    // The preset lists need to know what the driver offers before any
+    // preset runs.
+    chain.probeGlCaps();
     // A texture made after a shutdown has no storage yet: the next frame is
     // uploaded in full, even when its size and serial are the old ones.
     texWidth = 0;
@@ -88,8 +95,28 @@ PresentRect VideoOut::draw(ImDrawList *list, ImVec2 pos, ImVec2 size, float core
         filterLinear = wantLinear;
     }
 
-    const PresentRect r =
+    PresentRect r =
         computePresentRect(pos.x * s, pos.y * s, size.x * s, size.y * s, texWidth, texHeight, coreAspect, options);
+    if (chain.enabled) {
+        const ShaderPlacement place = shaderPlacement(r);
+        const uint32_t shaded = renderChain(place);
+        if (shaded) {
+            PresentRect drawn;
+            drawn.x = place.x / s;
+            drawn.y = place.y / s;
+            drawn.w = place.width / s;
+            drawn.h = place.height / s;
+            list->AddImage(ImTextureRef((ImTextureID)shaded), ImVec2(drawn.x, drawn.y),
+                           ImVec2((place.x + place.width) / s, (place.y + place.height) / s), ImVec2(0.0f, 0.0f),
+                           ImVec2(1.0f, 1.0f), 0xFFFFFFFFu);
+            return drawn;
+        }
+        // The chain drew nothing: the plain picture, at the same size.
+        r.x = place.x;
+        r.y = place.y;
+        r.w = place.width;
+        r.h = place.height;
+    }
     PresentRect drawn;
     drawn.x = r.x / s;
     drawn.y = r.y / s;
@@ -100,6 +127,39 @@ PresentRect VideoOut::draw(ImDrawList *list, ImVec2 pos, ImVec2 size, float core
     return drawn;
 }
 
+uint32_t VideoOut::renderChain(const ShaderPlacement &place)
+{
+    ShaderFrame frame;
+    frame.texture = texture;
+    frame.width = texWidth;
+    frame.height = texHeight;
+    // A rectangle this large cannot be drawn anyway; the cast stays defined.
+    frame.outWidth = place.width >= 1.0f && place.width < 65536.0f ? (uint32_t)place.width : 0;
+    frame.outHeight = place.height >= 1.0f && place.height < 65536.0f ? (uint32_t)place.height : 0;
+    frame.frameCount = uploads;
+    frame.aspect = place.height > 0.0f ? place.width / place.height : 0.0f;
+    frame.fps = fps;
+    if (!perf || !perf->active)
+        return chain.render(frame);
+
+    if (perf->shaderOutWidth) {
+        // The chain works at the forced size; the picture keeps its place.
+        frame.outWidth = perf->shaderOutWidth;
+        frame.outHeight = perf->shaderOutHeight;
+    }
+    const uint64_t start = SDL_GetPerformanceCounter();
+    const uint32_t shaded = chain.render(frame);
+    if (start) {
+        if (perf->gpuFinish)
+            perf->finish();
+        const uint64_t end = SDL_GetPerformanceCounter();
+        const uint64_t frequency = SDL_GetPerformanceFrequency();
+        if (frequency)
+            perf->addPhase(Perf::PhaseShader, (double)(end - start) * 1000.0 / (double)frequency);
+    }
+    return shaded;
+}
+
 void VideoOut::drawBusy(int width, int height, double seconds)
 {
     drawBusyScreen(width, height, seconds, gl::bindFramebuffer(), gl::getFloatv());
@@ -107,6 +167,7 @@ void VideoOut::drawBusy(int width, int height, double seconds)
 
 void VideoOut::shutdown()
 {
+    chain.destroyGL();
     destroyTexture(texture);
     texture = 0;
 }

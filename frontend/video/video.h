@@ -15,6 +15,9 @@
 
 namespace cx {
 
+class Perf;
+struct ShaderPlacement;
+
 class VideoOut
 {
 public:
@@ -34,13 +37,16 @@ public:
     // Draws the picture into the box at pos with extent size (draw-list
     // units; scale is framebuffer pixels per unit, below 0.5 taken as 1) and
     // returns the rectangle drawn, in the same units; (pos.x, pos.y, 0, 0)
-    // when nothing was drawn.
+    // when nothing was drawn. With shaders on the picture is the chain's
+    // output at the rectangle's size in whole framebuffer pixels, or the
+    // plain picture at that size when the chain draws nothing.
     PresentRect draw(ImDrawList *list, ImVec2 pos, ImVec2 size, float coreAspect, const PresentOptions &options,
                      float scale);
     // Draws the busy screen into the window's default framebuffer of the
     // given size in pixels; the caller swaps.
     void drawBusy(int width, int height, double seconds);
-    // Releases the frame texture; harmless when there is none.
+    // Releases the shader chain's OpenGL objects, then the frame texture;
+    // harmless when there are none.
     void shutdown();
 
     // A texture from tightly packed 8-bit RGBA pixels, rows top first, with
@@ -50,12 +56,19 @@ public:
     static void destroyTexture(uint32_t name);
 
     ShaderChain chain;
+    Perf *perf = nullptr;     // the application's UI-frame profiler; not owned, may be null
     uint32_t texture = 0;     // the frame texture; 0 before init and after shutdown
     uint32_t texWidth = 0;    // size of its storage; 0 until the first upload
     uint32_t texHeight = 0;
     uint64_t lastSerial = 0;  // serial of the last uploaded frame (no real frame has 0)
     bool filterLinear = false; // the texture's filters are GL_LINEAR (else GL_NEAREST)
-    uint64_t uploads = 0;     // frames uploaded so far
+    float fps = 0.0f;         // the core's frame rate, written by the application each UI frame
+    uint64_t uploads = 0;     // frames uploaded so far; the shader chain's frame count
+
+private:
+    // Runs the chain for a picture placed at place (framebuffer pixels),
+    // timed for an active profiler; the shaded texture or 0.
+    uint32_t renderChain(const ShaderPlacement &place);
 };
 
 }  // namespace cx

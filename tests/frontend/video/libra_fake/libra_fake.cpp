@@ -2,7 +2,8 @@
 // librashader entry points the chain uses, reports what libra_fake_control
 // scripts (API version, parameter list, a failing call with its error text)
 // and records what it is handed (option records, set-param calls, frees).
-// It draws nothing.
+// Its frame clears the output texture to a colour that tells the frame count
+// and the first parameter's value, through the OpenGL lookup it was given.
 //
 // One source, several libraries (compile definitions):
 //   LIBRA_FAKE_ABI=n          the binary interface version it reports (2)
@@ -44,6 +45,77 @@ uint64_t presetsMade = 0;
 _filter_chain_gl chains[16];
 uint64_t chainsMade = 0;
 libra_preset_param_t entries[kLibraFakeMaxParams];
+libra_gl_loader_t loader = nullptr;
+unsigned fakeFramebuffer = 0; // of the current chain; made on its first frame
+
+// OpenGL values the fake needs; it includes no OpenGL header.
+constexpr unsigned kFakeGlFramebuffer = 0x8D40;
+constexpr unsigned kFakeGlColorAttachment0 = 0x8CE0;
+constexpr unsigned kFakeGlTexture2D = 0x0DE1;
+constexpr unsigned kFakeGlColorBufferBit = 0x4000;
+constexpr unsigned kFakeGlScissorTest = 0x0C11;
+
+typedef void (*FakeGenFramebuffers)(int, unsigned *);
+typedef void (*FakeDeleteFramebuffers)(int, const unsigned *);
+typedef void (*FakeBindFramebuffer)(unsigned, unsigned);
+typedef void (*FakeFramebufferTexture2D)(unsigned, unsigned, unsigned, unsigned, int);
+typedef void (*FakeClearColor)(float, float, float, float);
+typedef void (*FakeClear)(unsigned);
+typedef void (*FakeDisable)(unsigned);
+typedef void (*FakeViewport)(int, int, int, int);
+
+template <class Fn>
+Fn fakeLookup(const char *name)
+{
+    return loader ? reinterpret_cast<Fn>(loader(name)) : nullptr;
+}
+
+// The first parameter's value follows the set-param calls of its name.
+[[maybe_unused]] void noteParam(const char *name, float value)
+{
+    if (control.params && control.paramCount > 0 && control.params[0].name && name &&
+        std::strcmp(control.params[0].name, name) == 0)
+        control.firstParamValue = value;
+}
+
+uint8_t fakeByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return (uint8_t)(value * 255.0f + 0.5f);
+}
+
+// Clears the output texture to the frame's colour; false when a call is
+// missing.
+bool fakeDraw(const libra_image_gl_t &out, uint64_t frameCount)
+{
+    const auto gen = fakeLookup<FakeGenFramebuffers>("glGenFramebuffers");
+    const auto bind = fakeLookup<FakeBindFramebuffer>("glBindFramebuffer");
+    const auto attach = fakeLookup<FakeFramebufferTexture2D>("glFramebufferTexture2D");
+    const auto clearColor = fakeLookup<FakeClearColor>("glClearColor");
+    const auto clear = fakeLookup<FakeClear>("glClear");
+    const auto disable = fakeLookup<FakeDisable>("glDisable");
+    const auto viewport = fakeLookup<FakeViewport>("glViewport");
+    if (!gen || !bind || !attach || !clearColor || !clear)
+        return false;
+    const uint8_t colour[4] = {(uint8_t)(frameCount & 0xFF), fakeByte(control.firstParamValue), kLibraFakeBlue, 255};
+    if (!fakeFramebuffer)
+        gen(1, &fakeFramebuffer);
+    bind(kFakeGlFramebuffer, fakeFramebuffer);
+    attach(kFakeGlFramebuffer, kFakeGlColorAttachment0, kFakeGlTexture2D, out.handle, 0);
+    // Like a real chain, it sets up its own drawing state.
+    if (disable)
+        disable(kFakeGlScissorTest);
+    if (viewport)
+        viewport(0, 0, (int)out.width, (int)out.height);
+    clearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+    clear(kFakeGlColorBufferBit);
+    // The fake's framebuffer stays bound: the caller resets the binding.
+    std::memcpy(control.drawnColour, colour, sizeof colour);
+    return true;
+}
 
 void copyText(char *out, size_t size, const char *text)
 {
@@ -110,6 +182,7 @@ LIBRA_FAKE_EXPORT libra_error_t libra_preset_create_with_options(const char *fil
         std::memcpy(control.presetOptions, options, sizeof control.presetOptions);
     if (libra_error_t error = enter(LibraFakePresetCreate))
         return error;
+    control.firstParamValue = control.params && control.paramCount > 0 ? control.params[0].initial : 0.0f;
     *out = &presets[presetsMade++ % 16];
     return nullptr;
 }
@@ -126,7 +199,10 @@ LIBRA_FAKE_EXPORT libra_error_t libra_preset_free(libra_shader_preset_t *preset)
 LIBRA_FAKE_EXPORT libra_error_t libra_preset_set_param(libra_shader_preset_t *preset, const char *name, float value)
 {
     recordSetParam(LibraFakePresetSetParam, preset ? *preset : nullptr, name, value);
-    return enter(LibraFakePresetSetParam);
+    libra_error_t error = enter(LibraFakePresetSetParam);
+    if (!error)
+        noteParam(name, value);
+    return error;
 }
 #endif
 
@@ -199,10 +275,13 @@ LIBRA_FAKE_EXPORT int32_t libra_error_free_string(char **out)
     return 1;
 }
 
-LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_create(libra_shader_preset_t *, libra_gl_loader_t,
+LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_create(libra_shader_preset_t *, libra_gl_loader_t glLoader,
                                                              const filter_chain_gl_opt_t *options,
                                                              libra_gl_filter_chain_t *out)
 {
+    loader = glLoader;
+    fakeFramebuffer = 0;
+    control.loaderGiven = reinterpret_cast<const void *>(glLoader);
     if (options)
         std::memcpy(control.chainOptions, options, sizeof control.chainOptions);
     if (libra_error_t error = enter(LibraFakeChainCreate))
@@ -211,17 +290,40 @@ LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_create(libra_shader_preset
     return nullptr;
 }
 
-LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_frame(libra_gl_filter_chain_t *, size_t, libra_image_gl_t,
-                                                            libra_image_gl_t, const libra_viewport_t *,
-                                                            const float *, const frame_gl_opt_t *options)
+LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_frame(libra_gl_filter_chain_t *, size_t frameCount,
+                                                            libra_image_gl_t image, libra_image_gl_t out,
+                                                            const libra_viewport_t *viewport, const float *mvp,
+                                                            const frame_gl_opt_t *options)
 {
     if (options)
         std::memcpy(control.frameOptions, options, sizeof control.frameOptions);
-    return enter(LibraFakeChainFrame);
+    control.frameCount = frameCount;
+    const uint32_t in[4] = {image.handle, image.format, image.width, image.height};
+    const uint32_t to[4] = {out.handle, out.format, out.width, out.height};
+    std::memcpy(control.inputImage, in, sizeof in);
+    std::memcpy(control.outputImage, to, sizeof to);
+    control.viewportGiven = viewport != nullptr;
+    if (viewport) {
+        control.viewportOrigin[0] = viewport->x;
+        control.viewportOrigin[1] = viewport->y;
+        control.viewportSize[0] = viewport->width;
+        control.viewportSize[1] = viewport->height;
+    }
+    control.mvpGiven = mvp != nullptr;
+    control.drew = false;
+    if (libra_error_t error = enter(LibraFakeChainFrame))
+        return error;
+    control.drew = fakeDraw(out, frameCount);
+    return nullptr;
 }
 
 LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_free(libra_gl_filter_chain_t *chain)
 {
+    // Freed with the context current, like a real chain's objects.
+    const auto del = fakeLookup<FakeDeleteFramebuffers>("glDeleteFramebuffers");
+    if (del && fakeFramebuffer)
+        del(1, &fakeFramebuffer);
+    fakeFramebuffer = 0;
     libra_error_t error = enter(LibraFakeChainFree);
     if (chain)
         *chain = nullptr;
@@ -233,6 +335,9 @@ LIBRA_FAKE_EXPORT libra_error_t libra_gl_filter_chain_set_param(libra_gl_filter_
                                                                 float value)
 {
     recordSetParam(LibraFakeChainSetParam, chain ? *chain : nullptr, name, value);
-    return enter(LibraFakeChainSetParam);
+    libra_error_t error = enter(LibraFakeChainSetParam);
+    if (!error)
+        noteParam(name, value);
+    return error;
 }
 #endif

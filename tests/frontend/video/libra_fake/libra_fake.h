@@ -42,6 +42,9 @@ constexpr int kLibraFakeMaxParams = 32;
 constexpr int kLibraFakeMaxErrors = 64;
 constexpr int kLibraFakeMaxSetParams = 64;
 constexpr int kLibraFakeMaxText = 4096;
+// The blue of every picture the fake draws; red is the frame count's low
+// byte and green the first parameter's value (0 to 1 as 0 to 255).
+constexpr uint8_t kLibraFakeBlue = 0xC8;
 
 struct LibraFakeControl {
     // Scripted by the tests.
@@ -67,6 +70,18 @@ struct LibraFakeControl {
     uint64_t textsWritten;                         // texts handed out by libra_error_write
     uint32_t textFrees[kLibraFakeMaxErrors];       // libra_error_free_string per text
     uint64_t badFrees;                             // frees of something the fake never handed out
+    // The last frame: what libra_gl_filter_chain_frame was handed and drew.
+    const void *loaderGiven;        // the OpenGL lookup the chain was created with
+    uint64_t frameCount;
+    uint32_t inputImage[4];         // handle, format, width, height
+    uint32_t outputImage[4];
+    float viewportOrigin[2];
+    uint32_t viewportSize[2];
+    bool viewportGiven;             // a viewport pointer was passed
+    bool mvpGiven;                  // a matrix pointer was passed (the chain passes none)
+    bool drew;                      // the output texture was cleared to the colour below
+    uint8_t drawnColour[4];         // R, G, B, A
+    float firstParamValue;          // the first reported parameter as the chain holds it
 };
 
 typedef LibraFakeControl *(*LibraFakeControlFn)(void);
