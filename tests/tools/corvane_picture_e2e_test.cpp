@@ -9,6 +9,7 @@
 
 #include "common/png.h"
 #include "video/present_util.h"
+#include "video/shader_decisions.h"
 
 #include <gtest/gtest.h>
 
@@ -260,9 +261,19 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     ASSERT_EQ(shot.height, kPictureWindowH);
     const uint32_t mh = PictureMenuHeight(shot);
     ASSERT_GT(mh, 0u);
-    const cx::PresentRect r = cx::computePresentRect(0, (float)mh, kPictureWindowW, (float)(kPictureWindowH - mh),
-                                                     frame.width, frame.height, 4.0f / 3.0f, options);
-    ASSERT_FLOAT_EQ(std::fmod(r.h, (float)frame.height), 0.0f);
+    const cx::PresentRect exact = cx::computePresentRect(0, (float)mh, kPictureWindowW,
+                                                         (float)(kPictureWindowH - mh), frame.width, frame.height,
+                                                         4.0f / 3.0f, options);
+    ASSERT_FLOAT_EQ(std::fmod(exact.h, (float)frame.height), 0.0f);
+    // Shaders are on by default: without a shader runtime the plain picture
+    // takes the chain's rectangle, rounded to whole pixels (the 4:3 width of
+    // an integer-scaled height is fractional).
+    const cx::ShaderPlacement place = cx::shaderPlacement(exact);
+    cx::PresentRect r;
+    r.x = place.x;
+    r.y = place.y;
+    r.w = place.width;
+    r.h = place.height;
     size_t wrong = 0;
     for (uint32_t j = 0; j < frame.height; ++j)
         for (uint32_t i = 0; i < frame.width; ++i) {
