@@ -3,6 +3,7 @@
 // the test build's scripted core with a chosen frame size, fill colour and
 // aspect under each fitting setting, and the real core on the shared
 // homebrew, whose still picture must reach the screen pixel for pixel.
+#include "tests/frontend/video/libra_fake/libra_fake.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
@@ -287,6 +288,100 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
                               << "," << y << " shows " << PictureRgb(p);
         }
     EXPECT_EQ(wrong, 0u);
+}
+
+
+// The picture through the shader chain: the fake runtime of the shader tests
+// clears the chain's output to a colour whose blue is a fixed marker; with no
+// runtime in the folder the game's own picture shows instead.
+class CorvaneShaderPicture : public CorvanePicture
+{
+protected:
+    void TearDown() override
+    {
+        unsetenv("CX_LIBRASHADER");
+        CorvanePicture::TearDown();
+    }
+
+    // A one-pass preset (the fake reads no shader source).
+    std::string WriteShaderPreset()
+    {
+        WriteFile(Path("pass.slang"), "#version 450\n");
+        WriteFile(Path("look.slangp"), "shaders = 1\nshader0 = pass.slang\n");
+        return Path("look.slangp");
+    }
+
+    // The jag_ball run with the preset for this run and the shader runtime
+    // looked for in runtimeDir; the picture rectangle below the menu bar.
+    bool ShootWithShader(const std::string &runtimeDir, PicturePng &shot, cx::PresentRect &rect,
+                         toolrun::Output &run)
+    {
+        setenv("CX_LIBRASHADER", runtimeDir.c_str(), 1);
+        std::filesystem::create_directories(Path("data"));
+        run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--shader",
+                                         WriteShaderPreset(), "--screenshot", Path("shot.png"),
+                                         "--screenshot-emu-frames", "120"});
+        if (run.exitCode != 0 || !ReadPicturePng(Path("shot.png"), shot))
+            return false;
+        const uint32_t mh = PictureMenuHeight(shot);
+        const cx::PresentRect exact = cx::computePresentRect(0, (float)mh, (float)shot.width,
+                                                             (float)(shot.height - mh), 352, 241, 4.0f / 3.0f,
+                                                             cx::PresentOptions());
+        const cx::ShaderPlacement place = cx::shaderPlacement(exact);
+        rect.x = place.x;
+        rect.y = place.y;
+        rect.w = place.width;
+        rect.h = place.height;
+        return mh > 0 && rect.w > 0 && rect.h > 0;
+    }
+
+    // Pixels of the rectangle, one in every 3 each way, 2 pixels in from its
+    // edges, skipping the bottom rows where the "Loaded" notice may stand.
+    template <class F>
+    void ForPicturePixels(const PicturePng &shot, const cx::PresentRect &r, F f)
+    {
+        const uint32_t bottom = (uint32_t)(r.y + r.h) - 40;
+        for (uint32_t y = (uint32_t)r.y + 2; y < bottom && y < shot.height; y += 3)
+            for (uint32_t x = (uint32_t)r.x + 2; x + 2 < (uint32_t)(r.x + r.w) && x < shot.width; x += 3)
+                f(x, y, shot.At(x, y));
+    }
+};
+
+TEST_F(CorvaneShaderPicture, TheChainsOutputFillsThePictureRectangle)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    PicturePng shot;
+    cx::PresentRect r;
+    toolrun::Output run;
+    ASSERT_TRUE(ShootWithShader(std::string(CORVANE_LIBRA_FAKES) + "/abi2", shot, r, run)) << PictureErr(run);
+    EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built: GLSL").size() == 1) << PictureErr(run);
+    size_t marked = 0, other = 0;
+    ForPicturePixels(shot, r, [&](uint32_t x, uint32_t y, const uint8_t *p) {
+        if (p[1] == 0 && p[2] == kLibraFakeBlue)
+            ++marked;
+        else if (++other <= 5)
+            ADD_FAILURE() << "picture pixel " << x << "," << y << " is " << PictureRgb(p);
+    });
+    EXPECT_GT(marked, 1000u);
+    EXPECT_EQ(other, 0u);
+}
+
+TEST_F(CorvaneShaderPicture, WithoutTheRuntimeTheGameItselfShows)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    PicturePng shot;
+    cx::PresentRect r;
+    toolrun::Output run;
+    ASSERT_TRUE(ShootWithShader(Path("no_runtime"), shot, r, run)) << PictureErr(run);
+    EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built").empty()) << PictureErr(run);
+    std::set<uint32_t> colours;
+    size_t marked = 0;
+    ForPicturePixels(shot, r, [&](uint32_t, uint32_t, const uint8_t *p) {
+        colours.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
+        marked += p[1] == 0 && p[2] == kLibraFakeBlue;
+    });
+    EXPECT_GT(colours.size(), 64u);
+    EXPECT_EQ(marked, 0u);
 }
 
 }  // namespace
