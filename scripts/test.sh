@@ -18,6 +18,12 @@ TSAN_TARGETS=${TSAN_TARGETS:-corvane_frontend_tests}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo}
 
+# Mesa's software renderer (llvmpipe) starts a rendering thread per core in
+# every process that opens a window; with ctest running a process per core
+# those threads only compete, tripling the tests' CPU time for the same wall
+# time. The tests' windows are small: each draws on its own thread.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+
 times_file=$(mktemp)
 trap 'rm -f "$times_file" "$times_file".*' EXIT
 # CPU seconds (user + system) of every process this shell has waited for:
