@@ -3,9 +3,9 @@
 #
 #   cmake -D EXE=<executable> -D OUT=<file> -P suite_tests.cmake
 #
-# Used by the sanitizer pass, where starting an instrumented executable costs
-# about a CPU-second (the leak checker scans its large globals at exit), so
-# one process per test would cost more than the tests themselves.
+# Starting a process per test would repeat each suite's set-up for every
+# test, and in the sanitizer pass each start costs about a CPU-second more
+# (the leak checker scans its large globals at exit).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 120)
 if(NOT rc EQUAL 0)
