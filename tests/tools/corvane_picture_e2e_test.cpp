@@ -86,14 +86,6 @@ std::string PictureRgb(const uint8_t *p)
     return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 }
 
-std::string PictureErr(const toolrun::Output &run)
-{
-    std::string text;
-    for (const std::string &l : run.errLines)
-        text += l + "\n";
-    return text;
-}
-
 class CorvanePicture : public TempDirTest
 {
 protected:
@@ -164,8 +156,8 @@ TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
 
     WriteFile(Path("game.j64"), "size=320x200 fill=336699 aspect=1.3333334\n");
     const toolrun::Output run = Shoot(CORVANE_SCRIPTED_EXE, Path("game.j64"), c.settings, "240");
-    ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
-    EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << PictureErr(run);
+    ASSERT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
     PicturePng shot;
     ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
@@ -216,8 +208,8 @@ TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
     ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
     // The core reports 4:3 while its widescreen option is off (the default).
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "", "300");
-    ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
-    EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << PictureErr(run);
+    ASSERT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
     PicturePng shot;
     ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
@@ -255,7 +247,7 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     // The picture stands still without input, so the window shows the frame
     // the core drew after 300 fields.
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "video.integer=1\n", "300");
-    ASSERT_EQ(run.exitCode, 0) << PictureErr(run);
+    ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     PicturePng shot;
     ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
@@ -353,8 +345,8 @@ TEST_F(CorvaneShaderPicture, TheChainsOutputFillsThePictureRectangle)
     PicturePng shot;
     cx::PresentRect r;
     toolrun::Output run;
-    ASSERT_TRUE(ShootWithShader(std::string(CORVANE_LIBRA_FAKES) + "/abi2", shot, r, run)) << PictureErr(run);
-    EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built: GLSL").size() == 1) << PictureErr(run);
+    ASSERT_TRUE(ShootWithShader(std::string(CORVANE_LIBRA_FAKES) + "/abi2", shot, r, run)) << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built: GLSL").size() == 1) << run.ErrText();
     size_t marked = 0, other = 0;
     ForPicturePixels(shot, r, [&](uint32_t x, uint32_t y, const uint8_t *p) {
         if (p[1] == 0 && p[2] == kLibraFakeBlue)
@@ -372,8 +364,8 @@ TEST_F(CorvaneShaderPicture, WithoutTheRuntimeTheGameItselfShows)
     PicturePng shot;
     cx::PresentRect r;
     toolrun::Output run;
-    ASSERT_TRUE(ShootWithShader(Path("no_runtime"), shot, r, run)) << PictureErr(run);
-    EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built").empty()) << PictureErr(run);
+    ASSERT_TRUE(ShootWithShader(Path("no_runtime"), shot, r, run)) << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built").empty()) << run.ErrText();
     std::set<uint32_t> colours;
     size_t marked = 0;
     ForPicturePixels(shot, r, [&](uint32_t, uint32_t, const uint8_t *p) {

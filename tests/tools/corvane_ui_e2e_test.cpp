@@ -51,14 +51,6 @@ bool UiNear(const uint8_t *p, int r, int g, int b, int tolerance)
     return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }
 
-std::string UiErr(const toolrun::Output &run)
-{
-    std::string text;
-    for (const std::string &l : run.errLines)
-        text += l + "\n";
-    return text;
-}
-
 class CorvaneUi : public TempDirTest
 {
 protected:
@@ -98,7 +90,7 @@ TEST_F(CorvaneUi, TheEmptyWindowShowsThePaletteBackgroundAndTheHint)
     for (const Case &c : cases) {
         const std::string png = Path(std::string(c.theme) + ".png");
         const toolrun::Output run = Shoot(c.theme, "ui.home_library=0\n", {"--theme", c.theme}, png);
-        ASSERT_EQ(run.exitCode, 0) << UiErr(run);
+        ASSERT_EQ(run.exitCode, 0) << run.ErrText();
         UiShot shot;
         ASSERT_TRUE(UiReadShot(png, shot)) << c.theme;
         const uint8_t *corner = shot.At(4, shot.height - 5);
@@ -119,14 +111,14 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
     const toolrun::Output plain = Shoot("plain", "", {cart, "--screenshot-emu-frames", "120"}, Path("plain.png"));
-    ASSERT_EQ(plain.exitCode, 0) << UiErr(plain);
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
     UiShot base;
     ASSERT_TRUE(UiReadShot(Path("plain.png"), base));
     for (const char *window : {"about", "states"}) {
         const std::string png = Path(std::string(window) + ".png");
         const toolrun::Output run =
             Shoot(window, "", {cart, "--screenshot-emu-frames", "120", "--show-window", window}, png);
-        ASSERT_EQ(run.exitCode, 0) << UiErr(run);
+        ASSERT_EQ(run.exitCode, 0) << run.ErrText();
         UiShot shot;
         ASSERT_TRUE(UiReadShot(png, shot)) << window;
         ASSERT_EQ(shot.width, base.width);

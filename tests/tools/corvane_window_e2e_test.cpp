@@ -96,14 +96,6 @@ size_t ErrCount(const toolrun::Output &run, const std::string &prefix)
     return run.ErrStarting(prefix).size();
 }
 
-std::string ErrText(const toolrun::Output &run)
-{
-    std::string text;
-    for (const std::string &l : run.errLines)
-        text += l + "\n";
-    return text;
-}
-
 class CorvaneWindow : public TempDirTest
 {
 protected:
@@ -135,12 +127,12 @@ TEST_F(CorvaneWindow, JagBallRunsOnTheEmulationThreadAndIsShot)
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string shot = Path("shot.png");
     const toolrun::Output run = Shoot(kHomebrew + "/jag_ball.j64", shot, {"--screenshot-emu-frames", "300"});
-    EXPECT_EQ(run.exitCode, 0) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[startup] Checking graphics ("), 1u) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[startup] renderer qualified: interface draw and swap passed"), 1u) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[startup] ready ("), 1u) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 1u) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << "the core showed fewer than 300 frames\n" << ErrText(run);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[startup] Checking graphics ("), 1u) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[startup] renderer qualified: interface draw and swap passed"), 1u) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[startup] ready ("), 1u) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 1u) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << "the core showed fewer than 300 frames\n" << run.ErrText();
     WindowShot picture;
     ASSERT_TRUE(ReadWindowShot(shot, picture));
     EXPECT_EQ(picture.width, 960u);
@@ -156,9 +148,9 @@ TEST_F(CorvaneWindow, JagBallRunsInlineToo)
     const std::string shot = Path("shot.png");
     const toolrun::Output run =
         Shoot(kHomebrew + "/jag_ball.j64", shot, {"--emu-thread", "off", "--screenshot-emu-frames", "120"});
-    EXPECT_EQ(run.exitCode, 0) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[emu] channel=release, emulation thread default on, this run off"), 1u) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 0u) << ErrText(run);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[emu] channel=release, emulation thread default on, this run off"), 1u) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 0u) << run.ErrText();
     WindowShot picture;
     ASSERT_TRUE(ReadWindowShot(shot, picture));
     EXPECT_EQ(picture.width, 960u);
@@ -173,8 +165,8 @@ TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
     for (const auto &[frames, shot] : {std::pair<const char *, WindowShot *>{"120", &early}, {"300", &late}}) {
         const std::string path = Path(std::string("waves-") + frames + ".png");
         const toolrun::Output run = Shoot(kHomebrew + "/waves.cof", path, {"--screenshot-emu-frames", frames});
-        EXPECT_EQ(run.exitCode, 0) << ErrText(run);
-        EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << ErrText(run);
+        EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+        EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << run.ErrText();
         ASSERT_TRUE(ReadWindowShot(path, *shot)) << path;
         ASSERT_EQ(shot->width, 960u);
         ASSERT_EQ(shot->height, 760u);
@@ -218,9 +210,9 @@ TEST_F(CorvaneWindow, FramePacingLogsItsDecisionWithAReasonToken)
                                          Path("shot.png"), "--screenshot-emu-frames", "60"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
-        EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << ErrText(run);
+        EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.ErrText();
         const std::vector<std::string> pacing = run.ErrStarting("[emu] frame pacing: ");
-        ASSERT_FALSE(pacing.empty()) << c.name << "\n" << ErrText(run);
+        ASSERT_FALSE(pacing.empty()) << c.name << "\n" << run.ErrText();
         for (const std::string &l : pacing) {
             EXPECT_TRUE(std::regex_match(l, line)) << c.name << ": " << l;
             EXPECT_EQ(l.find("(setting)") == std::string::npos, c.chosen) << c.name << ": " << l;
@@ -259,12 +251,12 @@ TEST_F(CorvaneGraphicsFailure, RetriesOnceOnTheSoftwareRendererThenExitsOne)
     WindowEnv display("DISPLAY", nullptr);
     WindowEnv wayland("WAYLAND_DISPLAY", nullptr);
     const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data")});
-    EXPECT_EQ(run.exitCode, 1) << ErrText(run);
+    EXPECT_EQ(run.exitCode, 1) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[gl] automatically retrying with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1)"), 1u)
-        << ErrText(run);
+        << run.ErrText();
     // The first copy and its retry each fail to make the window.
-    EXPECT_EQ(ErrCount(run, "cannot create window: "), 2u) << ErrText(run);
-    EXPECT_EQ(ErrCount(run, "[startup] ready"), 0u) << ErrText(run);
+    EXPECT_EQ(ErrCount(run, "cannot create window: "), 2u) << run.ErrText();
+    EXPECT_EQ(ErrCount(run, "[startup] ready"), 0u) << run.ErrText();
 }
 
 }  // namespace

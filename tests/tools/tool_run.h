@@ -57,6 +57,15 @@ struct Output
         return false;
     }
 
+    // Standard error, one line after another, for failure messages.
+    std::string ErrText() const
+    {
+        std::string text;
+        for (const std::string &l : errLines)
+            text += l + "\n";
+        return text;
+    }
+
     std::vector<std::string> ErrStarting(const std::string &prefix) const
     {
         std::vector<std::string> out;
