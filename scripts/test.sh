@@ -60,9 +60,13 @@ configure() {  # BUILD_DIR [CMAKE ARGS...]
 }
 
 normal_build() { configure "$BUILD" && say "building in $BUILD" && cmake --build "$BUILD" -j "$JOBS"; }
+# The virtual display. -noreset: Xvfb otherwise resets whenever its last
+# client leaves, and a window test that connects during that reset is
+# refused ("No available video device") although nothing is wrong.
+XVFB_ARGS="-screen 0 1280x1024x24 -noreset"
 normal_tests() {
   say "running the tests"
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" \
+  xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" \
     2>&1 | tee "$BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
@@ -79,7 +83,7 @@ asan_tests() {
   say "running the tests under AddressSanitizer and UBSan"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" \
+    xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" \
     2>&1 | tee "$ASAN_BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
