@@ -2,6 +2,7 @@
 // display (Xvfb with Mesa's software OpenGL): the frame-timing report of
 // --perf-frames with its CSV and pacing-trace files, and reload on change of
 // a program rewritten while it runs.
+#include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
@@ -20,35 +21,6 @@
 #include <vector>
 
 namespace {
-
-// An environment variable set for one test and put back afterwards.
-class DevE2eEnv
-{
-public:
-    DevE2eEnv(const char *name, const char *value) : name_(name)
-    {
-        const char *old = getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~DevE2eEnv()
-    {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::string DevE2eAll(const std::vector<std::string> &lines)
 {
@@ -88,16 +60,16 @@ protected:
                                           frames});
     }
 
-    DevE2eEnv audio_{"SDL_AUDIO_DRIVER", "dummy"};
-    DevE2eEnv csv_{"CX_PERF_CSV", nullptr};
-    DevE2eEnv trace_{"CX_PERF_TRACE", nullptr};
+    ScopedEnvVar audio_{"SDL_AUDIO_DRIVER", "dummy"};
+    ScopedEnvVar csv_{"CX_PERF_CSV", nullptr};
+    ScopedEnvVar trace_{"CX_PERF_TRACE", nullptr};
 };
 
 TEST_F(CorvaneDev, PerfFramesReportsSixtyMeasuredFrames)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    DevE2eEnv csvFile("CX_PERF_CSV", Path("perf.csv").c_str());
-    DevE2eEnv traceBase("CX_PERF_TRACE", Path("trace").c_str());
+    ScopedEnvVar csvFile("CX_PERF_CSV", Path("perf.csv").c_str());
+    ScopedEnvVar traceBase("CX_PERF_TRACE", Path("trace").c_str());
     const toolrun::Output run = Profile("60");
     const std::string out = DevE2eAll(run.lines);
     ASSERT_EQ(run.exitCode, 0) << out << DevE2eAll(run.errLines);
@@ -171,6 +143,13 @@ TEST_F(CorvaneDev, PerfInputMeasuresTheLatencyOfItsKeyPresses)
         ASSERT_EQ(run.exitCode, 0) << thread << DevE2eAll(run.errLines);
         for (const char *kind : {"event -> core poll", "event -> present"}) {
             const std::string line = run.One(std::string("PERF   input latency (") + kind + "): ");
+            // A press shown more than 250 ms later is no sample: on a machine
+            // so loaded that the loop runs below ~10 fps no press reaches the
+            // screen in time, and the report rightly has no present line.
+            double p50 = 0, p99 = 0, max = 0;
+            if (line.empty() && std::string(kind) == "event -> present" &&
+                DevE2eLoopFigures(run.One("PERF   loop iteration"), p50, p99, max) && p50 > 80.0)
+                continue;
             EXPECT_TRUE(std::regex_match(line, std::regex(R"(PERF   input latency \(event -> (core poll|present)\): avg [0-9]+\.[0-9]{3} ms  max [0-9]+\.[0-9]{3} ms  \([1-9][0-9]* samples\))")))
                 << thread << ": " << kind << "\n" << DevE2eAll(run.lines);
         }

@@ -5,6 +5,7 @@
 // homebrew, whose still picture must reach the screen pixel for pixel.
 #include "tests/frontend/video/libra_fake/libra_fake.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
@@ -34,31 +35,6 @@ constexpr uint32_t kPictureWindowW = 960;
 constexpr uint32_t kPictureWindowH = 760;
 constexpr uint8_t kPictureClear[3] = {0, 0, 0};
 
-// A decoded PNG, rows top to bottom.
-struct PicturePng {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t channels = 0;
-    std::vector<uint8_t> rows;
-
-    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
-};
-
-bool ReadPicturePng(const std::string &path, PicturePng &png)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PngImage image{};
-    if (bytes.empty() || PngDecode((const uint8_t *)bytes.data(), bytes.size(), &image) != nullptr)
-        return false;
-    png.width = image.width;
-    png.height = image.height;
-    png.channels = image.channels;
-    png.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
-    PngImageFree(&image);
-    return png.channels >= 3;
-}
-
 bool PictureIsClear(const uint8_t *p)
 {
     for (int i = 0; i < 3; ++i)
@@ -79,11 +55,6 @@ uint32_t PictureMenuHeight(const Png &shot)
     while (y < shot.height && std::equal(bar, bar + 3, shot.At(0, y)))
         ++y;
     return y;
-}
-
-std::string PictureRgb(const uint8_t *p)
-{
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 }
 
 class CorvanePicture : public TempDirTest
@@ -158,8 +129,8 @@ TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
     const toolrun::Output run = Shoot(CORVANE_SCRIPTED_EXE, Path("game.j64"), c.settings, "240");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
-    PicturePng shot;
-    ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
+    Screenshot shot;
+    ASSERT_TRUE(ReadScreenshot(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
     ASSERT_EQ(shot.height, kPictureWindowH);
     // The picture fills the work area below the menu bar.
@@ -178,7 +149,7 @@ TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
             const bool ok = inside ? p[0] == 0x33 && p[1] == 0x66 && p[2] == 0x99 : PictureIsClear(p);
             if (!ok && ++wrong <= 5)
                 ADD_FAILURE() << (inside ? "inside" : "outside") << " at " << x << "," << y << ": "
-                              << PictureRgb(p);
+                              << RgbText(p);
         }
     EXPECT_EQ(wrong, 0u);
 }
@@ -194,24 +165,24 @@ INSTANTIATE_TEST_SUITE_P(Settings, CorvaneScriptedPicture, testing::ValuesIn(kSc
                          [](const testing::TestParamInfo<ScriptedPictureCase> &info) { return info.param.name; });
 
 // The real core's last frame as its headless driver writes it.
-bool CoreRunPicture(const std::string &cart, const std::string &png, PicturePng &frame)
+bool CoreRunPicture(const std::string &cart, const std::string &png, Screenshot &frame)
 {
     const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", "300", "--png", png, cart});
-    return core.exitCode == 0 && ReadPicturePng(png, frame);
+    return core.exitCode == 0 && ReadScreenshot(png, frame);
 }
 
 TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    PicturePng frame;
+    Screenshot frame;
     ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
     // The core reports 4:3 while its widescreen option is off (the default).
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "", "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
-    PicturePng shot;
-    ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
+    Screenshot shot;
+    ASSERT_TRUE(ReadScreenshot(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
     ASSERT_EQ(shot.height, kPictureWindowH);
     // Below the menu bar, everything outside the picture is black.
@@ -230,7 +201,7 @@ TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
             if (x >= left && x < right && y >= top && y < bottom)
                 colours.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
             else if (!PictureIsClear(p) && ++outsideWrong <= 5)
-                ADD_FAILURE() << "outside at " << x << "," << y << ": " << PictureRgb(p);
+                ADD_FAILURE() << "outside at " << x << "," << y << ": " << RgbText(p);
         }
     EXPECT_EQ(outsideWrong, 0u);
     EXPECT_GT(colours.size(), 64u);
@@ -240,7 +211,7 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    PicturePng frame;
+    Screenshot frame;
     ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
     cx::PresentOptions options;
     options.integer = true;
@@ -248,8 +219,8 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     // the core drew after 300 fields.
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "video.integer=1\n", "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
-    PicturePng shot;
-    ASSERT_TRUE(ReadPicturePng(Path("shot.png"), shot));
+    Screenshot shot;
+    ASSERT_TRUE(ReadScreenshot(Path("shot.png"), shot));
     ASSERT_EQ(shot.width, kPictureWindowW);
     ASSERT_EQ(shot.height, kPictureWindowH);
     const uint32_t mh = PictureMenuHeight(shot);
@@ -276,8 +247,8 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
             const uint8_t *p = shot.At(x, y);
             const uint8_t *want = frame.At(i, j);
             if ((p[0] != want[0] || p[1] != want[1] || p[2] != want[2]) && ++wrong <= 5)
-                ADD_FAILURE() << "frame pixel " << i << "," << j << " is " << PictureRgb(want) << ", screen " << x
-                              << "," << y << " shows " << PictureRgb(p);
+                ADD_FAILURE() << "frame pixel " << i << "," << j << " is " << RgbText(want) << ", screen " << x
+                              << "," << y << " shows " << RgbText(p);
         }
     EXPECT_EQ(wrong, 0u);
 }
@@ -305,7 +276,7 @@ protected:
 
     // The jag_ball run with the preset for this run and the shader runtime
     // looked for in runtimeDir; the picture rectangle below the menu bar.
-    bool ShootWithShader(const std::string &runtimeDir, PicturePng &shot, cx::PresentRect &rect,
+    bool ShootWithShader(const std::string &runtimeDir, Screenshot &shot, cx::PresentRect &rect,
                          toolrun::Output &run)
     {
         setenv("CX_LIBRASHADER", runtimeDir.c_str(), 1);
@@ -313,7 +284,7 @@ protected:
         run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--shader",
                                          WriteShaderPreset(), "--screenshot", Path("shot.png"),
                                          "--screenshot-emu-frames", "120"});
-        if (run.exitCode != 0 || !ReadPicturePng(Path("shot.png"), shot))
+        if (run.exitCode != 0 || !ReadScreenshot(Path("shot.png"), shot))
             return false;
         const uint32_t mh = PictureMenuHeight(shot);
         const cx::PresentRect exact = cx::computePresentRect(0, (float)mh, (float)shot.width,
@@ -330,7 +301,7 @@ protected:
     // Pixels of the rectangle, one in every 3 each way, 2 pixels in from its
     // edges, skipping the bottom rows where the "Loaded" notice may stand.
     template <class F>
-    void ForPicturePixels(const PicturePng &shot, const cx::PresentRect &r, F f)
+    void ForPicturePixels(const Screenshot &shot, const cx::PresentRect &r, F f)
     {
         const uint32_t bottom = (uint32_t)(r.y + r.h) - 40;
         for (uint32_t y = (uint32_t)r.y + 2; y < bottom && y < shot.height; y += 3)
@@ -342,7 +313,7 @@ protected:
 TEST_F(CorvaneShaderPicture, TheChainsOutputFillsThePictureRectangle)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    PicturePng shot;
+    Screenshot shot;
     cx::PresentRect r;
     toolrun::Output run;
     ASSERT_TRUE(ShootWithShader(std::string(CORVANE_LIBRA_FAKES) + "/abi2", shot, r, run)) << run.ErrText();
@@ -352,7 +323,7 @@ TEST_F(CorvaneShaderPicture, TheChainsOutputFillsThePictureRectangle)
         if (p[1] == 0 && p[2] == kLibraFakeBlue)
             ++marked;
         else if (++other <= 5)
-            ADD_FAILURE() << "picture pixel " << x << "," << y << " is " << PictureRgb(p);
+            ADD_FAILURE() << "picture pixel " << x << "," << y << " is " << RgbText(p);
     });
     EXPECT_GT(marked, 1000u);
     EXPECT_EQ(other, 0u);
@@ -361,7 +332,7 @@ TEST_F(CorvaneShaderPicture, TheChainsOutputFillsThePictureRectangle)
 TEST_F(CorvaneShaderPicture, WithoutTheRuntimeTheGameItselfShows)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    PicturePng shot;
+    Screenshot shot;
     cx::PresentRect r;
     toolrun::Output run;
     ASSERT_TRUE(ShootWithShader(Path("no_runtime"), shot, r, run)) << run.ErrText();

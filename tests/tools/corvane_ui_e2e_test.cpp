@@ -3,6 +3,7 @@
 // each theme with its hint, and the Save states and About windows opened by
 // --show-window over the running homebrew.
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
@@ -21,35 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct UiShot {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t channels = 0;
-    std::vector<uint8_t> rows;
-
-    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
-};
-
-bool UiReadShot(const std::string &path, UiShot &shot)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PngImage image{};
-    if (bytes.empty() || PngDecode((const uint8_t *)bytes.data(), bytes.size(), &image) != nullptr)
-        return false;
-    shot.width = image.width;
-    shot.height = image.height;
-    shot.channels = image.channels;
-    shot.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
-    PngImageFree(&image);
-    return shot.channels >= 3;
-}
-
-bool UiNear(const uint8_t *p, int r, int g, int b, int tolerance)
-{
-    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
-}
 
 class CorvaneUi : public TempDirTest
 {
@@ -91,17 +63,17 @@ TEST_F(CorvaneUi, TheEmptyWindowShowsThePaletteBackgroundAndTheHint)
         const std::string png = Path(std::string(c.theme) + ".png");
         const toolrun::Output run = Shoot(c.theme, "ui.home_library=0\n", {"--theme", c.theme}, png);
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
-        UiShot shot;
-        ASSERT_TRUE(UiReadShot(png, shot)) << c.theme;
+        Screenshot shot;
+        ASSERT_TRUE(ReadScreenshot(png, shot)) << c.theme;
         const uint8_t *corner = shot.At(4, shot.height - 5);
-        EXPECT_TRUE(UiNear(corner, c.r, c.g, c.b, 2))
+        EXPECT_TRUE(NearRgb(corner, c.r, c.g, c.b, 2))
             << c.theme << ": (" << (int)corner[0] << ", " << (int)corner[1] << ", " << (int)corner[2] << ")";
         // The hint's text around the centre: some pixels differ from the
         // background.
         size_t text = 0;
         for (uint32_t y = shot.height / 2 - 40; y < shot.height / 2 + 40; ++y)
             for (uint32_t x = shot.width / 4; x < shot.width * 3 / 4; ++x)
-                text += !UiNear(shot.At(x, y), c.r, c.g, c.b, 2);
+                text += !NearRgb(shot.At(x, y), c.r, c.g, c.b, 2);
         EXPECT_GT(text, 100u) << c.theme;
     }
 }
@@ -112,15 +84,15 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
     const std::string cart = kHomebrew + "/jag_ball.j64";
     const toolrun::Output plain = Shoot("plain", "", {cart, "--screenshot-emu-frames", "120"}, Path("plain.png"));
     ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
-    UiShot base;
-    ASSERT_TRUE(UiReadShot(Path("plain.png"), base));
+    Screenshot base;
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
     for (const char *window : {"about", "states"}) {
         const std::string png = Path(std::string(window) + ".png");
         const toolrun::Output run =
             Shoot(window, "", {cart, "--screenshot-emu-frames", "120", "--show-window", window}, png);
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
-        UiShot shot;
-        ASSERT_TRUE(UiReadShot(png, shot)) << window;
+        Screenshot shot;
+        ASSERT_TRUE(ReadScreenshot(png, shot)) << window;
         ASSERT_EQ(shot.width, base.width);
         ASSERT_EQ(shot.height, base.height);
         // The window sits at the centre: there the pictures differ, and the

@@ -2,7 +2,9 @@
 // software OpenGL) and the real core: start-up lines, the game picture in
 // the program's own screenshots, inline and threaded emulation, the end by
 // SIGTERM, and the software-renderer retry when no OpenGL window can be made.
+#include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/tool_run.h"
@@ -24,72 +26,6 @@
 #include <vector>
 
 namespace {
-
-// An environment variable set for one test and put back afterwards.
-class WindowEnv
-{
-public:
-    WindowEnv(const char *name, const char *value) : name_(name)
-    {
-        const char *old = getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~WindowEnv()
-    {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
-
-// A decoded screenshot, rows top to bottom.
-struct WindowShot {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t channels = 0;
-    std::vector<uint8_t> rows;
-
-    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
-
-    // The colours of a band of rows.
-    size_t Colours(uint32_t top, uint32_t bottom) const
-    {
-        std::set<uint32_t> seen;
-        for (uint32_t y = top; y < bottom && y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint8_t *p = At(x, y);
-                seen.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
-            }
-        return seen.size();
-    }
-};
-
-bool ReadWindowShot(const std::string &path, WindowShot &shot)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PngImage image{};
-    if (bytes.empty() || PngDecode(bytes.data(), bytes.size(), &image) != nullptr)
-        return false;
-    shot.width = image.width;
-    shot.height = image.height;
-    shot.channels = image.channels;
-    shot.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
-    PngImageFree(&image);
-    return shot.channels >= 3;
-}
 
 size_t ErrCount(const toolrun::Output &run, const std::string &prefix)
 {
@@ -115,7 +51,7 @@ protected:
     }
 
     // No sound card is needed; the dummy device stands in.
-    WindowEnv audio_{"SDL_AUDIO_DRIVER", "dummy"};
+    ScopedEnvVar audio_{"SDL_AUDIO_DRIVER", "dummy"};
 };
 
 // The picture area at the default 960 x 760: 4:3 between rows 20 and 740.
@@ -133,8 +69,8 @@ TEST_F(CorvaneWindow, JagBallRunsOnTheEmulationThreadAndIsShot)
     EXPECT_EQ(ErrCount(run, "[startup] ready ("), 1u) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 1u) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << "the core showed fewer than 300 frames\n" << run.ErrText();
-    WindowShot picture;
-    ASSERT_TRUE(ReadWindowShot(shot, picture));
+    Screenshot picture;
+    ASSERT_TRUE(ReadScreenshot(shot, picture));
     EXPECT_EQ(picture.width, 960u);
     EXPECT_EQ(picture.height, 760u);
     EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
@@ -151,8 +87,8 @@ TEST_F(CorvaneWindow, JagBallRunsInlineToo)
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[emu] channel=release, emulation thread default on, this run off"), 1u) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[emu] emulation thread on; "), 0u) << run.ErrText();
-    WindowShot picture;
-    ASSERT_TRUE(ReadWindowShot(shot, picture));
+    Screenshot picture;
+    ASSERT_TRUE(ReadScreenshot(shot, picture));
     EXPECT_EQ(picture.width, 960u);
     EXPECT_EQ(picture.height, 760u);
     EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
@@ -161,13 +97,13 @@ TEST_F(CorvaneWindow, JagBallRunsInlineToo)
 TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
 {
     REQUIRE_HOMEBREW("waves.cof");
-    WindowShot early, late;
-    for (const auto &[frames, shot] : {std::pair<const char *, WindowShot *>{"120", &early}, {"300", &late}}) {
+    Screenshot early, late;
+    for (const auto &[frames, shot] : {std::pair<const char *, Screenshot *>{"120", &early}, {"300", &late}}) {
         const std::string path = Path(std::string("waves-") + frames + ".png");
         const toolrun::Output run = Shoot(kHomebrew + "/waves.cof", path, {"--screenshot-emu-frames", frames});
         EXPECT_EQ(run.exitCode, 0) << run.ErrText();
         EXPECT_EQ(ErrCount(run, "[shot]"), 0u) << run.ErrText();
-        ASSERT_TRUE(ReadWindowShot(path, *shot)) << path;
+        ASSERT_TRUE(ReadScreenshot(path, *shot)) << path;
         ASSERT_EQ(shot->width, 960u);
         ASSERT_EQ(shot->height, 760u);
         EXPECT_GT(shot->Colours(kPictureTop, kPictureBottom), 8u) << frames;
@@ -243,13 +179,13 @@ using CorvaneGraphicsFailure = TempDirTest;
 
 TEST_F(CorvaneGraphicsFailure, RetriesOnceOnTheSoftwareRendererThenExitsOne)
 {
-    WindowEnv video("SDL_VIDEO_DRIVER", "dummy");
-    WindowEnv audio("SDL_AUDIO_DRIVER", "dummy");
-    WindowEnv software("LIBGL_ALWAYS_SOFTWARE", nullptr);
-    WindowEnv marker("CX_SOFTWARE_OPENGL_RETRY", nullptr);
+    ScopedEnvVar video("SDL_VIDEO_DRIVER", "dummy");
+    ScopedEnvVar audio("SDL_AUDIO_DRIVER", "dummy");
+    ScopedEnvVar software("LIBGL_ALWAYS_SOFTWARE", nullptr);
+    ScopedEnvVar marker("CX_SOFTWARE_OPENGL_RETRY", nullptr);
     // Without a display the failure's message box cannot wait for a click.
-    WindowEnv display("DISPLAY", nullptr);
-    WindowEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnvVar display("DISPLAY", nullptr);
+    ScopedEnvVar wayland("WAYLAND_DISPLAY", nullptr);
     const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data")});
     EXPECT_EQ(run.exitCode, 1) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[gl] automatically retrying with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1)"), 1u)

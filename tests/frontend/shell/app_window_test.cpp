@@ -10,6 +10,7 @@
 #include "host/instance.h"
 #include "video/gl_context.h"
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -56,27 +57,6 @@ struct WindowRun {
         return text;
     }
 };
-
-// A decoded screenshot, rows top to bottom.
-struct ShotPixels {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t channels = 0;
-    std::vector<uint8_t> rows;
-
-    const uint8_t *At(uint32_t x, uint32_t y) const { return rows.data() + ((size_t)y * width + x) * channels; }
-};
-
-bool NearRgb(const uint8_t *pixel, int r, int g, int b, int tolerance)
-{
-    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
-           std::abs(pixel[2] - b) <= tolerance;
-}
-
-std::string RgbText(const uint8_t *pixel)
-{
-    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
-}
 
 class AppWindow : public CoreHostTest
 {
@@ -133,21 +113,7 @@ protected:
     }
 
     // Decodes the screenshot; false when it is missing or unreadable.
-    bool ReadShot(ShotPixels &shot) const
-    {
-        std::vector<uint8_t> bytes;
-        if (!cx::readFile(Path("shot.png"), bytes))
-            return false;
-        PngImage image{};
-        if (PngDecode(bytes.data(), bytes.size(), &image) != nullptr)
-            return false;
-        shot.width = image.width;
-        shot.height = image.height;
-        shot.channels = image.channels;
-        shot.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
-        PngImageFree(&image);
-        return shot.channels >= 3;
-    }
+    bool ReadShot(Screenshot &shot) const { return ReadScreenshot(Path("shot.png"), shot); }
 
     // The size in the PNG header, for pictures larger than the decoder
     // takes.
@@ -171,7 +137,7 @@ protected:
 // fills 960 x 720 from row top, centred in the work area below the menu bar;
 // sampling is nearest, so the window pixel whose centre falls into a source
 // pixel shows that pixel.
-void ExpectScriptedPicture(const ShotPixels &shot, uint32_t top)
+void ExpectScriptedPicture(const Screenshot &shot, uint32_t top)
 {
     ASSERT_EQ(shot.width, 960u);
     ASSERT_EQ(shot.height, 760u);
@@ -233,7 +199,7 @@ TEST_F(AppWindow, ScriptedGameIsShownAtFourByThreeThreadedAndInline)
         EXPECT_FLOAT_EQ(app.pictureRect.y, std::floor(app.pictureRect.y));
         EXPECT_FLOAT_EQ(app.pictureRect.w, 960.0f);
         EXPECT_FLOAT_EQ(app.pictureRect.h, 720.0f);
-        ShotPixels shot;
+        Screenshot shot;
         ASSERT_TRUE(ReadShot(shot));
         ExpectScriptedPicture(shot, (uint32_t)app.pictureRect.y);
     }
@@ -253,7 +219,7 @@ TEST_F(AppWindow, WithoutContentTheStartupScreensLeadToTheInterface)
         EXPECT_LT(at, run.errLines.size()) << prefix << " missing or out of order\n" << run.All();
     }
     EXPECT_EQ(scripted::record().loadCalls, 0);
-    ShotPixels shot;
+    Screenshot shot;
     ASSERT_TRUE(ReadShot(shot));
     // No picture: below the menu bar the window is the palette's background
     // (the library home draws nothing of its own yet).
@@ -289,7 +255,7 @@ TEST_F(AppWindow, ShowWindowStartupDrawsTheStartupScreenEveryTurn)
     const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_TRUE(app.startWindows.startupScreen);
-    ShotPixels shot;
+    Screenshot shot;
     ASSERT_TRUE(ReadShot(shot));
     // The background between two scanlines (every 4 rows at this height).
     for (uint32_t x : {1u, 300u, 958u})
