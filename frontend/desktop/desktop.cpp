@@ -5,17 +5,6 @@
 
 namespace cx {
 
-namespace platform {
-
-bool nativeMenuActive()
-{
-    return false;
-}
-
-void noteRecent(const std::string &) {}
-
-}  // namespace platform
-
 namespace windows_portable_updates {
 
 void stop() {}
@@ -26,13 +15,6 @@ std::string poll()
 }
 
 }  // namespace windows_portable_updates
-
-// The application's platform layer: native menus, tray and title bar.
-void App::desktopInit() {}
-
-void App::desktopFrame() {}
-
-void App::desktopShutdown() {}
 
 // Runs the command at once and returns when it is done. Only the disc
 // commands are in this build; the others do nothing yet.

@@ -3,7 +3,7 @@
 // menus and tray, recent documents and the portable build's update check.
 // The command set, its events and the menu models are in commands.h,
 // events.h and commands_menu.h, the interface frame's helpers and rules in
-// ui.h; the tray is not in this build yet.
+// ui.h, the platform layer in platform.h and the tray in tray.h.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +11,13 @@
 
 #include "desktop/commands.h"
 #include "desktop/events.h"
+#include "desktop/platform.h"
 
 union SDL_Event;
 
 namespace cx {
 
 class App;
-
-namespace platform {
-
-// False: there are no native menus.
-bool nativeMenuActive();
-// Adds an opened file to the system's recent-documents list.
-void noteRecent(const std::string &path);
-
-}  // namespace platform
 
 namespace windows_portable_updates {
 
@@ -40,5 +32,10 @@ std::string poll();
 // frame and its render; stores Dear ImGui's keyboard-capture flag of the
 // frame into wantKeyboard as its last act.
 void drawUi(App &app, bool &wantKeyboard);
+
+// The Desktop section of the Settings window: the tray, the menu bar in
+// full screen, windows outside the main window and keeping the display
+// awake; each box edits the application's setting directly.
+void drawDesktopSettings(App &app);
 
 }  // namespace cx

@@ -1,6 +1,12 @@
 #include "desktop/platform.h"
 
+#include "desktop/platform_os.h"
+#include "desktop/tray.h"
 #include "host/spawn.h"
+
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_misc.h>
+#include <SDL3/SDL_video.h>
 
 #include <errno.h>
 #include <signal.h>
@@ -35,21 +41,190 @@ int ignorableLauncherArgs(int argc, const char *const *argv, int index)
 
 int dumpNativeMenu()
 {
-    fputs("native-menu: SKIP no native menu bar on this OS (the in-window menu is used)\n", stdout);
-    fflush(stdout);
-    return 77;
+    return os::dumpMenus();
 }
 
 void initNetworking()
 {
-    signal(SIGPIPE, SIG_IGN);
+    os::initNetworking();
 }
 
-void beforeWindow() {}
-
-bool displayAsleep(SDL_Window *)
+void beforeWindow()
 {
-    return false;
+    os::beforeWindow();
+}
+
+bool displayAsleep(SDL_Window *window)
+{
+    return os::displayAsleep(window);
+}
+
+namespace {
+
+void platformSdlScreenSaver(bool enabled)
+{
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+bool platformSdlOpenUrl(const char *url)
+{
+    return SDL_OpenURL(url);
+}
+
+const Services kSystemServices = {
+    os::windowCreated, os::setDarkChrome, os::installMenus, os::renderMenus,    os::setActivity,
+    os::shutdown,      os::noteRecent,    os::clearRecents, os::revealFile,     os::fileManagerName,
+    platformSdlScreenSaver, platformSdlOpenUrl,
+};
+
+// The facade's state; UI thread only.
+struct FacadeState {
+    MenuState state;          // the state updateState applied last
+    bool haveState = false;
+    bool menuActive = false;  // the back end installed a native menu bar
+    bool runningKnown = false;
+    bool running = false;     // the game-running value the back end was given
+    bool awakeKnown = false;
+    bool awake = false;       // the keep-awake decision applied last
+};
+
+const Services *g_platformServices = &kSystemServices;
+FacadeState g_platformFacade;
+
+}  // namespace
+
+const Services &systemServices()
+{
+    return kSystemServices;
+}
+
+void setServices(const Services *services)
+{
+    g_platformServices = services ? services : &kSystemServices;
+    g_platformFacade = FacadeState();
+}
+
+void windowCreated(SDL_Window *window)
+{
+    g_platformServices->screenSaver(true);
+    g_platformServices->windowCreated(window);
+    g_platformFacade.menuActive = g_platformServices->installMenus();
+    if (g_platformFacade.haveState)
+        renderAll();
+}
+
+void setDarkChrome(bool dark)
+{
+    g_platformServices->setDarkChrome(dark);
+}
+
+void shutdown()
+{
+    tray::disable();
+    g_platformServices->shutdown();
+    g_platformFacade.menuActive = false;
+    g_platformFacade.haveState = false;
+}
+
+bool nativeMenuActive()
+{
+    return g_platformFacade.menuActive;
+}
+
+bool trayActive()
+{
+    return tray::active();
+}
+
+bool setTray(bool on, SDL_Window *window)
+{
+    if (!on) {
+        tray::disable();
+        return true;
+    }
+    if (tray::active())
+        return true;
+    if (!tray::enable(window))
+        return false;
+    if (g_platformFacade.haveState)
+        renderAll();
+    return true;
+}
+
+void setGameRunning(bool running, bool keepAwake)
+{
+    FacadeState &f = g_platformFacade;
+    const bool awake = running && keepAwake;
+    if (!f.awakeKnown || f.awake != awake) {
+        f.awakeKnown = true;
+        f.awake = awake;
+        g_platformServices->screenSaver(!awake);
+    }
+    if (!f.runningKnown || f.running != running) {
+        f.running = running;
+        f.runningKnown = true;
+        g_platformServices->setActivity(running);
+    }
+}
+
+void noteRecent(const std::string &path)
+{
+    g_platformServices->noteRecent(path);
+}
+
+void clearRecents()
+{
+    g_platformServices->clearRecents();
+}
+
+void openFolder(const std::string &path)
+{
+    if (path.empty())
+        return;
+    // The address is encoded: a folder whose name holds a space, "#" or
+    // "?" still opens, and the path never meets a shell.
+    const std::string url = os::folderUrl(path);
+    if (!g_platformServices->openUrl(url.c_str()))
+        fprintf(stderr, "open folder failed: %s\n", SDL_GetError());
+}
+
+void revealFile(const std::string &path)
+{
+    if (path.empty())
+        return;
+    if (g_platformServices->revealFile(path))
+        return;
+    // The folder that holds the file; a bare file name lives in the current
+    // folder.
+    const size_t slash = path.rfind('/');
+    openFolder(slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1));
+}
+
+const char *fileManagerName()
+{
+    return g_platformServices->fileManagerName();
+}
+
+void updateState(const MenuState &state)
+{
+    if (g_platformFacade.haveState && state == g_platformFacade.state)
+        return;
+    g_platformFacade.state = state;
+    g_platformFacade.haveState = true;
+    renderAll();
+}
+
+void renderAll()
+{
+    MenuState copy = g_platformFacade.state;
+    copy.fileManager = g_platformServices->fileManagerName();
+    if (g_platformFacade.menuActive)
+        g_platformServices->renderMenus(buildMenuBar(copy), buildDockMenu(copy));
+    if (tray::active())
+        tray::render(buildTrayMenu(copy));
 }
 
 }  // namespace platform

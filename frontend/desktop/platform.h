@@ -1,9 +1,16 @@
-// Operating-system services the program entry and start-up call: launcher
-// arguments, networking set-up, the display's sleep state and the relaunch on
-// Mesa's software OpenGL when graphics fail to start.
+// The platform layer: one set of operating-system services whatever the
+// system, for the program entry and start-up (launcher arguments, networking,
+// the display's sleep state, the relaunch on Mesa's software OpenGL when
+// graphics fail to start) and for the desktop (window chrome, screensaver,
+// recent documents, the file manager, the tray and native menus). The
+// facade keeps the state that decides when menus and tray are rebuilt; the
+// back end (platform_os.h) does the system's own work. UI thread only.
 #pragma once
 
+#include "desktop/commands_menu.h"
+
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -29,6 +36,59 @@ void beforeWindow();
 // True when the display showing the window is asleep; this platform does not
 // say, so always false.
 bool displayAsleep(SDL_Window *window);
+
+// What the facade calls of the system: the back end and SDL's screensaver
+// and address calls. Tests put stand-ins here.
+struct Services {
+    void (*windowCreated)(SDL_Window *window);
+    void (*setDarkChrome)(bool dark);
+    bool (*installMenus)();
+    void (*renderMenus)(const MenuBar &bar, const std::vector<MenuItem> &dock);
+    void (*setActivity)(bool running);
+    void (*shutdown)();
+    void (*noteRecent)(const std::string &path);
+    void (*clearRecents)();
+    bool (*revealFile)(const std::string &path);
+    const char *(*fileManagerName)();
+    // SDL_EnableScreenSaver or SDL_DisableScreenSaver.
+    void (*screenSaver)(bool enabled);
+    // SDL_OpenURL.
+    bool (*openUrl)(const char *url);
+};
+const Services &systemServices();
+// Replaces the services (null: the system's) and forgets everything the
+// facade knew: applied state, native menu, screensaver and running values.
+void setServices(const Services *services);
+
+// The main window exists: screensaver allowed, the back end told, native
+// menus installed, and the known state rendered again.
+void windowCreated(SDL_Window *window);
+void setDarkChrome(bool dark);
+// Tray gone, back end shut down; nothing renders until a new state comes.
+void shutdown();
+// A native menu bar is installed (never on this system).
+bool nativeMenuActive();
+bool trayActive();
+// Switches the tray; false when it could not be switched on. A tray switched
+// on while a state is known gets its menu at once.
+bool setTray(bool on, SDL_Window *window);
+// The screensaver is kept off exactly while running and keepAwake; only
+// changes reach SDL and the back end.
+void setGameRunning(bool running, bool keepAwake);
+// Adds an opened file to the system's recent-documents list.
+void noteRecent(const std::string &path);
+void clearRecents();
+// Opens the folder in the file manager; nothing for an empty path, a line
+// on standard error when it fails.
+void openFolder(const std::string &path);
+// Shows the file in the file manager, else opens its folder; nothing for an
+// empty path.
+void revealFile(const std::string &path);
+const char *fileManagerName();
+// Applies a menu state: an equal one renders nothing.
+void updateState(const MenuState &state);
+// Renders the native menus and the tray from the applied state.
+void renderAll();
 
 }  // namespace platform
 

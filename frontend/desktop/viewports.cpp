@@ -1,5 +1,7 @@
 #include "desktop/viewports.h"
 
+#include <string.h>
+
 namespace cx {
 namespace viewports {
 
@@ -8,14 +10,48 @@ bool defaultEnabled()
     return true;
 }
 
-uint32_t decide(bool, const char *, bool)
+bool driverIsWayland(const char *driver)
 {
-    return static_cast<uint32_t>(Why::NotBuilt) << 16;
+    return driver && strcmp(driver, "wayland") == 0;
 }
 
-std::string explain(Why)
+bool driverIsDummy(const char *driver)
 {
-    return {};
+    if (!driver || !*driver)
+        return true;
+    return strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0 || strcmp(driver, "evdev") == 0;
+}
+
+Decision decide(bool enabled, const char *driver, bool fullscreen)
+{
+    Decision d;
+    if (!enabled)
+        d.why = Why::UserOff;
+    else if (driverIsDummy(driver))
+        d.why = Why::NoWindowSystem;
+    else if (driverIsWayland(driver))
+        d.why = Why::Wayland;
+    else if (fullscreen)
+        d.why = Why::Fullscreen;
+    else
+        d.why = Why::None;
+    d.allowed = d.why == Why::None;
+    return d;
+}
+
+const char *explain(Why why)
+{
+    switch (why) {
+    case Why::Wayland:
+        return "Not available on Wayland: a program cannot position its own extra windows there, so they stay "
+               "inside the main window. Starting with SDL_VIDEODRIVER=x11 (XWayland) turns this on.";
+    case Why::Fullscreen:
+        return "Windows stay inside the main window while it is fullscreen.";
+    case Why::NoWindowSystem:
+        return "There is no window system to make extra windows with.";
+    default:
+        return "";
+    }
 }
 
 }  // namespace viewports

@@ -25,16 +25,23 @@ namespace cx {
 bool readPngRgba(const std::string &path, std::vector<uint8_t> &rgba, int &width, int &height)
 {
     std::vector<uint8_t> file;
-    if (!readFile(path, file) || file.empty() || file.size() > (size_t)INT_MAX)
+    if (!readFile(path, file))
+        return false;
+    return readPngRgbaMemory(file.data(), file.size(), rgba, width, height);
+}
+
+bool readPngRgbaMemory(const uint8_t *data, size_t size, std::vector<uint8_t> &rgba, int &width, int &height)
+{
+    if (!data || size == 0 || size > (size_t)INT_MAX)
         return false;
     int w = 0, h = 0, channels = 0;
     // The header first: a picture too large is refused before any memory
     // is taken for it.
-    if (!stbi_info_from_memory(file.data(), (int)file.size(), &w, &h, &channels))
+    if (!stbi_info_from_memory(data, (int)size, &w, &h, &channels))
         return false;
     if (w <= 0 || h <= 0 || w > kPngReadMaxSide || h > kPngReadMaxSide)
         return false;
-    stbi_uc *pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, 4);
+    stbi_uc *pixels = stbi_load_from_memory(data, (int)size, &w, &h, &channels, 4);
     if (!pixels)
         return false;
     rgba.assign(pixels, pixels + (size_t)w * (size_t)h * 4);

@@ -1,7 +1,8 @@
-// PNG files read by the program (save-state thumbnails), decoded with
+// PNG files read by the program (save-state thumbnails, the tray icon), decoded with
 // stb_image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,5 +17,7 @@ constexpr int kPngReadMaxSide = 8192;
 // when the file cannot be read, is no PNG stb_image decodes, or is larger
 // than kPngReadMaxSide on a side.
 bool readPngRgba(const std::string &path, std::vector<uint8_t> &rgba, int &width, int &height);
+// readPngRgba over PNG bytes in memory (a picture compiled into the program).
+bool readPngRgbaMemory(const uint8_t *data, size_t size, std::vector<uint8_t> &rgba, int &width, int &height);
 
 }  // namespace cx

@@ -533,6 +533,11 @@ public:
     void desktopInit();
     void desktopFrame();
     void desktopShutdown();
+    // Switches the tray to the setting; false without a window or when the
+    // tray could not be switched on.
+    bool applyTray();
+    // A fresh snapshot of what the native menus and the tray show.
+    platform::MenuState menuState();
     void runNativeCommand(platform::Cmd cmd, int32_t arg);
 
     // IPS patch window (cheats/).
@@ -744,6 +749,8 @@ public:
     bool pinnedByKey = false;       // F1 showed the menu bar in full screen
     bool menuBarDrawn = false;      // the in-window menu bar was drawn this frame
     bool tvToldFullscreen = false;  // the full-screen state TV mode was told last
+    uint64_t lastMenuStateMs = 0;   // SDL ticks of the last menu-state build by desktopFrame
+    uint64_t menuStatesBuilt = 0;   // menu-state snapshots built so far
     float dropX = 0.0f;             // the last drop position
     float dropY = 0.0f;
 

@@ -11,6 +11,12 @@
 
 namespace cx {
 
+#if !CX_IMGUI_DOCKING
+// Without Dear ImGui's docking build there are no platform windows at all,
+// whatever the window system would allow.
+static const char kViewportsNotBuilt[] = "Not available in this build: windows stay inside the main window.";
+#endif
+
 void App::applyTheme()
 {
     if (imguiUp && ImGui::GetCurrentContext())
@@ -41,8 +47,11 @@ const char *App::viewportsNote() const
 {
     viewportsNoteText.clear();
     if (settings.viewports) {
-        const uint32_t decision = viewports::decide(true, SDL_GetCurrentVideoDriver(), fullscreen);
-        viewportsNoteText = viewports::explain((viewports::Why)(decision >> 16));
+#if CX_IMGUI_DOCKING
+        viewportsNoteText = viewports::explain(viewports::decide(true, SDL_GetCurrentVideoDriver(), fullscreen).why);
+#else
+        viewportsNoteText = kViewportsNotBuilt;
+#endif
     }
     return viewportsNoteText.c_str();
 }
@@ -51,11 +60,11 @@ void App::applyViewports()
 {
     if (!imguiUp || headless)
         return;
-    const bool wanted = (viewports::decide(settings.viewports, SDL_GetCurrentVideoDriver(), fullscreen) & 1u) != 0;
+    const bool wanted = viewports::decide(settings.viewports, SDL_GetCurrentVideoDriver(), fullscreen).allowed;
     if (wanted == viewportsOn)
         return;
     // Without the docking build Dear ImGui has no platform windows to turn
-    // on, and the decision never asks for them.
+    // on, so they are never enabled.
 #if CX_IMGUI_DOCKING
     ImGuiIO &io = ImGui::GetIO();
     if (wanted)
