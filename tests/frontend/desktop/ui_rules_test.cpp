@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL_time.h>
+#include <SDL3/SDL_timer.h>
 
 #include <cstdlib>
 #include <ctime>
