@@ -81,7 +81,7 @@ const Services kSystemServices = {
 };
 
 // The facade's state; UI thread only.
-struct FacadeState {
+struct PlatformFacadeState {
     MenuState state;          // the state updateState applied last
     bool haveState = false;
     bool menuActive = false;  // the back end installed a native menu bar
@@ -92,7 +92,7 @@ struct FacadeState {
 };
 
 const Services *g_platformServices = &kSystemServices;
-FacadeState g_platformFacade;
+PlatformFacadeState g_platformFacade;
 
 }  // namespace
 
@@ -104,7 +104,7 @@ const Services &systemServices()
 void setServices(const Services *services)
 {
     g_platformServices = services ? services : &kSystemServices;
-    g_platformFacade = FacadeState();
+    g_platformFacade = PlatformFacadeState();
 }
 
 void windowCreated(SDL_Window *window)
@@ -156,7 +156,7 @@ bool setTray(bool on, SDL_Window *window)
 
 void setGameRunning(bool running, bool keepAwake)
 {
-    FacadeState &f = g_platformFacade;
+    PlatformFacadeState &f = g_platformFacade;
     const bool awake = running && keepAwake;
     if (!f.awakeKnown || f.awake != awake) {
         f.awakeKnown = true;

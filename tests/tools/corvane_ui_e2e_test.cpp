@@ -113,3 +113,28 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
 }
 
 }  // namespace
+
+namespace {
+
+// The tray setting on a desktop that may or may not offer a tray: either the
+// tray comes up and the setting stays on, or the program says why not, runs
+// on and saves the setting off.
+TEST_F(CorvaneUi, TheTraySettingFollowsWhetherATrayCouldBeShown)
+{
+    const std::string png = Path("tray.png");
+    const toolrun::Output run = Shoot("tray", "ui.tray=1\nui.home_library=0\n", {}, png);
+    ASSERT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(std::filesystem::exists(png)) << "the program ran on to its screenshot";
+    std::ifstream in(Path("tray") + "/config.ini");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool refused = false;
+    for (const std::string &line : run.errLines)
+        refused = refused || line.rfind("tray: not available (", 0) == 0 || line.rfind("tray: no menu (", 0) == 0;
+    if (refused) {
+        EXPECT_NE(saved.find("ui.tray=0\n"), std::string::npos) << saved;
+    } else {
+        EXPECT_NE(saved.find("ui.tray=1\n"), std::string::npos) << saved;
+    }
+}
+
+}  // namespace
