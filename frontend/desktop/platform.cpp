@@ -9,7 +9,6 @@
 #include <SDL3/SDL_video.h>
 
 #include <errno.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
