@@ -16,17 +16,6 @@ void noteRecent(const std::string &) {}
 
 }  // namespace platform
 
-namespace windows_portable_updates {
-
-void stop() {}
-
-std::string poll()
-{
-    return {};
-}
-
-}  // namespace windows_portable_updates
-
 // The application's platform layer: native menus, tray and title bar.
 void App::desktopInit() {}
 

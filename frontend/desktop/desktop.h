@@ -2,8 +2,9 @@
 // calls each frame: the interface drawing, the native command set with its
 // menus and tray, recent documents and the portable build's update check.
 // The command set, its events and the menu models are in commands.h,
-// events.h and commands_menu.h, the interface frame's helpers and rules in
-// ui.h; the tray is not in this build yet.
+// events.h and commands_menu.h, the update check in platform_windows.h, the
+// interface frame's helpers and rules in ui.h; the tray is not in this build
+// yet.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "desktop/commands.h"
 #include "desktop/events.h"
+#include "desktop/platform_windows.h"
 
 union SDL_Event;
 
@@ -26,15 +28,6 @@ bool nativeMenuActive();
 void noteRecent(const std::string &path);
 
 }  // namespace platform
-
-namespace windows_portable_updates {
-
-// Stops a running update check and waits for it; nothing when none runs.
-void stop();
-// The check's one message once finished, else empty.
-std::string poll();
-
-}  // namespace windows_portable_updates
 
 // Draws the whole desktop interface for one frame, between Dear ImGui's new
 // frame and its render; stores Dear ImGui's keyboard-capture flag of the
