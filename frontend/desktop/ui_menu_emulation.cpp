@@ -7,7 +7,6 @@
 
 #include <imgui.h>
 
-#include <functional>
 #include <string>
 
 namespace cx {
@@ -17,23 +16,6 @@ namespace ui {
 namespace {
 
 constexpr int32_t kMenuSlotCount = 10;
-
-// Runs the disc task once on the thread that owns the core, with the
-// give-up predicate that first lets a held halt go; a task given up never
-// runs later. The task arms breakpoints after its change, and this thread
-// arms them once more whatever became of it.
-bool menuDiscTask(App &app, const std::function<void()> &task)
-{
-    const EmuThread::GiveUp giveUp = app.releaseForCall();
-    const bool ran = app.runOnCore(
-        [&app, &task] {
-            task();
-            app.debug.rearmBreakpoints();
-        },
-        giveUp);
-    app.debug.rearmBreakpoints();
-    return ran;
-}
 
 // While the debugger holds the game, the state entries say why they wait,
 // disabled as they are.
@@ -84,12 +66,12 @@ bool menuToggleTray(App &app)
 {
     // The tray's state is read where it is changed, so the toggle goes the
     // other way from the tray as it is, not as last published.
-    return menuDiscTask(app, [&app] { app.host.discSetEject(!app.host.discInfo().ejected); });
+    return app.callReleased([&app] { app.host.discSetEject(!app.host.discInfo().ejected); });
 }
 
 bool menuSelectDisc(App &app, uint32_t index)
 {
-    return menuDiscTask(app, [&app, index] { app.host.discSetIndex(index); });
+    return app.callReleased([&app, index] { app.host.discSetIndex(index); });
 }
 
 void drawEmulationMenu(App &app)
