@@ -5,17 +5,6 @@
 
 namespace cx {
 
-namespace windows_portable_updates {
-
-void stop() {}
-
-std::string poll()
-{
-    return {};
-}
-
-}  // namespace windows_portable_updates
-
 // Runs the command at once and returns when it is done. Only the disc
 // commands are in this build; the others do nothing yet.
 void App::runNativeCommand(platform::Cmd cmd, int32_t arg)

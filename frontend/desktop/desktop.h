@@ -2,8 +2,9 @@
 // calls each frame: the interface drawing, the native command set with its
 // menus and tray, recent documents and the portable build's update check.
 // The command set, its events and the menu models are in commands.h,
-// events.h and commands_menu.h, the interface frame's helpers and rules in
-// ui.h, the platform layer in platform.h and the tray in tray.h.
+// events.h and commands_menu.h, the update check in platform_windows.h, the
+// interface frame's helpers and rules in ui.h, the platform layer in
+// platform.h and the tray in tray.h.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +13,13 @@
 #include "desktop/commands.h"
 #include "desktop/events.h"
 #include "desktop/platform.h"
+#include "desktop/platform_windows.h"
 
 union SDL_Event;
 
 namespace cx {
 
 class App;
-
-namespace windows_portable_updates {
-
-// Stops a running update check and waits for it; nothing when none runs.
-void stop();
-// The check's one message once finished, else empty.
-std::string poll();
-
-}  // namespace windows_portable_updates
 
 // Draws the whole desktop interface for one frame, between Dear ImGui's new
 // frame and its render; stores Dear ImGui's keyboard-capture flag of the

@@ -4,6 +4,7 @@
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
+#include "desktop/ui_menu_bar.h"
 #include "library/library_ui.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"

@@ -4,15 +4,24 @@
 
 namespace cx {
 
-// The main menu bar: an empty bar for now, so that the work area below it is
-// where it will be.
-void drawMenuBar(App &)
-{
-    if (ImGui::BeginMainMenuBar())
-        ImGui::EndMainMenuBar();
-}
-
 void drawSettings(App &) {}
+// Each subsystem's menu keeps its place in the bar as a disabled title until
+// the subsystem's own menu is built.
+void drawToolsMenu(App &)
+{
+    if (ImGui::BeginMenu("Tools", false))
+        ImGui::EndMenu();
+}
+void drawAchievementsMenu(App &)
+{
+    if (ImGui::BeginMenu("Achievements", false))
+        ImGui::EndMenu();
+}
+void drawNetplayMenu(App &)
+{
+    if (ImGui::BeginMenu("Netplay", false))
+        ImGui::EndMenu();
+}
 void drawThemeEditor(App &) {}
 void themeFrameHook(App &) {}
 // Until the shader panel exists, the hook only turns the chain's pending

@@ -10,9 +10,12 @@ namespace cx {
 
 class App;
 
-// The in-window main menu bar and the Settings window.
-void drawMenuBar(App &app);
+// The Settings window.
 void drawSettings(App &app);
+// The menus of the debugger, achievements and netplay in the main menu bar.
+void drawToolsMenu(App &app);
+void drawAchievementsMenu(App &app);
+void drawNetplayMenu(App &app);
 // The theme editor and its per-frame hook.
 void drawThemeEditor(App &app);
 void themeFrameHook(App &app);

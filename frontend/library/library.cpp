@@ -233,6 +233,12 @@ int32_t clampResumeMode(int32_t mode)
     return mode >= 0 && mode <= 2 ? mode : 1;
 }
 
+const char *resumeModeLabel(int mode)
+{
+    static const char *const labels[] = {"Off", "Ask", "Always"};
+    return labels[clampResumeMode(mode)];
+}
+
 std::string stateFileName(const std::string &base, int32_t slot)
 {
     return base + slotSuffix(slot, ".state");

@@ -279,6 +279,10 @@ public:
     // debugger halt; haltGiveUp gives up as soon as the core halts.
     EmuThread::GiveUp releaseForCall();
     EmuThread::GiveUp haltGiveUp() const;
+    // Runs the command once on the thread that owns the core with the
+    // predicate of releaseForCall, arming breakpoints after it there and once
+    // more here whatever became of it; true when it ran (app_released_call.cpp).
+    bool callReleased(const std::function<void()> &command);
     // Runs frames on this thread (inline); only the last renders video.
     void runInlineFrames(int32_t frames);
     // Core messages become notices.

@@ -252,9 +252,12 @@ int App::runInteractive(const CliArgs &args)
     while (!quitRequested) {
         if (g_signalQuit.load())
             break;
-        const std::string update = windows_portable_updates::poll();
-        if (!update.empty())
-            toast(update, 8.0, 1);
+        // Only a portable installation offers the update check.
+        if (paths.portable) {
+            const std::string update = windows_portable_updates::poll();
+            if (!update.empty())
+                toast(update, 8.0, 1);
+        }
         if (perfTurn())
             break;
 

@@ -82,6 +82,12 @@ bool Shell::baseActive() const
     return false;
 }
 
+// Without TV mode's screens it never shows its library.
+bool Shell::showingLibrary() const
+{
+    return false;
+}
+
 void Shell::draw(int, const ImVec2 &, const ImVec2 &) {}
 
 void TvMode::configure(const TvConfig &config, bool)

@@ -70,6 +70,8 @@ public:
     bool openMenu();
     // The full-screen base layer shows (TV mode on, no game loaded).
     bool baseActive() const;
+    // The TV library screen is what TV mode shows now.
+    bool showingLibrary() const;
     // Layer 0 the base layer, layer 1 the in-game menu when it is open.
     void draw(int layer, const ImVec2 &pos, const ImVec2 &size);
 

@@ -14,6 +14,16 @@ TEST(LibraryRules, ClampResumeModeKeepsOnlyTheThreeModes)
         EXPECT_EQ(cx::lib::clampResumeMode(c.in), c.out) << c.in;
 }
 
+TEST(LibraryRules, ResumeModeLabelsNameTheThreeModes)
+{
+    const struct {
+        int in;
+        const char *label;
+    } cases[] = {{0, "Off"}, {1, "Ask"}, {2, "Always"}, {3, "Ask"}, {-1, "Ask"}, {INT32_MIN, "Ask"}};
+    for (const auto &c : cases)
+        EXPECT_STREQ(cx::lib::resumeModeLabel(c.in), c.label) << c.in;
+}
+
 TEST(LibraryRules, StateAndThumbnailNames)
 {
     const struct {

@@ -1,0 +1,130 @@
+// The main menu bar's disc part with the real core: a two-session disc
+// image boots through the core's own CD service with an empty system
+// folder, the Emulation menu offers the tray, and the tray entries go
+// through the core's disc control.
+#include "desktop/desktop.h"
+#include "shell/app.h"
+
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/imgui_harness.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class MenuDiscsRealCore : public TempDirTest
+{
+protected:
+    void TearDown() override
+    {
+        cx::CoreHost &host = cx::CoreHost::instance();
+        host.stopSession();
+        host.setOwner(std::thread::id());
+        host.overrides.clear();
+        host.uiOverrides.clear();
+        host.lockPolicy = nullptr;
+        host.locks.clear();
+        host.audioSink = nullptr;
+        host.inputPoll = nullptr;
+        host.inputState = nullptr;
+        host.audioStatus = nullptr;
+        host.valueListener = nullptr;
+        host.debugIfaceListener = nullptr;
+        cx::g_openLastDir.clear();
+        TempDirTest::TearDown();
+    }
+
+    static void DrawMenuDiscs(ImGuiHarness &ui, cx::App &app)
+    {
+        bool wantKeyboard = false;
+        ui.frame([&] { cx::drawUi(app, wantKeyboard); });
+    }
+
+    static void ClickMenuDiscs(ImGuiHarness &ui, cx::App &app, float x, float y)
+    {
+        ui.mouseMove(x, y);
+        DrawMenuDiscs(ui, app);
+        ui.mouseButton(0, true);
+        DrawMenuDiscs(ui, app);
+        ui.mouseButton(0, false);
+        DrawMenuDiscs(ui, app);
+    }
+
+    static bool ClickItemMenuDiscs(ImGuiHarness &ui, cx::App &app, const std::string &label)
+    {
+        const ImGuiHarness::Item *item = ui.find(label);
+        if (!item)
+            return false;
+        const ImVec2 centre = item->rect.GetCenter();
+        ClickMenuDiscs(ui, app, centre.x, centre.y);
+        return true;
+    }
+
+    // Closes any open menu with a click on the work area and opens
+    // Emulation.
+    static bool OpenEmulationMenuDiscs(ImGuiHarness &ui, cx::App &app)
+    {
+        ClickMenuDiscs(ui, app, 1200.0f, 700.0f);
+        DrawMenuDiscs(ui, app);
+        return ClickItemMenuDiscs(ui, app, "Emulation");
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuDiscsRealCore, TheTrayEntriesGoThroughTheCoresDiscControl)
+{
+    using namespace disc_fixture;
+    const std::vector<Track> tracks = {MakeTrack(0, 1, 100, 0, 11), BootTrack(20, 0, 0x5000, {0x60, 0xFE}),
+                                       MakeTrack(0, 2, 60, 0, 13)};
+    const std::string cue = WriteCueSingle(dir, "twosession", tracks);
+    std::filesystem::create_directories(Path("data/system"));
+
+    cx::App app;
+    cx::CliArgs args;
+    args.headless = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.initSdl(args));
+    std::string error;
+    ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
+    app.loadConfig();
+    app.wireHost();
+    app.host.probeOptions();
+    const bool opened = app.openContent(cue);
+    app.runInlineFrames(30);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << err;
+    ASSERT_TRUE(app.host.isLoaded()) << err;
+    cx::CoreHost::DiscInfo info = app.host.discInfo();
+    ASSERT_TRUE(info.active) << err;
+    ASSERT_EQ(info.count, 1u);
+    ASSERT_FALSE(info.ejected);
+
+    ImGuiHarness ui;
+    DrawMenuDiscs(ui, app);
+    ASSERT_TRUE(OpenEmulationMenuDiscs(ui, app));
+    ASSERT_NE(ui.find("Add disc image..."), nullptr);
+    EXPECT_EQ(ui.find("Disc"), nullptr);
+    testing::internal::CaptureStderr();
+    const bool clickedOpen = ClickItemMenuDiscs(ui, app, "Open tray");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(clickedOpen);
+    EXPECT_TRUE(app.host.discInfo().ejected);
+
+    ASSERT_TRUE(OpenEmulationMenuDiscs(ui, app));
+    EXPECT_EQ(ui.find("Open tray"), nullptr);
+    testing::internal::CaptureStderr();
+    const bool clickedClose = ClickItemMenuDiscs(ui, app, "Close tray");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(clickedClose);
+    info = app.host.discInfo();
+    EXPECT_FALSE(info.ejected);
+    EXPECT_EQ(info.count, 1u);
+    app.shutdown();
+}
