@@ -81,33 +81,33 @@ TEST_F(CorvaneUi, TheEmptyWindowShowsThePaletteBackgroundAndTheHint)
 
 TEST_F(CorvaneUi, TheWindowedMenuBarHoldsTheThemesColourAndItsMenus)
 {
-    UiShot shots[2];
+    Screenshot shots[2];
     const char *themes[] = {"dark", "light"};
     for (int i = 0; i < 2; i++) {
         const std::string png = Path(std::string("menu-") + themes[i] + ".png");
         const toolrun::Output run =
             Shoot(std::string("menu-") + themes[i], "ui.home_library=0\n", {"--theme", themes[i]}, png);
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
-        ASSERT_TRUE(UiReadShot(png, shots[i])) << themes[i];
+        ASSERT_TRUE(ReadScreenshot(png, shots[i])) << themes[i];
         ASSERT_GT(shots[i].width, 400u);
         ASSERT_GT(shots[i].height, 40u);
     }
     // Dark: the bar's colour at the empty right end of the top strip, and
     // the text of "File" near its left end.
-    const UiShot &dark = shots[0];
+    const Screenshot &dark = shots[0];
     for (uint32_t y = 2; y < 12; y++) {
         const uint8_t *p = dark.At(dark.width - 20, y);
-        EXPECT_TRUE(UiNear(p, 36, 36, 36, 2)) << y << ": (" << (int)p[0] << ", " << (int)p[1] << ", " << (int)p[2] << ")";
+        EXPECT_TRUE(NearRgb(p, 36, 36, 36, 2)) << y << ": (" << (int)p[0] << ", " << (int)p[1] << ", " << (int)p[2] << ")";
     }
     size_t text = 0;
     for (uint32_t y = 0; y < 18; y++)
         for (uint32_t x = 0; x < 48; x++)
-            text += !UiNear(dark.At(x, y), 36, 36, 36, 2);
+            text += !NearRgb(dark.At(x, y), 36, 36, 36, 2);
     EXPECT_GT(text, 10u);
     // Light: another colour in the same place.
     const uint8_t *d = dark.At(dark.width - 20, 6);
     const uint8_t *l = shots[1].At(shots[1].width - 20, 6);
-    EXPECT_FALSE(UiNear(l, d[0], d[1], d[2], 20)) << "(" << (int)l[0] << ", " << (int)l[1] << ", " << (int)l[2] << ")";
+    EXPECT_FALSE(NearRgb(l, d[0], d[1], d[2], 20)) << "(" << (int)l[0] << ", " << (int)l[1] << ", " << (int)l[2] << ")";
 }
 
 TEST_F(CorvaneUi, FullScreenWithAutoHideShowsNoMenuBarAwayFromTheTopEdge)
@@ -116,15 +116,15 @@ TEST_F(CorvaneUi, FullScreenWithAutoHideShowsNoMenuBarAwayFromTheTopEdge)
     const toolrun::Output run =
         Shoot("autohide", "ui.home_library=0\nui.fullscreen_autohide_menu=1\n", {"--theme", "dark", "--fullscreen"}, png);
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
-    UiShot shot;
-    ASSERT_TRUE(UiReadShot(png, shot));
+    Screenshot shot;
+    ASSERT_TRUE(ReadScreenshot(png, shot));
     ASSERT_GT(shot.width, 400u);
     // Xvfb starts with its pointer in the middle of the screen, far from the
     // top edge: the top strip is the backdrop only.
     size_t other = 0;
     for (uint32_t y = 0; y < 18; y++)
         for (uint32_t x = 0; x < 400; x++)
-            other += !UiNear(shot.At(x, y), 11, 11, 14, 2);
+            other += !NearRgb(shot.At(x, y), 11, 11, 14, 2);
     EXPECT_EQ(other, 0u);
 }
 
