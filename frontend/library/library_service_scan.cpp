@@ -47,10 +47,15 @@ void LibraryService::rescan()
     options->systemDir = systemDir;
     options->maxDepth = kLibraryScanDepth;
 
-    cancelScan.exchange(true);
-    scanning.exchange(true);
-    scanDone.exchange(0);
-    scanTotal.exchange(0);
+    {
+        // Under the mutex, so that a scan finishing right now cannot clear
+        // scanning after this request set it (see the job's end below).
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelScan.exchange(true);
+        scanning.exchange(true);
+        scanDone.exchange(0);
+        scanTotal.exchange(0);
+    }
     LibraryService *service = this;
     scanWorker.post([service, cache, options]() {
         // The scan before this one ran on the same worker and has ended.
@@ -68,11 +73,13 @@ void LibraryService::rescan()
             return;
         }
         service->saveCache(result);
-        {
-            std::lock_guard<std::mutex> lock(service->mutex);
-            service->scanResult = std::move(result);
-            service->scanReady = true;
-        }
+        std::lock_guard<std::mutex> lock(service->mutex);
+        // A rescan that came in meanwhile has its own scan queued: this
+        // result is already out of date, and scanning stays set for it.
+        if (service->cancelScan.load())
+            return;
+        service->scanResult = std::move(result);
+        service->scanReady = true;
         service->scanning.exchange(false);
     });
 }
