@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <SDL3/SDL_filesystem.h>
 #include <zlib.h>
 
@@ -278,6 +280,19 @@ TEST_F(LibraryScan, NamesThatAreNotUtf8AndMissingFoldersAreSkipped)
     options.folders = {dir + "/missing", games, std::string("/tmp/\xfe")};
     const std::vector<cx::lib::ScanFile> files = cx::lib::scanFolders(options, {}, nullptr, nullptr);
     EXPECT_EQ(Names(files), std::vector<std::string>{"good.j64"});
+}
+
+TEST_F(LibraryScan, AFolderWithoutPermissionIsSkipped)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: folder permissions do not stop reads";
+    std::filesystem::create_directories(games + "/locked");
+    WriteFile(games + "/locked/hidden.j64", "x");
+    WriteFile(games + "/open.j64", "x");
+    std::filesystem::permissions(games + "/locked", std::filesystem::perms::none);
+    const std::vector<std::string> names = Names(Scan());
+    std::filesystem::permissions(games + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(names, std::vector<std::string>{"open.j64"});
 }
 
 TEST_F(LibraryScan, ACancelledScanStopsAtOnce)
