@@ -111,22 +111,47 @@ struct CdiHashFile {
             SDL_CloseIO(io);
     }
     bool read(void *to, size_t bytes) { return SDL_ReadIO(io, to, bytes) == bytes; }
-    bool skip(int64_t bytes) { return SDL_SeekIO(io, bytes, SDL_IO_SEEK_CUR) >= 0; }
+    bool skip(int64_t bytes) { return note(SDL_SeekIO(io, bytes, SDL_IO_SEEK_CUR) >= 0); }
+    bool seek(int64_t offset) { return note(SDL_SeekIO(io, offset, SDL_IO_SEEK_SET) >= 0); }
+    bool note(bool ok)
+    {
+        seekFailed = seekFailed || !ok;
+        return ok;
+    }
+    bool seekFailed = false;
 };
+
+// Records why a checksum failed, when the caller asked; always false.
+bool discHashFail(DiscHashFailure *failure, DiscHashFailure why)
+{
+    if (failure)
+        *failure = why;
+    return false;
+}
 
 }  // namespace
 
-bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel)
+bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel,
+                    DiscHashFailure *failure)
 {
+    const auto refused = [failure]() { return discHashFail(failure, DiscHashFailure::Refused); };
+    const auto unreadable = [failure]() { return discHashFail(failure, DiscHashFailure::Unreadable); };
+    discHashFail(failure, DiscHashFailure::None);
     ChdHashImage image;
-    if (chd_open(path.c_str(), CHD_OPEN_READ, nullptr, &image.chd) != CHDERR_NONE) {
+    const chd_error opened = chd_open(path.c_str(), CHD_OPEN_READ, nullptr, &image.chd);
+    if (opened != CHDERR_NONE) {
         image.chd = nullptr;
-        return false;
+        // Not a CHD, or one this reader cannot take: the file itself is fine.
+        const bool layout = opened == CHDERR_INVALID_FILE || opened == CHDERR_INVALID_DATA ||
+                            opened == CHDERR_UNSUPPORTED_VERSION || opened == CHDERR_UNSUPPORTED_FORMAT ||
+                            opened == CHDERR_REQUIRES_PARENT || opened == CHDERR_INVALID_PARENT ||
+                            opened == CHDERR_NOT_SUPPORTED;
+        return layout ? refused() : unreadable();
     }
     const chd_header *header = chd_get_header(image.chd);
     const uint32_t hunkBytes = header ? header->hunkbytes : 0;
     if (hunkBytes == 0 || hunkBytes % kChdHashFrameBytes != 0)
-        return false;
+        return refused();
     const uint32_t framesPerHunk = hunkBytes / kChdHashFrameBytes;
 
     std::vector<ChdHashTrack> tracks;
@@ -139,7 +164,7 @@ bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bo
             CHDERR_NONE)
             break;
         if (index == kChdHashMaxMetadata)
-            return false;
+            return refused();
         // libchdr copies at most the length asked for but reports the
         // record's full length.
         text[length < sizeof text - 1 ? length : sizeof text - 1] = '\0';
@@ -153,39 +178,39 @@ bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bo
             continue;
         ChdHashTrack track;
         if (tracks.size() == kChdHashMaxTracks || !chdHashParseTrack(text, tag == CDROM_TRACK_METADATA2_TAG, track))
-            return false;
+            return refused();
         if (track.number != (int)tracks.size() + 1 || track.frames < 0 || track.pregap < 0)
-            return false;
+            return refused();
         tracks.push_back(track);
     }
     if (tracks.empty())
-        return false;
+        return refused();
     bool allAudio = true;
     for (const ChdHashTrack &track : tracks)
         allAudio = allAudio && track.audio;
     // Converted without the disc's session layout: the image's first track is
     // not the disc's first track.
     if (!sessions && allAudio && tracks.size() >= 2)
-        return false;
+        return refused();
 
     const ChdHashTrack &first = tracks[0];
     const uint32_t start = first.pregapStored ? (uint32_t)first.pregap : 0;
     const uint32_t frames = (uint32_t)first.frames;
     if (start >= frames)
-        return false;
+        return refused();
 
     std::unique_ptr<uint8_t[]> hunk(new (std::nothrow) uint8_t[hunkBytes]);
     if (!hunk)
-        return false;
+        return unreadable();
     uint32_t loaded = UINT32_MAX;
     uint32_t sum = 0;
     for (uint32_t f = start; f < frames; f++) {
         const uint32_t hunkIndex = f / framesPerHunk;
         if (hunkIndex != loaded) {
             if (cancel && cancel->load(std::memory_order_relaxed))
-                return false;
+                return unreadable();
             if (chd_read(image.chd, hunkIndex, hunk.get()) != CHDERR_NONE)
-                return false;
+                return unreadable();
             loaded = hunkIndex;
         }
         uint8_t *sector = hunk.get() + (size_t)(f % framesPerHunk) * kChdHashFrameBytes;
@@ -200,19 +225,28 @@ bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bo
     return true;
 }
 
-bool crcOfCdiTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel)
+bool crcOfCdiTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel,
+                    DiscHashFailure *failure)
 {
+    discHashFail(failure, DiscHashFailure::None);
     CdiHashFile file;
+    // A read that ends early at the end of the file means a table that does
+    // not fit the file; a read error or failed seek means the file could not
+    // be read just now.
+    const auto fail = [&file, failure]() {
+        const bool broken = !file.io || SDL_GetIOStatus(file.io) == SDL_IO_STATUS_ERROR || file.seekFailed;
+        return discHashFail(failure, broken ? DiscHashFailure::Unreadable : DiscHashFailure::Refused);
+    };
     file.io = SDL_IOFromFile(path.c_str(), "rb");
     if (!file.io)
-        return false;
+        return fail();
     const int64_t size = SDL_GetIOSize(file.io);
     if (size <= 15)
-        return false;
+        return fail();
 
     uint8_t trailer[8];
-    if (SDL_SeekIO(file.io, size - 8, SDL_IO_SEEK_SET) < 0 || !file.read(trailer, sizeof trailer))
-        return false;
+    if (!file.seek(size - 8) || !file.read(trailer, sizeof trailer))
+        return fail();
     const uint32_t version = cdiHashLe32(trailer);
     const uint32_t locator = cdiHashLe32(trailer + 4);
     int64_t descriptor = 0;
@@ -221,51 +255,51 @@ bool crcOfCdiTrack1(const std::string &path, uint32_t &crc, const std::atomic<bo
     else if (version == 0x80000004u || version == 0x80000005u)
         descriptor = locator;
     else
-        return false;
-    if (descriptor < 0 || descriptor >= size || SDL_SeekIO(file.io, descriptor, SDL_IO_SEEK_SET) < 0)
-        return false;
+        return fail();
+    if (descriptor < 0 || descriptor >= size || !file.seek(descriptor))
+        return fail();
 
     uint8_t counts[4], word[4];
     if (!file.read(counts, sizeof counts) || (counts[0] | counts[1]) == 0 || (counts[2] | counts[3]) == 0)
-        return false;
+        return fail();
     if (!file.read(word, sizeof word) || (cdiHashLe32(word) != 0 && !file.skip(8)))
-        return false;
+        return fail();
     uint8_t marks[20];
     if (!file.read(marks, sizeof marks) || memcmp(marks, kCdiTrackMarker, 10) != 0 ||
         memcmp(marks + 10, kCdiTrackMarker, 10) != 0)
-        return false;
+        return fail();
     uint8_t nameLength = 0;
     if (!file.skip(4) || !file.read(&nameLength, 1) || !file.skip((int64_t)nameLength + 19))
-        return false;
+        return fail();
     if (!file.read(word, sizeof word) || !file.skip(cdiHashLe32(word) == 0x80000000u ? 10 : 2))
-        return false;
+        return fail();
     uint8_t block[87];
     if (!file.read(block, sizeof block))
-        return false;
+        return fail();
     const uint32_t pregap = cdiHashLe32(block);
     const uint32_t length = cdiHashLe32(block + 4);
     const uint32_t mode = cdiHashLe32(block + 14);
     const uint32_t sectorCode = cdiHashLe32(block + 54);
     if (mode != 0 || sectorCode != 2 || length < 1 || length > kCdiHashMaxSectors)
-        return false;
+        return fail();
     // The track's sectors lead the file; a table that promises more than the
     // file holds describes some other layout.
     if ((uint64_t)size < ((uint64_t)pregap + length) * kCdiHashSectorBytes)
-        return false;
-    if (SDL_SeekIO(file.io, (int64_t)pregap * kCdiHashSectorBytes, SDL_IO_SEEK_SET) < 0)
-        return false;
+        return fail();
+    if (!file.seek((int64_t)pregap * kCdiHashSectorBytes))
+        return fail();
 
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[(size_t)kCdiHashChunkSectors * kCdiHashSectorBytes]);
     if (!chunk)
-        return false;
+        return discHashFail(failure, DiscHashFailure::Unreadable);
     uint32_t sum = 0;
     for (uint32_t remaining = length; remaining > 0;) {
         if (cancel && cancel->load(std::memory_order_relaxed))
-            return false;
+            return discHashFail(failure, DiscHashFailure::Unreadable);
         const uint32_t sectors = remaining < kCdiHashChunkSectors ? remaining : kCdiHashChunkSectors;
         const size_t bytes = (size_t)sectors * kCdiHashSectorBytes;
         if (!file.read(chunk.get(), bytes))
-            return false;
+            return fail();
         sum = crc32Update(sum, chunk.get(), bytes);
         remaining -= sectors;
     }

@@ -11,16 +11,25 @@
 namespace cx {
 namespace lib {
 
+// Why a track-1 checksum was not computed: the file could not be opened or
+// read (worth trying again later), or its layout is one the checksum refuses
+// (the same file will be refused again).
+enum class DiscHashFailure : int32_t { None = 0, Unreadable = 1, Refused = 2 };
+
 // True and the CRC of track 1 when the CHD holds a CD whose first track can
 // be read in full. False for anything else: not a CD image, damaged track
 // metadata, an all-audio image of two or more tracks without session
 // metadata (its first track is not the disc's), a read error, or a set cancel
-// flag, which is read before each hunk. crc is written only on success.
-bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel = nullptr);
+// flag, which is read before each hunk. crc is written only on success;
+// failure, when given, tells which kind of failure it was (a cancelled read
+// counts as unreadable).
+bool crcOfChdTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel = nullptr,
+                    DiscHashFailure *failure = nullptr);
 
 // The same for a DiscJuggler CDI image whose first track is an audio track of
 // 2352-byte sectors; the cancel flag is read before each 64-sector chunk.
-bool crcOfCdiTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel = nullptr);
+bool crcOfCdiTrack1(const std::string &path, uint32_t &crc, const std::atomic<bool> *cancel = nullptr,
+                    DiscHashFailure *failure = nullptr);
 
 }  // namespace lib
 }  // namespace cx

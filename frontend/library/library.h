@@ -5,7 +5,10 @@
 // is in library_service.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,59 @@ std::string resolveCueFile(const std::string &folder, std::string name);
 // Empty when the playlist cannot be read, lists nothing, or lists anything
 // that is not an existing .cue, .cdi, .chd or .iso file.
 std::vector<std::string> playlistDiscs(const std::string &path);
+
+// ---- Folder scan and scan cache (library_scan.cpp) ---------------------------
+
+// What a scan walks.
+struct ScanOptions {
+    std::vector<std::string> folders; // library folders, walked in this order
+    std::string systemDir;            // the core's system folder (BIOS files only); empty for none
+    int maxDepth = 8;                 // folder levels entered below a library folder
+};
+
+// Cartridge-kind and disc extensions (lower-cased, without the dot).
+bool isCartExt(const std::string &ext);
+bool isDiscExt(const std::string &ext);
+// 512 when the bytes look like a cartridge image behind a 512-byte copier
+// header, else 0.
+int cartHeaderSize(const unsigned char *data, unsigned long long len);
+// Walks the library folders, then the system folder, and returns the game
+// and BIOS files sorted by path. Rows of the cache with the same path, kind,
+// size and time are reused without reading the file. The cancel flag (may be
+// null) ends the scan early; progress (may be empty) gets (checksummed so
+// far, to checksum). Never throws.
+std::vector<ScanFile> scanFolders(const ScanOptions &options, const std::map<std::string, ScanFile> &cache,
+                                  const std::atomic<bool> *cancel,
+                                  const std::function<void(unsigned long long, unsigned long long)> &progress);
+// The text of "scan.tsv": "CXLIB2", then one line per valid row whose path
+// holds no tab, CR or LF.
+std::string serializeCache(const std::vector<ScanFile> &files);
+// The rows of a "CXLIB2" or "CXLIB1" text by path; empty for any other first
+// line. Malformed rows are skipped; a later row of a path replaces an earlier.
+std::map<std::string, ScanFile> parseCache(const std::string &text);
+
+// Test seams of the scan. The count grows by one for every file whose
+// contents a scan opens to checksum it. The hook, when set, is asked before
+// each such read and makes it fail by returning false. Set the hook only
+// while no scan runs.
+unsigned long long scanReadCountForTest();
+void setScanReadHookForTest(std::function<bool(const std::string &path)> hook);
+
+// ---- Identification and titles (library_identify.cpp) -----------------------
+
+// A library entry for a scanned file, matched against the cartridge DAT or
+// the Jaguar CD DAT (either may be null) by checksum, then by name. Pure.
+Entry identify(const ScanFile &file, const Dat *cartDat, const Dat *cdDat);
+// A display title from a disc image or track file stem: image extensions
+// and track numbers are dropped, doubled spaces closed up.
+std::string titleFromDiscStem(const std::string &stem);
+// The text after the last slash or backslash (the whole path without one).
+std::string baseName(const std::string &path);
+// baseName without its last extension (a name whose only '.' leads stays
+// whole).
+std::string stemOf(const std::string &path);
+// Equal after ASCII letters are lower-cased.
+bool sameName(const std::string &a, const std::string &b);
 
 // The boot ROM and CD BIOS file names the core searches its system folder
 // for; each list ends with a null.

@@ -403,27 +403,6 @@ void LibraryService::trimArtTextures()
 // The operations below come with the scan, identification, the state
 // views, the view settings, covers and favourites.
 
-void LibraryService::rescan() {}
-
-void LibraryService::loadCache() {}
-
-void LibraryService::saveCache(const std::vector<lib::ScanFile> &) {}
-
-void LibraryService::addFolderDialog(SDL_Window *) {}
-
-void LibraryService::folderDone(void *, const char *const *, int) {}
-
-void LibraryService::addFolder(const std::string &) {}
-
-void LibraryService::removeFolder(unsigned long long) {}
-
-void LibraryService::reidentify() {}
-
-bool LibraryService::installBios(const lib::Entry &)
-{
-    return false;
-}
-
 const lib::StateGame *LibraryService::statesFor(const lib::Entry &)
 {
     return nullptr;

@@ -166,8 +166,9 @@ public:
     // Queues a finished decode for the UI thread; any thread.
     void publish(Decoded &&record);
 
-    // Folder scan and scan cache. Not in this build yet: nothing is scanned
-    // or cached.
+    // Folder scan and scan cache (library_service_scan.cpp). rescan cancels
+    // a running scan and queues a new one; its result reaches files through
+    // pump. The folder operations save the settings and rescan.
     void rescan();
     void loadCache();
     void saveCache(const std::vector<lib::ScanFile> &files);
@@ -188,8 +189,10 @@ public:
     std::string cartDatInfo() const;
     std::string discDatInfo() const;
 
-    // Identification. Not in this build yet: the entries are left as they
-    // are and no BIOS is copied.
+    // Identification (library_service_identify.cpp): rebuilds the entries
+    // and playlist members from files and the DATs; copies a BIOS entry into
+    // the system folder, never over an existing file, and reports the
+    // outcome on the status line.
     void reidentify();
     bool installBios(const lib::Entry &entry);
 

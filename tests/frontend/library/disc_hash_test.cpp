@@ -329,4 +329,51 @@ TEST_F(DiscHashTest, CdiCancelFlag)
     EXPECT_EQ(crc, DiscHashReferenceCrc(tracks[0], 0));
 }
 
+// ---- Kinds of failure ------------------------------------------------------
+
+TEST_F(DiscHashTest, FailuresTellAnUnreadableFileFromARefusedLayout)
+{
+    using Failure = cx::lib::DiscHashFailure;
+    ChdOptions noSessions;
+    noSessions.sessionItems = false;
+    const std::vector<Track> cdiTracks = {MakeTrack(0, 1, 20, 0, 41)};
+    const std::string goodChd = WriteImage("good.chd", ChdImage({MakeTrack(1, 1, 20)}));
+    const std::string twoAudio =
+        WriteImage("two.chd", ChdImage({MakeTrack(0, 1, 12, 0, 3), MakeTrack(0, 1, 8, 0, 4)}, noSessions));
+    const std::string goodCdi = WriteImage("good.cdi", CdiImage(kCdiV35, cdiTracks, CdiData(cdiTracks), {}));
+    const std::string text = WriteImage("text.bin", std::vector<uint8_t>(4096, 'x'));
+    const struct {
+        const char *what;
+        bool chd;
+        std::string path;
+        bool ok;
+        Failure failure;
+    } cases[] = {
+        {"missing CHD", true, Path("missing.chd"), false, Failure::Unreadable},
+        {"text as CHD", true, text, false, Failure::Refused},
+        {"all-audio CHD without sessions", true, twoAudio, false, Failure::Refused},
+        {"good CHD", true, goodChd, true, Failure::None},
+        {"missing CDI", false, Path("missing.cdi"), false, Failure::Unreadable},
+        {"text as CDI", false, text, false, Failure::Refused},
+        {"good CDI", false, goodCdi, true, Failure::None},
+    };
+    for (const auto &c : cases) {
+        uint32_t crc = 0;
+        Failure failure = Failure::Unreadable;
+        const bool ok = c.chd ? cx::lib::crcOfChdTrack1(c.path, crc, nullptr, &failure)
+                              : cx::lib::crcOfCdiTrack1(c.path, crc, nullptr, &failure);
+        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_EQ(failure, c.failure) << c.what;
+    }
+    // A cancelled read is not a verdict on the layout.
+    std::atomic<bool> cancel{true};
+    uint32_t crc = 0;
+    Failure failure = Failure::None;
+    EXPECT_FALSE(cx::lib::crcOfChdTrack1(goodChd, crc, &cancel, &failure));
+    EXPECT_EQ(failure, Failure::Unreadable);
+    failure = Failure::None;
+    EXPECT_FALSE(cx::lib::crcOfCdiTrack1(goodCdi, crc, &cancel, &failure));
+    EXPECT_EQ(failure, Failure::Unreadable);
+}
+
 }  // namespace

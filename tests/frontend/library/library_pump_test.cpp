@@ -15,6 +15,8 @@ protected:
         LibraryServiceFixture::SetUp();
         InstallTextures(library);
         library.start(paths, config, false);
+        // The first scan's own (empty) result is out of the way.
+        WaitForScan(library);
     }
     void TearDown() override
     {
@@ -33,31 +35,49 @@ protected:
     cx::LibraryService library;
 };
 
-cx::lib::Entry pumpEntry(cx::lib::Section section)
+cx::lib::ScanFile pumpFile(const std::string &path, int kind, uint32_t crc, uint64_t size = 4096)
 {
-    cx::lib::Entry entry;
-    entry.section = section;
-    return entry;
+    cx::lib::ScanFile file;
+    file.path = path;
+    file.kind = kind;
+    file.crc = crc;
+    file.size = size;
+    file.valid = true;
+    return file;
+}
+
+std::string pumpDatText(uint32_t firstCrc, int games)
+{
+    std::string text = "clrmamepro ( name \"test\" )\n";
+    for (int i = 0; i < games; ++i) {
+        char crc[9];
+        snprintf(crc, sizeof crc, "%08X", firstCrc + (uint32_t)i);
+        text += "game ( name \"Game " + std::to_string(firstCrc + (uint32_t)i) + "\" rom ( name x size 1 crc " +
+                crc + " ) )\n";
+    }
+    return text;
 }
 
 TEST_F(LibraryPump, AScanResultReplacesTheFilesAndCountsTheEntries)
 {
-    // 12 entries, 2 of them BIOS files; 9 identified by checksum.
+    // 12 entries, 2 of them BIOS files; 9 identified by checksum (7
+    // cartridges and 2 of the 3 discs).
+    ASSERT_TRUE(library.cartDat.parse(pumpDatText(0x100, 7)));
+    ASSERT_TRUE(library.cdDat.parse(pumpDatText(0x200, 2)));
+    std::vector<cx::lib::ScanFile> result;
     for (int i = 0; i < 7; ++i)
-        library.entries.push_back(pumpEntry(cx::lib::Cart));
+        result.push_back(pumpFile("/games/c" + std::to_string(i) + ".j64", 0, 0x100u + (uint32_t)i));
     for (int i = 0; i < 3; ++i)
-        library.entries.push_back(pumpEntry(cx::lib::Cd));
-    for (int i = 0; i < 2; ++i)
-        library.entries.push_back(pumpEntry(cx::lib::Bios));
-    library.identified = 9;
-    cx::lib::ScanFile file;
-    file.path = "/games/Ball.j64";
-    file.crc = 0x1234u;
-    DeliverScan({file});
+        result.push_back(pumpFile("/games/d" + std::to_string(i) + ".cue", 1, 0x200u + (uint32_t)i));
+    result.push_back(pumpFile("/system/jagboot.rom", 0, 0x999, 131072));
+    result.push_back(pumpFile("/system/jagcd.bin", 0, 0x998, 262144));
+    DeliverScan(result);
 
     library.pump();
-    ASSERT_EQ(library.files.size(), 1u);
-    EXPECT_EQ(library.files[0].path, "/games/Ball.j64");
+    ASSERT_EQ(library.files.size(), 12u);
+    EXPECT_EQ(library.files[0].path, "/games/c0.j64");
+    EXPECT_EQ(library.entries.size(), 12u);
+    EXPECT_EQ(library.identified, 9u);
     EXPECT_EQ(library.status(), "10 games, 9 identified, 2 BIOS / system files");
     EXPECT_FALSE(library.scanReady);
     EXPECT_TRUE(library.scanResult.empty());

@@ -12,8 +12,10 @@
 
 #include <SDL3/SDL.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 class LibraryServiceFixture : public TempDirTest
@@ -58,6 +60,17 @@ protected:
         record.height = height;
         record.pixels.assign((size_t)width * height * 4, 0x7f);
         return record;
+    }
+
+    // Waits until the service's scan has handed over its result, then pumps
+    // once so that the result reaches the entries.
+    static void WaitForScan(cx::LibraryService &library)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (library.scanning.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(library.scanning.load()) << "the scan never ended";
+        library.pump();
     }
 
     // Reads the settings file back as a fresh store sees it.

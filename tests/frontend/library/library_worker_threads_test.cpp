@@ -325,6 +325,8 @@ TEST_F(LibraryServiceThreads, PublishedCoversFromAWorkerReachThePump)
     cx::LibraryService library;
     InstallTextures(library);
     library.start(paths, config, false);
+    // The first scan's result would replace the status line.
+    WaitForScan(library);
     {
         std::lock_guard<std::mutex> lock(library.mutex);
         library.slots["a"].state = 1;
