@@ -137,6 +137,38 @@ FontFile atlasInterfaceFile(const Settings &s, std::string &warningText)
     return f;
 }
 
+// Dear ImGui ends the context, and its atlas with every face: nothing of it
+// may be touched again. The queued settings and the folder stay for the next
+// context, whose first applyPending builds.
+void atlasContextGone(ImGuiContext *context, ImGuiContextHook *)
+{
+    State &g = fontState();
+    if (context != g.context)
+        return;
+    g.previews.clear();
+    g.queue.clear();
+    g.previewBytes = 0;
+    g.fontData.clear();
+    g.uiFont = nullptr;
+    g.monoFont = nullptr;
+    g.built = false;
+    g.dirty = true;
+    g.context = nullptr;
+}
+
+void atlasWatchContext()
+{
+    State &g = fontState();
+    ImGuiContext *context = ImGui::GetCurrentContext();
+    if (g.context == context)
+        return;
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = atlasContextGone;
+    ImGui::AddContextHook(context, &hook);
+    g.context = context;
+}
+
 void atlasBuild(const Settings &s)
 {
     State &g = fontState();
@@ -145,6 +177,7 @@ void atlasBuild(const Settings &s)
     ImFontAtlas *atlas = io.Fonts;
     style.FontSizeBase = s.size;
 
+    atlasWatchContext();
     dropPreviews();
     atlas->ClearFonts();
     g.fontData.clear();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct ImGuiContext;
+
 namespace cx {
 namespace fonts {
 
@@ -49,6 +51,9 @@ struct State {
     uint64_t previewBytes = 0;
     uint64_t previewsBuilt = 0;
     uint64_t previewsEvicted = 0;
+    // The Dear ImGui context whose atlas holds the faces above; its end
+    // (a hook) forgets them, so that a later context builds afresh.
+    ImGuiContext *context = nullptr;
     uint64_t builds = 0;
 };
 

@@ -324,3 +324,21 @@ TEST_F(FontAtlasTest, TheRetroFontTakesTheSystemFaceForMissingCharacters)
     for (const ImFontConfig *src : AtlasUiFont()->Sources)
         EXPECT_TRUE(src->PixelSnapH) << src->Name;
 }
+
+TEST_F(FontAtlasTest, ANewContextGetsAFreshBuildWithTheWaitingSettings)
+{
+    Apply(Choose(cx::fonts::Family::Retro, 14.0f));
+    cx::fonts::preview("kept?", cx::fonts::FontFile{DejaVu(), 0}, "x");
+    cx::fonts::applyPending();
+    // The end of a context forgets its faces; the settings stay.
+    harness.reset();
+    harness = std::make_unique<ImGuiHarness>();
+    const uint64_t before = cx::fonts::atlasBuilds();
+    EXPECT_TRUE(cx::fonts::applyPending());
+    EXPECT_EQ(cx::fonts::atlasBuilds() - before, 1u);
+    EXPECT_EQ(ImGui::GetStyle().FontSizeBase, 14.0f);
+    EXPECT_EQ(cx::fonts::previewStats().ready + cx::fonts::previewStats().failed, 0u);
+    ASSERT_NE(ImGui::GetIO().FontDefault, nullptr);
+    EXPECT_EQ(cx::fonts::mono(), ImGui::GetIO().FontDefault);
+    DrawFrame();
+}
