@@ -34,8 +34,10 @@ const char *const kAtlasMissingSystem = "No system font was found; showing the b
 const char *const kAtlasUnreadable = "The font file cannot be read.";
 const char *const kAtlasRefused = "Dear ImGui could not load the font.";
 
-// The built-in font is drawn from its scalable outlines from this scaled size
-// on (the bitmap version below it).
+// The scaled size from which Dear ImGui's built-in font has a vector version
+// rather than its bitmap one; crossing it rebuilds the pixel-font atlas. The
+// Dear ImGui this program is built with (1.92.2) has only the one ProggyClean
+// face, so there the rebuild adds the same face again.
 constexpr float kAtlasVectorFrom = 15.0f;
 
 bool atlasWantsVector(float size, const ImGuiStyle &style)
