@@ -345,13 +345,5 @@ bool applySpec(const std::string &spec, Settings &settings)
     return true;
 }
 
-// The font atlas that applies settings between frames is not in this build:
-// requests are accepted and nothing is applied.
-void request(const Settings &) {}
-
-void applyPending() {}
-
-void setCustomDir(const std::string &) {}
-
 }  // namespace fonts
 }  // namespace cx

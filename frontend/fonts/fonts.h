@@ -155,9 +155,15 @@ std::vector<uint32_t> missingGlyphs(const std::string &path, int face, const std
 // untouched, when it cannot be read.
 bool applySpec(const std::string &spec, Settings &settings);
 
-// Queues settings for the next frame boundary.
+// Queues settings (sanitized) for the next frame boundary; several requests
+// within one frame collapse into the last.
 void request(const Settings &settings);
-void applyPending();
+// Between frames, once per turn: applies the queued settings to Dear ImGui's
+// font atlas, rebuilding it only when needed, then loads waiting previews
+// (fonts/fonts_imgui.h). False, the request kept, without a Dear ImGui
+// context; true when settings were consumed.
+bool applyPending();
+// The folder of imported font files, ending in "/".
 void setCustomDir(const std::string &folder);
 
 }  // namespace fonts

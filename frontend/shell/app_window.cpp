@@ -117,10 +117,21 @@ bool App::initImGui()
     ImGuiStyle &style = ImGui::GetStyle();
     style.WindowRounding = 4.0f;
     style.FrameRounding = 3.0f;
-    theme::addListener([this](theme::Scheme) {
-        if (imguiUp && ImGui::GetCurrentContext())
-            theme::applyStyle(ImGui::GetStyle(), uiScale);
-    });
+    // Theme listeners live as long as the process, longer than an App: the
+    // one listener finds its App through the context it styles, so a context
+    // made after this App is gone (or without an App) is left alone.
+    ImGui::GetIO().UserData = this;
+    static bool styleListenerAdded = false;
+    if (!styleListenerAdded) {
+        styleListenerAdded = true;
+        theme::addListener([](theme::Scheme) {
+            if (!ImGui::GetCurrentContext())
+                return;
+            const App *app = static_cast<const App *>(ImGui::GetIO().UserData);
+            if (app && app->imguiUp)
+                theme::applyStyle(ImGui::GetStyle(), app->uiScale);
+        });
+    }
     theme::refreshSystem();
 
     const float scale = chooseInterfaceScale(cliUiScale, settings.uiScale, SDL_GetWindowDisplayScale(window),

@@ -230,6 +230,24 @@ TEST_F(AppWindow, WithoutContentTheStartupScreensLeadToTheInterface)
                 << x << "," << y << " " << RgbText(shot.At(x, y));
 }
 
+TEST_F(AppWindow, AThemeChangeAfterTheAppIsGoneLeavesOtherContextsAlone)
+{
+    {
+        cx::App app;
+        const WindowRun run = Run(app, Windowed());
+        ASSERT_EQ(run.code, 0) << run.All();
+    }
+    // A context of its own, as the drawing tests make: the theme's listener
+    // must neither reach the App that is gone nor restyle this context.
+    ImGuiContext *context = ImGui::CreateContext();
+    ImGui::GetStyle().WindowRounding = 17.0f;
+    cx::theme::setMode(cx::theme::Light);
+    cx::theme::setMode(cx::theme::Dark);
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 17.0f);
+    ImGui::DestroyContext(context);
+    cx::theme::setMode(cx::theme::System);
+}
+
 TEST_F(AppWindow, TheLibraryRunsWithTheWindowAndIsPumpedEachFrame)
 {
     Settings("library.dir.0=" + Path("games") + "/\n");

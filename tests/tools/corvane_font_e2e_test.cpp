@@ -1,0 +1,110 @@
+// The interface font in the program's own screenshots on a real X display
+// (Xvfb with Mesa's software OpenGL): the About window drawn with the system
+// face and with the pixel font, a custom file that cannot be read falling
+// back to the pixel font with one warning, and a --font-then switch that
+// comes due while the program runs.
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
+
+#include "fonts/fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pixels that differ between two screenshots of one size.
+size_t ScreenshotDiffer(const Screenshot &a, const Screenshot &b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.rows.size() && i + 2 < b.rows.size(); i += a.channels)
+        n += a.rows[i] != b.rows[i] || a.rows[i + 1] != b.rows[i + 1] || a.rows[i + 2] != b.rows[i + 2];
+    return n;
+}
+
+class CorvaneFont : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        const cx::fonts::FontFile ui =
+            cx::fonts::resolve(cx::fonts::Role::Ui, cx::fonts::hostOs(), cx::fonts::systemProbe());
+        if (ui.path.empty())
+            GTEST_SKIP() << "no system interface font (install fonts-dejavu-core)";
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("SDL_AUDIO_DRIVER");
+        TempDirTest::TearDown();
+    }
+
+    // The About window at frame 120 with the font options given.
+    toolrun::Output Shoot(const std::string &name, std::vector<std::string> fontArgs, Screenshot &shot)
+    {
+        const std::string data = Path(name);
+        std::filesystem::create_directories(data);
+        WriteFile(data + "/config.ini", "ui.home_library=0\n");
+        const std::string png = Path(name + ".png");
+        std::vector<std::string> args = {"--data-dir", data,           "--screenshot",  png,
+                                         "--show-window", "about", "--screenshot-frame", "120"};
+        args.insert(args.end(), fontArgs.begin(), fontArgs.end());
+        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
+        EXPECT_TRUE(ReadScreenshot(png, shot)) << name;
+        return run;
+    }
+};
+
+size_t FontWarnings(const toolrun::Output &run)
+{
+    size_t n = 0;
+    for (const std::string &line : run.errLines)
+        n += line.rfind("[fonts] ", 0) == 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(CorvaneFont, TheChosenFontDrawsTheInterface)
+{
+    Screenshot retro, system, missing;
+    const toolrun::Output retroRun = Shoot("retro", {"--font", "retro"}, retro);
+    const toolrun::Output systemRun = Shoot("system", {"--font", "system"}, system);
+    const toolrun::Output missingRun = Shoot("missing", {"--font", "custom:missing.ttf"}, missing);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(retro.width, system.width);
+    ASSERT_EQ(retro.height, system.height);
+    EXPECT_EQ(FontWarnings(retroRun), 0u) << retroRun.ErrText();
+    EXPECT_EQ(FontWarnings(systemRun), 0u) << systemRun.ErrText();
+    // Another face draws the About window's text differently.
+    EXPECT_GT(ScreenshotDiffer(retro, system), 200u);
+    // A custom file that cannot be read: one warning, and the pixel font.
+    EXPECT_EQ(FontWarnings(missingRun), 1u) << missingRun.ErrText();
+    EXPECT_TRUE(missingRun.HasErr(
+        "[fonts] Could not use missing (The font file cannot be read.) -- showing the built-in pixel font."))
+        << missingRun.ErrText();
+    ASSERT_EQ(missing.width, retro.width);
+    EXPECT_EQ(ScreenshotDiffer(retro, missing), 0u);
+}
+
+TEST_F(CorvaneFont, AFontSwitchWhileRunningReachesTheWindow)
+{
+    Screenshot retro, switched;
+    Shoot("retro", {"--font", "retro"}, retro);
+    Shoot("switched", {"--font", "retro", "--font-then", "mono"}, switched);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(retro.width, switched.width);
+    EXPECT_GT(ScreenshotDiffer(retro, switched), 200u);
+}
