@@ -25,16 +25,6 @@ constexpr const char *kDevicesUiSeenPadsKey = "ui.controls.seen_pads";
 constexpr const char *kDevicesUiF3Hint = "Press F3 for the controls";
 constexpr uint32_t kDevicesUiProId = 65537;
 
-// The core host as the port-device step sees it.
-class DevicesUiCoreHost : public PortDeviceHost
-{
-public:
-    explicit DevicesUiCoreHost(CoreHost &host) : host(host) {}
-    void refreshLocks() override { host.refreshLocks(); }
-    void setControllerDevice(unsigned port, unsigned device) override { host.setControllerDevice(port, device); }
-    CoreHost &host;
-};
-
 // The application, its TV shell and TV mode as the input step sees them.
 class DevicesUiAppHost : public InputStepHost
 {
@@ -87,6 +77,16 @@ const char *devicesUiDeviceOption(unsigned port)
 
 }  // namespace
 
+void CoreHostPortDevices::refreshLocks()
+{
+    CoreHost::instance().refreshLocks();
+}
+
+void CoreHostPortDevices::setControllerDevice(unsigned port, unsigned device)
+{
+    CoreHost::instance().setControllerDevice(port, device);
+}
+
 void applyPortDevicesWith(InputManager &input, const Config &config, std::atomic<bool> *pro, PortDeviceHost &host)
 {
     const std::string id = input.contentId;
@@ -115,7 +115,7 @@ void applyPortDevicesWith(InputManager &input, const Config &config, std::atomic
 
 void applyPortDevices(App &app)
 {
-    DevicesUiCoreHost host(app.host);
+    CoreHostPortDevices host;
     applyPortDevicesWith(app.input, app.config, app.proPort, host);
 }
 

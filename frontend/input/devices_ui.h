@@ -36,6 +36,13 @@ public:
 // Controller, has the held options re-evaluated before the devices are sent,
 // then gives the input manager the port kinds and routes.
 void applyPortDevicesWith(InputManager &input, const Config &config, std::atomic<bool> *pro, PortDeviceHost &host);
+// The process's core host as a PortDeviceHost.
+class CoreHostPortDevices : public PortDeviceHost
+{
+public:
+    void refreshLocks() override;
+    void setControllerDevice(unsigned port, unsigned device) override;
+};
 void applyPortDevices(App &app);
 
 // What the per-frame input step needs of the application, the TV shell and
