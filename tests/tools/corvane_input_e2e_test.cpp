@@ -3,6 +3,7 @@
 // (CX_TEST_JOYPAD_LOG), while xdotool focuses the window and holds keys.
 // Runs on the emulation thread and inline. Needs an X display (xvfb-run) and
 // xdotool; skips without either.
+#include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/tool_run.h"
@@ -119,6 +120,35 @@ protected:
         EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
     }
 
+    // A windowed run of the real program on jag_ball.j64 that ends with a
+    // screenshot; with keys, they are held from the moment the window has
+    // the focus until the program has ended.
+    std::string ShootJagBall(const std::string &name, const std::vector<std::string> &keys)
+    {
+        const std::string shot = Path(name + ".png");
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        toolrun::Background run(CORVANE_EXE,
+                                {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64", "--screenshot", shot,
+                                 "--screenshot-emu-frames", "240"},
+                                Path(name + "-out.txt"), Path(name + "-err.txt"));
+        unsetenv("SDL_AUDIO_DRIVER");
+        EXPECT_GT(run.pid, 0);
+        EXPECT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path(name + "-err.txt"));
+        if (!keys.empty()) {
+            const toolrun::Output search = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid)});
+            EXPECT_FALSE(search.lines.empty());
+            if (!search.lines.empty())
+                EXPECT_EQ(Xdo({"windowfocus", "--sync", search.lines.front()}).exitCode, 0);
+            for (const std::string &k : keys)
+                EXPECT_EQ(Xdo({"keydown", k}).exitCode, 0);
+        }
+        // Returns once the program has ended (it quits after its screenshot).
+        run.waitForErr("(no such line)", 1);
+        for (const std::string &k : keys)
+            Xdo({"keyup", k});
+        return ReadFile(shot);
+    }
+
     std::string xdotool;
 };
 
@@ -132,4 +162,17 @@ TEST_F(CorvaneInputE2e, KeysReachTheCoreOnTheEmulationThread)
 TEST_F(CorvaneInputE2e, KeysReachTheCoreInline)
 {
     PlayKeys({"--emu-thread", "off"});
+}
+
+TEST_F(CorvaneInputE2e, JagBallMovesOnlyWhenItsPadIsHeld)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string still = ShootJagBall("still", {});
+    const std::string stillAgain = ShootJagBall("still-again", {});
+    const std::string moved = ShootJagBall("moved", {"Up", "x"});
+    ASSERT_FALSE(still.empty()) << ReadFile(Path("still-err.txt"));
+    // Without keys the ball stands still: the pictures agree.
+    EXPECT_EQ(still, stillAgain);
+    ASSERT_FALSE(moved.empty()) << ReadFile(Path("moved-err.txt"));
+    EXPECT_NE(still, moved) << "the held keys did not move the ball";
 }
