@@ -121,7 +121,7 @@ protected:
     }
 
     // A windowed run of the real program on jag_ball.j64 that ends with a
-    // screenshot; with keys, they are held from the moment the window has
+    // screenshot once the first start's notices (at most 4 s) have gone; with keys, they are held from the moment the window has
     // the focus until the program has ended.
     std::string ShootJagBall(const std::string &name, const std::vector<std::string> &keys)
     {
@@ -129,7 +129,7 @@ protected:
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         toolrun::Background run(CORVANE_EXE,
                                 {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64", "--screenshot", shot,
-                                 "--screenshot-emu-frames", "240"},
+                                 "--screenshot-emu-frames", "330"},
                                 Path(name + "-out.txt"), Path(name + "-err.txt"));
         unsetenv("SDL_AUDIO_DRIVER");
         EXPECT_GT(run.pid, 0);
@@ -139,6 +139,8 @@ protected:
             EXPECT_FALSE(search.lines.empty());
             if (!search.lines.empty())
                 EXPECT_EQ(Xdo({"windowfocus", "--sync", search.lines.front()}).exitCode, 0);
+            // Let the program take the focus event before the keys go down.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             for (const std::string &k : keys)
                 EXPECT_EQ(Xdo({"keydown", k}).exitCode, 0);
         }
