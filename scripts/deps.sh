@@ -38,6 +38,8 @@ apt_packages=(
   libxkbcommon-dev libxtst-dev libwayland-dev wayland-protocols libdecor-0-dev
   libegl-dev libgl-dev libgles-dev libdrm-dev libgbm-dev
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
+  # the end-to-end input tests type through the X server
+  xdotool
   # drawing tests under a virtual display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   # the fonts the font tests read (and the system font found on a bare machine)

@@ -57,6 +57,8 @@ void frameDrawPicture(App &app, bool loaded, bool tvBase, const FrameArea &area)
         drawn.x -= viewport->Pos.x;
         drawn.y -= viewport->Pos.y;
         app.pictureRect = drawn;
+        // The light gun and the mouse's click-to-capture aim at this.
+        app.input.pictureRect = PicRect{drawn.x, drawn.y, drawn.w, drawn.h};
         return;
     }
     if (tvBase) {

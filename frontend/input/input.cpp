@@ -344,20 +344,11 @@ int16_t InputManager::state(unsigned port, unsigned device, unsigned index, unsi
     return coreInput.state(port, device, index, id);
 }
 
-void InputManager::poll(bool, uint32_t)
-{
-    // Each poll rebuilds the frame, so the agent's controls of the last
-    // frame do not stay pressed.
-    coreInput.beginFrame();
-}
-
 void InputManager::addAgentControls(ControlSet controls)
 {
     if (controls != 0)
         coreInput.addControls(0, controls);
 }
-
-void inputFrame(App &) {}
 
 bool deskPadHandleEvent(App &, const SDL_Event &, uint64_t)
 {
@@ -365,6 +356,10 @@ bool deskPadHandleEvent(App &, const SDL_Event &, uint64_t)
 }
 
 void deskPadBeforeNewFrame(App &) {}
+
+void deskPadFrame(App &, uint64_t) {}
+
+void tvMoreSettingsFrame(App &, uint64_t) {}
 
 bool deskPadActive(App &)
 {
@@ -375,10 +370,6 @@ bool tvMoreSettingsHandleEvent(App &, const SDL_Event &, uint64_t)
 {
     return false;
 }
-
-void applyPortDevices(App &) {}
-
-void controlsOverlayOnLoad(App &) {}
 
 std::string controlsOverlayText(App &)
 {

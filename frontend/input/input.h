@@ -24,6 +24,7 @@
 #include "input/pad_profile.h"
 #include "input/profile.h"
 #include "input/remap.h"
+#include "input/router.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_gamepad.h>
@@ -128,6 +129,10 @@ public:
     std::function<void(const std::string &)> toast;
     KeypadOverlay keypadOverlay;
     ControlsOverlayState overlayState;
+    // "Press F3 for the controls" was shown this run (at most once).
+    bool overlayHintGiven = false;
+    // TV mode was on at the previous input step.
+    bool tvWasOn = false;
     bool lastInputPad = false;      // the latest press came from a gamepad
     // Which connected gamepads this window uses: -1 all, 0 none, n the n-th
     // (1-based, in SDL's order).
@@ -135,7 +140,9 @@ public:
     SDL_JoystickID lastPadId = 0;   // the gamepad that gave the latest input
     // The open gamepads in the order they were opened (pads() describes them).
     std::vector<Pad> openPads;
+    std::vector<HostSource> padSources; // the last poll's, kept to reuse its storage
     CoreInput coreInput;            // this frame's input for the core, rebuilt by poll
+    Router router;                  // mouse remainders and light-gun aim, kept across frames
     Config *config = nullptr;       // not owned; set by init
     std::unique_ptr<BindingStore> store; // absent until init
     std::string contentId;          // keys the per-game layers and tuning; empty for no game
@@ -174,6 +181,10 @@ public:
     // Where the keyboard's state is read (every scancode's down flag and
     // their count); replaceable so that a held key can be staged.
     const bool *(*keyboardState)(int *numkeys) = SDL_GetKeyboardState;
+    // How the poll reads the modifier keys and the pointer; replaceable for
+    // the same reason (a pushed event changes neither).
+    SDL_Keymod (*modState)() = SDL_GetModState;
+    SDL_MouseButtonFlags (*mouseState)(float *x, float *y) = SDL_GetMouseState;
     // How the window's focus is read and relative mouse mode switched;
     // replaceable so that focus and a refused switch can be staged.
     SDL_WindowFlags (*windowFlags)(SDL_Window *window) = SDL_GetWindowFlags;
@@ -242,7 +253,14 @@ public:
 
     // The core's input-state answer from this frame's input.
     int16_t state(unsigned port, unsigned device, unsigned index, unsigned id) const;
-    void poll(bool keyboardAllowed, uint32_t frames);
+    // Rebuilds coreInput from every device (input_poll.cpp). frames: emulated
+    // frames since the last poll (the keypad taps and hold taps advance by
+    // them; 0 routes without ticking). Without allowKeyboard, or while Ctrl,
+    // Alt or GUI is held, the keyboard gives nothing.
+    void poll(bool allowKeyboard, uint32_t frames);
+    // Who feeds each player slot now, from the open pads, the keyboard's
+    // port, the Team Tap ports and the slot settings.
+    void updateRoutes();
     // The Neuro agent's controls, always Player 1's, beside the user's own.
     void addAgentControls(ControlSet controls);
     // Every event first: press and release edges for the hold arbiter. A
@@ -304,14 +322,17 @@ public:
     bool active = false;
 };
 
-void inputFrame(App &app);
 bool deskPadHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
 void deskPadBeforeNewFrame(App &app);
 bool deskPadActive(App &app);
 bool tvMoreSettingsHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
-void applyPortDevices(App &app);
-void controlsOverlayOnLoad(App &app);
+// The desktop gamepad navigation's and the TV settings window's per-frame
+// steps, run by the TV half of the input step.
+void deskPadFrame(App &app, uint64_t nowMs);
+void tvMoreSettingsFrame(App &app, uint64_t nowMs);
 // The controls cheat sheet as plain text; empty while no bindings exist.
 std::string controlsOverlayText(App &app);
 
 }  // namespace cx
+
+#include "input/devices_ui.h"

@@ -333,6 +333,8 @@ public:
     void engageAutoHide(bool engage);
     void newWindow();
     void toggleLibrary();
+    // A desktop window or a Dear ImGui popup is open (the TV menu not counted).
+    bool desktopWindowOpen() const;
     void openLibrary();
     void openSettings();
     bool inWindowMenuBar() const;

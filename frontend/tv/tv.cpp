@@ -70,6 +70,17 @@ void Shell::closeMenu()
     menuOpen = false;
 }
 
+// The in-game menu is not in this build: it never opens.
+void Shell::toggleMenu()
+{
+    if (menuOpen)
+        closeMenu();
+}
+
+void Shell::noteCapture(bool) {}
+
+void Shell::frame(uint64_t) {}
+
 bool Shell::openMenu()
 {
     return false;

@@ -66,6 +66,12 @@ public:
     void openLibrary();
     void openSettings();
     void closeMenu();
+    // Opens the in-game menu when closed, closes it when open.
+    void toggleMenu();
+    // Whether a binding capture runs (the shell then leaves the pad alone).
+    void noteCapture(bool capturing);
+    // One frame of the shell (SDL tick time in milliseconds).
+    void frame(uint64_t nowMs);
     // False (with a notice of its own) when the host refuses to pause.
     bool openMenu();
     // The full-screen base layer shows (TV mode on, no game loaded).

@@ -75,8 +75,9 @@ protected:
     }
 
     // A windowed run on a fresh data folder with the given settings that
-    // ends with a screenshot once the core has shown the frames; by then the
-    // "Loaded" notice (3 s) has gone at the console's field rate.
+    // ends with a screenshot once the core has shown the frames; after 300
+    // the "Loaded" notice (3 s) and the first start's F3 hint (4 s) have gone
+    // at the console's field rate.
     toolrun::Output Shoot(const std::string &exe, const std::string &content, const std::string &settings,
                           const char *frames)
     {
@@ -126,7 +127,7 @@ TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
     ASSERT_FLOAT_EQ(r.h, c.want.h);
 
     WriteFile(Path("game.j64"), "size=320x200 fill=336699 aspect=1.3333334\n");
-    const toolrun::Output run = Shoot(CORVANE_SCRIPTED_EXE, Path("game.j64"), c.settings, "240");
+    const toolrun::Output run = Shoot(CORVANE_SCRIPTED_EXE, Path("game.j64"), c.settings, "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
     Screenshot shot;
@@ -299,11 +300,12 @@ protected:
     }
 
     // Pixels of the rectangle, one in every 3 each way, 2 pixels in from its
-    // edges, skipping the bottom rows where the "Loaded" notice may stand.
+    // edges, skipping the bottom rows where the notices may stand (the
+    // "Loaded" notice and, above it, the first start's F3 hint).
     template <class F>
     void ForPicturePixels(const Screenshot &shot, const cx::PresentRect &r, F f)
     {
-        const uint32_t bottom = (uint32_t)(r.y + r.h) - 40;
+        const uint32_t bottom = (uint32_t)(r.y + r.h) - 90;
         for (uint32_t y = (uint32_t)r.y + 2; y < bottom && y < shot.height; y += 3)
             for (uint32_t x = (uint32_t)r.x + 2; x + 2 < (uint32_t)(r.x + r.w) && x < shot.width; x += 3)
                 f(x, y, shot.At(x, y));

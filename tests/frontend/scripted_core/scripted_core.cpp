@@ -19,6 +19,7 @@ retro_environment_t g_env = nullptr;
 retro_video_refresh_t g_video = nullptr;
 retro_audio_sample_batch_t g_audioBatch = nullptr;
 retro_input_poll_t g_poll = nullptr;
+retro_input_state_t g_inputState = nullptr;
 
 // The registered option table must outlive the registration call.
 std::vector<retro_core_option_v2_definition> g_defs;
@@ -196,6 +197,11 @@ bool env(unsigned cmd, void *data)
     return g_env && g_env(cmd, data);
 }
 
+int16_t inputState(unsigned port, unsigned device, unsigned index, unsigned id)
+{
+    return g_inputState ? g_inputState(port, device, index, id) : 0;
+}
+
 bool emit(int32_t kind, int32_t value, uint32_t a, uint32_t b, int32_t c, const char *text)
 {
     CXExtEvent event = {kind, value, a, b, c, text};
@@ -278,7 +284,7 @@ void retro_set_video_refresh(retro_video_refresh_t cb) { g_video = cb; }
 void retro_set_audio_sample(retro_audio_sample_t cb) {}
 void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) { g_audioBatch = cb; }
 void retro_set_input_poll(retro_input_poll_t cb) { g_poll = cb; }
-void retro_set_input_state(retro_input_state_t cb) {}
+void retro_set_input_state(retro_input_state_t cb) { g_inputState = cb; }
 
 void retro_init(void)
 {

@@ -148,6 +148,8 @@ void reset();
 
 // Requests of the core to its host, through the callbacks the host gave it.
 bool env(unsigned cmd, void *data);
+// The host's answer to an input-state query; 0 when it gave no callback.
+int16_t inputState(unsigned port, unsigned device, unsigned index, unsigned id);
 // A private event (needs the handshake).
 bool emit(int32_t kind, int32_t value, uint32_t a, uint32_t b, int32_t c, const char *text);
 // A log line through the log interface the host handed out in retro_init;

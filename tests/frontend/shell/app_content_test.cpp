@@ -91,10 +91,14 @@ TEST_F(AppContent, ADroppedGameOpensAndEntersTheRecentList)
     EXPECT_EQ(app.framesSinceOpen.load(), 0u);
     EXPECT_FALSE(app.paused);
     EXPECT_EQ(app.debug.viewSerial.load(), 1u);
-    ASSERT_EQ(app.notices.size(), 1u);
-    EXPECT_EQ(app.notices[0].text, "Loaded jag_ball");
-    EXPECT_EQ(app.notices[0].duration, 3.0);
+    // The first game start of the run tells a keyboard player about F3.
+    ASSERT_EQ(app.notices.size(), 2u);
+    EXPECT_EQ(app.notices[0].text, "Press F3 for the controls");
+    EXPECT_EQ(app.notices[0].duration, 4.0);
     EXPECT_EQ(app.notices[0].kind, 1);
+    EXPECT_EQ(app.notices[1].text, "Loaded jag_ball");
+    EXPECT_EQ(app.notices[1].duration, 3.0);
+    EXPECT_EQ(app.notices[1].kind, 1);
     EXPECT_NE(err.find("[osd] Loaded jag_ball\n"), std::string::npos) << err;
     EXPECT_EQ(app.settings.recent, std::vector<std::string>{game});
     EXPECT_EQ(cx::g_openLastDir, cx::pathDir(game));
@@ -215,11 +219,12 @@ TEST_F(AppContent, RejectedOverridesAndIgnoredSavedValuesAreReported)
     EXPECT_NE(err.find("option warning (saved setting ignored): 'mars' is not a valid value for scripted_region"),
               std::string::npos)
         << err;
-    ASSERT_EQ(app.notices.size(), 2u);
+    ASSERT_EQ(app.notices.size(), 3u);
     EXPECT_EQ(app.notices[0].text.rfind("--option: 'warp' is not a valid value for scripted_speed", 0), 0u);
     EXPECT_EQ(app.notices[0].kind, 3);
     EXPECT_EQ(app.notices[0].duration, 8.0);
-    EXPECT_EQ(app.notices[1].text, "Loaded game");
+    EXPECT_EQ(app.notices[1].text, "Press F3 for the controls");
+    EXPECT_EQ(app.notices[2].text, "Loaded game");
 
     // The next load with nothing wrong clears the flag.
     app.host.clearOverride("scripted_speed");
@@ -462,7 +467,7 @@ TEST_F(AppContent, AHaltedGameInlineRefusesOpenCloseAndReset)
     app.closeContent();
     EXPECT_TRUE(app.host.isLoaded());
     EXPECT_FALSE(app.reset());
-    EXPECT_EQ(app.notices.size(), 4u); // "Loaded" and three refusals
+    EXPECT_EQ(app.notices.size(), 5u); // the F3 hint, "Loaded" and three refusals
     EXPECT_EQ(scripted::record().loadCalls, 1);
     EXPECT_EQ(scripted::record().unloadCalls, 0);
     EXPECT_EQ(scripted::record().resetCalls, 0);

@@ -48,7 +48,10 @@ TEST_F(AppHeadlessFrames, FramesRunInlineAndLeaveTheMessagesQueued)
     EXPECT_EQ(app.framesSinceOpen.load(), 65u);
     EXPECT_EQ(app.shownFrame().pixels[0], scripted::pixel(65, 0, 0));
     EXPECT_EQ(app.host.takeMessages().size(), 65u);
-    EXPECT_TRUE(app.notices.size() == 1 && app.notices[0].text == "Loaded game") << "no notice per frame";
+    // The run's one F3 hint for a keyboard player, then the load's notice.
+    EXPECT_TRUE(app.notices.size() == 2 && app.notices[0].text == "Press F3 for the controls" &&
+                app.notices[1].text == "Loaded game")
+        << "no notice per frame";
     // The scripted core runs at 60 frames per second.
     EXPECT_DOUBLE_EQ(app.runSeconds(), 65.0 / 60.0);
     // A rate below one frame per second counts as one.

@@ -22,6 +22,11 @@
 //   aspect=A      the core reports the display aspect A (a decimal number;
 //                 0, its own frame size's, without it)
 //
+// With the environment variable CX_TEST_JOYPAD_LOG naming a file, each frame
+// reads the RetroPad masks of ports 0 and 1 (the mask id, 256) after its
+// input poll and appends a line "<port 0 mask> <port 1 mask>" in
+// hexadecimal to that file whenever they differ from the last line.
+//
 // Any other file gives the scripted core's default picture, which depends
 // only on the frame number since the load. The core always offers its disc
 // control: a ".cue" file (or an ".m3u" playlist of them) runs as a disc, and
@@ -30,6 +35,7 @@
 #include "tests/frontend/scripted_core/scripted_core.h"
 
 #include "libretro/cx_frontend_ext.h"
+#include "libretro/libretro.h"
 
 #include "desktop/platform.h"
 #include "shell/app.h"
@@ -147,10 +153,34 @@ void onLoad()
     }
 }
 
+// The masks last written to the joypad log; none before the first frame.
+bool g_joypadLogged = false;
+uint32_t g_joypadLast[2] = {0, 0};
+
+void logJoypads()
+{
+    static const char *path = getenv("CX_TEST_JOYPAD_LOG");
+    if (!path || !*path)
+        return;
+    uint32_t masks[2];
+    for (unsigned port = 0; port < 2; port++)
+        masks[port] = (uint16_t)scripted::inputState(port, RETRO_DEVICE_JOYPAD, 0, RETRO_DEVICE_ID_JOYPAD_MASK);
+    if (g_joypadLogged && masks[0] == g_joypadLast[0] && masks[1] == g_joypadLast[1])
+        return;
+    g_joypadLogged = true;
+    g_joypadLast[0] = masks[0];
+    g_joypadLast[1] = masks[1];
+    if (FILE *f = fopen(path, "a")) {
+        fprintf(f, "%x %x\n", masks[0], masks[1]);
+        fclose(f);
+    }
+}
+
 void onRun()
 {
     const Behaviour &b = behaviour();
     ++g_framesEver;
+    logJoypads();
     if (b.slow)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (b.say && scripted::record().frame == 1)

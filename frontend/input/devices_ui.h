@@ -1,0 +1,98 @@
+// Applying the input settings to the running application: the port devices
+// told to the core (with the held core options and the player routes kept in
+// step), the per-frame input step (TV-menu requests, holds, mouse capture,
+// the controls overlay's toggle and timer), what the controls overlay does
+// at game start, and the settings rows of the pad filter and the overlay.
+//
+// Each step works through a small host interface so that it can run against
+// stand-ins; the functions taking the application adapt it.
+#pragma once
+
+#include <SDL3/SDL_video.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace cx {
+
+class App;
+class Config;
+class InputManager;
+
+// What the port-device step needs of the core host.
+class PortDeviceHost
+{
+public:
+    virtual ~PortDeviceHost() = default;
+    // The core host asks its lock callback again for every held option.
+    virtual void refreshLocks() = 0;
+    virtual void setControllerDevice(unsigned port, unsigned device) = 0;
+};
+
+// Tells the core each port's device for the input manager's current game (a
+// stored device that is negative, missing or not offered by its port plays
+// as the standard joypad), stores into `pro` whether each port holds the Pro
+// Controller, has the held options re-evaluated before the devices are sent,
+// then gives the input manager the port kinds and routes.
+void applyPortDevicesWith(InputManager &input, const Config &config, std::atomic<bool> *pro, PortDeviceHost &host);
+// The process's core host as a PortDeviceHost.
+class CoreHostPortDevices : public PortDeviceHost
+{
+public:
+    void refreshLocks() override;
+    void setControllerDevice(unsigned port, unsigned device) override;
+};
+void applyPortDevices(App &app);
+
+// What the per-frame input step needs of the application, the TV shell and
+// TV mode.
+class InputStepHost
+{
+public:
+    virtual ~InputStepHost() = default;
+    virtual bool contentLoaded() const = 0;
+    virtual bool paused() const = 0;
+    virtual bool debuggerHalted() const = 0;
+    virtual double now() const = 0;
+    virtual SDL_Window *window() const = 0;
+    virtual bool desktopWindowOpen() const = 0;
+    virtual void closeLibraryWindow() = 0;
+    virtual void toast(const std::string &text, double seconds, int kind) = 0;
+    // The TV shell.
+    virtual bool tvMenuOpen() const = 0;
+    virtual void toggleTvMenu() = 0;
+    virtual void closeTvMenu() = 0;
+    virtual void noteCapture(bool capturing) = 0;
+    virtual void shellFrame(uint64_t nowMs) = 0;
+    // TV mode.
+    virtual bool tvModeOn() const = 0;
+    virtual void toggleTvMode() = 0;
+    // The desktop gamepad navigation and the settings window inside TV mode.
+    virtual void deskPadFrame(uint64_t nowMs) = 0;
+    virtual void tvMoreSettingsFrame(uint64_t nowMs) = 0;
+};
+
+// The TV half of the input step: a TV-menu request toggles the menu with a
+// game, TV mode without (dropped during a capture); TV mode turning on
+// closes the library window; a menu left open without a game closes; the
+// shell, desktop navigation and TV settings frames run; holds tick.
+void tvInputFrame(InputStepHost &host, InputManager &input, uint64_t nowMs);
+void tvInputFrame(App &app, uint64_t nowMs);
+// The whole input step, once per UI frame (and per frame while the debugger
+// holds the game): the TV half, the mouse capture, the help request and the
+// overlay timer. True when an automatic overlay showing ended.
+bool inputFrame(InputStepHost &host, InputManager &input);
+bool inputFrame(App &app);
+
+// At game start: shows the controls overlay, remembers the pad model, or
+// gives the one hint of the run, as the auto-show rule decides. Does not save
+// the settings.
+void controlsOverlayOnLoad(InputStepHost &host, InputManager &input, Config &config);
+void controlsOverlayOnLoad(App &app);
+
+// The settings rows of the devices panel and of the controls overlay.
+void drawPadFilter(App &app);
+void drawControlsOverlaySettings(App &app);
+
+}  // namespace cx

@@ -1,0 +1,180 @@
+// Real key presses through the X server reach the core: the test build of
+// the program runs the scripted core, which logs the RetroPad masks it reads
+// (CX_TEST_JOYPAD_LOG), while xdotool focuses the window and holds keys.
+// Runs on the emulation thread and inline. Needs an X display (xvfb-run) and
+// xdotool; skips without either.
+#include "tests/support/homebrew.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/background_run.h"
+#include "tests/tools/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// xdotool's path from PATH; empty when it is not installed.
+std::string inputE2eXdotool()
+{
+    const char *path = getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/xdotool";
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+std::vector<std::string> inputE2eLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class CorvaneInputE2e : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        xdotool = inputE2eXdotool();
+        if (xdotool.empty())
+            GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
+    }
+
+    toolrun::Output Xdo(const std::vector<std::string> &args) { return toolrun::Run(xdotool, args); }
+
+    // Waits until the log's last line is `mask` (ports 0 and 1), up to ten seconds.
+    bool WaitForLast(const std::string &log, const std::string &mask)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> lines = inputE2eLines(log);
+            if (!lines.empty() && lines.back() == mask)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void PlayKeys(const std::vector<std::string> &extraArgs)
+    {
+        const std::string log = Path("joypad.log");
+        const std::string game = Path("game.j64");
+        WriteFile(game, "plain game");
+        setenv("CX_TEST_JOYPAD_LOG", log.c_str(), 1);
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        std::vector<std::string> args = {"--data-dir", Path("data"), game};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        toolrun::Background run(CORVANE_SCRIPTED_EXE, args, Path("out.txt"), Path("err.txt"));
+        unsetenv("CX_TEST_JOYPAD_LOG");
+        unsetenv("SDL_AUDIO_DRIVER");
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
+        ASSERT_TRUE(WaitForLast(log, "0 0")) << "the core never read its pads\n" << ReadFile(Path("err.txt"));
+
+        const toolrun::Output search = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid)});
+        ASSERT_EQ(search.exitCode, 0);
+        ASSERT_FALSE(search.lines.empty());
+        const std::string window = search.lines.front();
+        ASSERT_EQ(Xdo({"windowfocus", "--sync", window}).exitCode, 0);
+
+        const struct {
+            const char *key;
+            const char *held;
+        } keys[] = {{"x", "100 0"}, {"z", "1 0"}, {"Up", "10 0"}};
+        for (const auto &k : keys) {
+            SCOPED_TRACE(k.key);
+            ASSERT_EQ(Xdo({"keydown", k.key}).exitCode, 0);
+            EXPECT_TRUE(WaitForLast(log, k.held)) << ReadFile(log);
+            ASSERT_EQ(Xdo({"keyup", k.key}).exitCode, 0);
+            EXPECT_TRUE(WaitForLast(log, "0 0")) << ReadFile(log);
+        }
+
+        // A Ctrl chord belongs to the application: X gives the game nothing.
+        const size_t before = inputE2eLines(log).size();
+        ASSERT_EQ(Xdo({"keydown", "ctrl"}).exitCode, 0);
+        ASSERT_EQ(Xdo({"keydown", "x"}).exitCode, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(Xdo({"keyup", "x"}).exitCode, 0);
+        ASSERT_EQ(Xdo({"keyup", "ctrl"}).exitCode, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(inputE2eLines(log).size(), before) << ReadFile(log);
+
+        EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
+    }
+
+    // A windowed run of the real program on jag_ball.j64 that ends with a
+    // screenshot once the first start's notices (at most 4 s) have gone; with keys, they are held from the moment the window has
+    // the focus until the program has ended.
+    std::string ShootJagBall(const std::string &name, const std::vector<std::string> &keys)
+    {
+        const std::string shot = Path(name + ".png");
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        toolrun::Background run(CORVANE_EXE,
+                                {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64", "--screenshot", shot,
+                                 "--screenshot-emu-frames", "330"},
+                                Path(name + "-out.txt"), Path(name + "-err.txt"));
+        unsetenv("SDL_AUDIO_DRIVER");
+        EXPECT_GT(run.pid, 0);
+        EXPECT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path(name + "-err.txt"));
+        if (!keys.empty()) {
+            const toolrun::Output search = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid)});
+            EXPECT_FALSE(search.lines.empty());
+            if (!search.lines.empty())
+                EXPECT_EQ(Xdo({"windowfocus", "--sync", search.lines.front()}).exitCode, 0);
+            // Let the program take the focus event before the keys go down.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (const std::string &k : keys)
+                EXPECT_EQ(Xdo({"keydown", k}).exitCode, 0);
+        }
+        // Returns once the program has ended (it quits after its screenshot).
+        run.waitForErr("(no such line)", 1);
+        for (const std::string &k : keys)
+            Xdo({"keyup", k});
+        return ReadFile(shot);
+    }
+
+    std::string xdotool;
+};
+
+}  // namespace
+
+TEST_F(CorvaneInputE2e, KeysReachTheCoreOnTheEmulationThread)
+{
+    PlayKeys({});
+}
+
+TEST_F(CorvaneInputE2e, KeysReachTheCoreInline)
+{
+    PlayKeys({"--emu-thread", "off"});
+}
+
+TEST_F(CorvaneInputE2e, JagBallMovesOnlyWhenItsPadIsHeld)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string still = ShootJagBall("still", {});
+    const std::string stillAgain = ShootJagBall("still-again", {});
+    const std::string moved = ShootJagBall("moved", {"Up", "x"});
+    ASSERT_FALSE(still.empty()) << ReadFile(Path("still-err.txt"));
+    // Without keys the ball stands still: the pictures agree.
+    EXPECT_EQ(still, stillAgain);
+    ASSERT_FALSE(moved.empty()) << ReadFile(Path("moved-err.txt"));
+    EXPECT_NE(still, moved) << "the held keys did not move the ball";
+}
