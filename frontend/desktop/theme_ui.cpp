@@ -463,9 +463,9 @@ const std::string &status(bool *isError)
     return g_themeEd.status;
 }
 
-const std::string &workName()
+const theme::Custom &work()
 {
-    return g_themeEd.work.name;
+    return g_themeEd.work;
 }
 
 const std::string &origin()

@@ -6,6 +6,8 @@
 // for an export, the file they write).
 #pragma once
 
+#include "desktop/theme_custom.h"
+
 #include <string>
 
 #include <SDL3/SDL_dialog.h>
@@ -43,8 +45,8 @@ void SDLCALL importDone(void *userdata, const char *const *files, int filter);
 
 // The editor's status line and whether it reports a failure.
 const std::string &status(bool *isError = nullptr);
-// The editor's working copy's name and the stored theme it stands for.
-const std::string &workName();
+// The editor's working copy and the stored theme it stands for.
+const theme::Custom &work();
 const std::string &origin();
 // Forgets the editor and the mailbox (tests; the program has one editor).
 void resetForTests();
