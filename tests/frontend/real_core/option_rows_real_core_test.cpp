@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -122,6 +123,45 @@ TEST_F(OptionRowsRealCore, EveryRowDrawsAndFreeValuesTakeTheCoresForm)
     const std::string stored = rowsHost().optionValue(*clock);
     EXPECT_EQ(stored, "150%");
     EXPECT_EQ(option_clock_scale_pct(stored.c_str(), true), 150u);
+}
+
+TEST_F(OptionRowsRealCore, TheLabelShowsTheInformationTextAsAWrappedTooltip)
+{
+    // The row with the longest information text: it needs wrapping.
+    const cx::OptionDef *port = nullptr;
+    for (const cx::OptionDef &def : rowsHost().uiTable().defs)
+        if (!port || def.info.size() > port->info.size())
+            port = &def;
+    ASSERT_NE(port, nullptr);
+    ImGuiHarness ui;
+    const auto row = [&] {
+        ui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1200, 700));
+            ImGui::Begin("Core options");
+            cx::drawOption(*owned, *port, false);
+            ImGui::End();
+        });
+    };
+    row();
+    ImGuiWindow *window = ImGui::FindWindowByName("Core options");
+    ImRect combo;
+    ASSERT_TRUE(ui.rectOf(ImHashStr("##v", 0, ImHashStr(port->key.c_str(), 0, window->ID)), combo));
+    EXPECT_EQ(ui.find("reset"), nullptr);
+    // The label follows the chooser and the space a "reset" would take.
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float labelX = combo.Max.x + 2.0f * style.ItemSpacing.x + ImGui::CalcTextSize("reset").x +
+                         2.0f * style.FramePadding.x + 10.0f;
+    ui.mouseMove(labelX, combo.GetCenter().y);
+    for (int i = 0; i < 60; ++i)
+        row();
+    ImGuiWindow *tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->Active);
+    const float wrap = std::min(0.6f * 1280.0f, 30.0f * ImGui::GetFontSize());
+    ASSERT_GT(ImGui::CalcTextSize(port->info.c_str()).x, wrap) << port->key;
+    EXPECT_LE(tip->Size.x, wrap + 2.0f * style.WindowPadding.x + 1.0f);
+    EXPECT_GT(tip->Size.y, 2.0f * ImGui::GetTextLineHeight()) << "wrapped onto several lines";
 }
 
 }  // namespace
