@@ -6,9 +6,8 @@
 #include "desktop/theme_ui.h"
 #include "shell/app.h"
 
-#include "common/png.h"
-#include "host/paths.h"
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +16,15 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
-// A decoded screenshot, rows top to bottom, three or four bytes a pixel.
-struct ThemeShot {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t channels = 0;
-    std::vector<uint8_t> rows;
-
-    uint32_t Rgb(uint32_t x, uint32_t y) const
-    {
-        const uint8_t *p = rows.data() + ((size_t)y * width + x) * channels;
-        return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
-    }
-};
+// The colour of a pixel as one number.
+uint32_t ThemeShotRgb(const Screenshot &shot, uint32_t x, uint32_t y)
+{
+    const uint8_t *p = shot.At(x, y);
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
+}
 
 class ThemeEditorWindow : public CoreHostTest
 {
@@ -60,7 +51,7 @@ protected:
     // a screenshot after a few turns; false when the run or the picture
     // failed.
     bool Shot(const std::string &name, const std::string &showWindow, const std::string &themeChoice,
-              ThemeShot &shot, cx::App &app)
+              Screenshot &shot, cx::App &app)
     {
         cx::CliArgs args;
         args.dataDir = Path("data-" + name);
@@ -72,25 +63,14 @@ protected:
         const int code = app.run(args);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, 0) << err;
-        std::vector<uint8_t> bytes;
-        if (code != 0 || !cx::readFile(args.screenshot, bytes))
-            return false;
-        PngImage image{};
-        if (PngDecode(bytes.data(), bytes.size(), &image) != nullptr)
-            return false;
-        shot.width = image.width;
-        shot.height = image.height;
-        shot.channels = image.channels;
-        shot.rows.assign(image.rows, image.rows + (size_t)image.width * image.height * image.channels);
-        PngImageFree(&image);
-        return shot.channels >= 3;
+        return code == 0 && ReadScreenshot(args.screenshot, shot);
     }
 };
 
 TEST_F(ThemeEditorWindow, ShowWindowOpensTheEditorOverTheEmptyWindow)
 {
-    ThemeShot plain;
-    ThemeShot edited;
+    Screenshot plain;
+    Screenshot edited;
     {
         cx::App app;
         ASSERT_TRUE(Shot("plain", "", "", plain, app));
@@ -111,8 +91,8 @@ TEST_F(ThemeEditorWindow, ShowWindowOpensTheEditorOverTheEmptyWindow)
     size_t differing = 0, total = 0;
     for (uint32_t y = y0; y < y1; y += 2)
         for (uint32_t x = x0; x < x1; x += 2) {
-            colours.insert(edited.Rgb(x, y));
-            differing += edited.Rgb(x, y) != plain.Rgb(x, y);
+            colours.insert(ThemeShotRgb(edited, x, y));
+            differing += ThemeShotRgb(edited, x, y) != ThemeShotRgb(plain, x, y);
             ++total;
         }
     EXPECT_GT(colours.size(), 8u) << "the editor's controls and texts";
@@ -126,7 +106,7 @@ TEST_F(ThemeEditorWindow, WithTheLightThemeTheEditorStartsFromTheLightBase)
         cx::theme_ui::resetForTests();
         resetHost();
         cx::App app;
-        ThemeShot shot;
+        Screenshot shot;
         ASSERT_TRUE(Shot(choice, "theme-editor", choice, shot, app));
         const cx::theme::Scheme expected =
             std::string(choice) == "light" ? cx::theme::Scheme::Light : cx::theme::Scheme::Dark;
