@@ -319,6 +319,30 @@ TEST_F(ThemeUi, CustomizeStartsFromTheSchemeAndSaveChoosesTheTheme)
     EXPECT_EQ(app().themeStore().list().size(), 2u);
 }
 
+TEST_F(ThemeUi, AStoreErrorIsShownAndChangesNeitherTheCopyNorTheChoice)
+{
+    // A file where the themes folder should be: nothing can be stored.
+    WriteFile(app().paths.dataDir + "themes", "not a folder");
+    ImGuiHarness ui(1280, 1200);
+    app().showThemeEditor = true;
+    Draw(ui);
+    const cx::theme::Custom before = cx::theme_ui::work();
+    Click(ui, "Save");
+    bool error = false;
+    const std::string status = Status(&error);
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(status.empty());
+    EXPECT_EQ(status.rfind("Saved", 0), std::string::npos) << status;
+    EXPECT_EQ(cx::theme_ui::work(), before);
+    EXPECT_EQ(cx::theme_ui::origin(), "");
+    EXPECT_FALSE(app().settings.themePreview);
+    EXPECT_EQ(cx::theme::choiceKey(), "dark");
+    Click(ui, "Duplicate");
+    EXPECT_EQ(Status(&error).rfind("Saved", 0), std::string::npos) << Status();
+    EXPECT_TRUE(error);
+    EXPECT_EQ(cx::theme::choiceKey(), "dark");
+}
+
 TEST_F(ThemeUi, ChangesArePreviewedAndClosingWithoutSavingRestoresTheChoice)
 {
     ImGuiHarness ui(1280, 1200);
