@@ -2,6 +2,7 @@
 // over the game picture, in a fixed order, from the application's state.
 #include "desktop/desktop.h"
 #include "desktop/theme.h"
+#include "desktop/theme_ui.h"
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_menu_bar.h"

@@ -22,8 +22,6 @@ void drawNetplayMenu(App &)
     if (ImGui::BeginMenu("Netplay", false))
         ImGui::EndMenu();
 }
-void drawThemeEditor(App &) {}
-void themeFrameHook(App &) {}
 // Until the shader panel exists, the hook only turns the chain's pending
 // notice (a runtime or preset the user chose that cannot be used) into an
 // on-screen notice.

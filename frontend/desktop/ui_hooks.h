@@ -16,9 +16,6 @@ void drawSettings(App &app);
 void drawToolsMenu(App &app);
 void drawAchievementsMenu(App &app);
 void drawNetplayMenu(App &app);
-// The theme editor and its per-frame hook.
-void drawThemeEditor(App &app);
-void themeFrameHook(App &app);
 // Shader bookkeeping of each frame and its one-time notice.
 void shaderFrameHook(App &app);
 // The controls cheat sheet over the picture area and the keypad window.

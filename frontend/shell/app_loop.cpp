@@ -91,9 +91,11 @@ void App::openStartWindow(const std::string &name)
     for (const Named &entry : named)
         if (name == entry.name) {
             startWindows.*entry.flag = true;
-            // The interface frame draws these two while their flags are set.
+            // The interface frame draws these while their flags are set; the
+            // theme editor sets up its working copy in its first frame.
             statesWindowOpen = statesWindowOpen || startWindows.states;
             aboutOpen = aboutOpen || startWindows.about;
+            showThemeEditor = showThemeEditor || startWindows.themeEditor;
             return;
         }
     if (name == "tools") {

@@ -97,6 +97,18 @@ public:
             n += item.label == label;
         return n;
     }
+    // The rectangle of an item the frame added, found by its id: also items
+    // that report no label (combos, for one).
+    bool rectOf(ImGuiID id, ImRect &out, ImGuiItemFlags *flags = nullptr) const
+    {
+        const auto it = added.find(id);
+        if (it == added.end())
+            return false;
+        out = it->second.first;
+        if (flags)
+            *flags = it->second.second;
+        return true;
+    }
     // A window of that name was drawn in the current or last frame.
     static bool windowShown(const char *name)
     {
