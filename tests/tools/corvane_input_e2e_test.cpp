@@ -1,11 +1,13 @@
 // Real key presses through the X server reach the core: the test build of
 // the program runs the scripted core, which logs the RetroPad masks it reads
 // (CX_TEST_JOYPAD_LOG), while xdotool focuses the window and holds keys.
-// Runs on the emulation thread and inline. Needs an X display (xvfb-run) and
+// Runs on the emulation thread and inline, on an X display of its own
+// (Xvfb) so that no other test's window takes the keys. Needs Xvfb and
 // xdotool; skips without either.
 #include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
+#include "tests/tools/private_display.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,11 +54,17 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
         xdotool = inputE2eXdotool();
         if (xdotool.empty())
             GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
+        display = std::make_unique<PrivateDisplay>();
+        if (!display->error().empty())
+            GTEST_SKIP() << display->error() << " (scripts/deps.sh installs xvfb)";
+    }
+    void TearDown() override
+    {
+        display.reset();
+        TempDirTest::TearDown();
     }
 
     toolrun::Output Xdo(const std::vector<std::string> &args) { return toolrun::Run(xdotool, args); }
@@ -152,6 +161,7 @@ protected:
     }
 
     std::string xdotool;
+    std::unique_ptr<PrivateDisplay> display;
 };
 
 }  // namespace
