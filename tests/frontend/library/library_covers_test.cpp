@@ -163,7 +163,8 @@ TEST(LibraryLocalCovers, CustomThenDatNameThenTitleWithoutRepeats)
     EXPECT_EQ(cx::lib::localCoverPaths(kCoversData, "crc-00000001", "", ""),
               (V{"/data/covers/custom/crc-00000001.png"}));
     // A title that names the same file as the DAT name after cleaning.
-    EXPECT_EQ(cx::lib::localCoverPaths(kCoversData, "k", "A:B", "A/B"), (V{"/data/covers/custom/k.png", "/data/covers/A_B.png"}));
+    EXPECT_EQ(cx::lib::localCoverPaths(kCoversData, "k", "A:B", "A/B"),
+              (V{"/data/covers/custom/k.png", "/data/covers/A_B.png"}));
 }
 
 TEST(LibraryLocalCovers, ChooseCoverFollowsTheOrderOfPreference)
@@ -179,7 +180,8 @@ TEST(LibraryLocalCovers, ChooseCoverFollowsTheOrderOfPreference)
     } cases[] = {
         {{"/data/covers/custom/k.png", "/data/covers/Doom.png", boxCd}, "Doom (World)", 1, "/data/covers/custom/k.png"},
         {{"/data/covers/Doom.png", boxCd}, "Doom (World)", 2, "/data/covers/Doom.png"},
-        {{"/data/covers/Doom (World).png", "/data/covers/Doom.png"}, "Doom (World)", 2, "/data/covers/Doom (World).png"},
+        {{"/data/covers/Doom (World).png", "/data/covers/Doom.png"}, "Doom (World)", 2,
+         "/data/covers/Doom (World).png"},
         {{titleCart, boxCd}, "Doom (World)", 3, boxCd},
         {{snapCart, titleCart}, "Doom (World)", 3, titleCart},
         {{snapCart}, "Doom (World)", 3, snapCart},

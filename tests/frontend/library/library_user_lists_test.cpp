@@ -280,8 +280,12 @@ TEST(LibraryUserLists, EachEntryIsShownOncePerList)
 TEST(LibraryUserLists, SortingByTitleFoldsLettersAndIsStable)
 {
     const std::vector<cx::lib::Entry> entries = {
-        userListsEntry("/1", 0, "Banana"), userListsEntry("/2", 0, "apple"),   userListsEntry("/3", 0, "APPLE"),
-        userListsEntry("/4", 0, "Apple pie"), userListsEntry("/5", 0, "\xC3\x89t\xC3\xA9"), userListsEntry("/6", 0, "zoo"),
+        userListsEntry("/1", 0, "Banana"),
+        userListsEntry("/2", 0, "apple"),
+        userListsEntry("/3", 0, "APPLE"),
+        userListsEntry("/4", 0, "Apple pie"),
+        userListsEntry("/5", 0, "\xC3\x89t\xC3\xA9"),
+        userListsEntry("/6", 0, "zoo"),
     };
     std::vector<cx::lib::Resolved> rows;
     for (const cx::lib::Entry &entry : entries)
