@@ -173,6 +173,26 @@ TEST_F(LibraryUserStore, AChangeReadsTheFileFirst)
     EXPECT_TRUE(cx::lib::parseUserLists(ReadFile(file)).recents.empty());
 }
 
+TEST_F(LibraryUserStore, AHandEditedFileOfThirtyPlaysKeepsThemUntilTheNextPlay)
+{
+    const std::string file = Path("user.tsv");
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "rec\t" + std::to_string(100 - i) + "\t00000000\tk" + std::to_string(i) + "\t\t\n";
+    WriteFile(file, text);
+    cx::lib::UserStore store;
+    ASSERT_TRUE(store.open(file));
+    EXPECT_EQ(store.lists.recents.size(), 30u);
+    ASSERT_TRUE(store.setFavorite(userStoreItem("f", "/f"), true));
+    EXPECT_EQ(cx::lib::parseUserLists(ReadFile(file)).recents.size(), 30u);
+
+    ASSERT_TRUE(store.recordPlay(userStoreItem("k29", "")));
+    const cx::lib::UserLists onDisk = cx::lib::parseUserLists(ReadFile(file));
+    ASSERT_EQ(onDisk.recents.size(), 20u);
+    EXPECT_EQ(onDisk.recents[0].key, "k29");
+    EXPECT_EQ(onDisk.recents[19].key, "k18");
+}
+
 TEST_F(LibraryUserStore, AFailedWriteIsReportedAndTheChangeStaysInMemory)
 {
     // The atomic write makes no folders, so this fails for every user.
