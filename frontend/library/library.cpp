@@ -275,11 +275,6 @@ bool shouldAutoSave(int32_t mode, bool hardcore, bool netplay, double secondsPla
     return mode != 0 && !hardcore && !netplay && !watchdogFlagged && secondsPlayed >= 5.0;
 }
 
-std::string coverKey(const Entry &)
-{
-    return {};
-}
-
 float pinchTileScale(float scale, float factor)
 {
     return std::clamp(scale * std::clamp(factor, 0.5f, 2.0f), 0.5f, 2.5f);

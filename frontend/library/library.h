@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The game database's DATs (cx::lib::Dat) and their name keys.
@@ -192,9 +193,67 @@ int32_t resumeAction(int32_t mode, bool hardcore, bool netplay, bool stateExists
 // not off, no hardcore, no netplay, no watchdog report, and at least 5 s
 // were played.
 bool shouldAutoSave(int32_t mode, bool hardcore, bool netplay, double secondsPlayed, bool watchdogFlagged);
-// The name under which a game's covers are filed. Not in this build yet:
-// every entry has the empty key.
+// ---- Cover keys, cover files and thumbnail addresses (library_covers.cpp) --
+// Pure, callable on any thread; all strings are UTF-8 byte strings. The data
+// folder ends in a separator and paths are joined to it as they are.
+
+// The name under which a game's covers are filed: the DAT game name, else
+// "crc-%08X" of the file's CRC-32, else "path-%08X" of the CRC-32 of the
+// path's bytes. Also the key column of the favourites and recents.
 std::string coverKey(const Entry &entry);
+
+// The thumbnail kind folders in the order they are tried.
+constexpr int kThumbTypeCount = 3;
+extern const char *const kThumbTypes[kThumbTypeCount];
+// The thumbnail system folders.
+extern const char kThumbSystemCart[]; // "Atari - Jaguar"
+extern const char kThumbSystemCd[];   // "Atari - Jaguar CD"
+
+// One place to download thumbnails from.
+struct ArtSource {
+    std::string base;                     // ends in "/"
+    const char *system = kThumbSystemCart; // kThumbSystemCart or kThumbSystemCd
+    int64_t missLifetime = 0;             // seconds a ".miss" marker is trusted
+    bool mirror = false;                  // the program's own mirror
+};
+
+// The sources for a section's games: the main server (folder "Atari -
+// Jaguar", misses trusted 30 days) for every section, and for Jaguar CD
+// games also the mirror while its base is set.
+std::vector<ArtSource> artSources(Section section, const std::string &mainBase, const std::string &mirrorBase);
+// The thumbnail server's name for a title: each of " & * / : < > ? \ | and
+// the backquote becomes "_"; every other byte stays.
+std::string sanitizeThumbName(const std::string &name);
+// A file name for a cover: sanitizeThumbName, control bytes as "_",
+// trailing dots and spaces dropped, "_" for what is then empty.
+std::string coverFileName(const std::string &name);
+// DATA + "covers/custom/" + coverFileName(key) + ".png".
+std::string customCoverPath(const std::string &dataDir, const std::string &key);
+// DATA + "covers/" + coverFileName(name) + ".png".
+std::string localCoverPath(const std::string &dataDir, const std::string &name);
+// The custom cover, then the hand-placed covers by DAT name and by title
+// (each only when the name is not empty), without repeats.
+std::vector<std::string> localCoverPaths(const std::string &dataDir, const std::string &key,
+                                         const std::string &title, const std::string &datName);
+// Which cover a game would show, asking exists instead of reading files:
+// (1, custom cover), (2, hand-placed cover), (3, cached thumbnail of the DAT
+// name, kinds in order, the cartridge folder before the CD folder) or (0, "").
+std::pair<int, std::string> chooseCover(const std::string &dataDir, const std::string &key,
+                                        const std::string &title, const std::string &datName,
+                                        const std::function<bool(const std::string &)> &exists);
+// DATA + "thumbnails/" + system + "/" + kind + "/" + the title's thumbnail
+// name with control bytes as "_" + ".png". A control byte (a NUL above all)
+// would cut the name short or make it another file's.
+std::string thumbnailCachePath(const std::string &dataDir, const std::string &kind, const std::string &title,
+                               const char *system);
+// thumbnailCachePath + ".miss": the main server has no such thumbnail.
+std::string thumbnailMissPath(const std::string &dataDir, const std::string &kind, const std::string &title,
+                              const char *system);
+// base + urlEncode(system) + "/" + kind + "/" + urlEncode(sanitizeThumbName(
+// title)) + ".png".
+std::string thumbnailUrl(const std::string &kind, const std::string &title, const std::string &base,
+                         const char *system);
+
 // The tile scale after a pinch: the factor is held to 0.5..2, the result to
 // 0.5..2.5.
 float pinchTileScale(float scale, float factor);

@@ -1,7 +1,7 @@
 // The library's lists beside its entries: the view settings' value rules,
-// the favourites and recently-played store, and the save-state records that
-// the service keeps per game. The store's file work and the state listing
-// are not in this build yet: the store keeps its path and reads nothing.
+// the favourites and recently-played lists with their file "user.tsv", and
+// the save-state records that the service keeps per game. The state listing
+// is not in this build yet.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,14 @@ float clampTileScale(float scale);
 // 0..3, else the fallback.
 int clampShowAs(int value, int fallback);
 
-// One item of the favourites or the recently played.
+// One item of the favourites or the recently played. It names its game by
+// four clues, so it finds the game again after a rescan, a move or a rename.
 struct UserItem {
-    std::string key;
-    std::string path;
-    std::string title;
-    uint32_t crc = 0;
-    int64_t time = 0;
+    std::string key;   // coverKey of the entry; empty when none was known
+    std::string path;  // the content path as the entry holds it
+    std::string title; // the entry's title when the item was made (shown nowhere)
+    uint32_t crc = 0;  // CRC-32 of the whole file; 0 when none was known
+    int64_t time = 0;  // seconds since 1970: the latest play, or when marked
 };
 
 struct UserLists {
@@ -34,28 +35,83 @@ struct UserLists {
     std::vector<UserItem> recents;   // latest play first
 };
 
-// The two lists bound to "user.tsv", shared by all running copies.
-class UserStore
-{
-public:
-    std::string path;
-    UserLists lists;
-    int32_t revision = 0;
-    int64_t fileTime = -1;
-    int64_t fileSize = -1;
-
-    // Binds the store to the file and reads it; a missing file is no error.
-    bool open(const std::string &file);
-    // Reads the file again when another copy changed it; true when the lists
-    // changed.
-    bool refresh();
-};
+// How many recently played a recorded play leaves.
+constexpr unsigned long long kRecentLimit = 20;
 
 // One row of a resolved list: an entry of the service's entry list, valid
 // until that list is rebuilt.
 struct Resolved {
     const Entry *entry = nullptr;
     int64_t time = 0;
+};
+
+// ---- The lists as values; they change nothing but their reference arguments.
+
+// The item for an entry: its cover key, path, title and whole-file CRC-32.
+UserItem userItemFor(const Entry &entry, long long time);
+// Same path (not empty), else same crc (not 0), else same key (not empty);
+// exact byte comparisons.
+bool sameGame(const UserItem &a, const UserItem &b);
+bool hasFavorite(const UserLists &lists, const UserItem &item);
+bool hasRecent(const UserLists &lists, const UserItem &item);
+// On: the first matching favourite takes the item's key, path, title and
+// (when not 0) crc, keeping its place and time; else the item is appended.
+// Off: every matching favourite goes.
+void setFavoriteIn(UserLists &lists, const UserItem &item, bool on);
+// The game's other rows go, the item goes to the front, and no more than
+// limit items stay.
+void recordPlayIn(UserLists &lists, const UserItem &item, unsigned long long limit);
+// Every recently played row of the game goes; the others keep their order.
+void removeRecentIn(UserLists &lists, const UserItem &item);
+// The text of "user.tsv": two comment lines, the favourites, the recents.
+std::string serializeUserLists(const UserLists &lists);
+// The lists of a "user.tsv" text. Malformed rows are skipped, numbers that
+// do not parse read 0; no limit and no deduplication. Never fails.
+UserLists parseUserLists(const std::string &text);
+// The entries the items lead to, in item order: by path (which decides
+// alone), else by CRC-32, else by cover key. BIOS entries are never taken
+// and each entry is taken at most once.
+std::vector<Resolved> resolveUserItems(const std::vector<UserItem> &items, const std::vector<Entry> &entries);
+// A stable sort by the entries' titles with A-Z folded.
+void sortByTitle(std::vector<Resolved> &rows);
+// The rows whose entry is of the section, in order.
+std::vector<Resolved> filterBySection(const std::vector<Resolved> &rows, Section section);
+
+// The two lists bound to "user.tsv", shared by all running copies: every
+// change re-reads the file, applies itself and writes the file whole by an
+// atomic rename, all under an advisory lock on "user.tsv.lock" so that two
+// copies changing the lists at once lose nothing. Used on one thread.
+class UserStore
+{
+public:
+    std::string path;
+    UserLists lists;
+    int32_t revision = 0;  // raised by open, every change and a refresh that found news
+    int64_t fileTime = -1; // the file's modification time in ns as last seen; -1 none
+    int64_t fileSize = -1; // its size in bytes as last seen; -1 none
+
+    // Binds the store to the file and reads it; a missing file is no error.
+    bool open(const std::string &file);
+    // Takes in the file; a missing file keeps the lists. False when the file
+    // exists but cannot be read (nothing changes then).
+    bool read();
+    // Writes the lists; false when the file could not be replaced.
+    bool write();
+    // Reads the file again when another copy changed it; true when the lists
+    // changed. A vanished file empties the lists.
+    bool refresh();
+    // The change operations: false without a path, when the file cannot be
+    // read (nothing changes) or when it cannot be written (the change stays
+    // in memory until the next read).
+    bool setFavorite(const UserItem &item, bool on);
+    bool recordPlay(const UserItem &item);
+    bool removeRecent(const UserItem &item);
+    bool clearFavorites();
+    bool clearRecents();
+
+private:
+    template <class Change> bool change(Change &&apply);
+    void noteFile();
 };
 
 // One save-state file.

@@ -400,8 +400,8 @@ void LibraryService::trimArtTextures()
     }
 }
 
-// The operations below come with the scan, identification, the state
-// views, the view settings, covers and favourites.
+// The operations below come with the state views, the view settings and
+// covers.
 
 const lib::StateGame *LibraryService::statesFor(const lib::Entry &)
 {
@@ -419,7 +419,5 @@ bool LibraryService::setCoverKey(const std::string &, const std::string &)
 }
 
 void LibraryService::zoomChanged() {}
-
-void LibraryService::noteLaunched(const std::string &) {}
 
 }  // namespace cx

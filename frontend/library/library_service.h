@@ -208,8 +208,27 @@ public:
     bool setCoverKey(const std::string &key, const std::string &pngPath);
     // Schedules a settings save after zooming. Not in this build yet.
     void zoomChanged();
-    // Records a play in the recently played. Not in this build yet.
+
+    // Favourites and recently played (library_service_lists.cpp), on the UI
+    // thread. The queries read the lists in memory and never the file;
+    // every change is written at once, and a failed write is reported on
+    // the status line. BIOS files are never favourites.
+    bool isFavorite(const lib::Entry &entry) const;
+    bool isRecent(const lib::Entry &entry) const;
+    void setFavorite(const lib::Entry &entry, bool on);
+    void removeRecent(const lib::Entry &entry);
+    bool clearRecents();
+    // Records a play of a game the application opened: the library entry of
+    // that path, or, while the library has no entries, the path itself
+    // titled by its stem. Nothing before start or after stop.
     void noteLaunched(const std::string &path);
+    // Resolves the lists against the entries again when the lists or the
+    // entries changed since the last time.
+    void resolveLists();
+    // The resolved favourites (by title) and recents (latest play first);
+    // fetch them again each frame, the rows point into the entry list.
+    const std::vector<lib::Resolved> &favoriteEntries();
+    const std::vector<lib::Resolved> &recentEntries();
 
     // Members in declaration order. UI: used on the UI thread only; fixed:
     // written by start before the workers run, then only read.

@@ -2,6 +2,7 @@
 // when it runs and what it hands the runtime, the output texture, reuse,
 // failures and their texts, and the release of its OpenGL objects.
 #include "tests/frontend/video/shader_render_gl_fixture.h"
+#include "video/shader_decisions.h"
 
 #include <gtest/gtest.h>
 
