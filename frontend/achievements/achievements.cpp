@@ -42,6 +42,28 @@ bool Achievements::hardcoreActive() const
     return placeholderHardcore.load();
 }
 
+bool Achievements::signedIn() const
+{
+    return false;
+}
+
+void Achievements::logout() {}
+
+void Achievements::setEnabled(bool on)
+{
+    enabled = on;
+}
+
+void Achievements::setHardcoreWanted(bool on)
+{
+    hardcoreWanted = on;
+}
+
+void Achievements::setUnofficialWanted(bool on)
+{
+    unofficialWanted = on;
+}
+
 void Achievements::onContentLoaded() {}
 
 void Achievements::onContentClosed() {}

@@ -38,6 +38,20 @@ public:
     // What hardcoreActive answers until the client exists: off unless a
     // test switches hardcore mode on.
     std::atomic<bool> placeholderHardcore{false};
+
+    // The desktop's side of the client: its windows and wanted settings.
+    // Until the client exists nobody is signed in, signing out has nothing
+    // to end, and the setters keep the wanted value only.
+    bool signedIn() const;
+    void logout();
+    void setEnabled(bool on);
+    void setHardcoreWanted(bool on);
+    void setUnofficialWanted(bool on);
+    bool signInWindowOpen = false; // the sign-in window is asked for
+    bool listWindowOpen = false;   // the achievements window is asked for
+    bool enabled = false;          // ra.enabled
+    bool hardcoreWanted = false;   // ra.hardcore
+    bool unofficialWanted = false; // ra.unofficial
 };
 
 }  // namespace cx

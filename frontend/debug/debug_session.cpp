@@ -63,24 +63,42 @@ void DebugSession::syncHalt() {}
 
 void DebugSession::registerPlaceholderTools() {}
 
-DebugTool *DebugSession::findTool(const std::string &)
+DebugTool *DebugSession::findTool(const std::string &id)
 {
+    for (DebugTool &tool : tools)
+        if (tool.id == id)
+            return &tool;
     return nullptr;
 }
 
-void DebugSession::step() {}
+void DebugSession::step()
+{
+    ++stepCalls;
+}
 
-void DebugSession::resume() {}
+void DebugSession::resume()
+{
+    ++resumeCalls;
+}
 
-void DebugSession::breakNow(int) {}
+void DebugSession::breakNow(int)
+{
+    ++breakNowCalls;
+}
 
 void DebugSession::releaseHalt() {}
 
-void DebugSession::detach() {}
+void DebugSession::detach()
+{
+    ++detachCalls;
+}
 
 void DebugSession::fillViews() {}
 
-void DebugSession::rearmBreakpoints() {}
+void DebugSession::rearmBreakpoints()
+{
+    rearmCalls.fetch_add(1);
+}
 
 void DebugSession::armBootHaltOnCore() {}
 

@@ -90,12 +90,14 @@ public:
     bool pending(uint64_t serial) const;
 };
 
-// A registered debugger tool; either operation may be absent.
+// A registered debugger tool; any operation may be absent.
 struct DebugTool {
     std::string id;
-    std::string label;
+    std::string label; // the menu label
     std::function<void()> open;
     std::function<bool()> isOpen;
+    std::function<void()> toggle;
+    bool needsHalt = false; // toggles only while the game is halted
 };
 
 class DebugSession
@@ -126,6 +128,19 @@ public:
     std::atomic<uint64_t> viewSerial{0};
     // Resynchronisations asked for (syncCore calls).
     uint32_t syncCoreCalls = 0;
+    // The tools in registration order.
+    std::vector<DebugTool> tools;
+    // Calls that would reach the core's debugger, counted until it is
+    // built; some come from the thread that runs the core.
+    std::atomic<uint32_t> rearmCalls{0};
+    std::atomic<uint32_t> resumeCalls{0};
+    std::atomic<uint32_t> stepCalls{0};
+    std::atomic<uint32_t> breakNowCalls{0};
+    std::atomic<uint32_t> detachCalls{0};
+
+    // The debugger can be used: the core handed over its table, a game runs
+    // and hardcore mode does not lock it.
+    bool usable() const { return tableAttached && contentLoaded && !hardcore; }
 
     void onCoreIface(const void *table);
     void syncCore();

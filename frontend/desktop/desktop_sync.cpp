@@ -119,24 +119,31 @@ platform::MenuState App::menuState()
         s.discLabels = disc.labels;
     }
     s.recents = settings.recent;
-    // The achievements client is not in this build: no client, nobody
-    // signed in, nothing wanted.
+    // The achievements client is not in this build: no client and nobody
+    // signed in, only the wanted settings.
     s.achAvailable = false;
-    s.achSignedIn = false;
+    s.achSignedIn = achievements.signedIn();
     s.achSigningIn = false;
-    s.achEnabled = false;
-    s.achHardcore = false;
-    s.achUnofficial = false;
+    s.achEnabled = achievements.enabled;
+    s.achHardcore = achievements.hardcoreWanted;
+    s.achUnofficial = achievements.unofficialWanted;
     s.netplayActive = netplay.role.load() != NetOff;
-    const bool debugUsable = debug.tableAttached && debug.contentLoaded && !debug.hardcore;
+    const bool debugUsable = debug.usable();
     s.debugAvailable = debugUsable;
     s.debugHalted = debug.halted;
     s.debugAttached = debug.tableAttached && debug.core.attached();
     s.breakAtBoot = devFlow.breakAtBoot;
     s.reloadOnChange = devFlow.reloadOnChange;
     s.debugLocked = debug.hardcore;
-    // The session keeps no reason text and no tool registry in this build:
-    // the reason stays empty and the tool list empty.
+    // A tool's entry is enabled exactly when ToggleTool would toggle it.
+    for (const DebugTool &tool : debug.tools) {
+        platform::ToolEntry entry;
+        entry.name = tool.label;
+        entry.enabled = debugUsable && tool.toggle && (!tool.needsHalt || debug.halted);
+        entry.open = tool.isOpen && tool.isOpen();
+        s.tools.push_back(entry);
+    }
+    // The session keeps no reason text in this build: it stays empty.
     return s;
 }
 

@@ -190,6 +190,11 @@ void openFolder(const std::string &path)
         fprintf(stderr, "open folder failed: %s\n", SDL_GetError());
 }
 
+bool openUrl(const char *url)
+{
+    return url && *url && g_platformServices->openUrl(url);
+}
+
 void revealFile(const std::string &path)
 {
     if (path.empty())

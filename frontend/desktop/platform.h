@@ -84,6 +84,8 @@ void openFolder(const std::string &path);
 // Shows the file in the file manager, else opens its folder; nothing for an
 // empty path.
 void revealFile(const std::string &path);
+// Opens a web address with the system's handler; false when none took it.
+bool openUrl(const char *url);
 const char *fileManagerName();
 // Applies a menu state: an equal one renders nothing.
 void updateState(const MenuState &state);
@@ -105,6 +107,10 @@ bool retrySoftwareOpenGLWith(const std::string &executable, int argc, const char
 // No OpenGL library is placed beside the executable here, so shutdown always
 // tears down normally: false.
 bool usingBundledSoftwareGL();
+
+// This process is the copy that retrySoftwareOpenGL started: its marker is
+// in the environment, even with an empty value (software_gl.cpp).
+bool softwareGLChild();
 
 // Flushes every output stream and ends the process with code at once,
 // without destructors or library unloading.

@@ -11,6 +11,12 @@ void Netplay::onUiEvent(const CoreEvent &) {}
 
 void Netplay::afterFrame() {}
 
+void Netplay::stop()
+{
+    role.store(NetOff);
+    link.store(0);
+}
+
 bool netplayInit(App &, const CliArgs &args)
 {
     if (args.netplay.empty())

@@ -24,6 +24,9 @@ public:
 
     void onUiEvent(const CoreEvent &event);
     void afterFrame();
+    // Ends the role and the link; with no role able to start in this build
+    // there are no link options to clear yet.
+    void stop();
 
     CoreHost &host;
     std::atomic<int32_t> role{NetOff};

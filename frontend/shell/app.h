@@ -544,7 +544,10 @@ public:
     bool applyTray();
     // A fresh snapshot of what the native menus and the tray show.
     platform::MenuState menuState();
-    void runNativeCommand(platform::Cmd cmd, int32_t arg);
+    // Runs a native command on the application (desktop.cpp); false for an
+    // unknown command or an argument out of range, when nothing ran. A disc
+    // command is complete when it returns.
+    bool runNativeCommand(platform::Cmd cmd, int32_t arg);
 
     // IPS patch window (cheats/).
     void openIpsPatch(const std::string &patchPath, const std::string &basePath);

@@ -16,6 +16,7 @@ struct PlatformMock {
     int windowsCreated = 0;
     int menuRenders = 0;
     int shutdowns = 0;
+    int recentClears = 0;
     std::vector<bool> darkChrome;     // every setDarkChrome value
     std::vector<bool> screenSaver;    // true: enabled, false: disabled
     std::vector<bool> activity;       // every setActivity value
@@ -34,7 +35,7 @@ struct PlatformMock {
         services.setActivity = [](bool running) { mock()->activity.push_back(running); };
         services.shutdown = [] { mock()->shutdowns++; };
         services.noteRecent = [](const std::string &) {};
-        services.clearRecents = [] {};
+        services.clearRecents = [] { mock()->recentClears++; };
         services.revealFile = [](const std::string &path) {
             mock()->reveals.push_back(path);
             return mock()->revealAnswer;

@@ -222,4 +222,36 @@ TEST_F(PlatformRetry, ReportsACopyThatCannotStart)
         << err;
 }
 
+TEST_F(PlatformRetry, TheRelaunchedCopyKnowsItselfByTheMarkerAlone)
+{
+    struct Case {
+        const char *marker;   // null: unset
+        const char *software; // LIBGL_ALWAYS_SOFTWARE; null: unset
+        bool child;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false}, {"1", nullptr, true}, {"", nullptr, true}, {nullptr, "1", false}, {"0", "1", true},
+    };
+    for (const Case &c : cases) {
+        for (size_t i = 0; i < 2; i++) {
+            const char *value = i == 0 ? c.marker : c.software;
+            if (value)
+                setenv(kNames[i], value, 1);
+            else
+                unsetenv(kNames[i]);
+        }
+        EXPECT_EQ(cx::softwareGLChild(), c.child) << (c.marker ? c.marker : "unset");
+    }
+    // What a retry starts is such a copy: its environment holds the marker.
+    unsetenv(kNames[0]);
+    unsetenv(kNames[1]);
+    int code = -7;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Retry(CORVANE_SPAWN_PROBE, {"corvane"}, code));
+    testing::internal::GetCapturedStderr();
+    const Strings lines = ProbeLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("env:CX_SOFTWARE_OPENGL_RETRY=1")), 1);
+    EXPECT_FALSE(cx::softwareGLChild()) << "the parent is not the copy";
+}
+
 }  // namespace

@@ -1,0 +1,415 @@
+// The native command runner at application level with the scripted core
+// (inline, no emulation thread): the counts dispatch checks against, the
+// disc commands and their re-arms, the slot, the window flags and switches,
+// the recent list, the platform calls, the debugger's conditions and the
+// command event routed through the event handler.
+#include "tests/frontend/shell/app_start.h"
+#include "shell/app.h"
+
+#include "desktop/desktop.h"
+#include "desktop/platform_os.h"
+#include "tests/frontend/desktop/platform_mock.h"
+#include "tests/frontend/host/core_host_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NativeCmd = cx::platform::Cmd;
+
+class NativeCommands : public CoreHostTest
+{
+protected:
+    void TearDown() override
+    {
+        cx::g_openLastDir.clear();
+        CoreHostTest::TearDown();
+    }
+
+    void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
+
+    static bool Run(cx::App &app, NativeCmd cmd, int arg = 0)
+    {
+        testing::internal::CaptureStderr();
+        const bool ran = app.runNativeCommand(cmd, arg);
+        testing::internal::GetCapturedStderr();
+        return ran;
+    }
+
+    // A two-disc playlist the scripted core's disc control lists.
+    std::string NativeCmdPlaylist()
+    {
+        scripted::script().discControl = true;
+        cartridge("disc1.cue", "FILE disc1.bin BINARY");
+        cartridge("disc2.cue", "FILE disc2.bin BINARY");
+        return cartridge("Saga.m3u", "disc1.cue\ndisc2.cue\n");
+    }
+
+    // Three tools: one that toggles at any time, one only while halted and
+    // one without a toggle hook; toggles counts each tool's toggles.
+    static void NativeCmdTools(cx::App &app, std::vector<int> &toggles)
+    {
+        toggles.assign(3, 0);
+        const char *const labels[] = {"Memory", "Object list", "Symbols"};
+        for (int i = 0; i < 3; i++) {
+            cx::DebugTool tool;
+            tool.id = labels[i];
+            tool.label = labels[i];
+            if (i < 2)
+                tool.toggle = [&toggles, i] { toggles[(size_t)i]++; };
+            tool.needsHalt = i == 1;
+            tool.isOpen = [&toggles, i] { return toggles[(size_t)i] % 2 == 1; };
+            app.debug.tools.push_back(tool);
+        }
+    }
+};
+
+TEST_F(NativeCommands, UnknownCommandsAndArgumentsOutOfRangeRunNothing)
+{
+    cx::App app;
+    Start(app);
+    struct Case {
+        int32_t cmd;
+        int arg;
+    };
+    // No game: no discs; no recent files; no tools; slots are 0 to 9.
+    const Case cases[] = {{0, 0},   {54, 0},  {-1, 0}, {(int32_t)NativeCmd::SelectDisc, 0},
+                          {(int32_t)NativeCmd::OpenRecent, 0}, {(int32_t)NativeCmd::ToggleTool, 0},
+                          {(int32_t)NativeCmd::SetSlot, 10},   {(int32_t)NativeCmd::SetSlot, -1}};
+    for (const Case &c : cases) {
+        const uint32_t rearms = app.debug.rearmCalls.load();
+        EXPECT_FALSE(Run(app, (NativeCmd)c.cmd, c.arg)) << c.cmd << " " << c.arg;
+        EXPECT_EQ(app.debug.rearmCalls.load(), rearms) << c.cmd;
+        EXPECT_EQ(app.currentSlot, 0) << c.cmd;
+        EXPECT_EQ(scripted::record().discIndex, 0u) << c.cmd;
+    }
+    EXPECT_TRUE(app.notices.empty()) << "refusals say nothing";
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, SetSlotChoosesTheSlotThatSaveAndLoadUse)
+{
+    scripted::script().stateSize = 64;
+    cx::App app;
+    Start(app);
+    OpenQuietly(app, cartridge("Game.j64"));
+    app.runInlineFrames(4);
+    EXPECT_TRUE(Run(app, NativeCmd::SetSlot, 3));
+    EXPECT_EQ(app.currentSlot, 3);
+    EXPECT_FALSE(app.slotExists(3));
+
+    EXPECT_TRUE(Run(app, NativeCmd::SaveState));
+    EXPECT_TRUE(cx::fileExists(app.statePath(3)));
+    EXPECT_FALSE(cx::fileExists(app.statePath(0)));
+    const cx::platform::MenuState state = app.menuState();
+    EXPECT_EQ(state.slot, 3);
+    EXPECT_TRUE(state.slotUsed);
+    EXPECT_EQ(state.usedSlots, 1u << 3);
+
+    app.runInlineFrames(5);
+    ASSERT_EQ(scripted::record().frame, 9u);
+    EXPECT_TRUE(Run(app, NativeCmd::LoadState));
+    EXPECT_EQ(scripted::record().frame, 4u) << "slot 3's frame is back";
+    EXPECT_EQ(app.notices.back().text, "State loaded from Slot 3");
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, TheTrayToggleNeedsDiscControlAndDiscs)
+{
+    cx::App app;
+    Start(app);
+    // A cartridge has no disc control: nothing happens, nothing is re-armed.
+    OpenQuietly(app, cartridge("Game.j64"));
+    uint32_t rearms = app.debug.rearmCalls.load();
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
+    EXPECT_FALSE(scripted::record().trayOpen);
+    EXPECT_FALSE(app.host.discInfo().ejected);
+    EXPECT_EQ(app.debug.rearmCalls.load(), rearms);
+    app.closeContent();
+
+    // A two-disc playlist: the first toggle opens the tray, the second
+    // closes it; each is complete when the command returns.
+    OpenQuietly(app, NativeCmdPlaylist());
+    ASSERT_EQ(app.host.discInfo().count, 2u);
+    rearms = app.debug.rearmCalls.load();
+    const size_t notices = app.notices.size();
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
+    EXPECT_TRUE(scripted::record().trayOpen);
+    EXPECT_TRUE(app.host.discInfo().ejected);
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
+    EXPECT_FALSE(scripted::record().trayOpen);
+    EXPECT_FALSE(app.host.discInfo().ejected);
+    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 4u) << "twice per command";
+    EXPECT_EQ(app.notices.size(), notices) << "the disc commands show no notice of their own";
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, SelectDiscChangesTheDiscBeforeItReturnsAndRearmsTwice)
+{
+    cx::App app;
+    Start(app);
+    OpenQuietly(app, NativeCmdPlaylist());
+    const uint32_t rearms = app.debug.rearmCalls.load();
+    EXPECT_FALSE(Run(app, NativeCmd::SelectDisc, 2)) << "only two discs";
+    EXPECT_EQ(app.debug.rearmCalls.load(), rearms);
+
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
+    EXPECT_TRUE(Run(app, NativeCmd::SelectDisc, 1));
+    EXPECT_EQ(scripted::record().discIndex, 1u);
+    EXPECT_EQ(app.host.discInfo().index, 1u);
+    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 4u);
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
+    EXPECT_EQ(app.host.mountedPath, Path("disc2.cue"));
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, WindowFlagsAreSetAndSwitchesFlip)
+{
+    cx::App app;
+    Start(app);
+    struct Case {
+        NativeCmd cmd;
+        std::function<bool &(cx::App &)> flag;
+        bool flips; // false: the command only sets the flag
+    };
+    const std::vector<Case> cases = {
+        {NativeCmd::ShowAbout, [](cx::App &a) -> bool & { return a.aboutOpen; }, false},
+        {NativeCmd::ShowStateManager, [](cx::App &a) -> bool & { return a.statesWindowOpen; }, false},
+        {NativeCmd::ShowCheats, [](cx::App &a) -> bool & { return a.cheatsOpen; }, false},
+        {NativeCmd::ShowNetplay, [](cx::App &a) -> bool & { return a.netplayOpen; }, false},
+        {NativeCmd::ShowSettings, [](cx::App &a) -> bool & { return a.settingsWindowOpen; }, false},
+        {NativeCmd::AchSignIn, [](cx::App &a) -> bool & { return a.achievements.signInWindowOpen; }, false},
+        {NativeCmd::AchShowList, [](cx::App &a) -> bool & { return a.achievements.listWindowOpen; }, false},
+        {NativeCmd::Quit, [](cx::App &a) -> bool & { return a.quitRequested; }, false},
+        {NativeCmd::ToggleFps, [](cx::App &a) -> bool & { return a.settings.showFps; }, true},
+        {NativeCmd::ToggleMute, [](cx::App &a) -> bool & { return a.settings.mute; }, true},
+        {NativeCmd::ToggleIntegerScale, [](cx::App &a) -> bool & { return a.settings.videoInteger; }, true},
+        {NativeCmd::ToggleSmoothFilter, [](cx::App &a) -> bool & { return a.settings.videoLinear; }, true},
+        {NativeCmd::ToggleVsync, [](cx::App &a) -> bool & { return a.settings.vsync; }, true},
+        {NativeCmd::ToggleHomeLibrary, [](cx::App &a) -> bool & { return a.settings.homeLibrary; }, true},
+        {NativeCmd::ToggleFastForward, [](cx::App &a) -> bool & { return a.fastForward; }, true},
+        {NativeCmd::ToggleKeypadOverlay, [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }, true},
+        {NativeCmd::ToggleControlsOverlay, [](cx::App &a) -> bool & { return a.input.overlayState.shown; }, true},
+        {NativeCmd::AchToggleEnabled, [](cx::App &a) -> bool & { return a.achievements.enabled; }, true},
+        {NativeCmd::AchToggleHardcore, [](cx::App &a) -> bool & { return a.achievements.hardcoreWanted; }, true},
+        {NativeCmd::AchToggleUnofficial, [](cx::App &a) -> bool & { return a.achievements.unofficialWanted; },
+         true},
+    };
+    for (const Case &c : cases) {
+        const bool before = c.flag(app);
+        if (!c.flips)
+            c.flag(app) = false;
+        EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
+        EXPECT_EQ(c.flag(app), c.flips ? !before : true) << (int)c.cmd;
+        EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
+        EXPECT_EQ(c.flag(app), c.flips ? before : true) << (int)c.cmd;
+    }
+    // The vsync switch is applied at once: the swap interval follows it.
+    for (int i = 0; i < 2; i++) {
+        EXPECT_TRUE(Run(app, NativeCmd::ToggleVsync));
+        EXPECT_EQ(app.vsyncActive, app.settings.vsync);
+    }
+    EXPECT_FALSE(cx::fileExists(app.paths.configFile)) << "the runner never writes the settings file";
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, TheShaderSwitchRearmsTheChain)
+{
+    cx::App app;
+    Start(app);
+    cx::ShaderChain &chain = app.video.chain;
+    ASSERT_FALSE(chain.libraryLoaded());
+    chain.enabled = false;
+    chain.presetFailed = true;
+    chain.rebuildChain = false;
+    chain.runtimeNoticeShown = true;
+    chain.probed = true;
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleShader));
+    EXPECT_TRUE(chain.enabled);
+    EXPECT_FALSE(chain.presetFailed);
+    EXPECT_TRUE(chain.rebuildChain);
+    EXPECT_FALSE(chain.runtimeNoticeShown);
+    EXPECT_FALSE(chain.probed) << "a missing runtime is looked for again";
+    EXPECT_TRUE(Run(app, NativeCmd::ToggleShader));
+    EXPECT_FALSE(chain.enabled);
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, NetplayDisconnectEndsTheRole)
+{
+    cx::App app;
+    Start(app);
+    app.netplay.role = cx::NetHost;
+    EXPECT_TRUE(app.menuState().netplayActive);
+    EXPECT_TRUE(Run(app, NativeCmd::NetplayDisconnect));
+    EXPECT_EQ(app.netplay.role.load(), cx::NetOff);
+    EXPECT_FALSE(app.menuState().netplayActive);
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, OpenRecentOpensTheChosenEntryOfTheListAsItWas)
+{
+    cx::App app;
+    Start(app);
+    const std::string a = cartridge("A.j64"), b = cartridge("B.j64"), c = cartridge("C.j64");
+    app.settings.recent = {a, b, c};
+    EXPECT_FALSE(Run(app, NativeCmd::OpenRecent, 3));
+    // The last entry moves to the front while it opens.
+    EXPECT_TRUE(Run(app, NativeCmd::OpenRecent, 2));
+    EXPECT_TRUE(app.host.isLoaded());
+    EXPECT_EQ(app.host.loadedPath(), c);
+    ASSERT_FALSE(app.settings.recent.empty());
+    EXPECT_EQ(app.settings.recent.front(), c);
+    EXPECT_EQ(app.settings.recent.size(), 3u);
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, RecentsFoldersAndAddressesGoThroughThePlatformLayer)
+{
+    PlatformMock mock;
+    cx::App app;
+    Start(app);
+    app.settings.recent = {Path("a.j64"), Path("b.j64")};
+    EXPECT_TRUE(Run(app, NativeCmd::ClearRecents));
+    EXPECT_TRUE(app.settings.recent.empty());
+    EXPECT_EQ(mock.recentClears, 1);
+    EXPECT_FALSE(Run(app, NativeCmd::OpenRecent, 0)) << "nothing left to open";
+
+    EXPECT_TRUE(Run(app, NativeCmd::ShowDataFolder));
+    EXPECT_TRUE(Run(app, NativeCmd::OpenWebsite));
+    EXPECT_TRUE(Run(app, NativeCmd::ReportIssue));
+    EXPECT_EQ(mock.urls, (std::vector<std::string>{cx::platform::os::folderUrl(app.paths.dataDir),
+                                                   cx::platform::kWebsiteUrl, cx::platform::kIssueTrackerUrl}));
+
+    // Nothing loaded: nothing to reveal; a game: its file.
+    EXPECT_TRUE(Run(app, NativeCmd::RevealGame));
+    EXPECT_TRUE(mock.reveals.empty());
+    const std::string game = cartridge("Game.j64");
+    OpenQuietly(app, game);
+    mock.revealAnswer = true;
+    EXPECT_TRUE(Run(app, NativeCmd::RevealGame));
+    EXPECT_EQ(mock.reveals, (std::vector<std::string>{game}));
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, DebuggerCommandsFollowTheDebuggerConditions)
+{
+    cx::App app;
+    Start(app);
+    cx::DebugSession &debug = app.debug;
+    struct Case {
+        const char *name;
+        bool table, game, hardcore, halted;
+        uint32_t resumes, breaks, steps; // after BreakContinue and Step
+        bool breakAtBootFlips;
+    };
+    const Case cases[] = {
+        {"no table", false, true, false, false, 0, 0, 0, true},
+        {"no game", true, false, false, false, 0, 0, 0, true},
+        {"hardcore", true, true, true, false, 0, 0, 0, false},
+        {"usable", true, true, false, false, 0, 1, 0, true},
+        {"halted", true, true, false, true, 1, 0, 1, true},
+    };
+    for (const Case &c : cases) {
+        debug.tableAttached = c.table;
+        debug.contentLoaded = c.game;
+        debug.hardcore = c.hardcore;
+        debug.halted = c.halted;
+        const uint32_t resumes = debug.resumeCalls, breaks = debug.breakNowCalls, steps = debug.stepCalls;
+        const bool breakAtBoot = app.devFlow.breakAtBoot;
+        const bool reloadOnChange = app.devFlow.reloadOnChange;
+        EXPECT_TRUE(Run(app, NativeCmd::DebugBreakContinue)) << c.name;
+        EXPECT_TRUE(Run(app, NativeCmd::DebugStep)) << c.name;
+        EXPECT_TRUE(Run(app, NativeCmd::DebugDetach)) << c.name;
+        EXPECT_TRUE(Run(app, NativeCmd::DebugToggleBreakAtBoot)) << c.name;
+        EXPECT_TRUE(Run(app, NativeCmd::DebugToggleReloadOnChange)) << c.name;
+        EXPECT_EQ(debug.resumeCalls - resumes, c.resumes) << c.name;
+        EXPECT_EQ(debug.breakNowCalls - breaks, c.breaks) << c.name;
+        EXPECT_EQ(debug.stepCalls - steps, c.steps) << c.name;
+        EXPECT_EQ(debug.detachCalls.load(), 0u) << c.name << ": the core's wrapper is never attached here";
+        EXPECT_EQ(app.devFlow.breakAtBoot, c.breakAtBootFlips ? !breakAtBoot : breakAtBoot) << c.name;
+        EXPECT_EQ(app.devFlow.reloadOnChange, !reloadOnChange) << c.name << ": no condition";
+    }
+    debug.halted = false;
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, ToolsToggleUnderTheirConditionsAsTheMenuStateShows)
+{
+    cx::App app;
+    Start(app);
+    std::vector<int> toggles;
+    NativeCmdTools(app, toggles);
+    cx::DebugSession &debug = app.debug;
+    struct Case {
+        const char *name;
+        bool usable, halted;
+        std::vector<int> toggled; // per tool after one ToggleTool each
+        std::vector<bool> enabled; // the menu state's entries
+    };
+    const Case cases[] = {
+        {"unusable", false, false, {0, 0, 0}, {false, false, false}},
+        {"running", true, false, {1, 0, 0}, {true, false, false}},
+        {"halted", true, true, {1, 1, 0}, {true, true, false}},
+    };
+    for (const Case &c : cases) {
+        debug.tableAttached = c.usable;
+        debug.contentLoaded = c.usable;
+        debug.hardcore = false;
+        debug.halted = c.halted;
+        toggles.assign(3, 0);
+        const cx::platform::MenuState state = app.menuState();
+        ASSERT_EQ(state.tools.size(), 3u) << c.name;
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(state.tools[(size_t)i].name, debug.tools[(size_t)i].label) << c.name;
+            EXPECT_EQ(state.tools[(size_t)i].enabled, c.enabled[(size_t)i]) << c.name << " " << i;
+            EXPECT_FALSE(state.tools[(size_t)i].open) << c.name << " " << i;
+            EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, i)) << c.name << " " << i;
+        }
+        EXPECT_EQ(toggles, c.toggled) << c.name;
+    }
+    EXPECT_TRUE(app.menuState().tools[0].open) << "the is-open hook is asked";
+    EXPECT_FALSE(Run(app, NativeCmd::ToggleTool, 3));
+    debug.halted = false;
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, ShowWindowWithoutAWindowDoesNothing)
+{
+    cx::App app;
+    Start(app);
+    ASSERT_EQ(app.window, nullptr);
+    EXPECT_TRUE(Run(app, NativeCmd::ShowWindow));
+    EXPECT_EQ(app.window, nullptr);
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, ACommandEventRoutedThroughTheHandlerSetsTheSlot)
+{
+    cx::App app;
+    Start(app);
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    cx::platform::postCommand(NativeCmd::SetSlot, 7);
+    SDL_Event event;
+    bool seen = false;
+    testing::internal::CaptureStderr();
+    while (SDL_PollEvent(&event)) {
+        NativeCmd cmd = NativeCmd::None;
+        int arg = 0;
+        if (cx::platform::decodeCommandEvent(event, cmd, arg))
+            seen = true;
+        app.handleEvent(event, true);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(app.currentSlot, 7);
+    app.shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The native command runner while the emulation thread owns the core: the
+// disc commands run there and are complete when the command returns, a
+// command whose give-up already holds is dropped and never runs later, and a
+// command from the emulation thread itself runs at once.
+#include "tests/frontend/shell/app_start.h"
+#include "shell/app.h"
+
+#include "desktop/desktop.h"
+#include "tests/frontend/host/core_host_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using NativeThreadCmd = cx::platform::Cmd;
+
+class NativeCommandsThreads : public CoreHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        unsetenv("CX_TEST_EMU_START_FAIL");
+        unsetenv("CX_TEST_SLOW_CALL_MS");
+        scripted::script().discControl = true;
+    }
+
+    void TearDown() override
+    {
+        cx::g_openLastDir.clear();
+        CoreHostTest::TearDown();
+    }
+
+    std::string NativeThreadPlaylist()
+    {
+        cartridge("disc1.cue", "FILE disc1.bin BINARY");
+        cartridge("disc2.cue", "FILE disc2.bin BINARY");
+        return cartridge("Saga.m3u", "disc1.cue\ndisc2.cue\n");
+    }
+
+    // The discs as the interface sees them after the newest publication.
+    static cx::CoreHost::DiscInfo NativeThreadDiscs(cx::App &app)
+    {
+        app.host.pinSnapshot();
+        return app.host.discInfo();
+    }
+};
+
+TEST_F(NativeCommandsThreads, TheTrayAndDiscCommandsRunOnTheThread)
+{
+    cx::App app;
+    StartHeadlessAppThread(app, Path("data"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.openContent(NativeThreadPlaylist()));
+    ASSERT_FALSE(app.host.onOwner());
+    ASSERT_EQ(NativeThreadDiscs(app).count, 2u);
+
+    const uint32_t rearms = app.debug.rearmCalls.load();
+    EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::ToggleDiscTray, 0));
+    EXPECT_TRUE(NativeThreadDiscs(app).ejected) << "open when the command returns";
+    EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::SelectDisc, 1));
+    EXPECT_EQ(NativeThreadDiscs(app).index, 1u);
+    EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::ToggleDiscTray, 0));
+    const cx::CoreHost::DiscInfo info = NativeThreadDiscs(app);
+    EXPECT_FALSE(info.ejected);
+    EXPECT_EQ(info.index, 1u);
+    EXPECT_EQ(app.host.pinned.mountedPath, Path("disc2.cue"));
+    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 6u) << "on the thread and here, per command";
+
+    // The open tray toggles back the other way even before a frame
+    // published it: the state is read where it changes.
+    EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::ToggleDiscTray, 0));
+    EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::ToggleDiscTray, 0));
+    EXPECT_FALSE(NativeThreadDiscs(app).ejected);
+    testing::internal::GetCapturedStderr();
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+TEST_F(NativeCommandsThreads, ACommandGivenUpBeforeTheThreadTookItNeverRuns)
+{
+    cx::App app;
+    StartHeadlessAppThread(app, Path("data"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.openContent(NativeThreadPlaylist()));
+    // The core halted again after the halt the debugger knows of: the
+    // give-up holds before the thread can claim the command.
+    app.debug.halted = true;
+    app.debug.core.noteHalt(0, 0x802000, 1);
+    const uint32_t rearms = app.debug.rearmCalls.load();
+    const size_t notices = app.notices.size();
+    EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::SelectDisc, 1));
+    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 1u) << "only the caller's re-arm";
+    EXPECT_EQ(app.notices.size(), notices) << "a dropped command is silent";
+    app.debug.core.noteResume();
+    app.debug.halted = false;
+    // Whatever runs on the thread from now on, the dropped change is not
+    // among it.
+    app.emu.submit([] {});
+    app.emu.submit([] {});
+    EXPECT_EQ(NativeThreadDiscs(app).index, 0u);
+    testing::internal::GetCapturedStderr();
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+TEST_F(NativeCommandsThreads, ACommandFromTheEmulationThreadRunsAtOnce)
+{
+    cx::App app;
+    StartHeadlessAppThread(app, Path("data"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.openContent(NativeThreadPlaylist()));
+    bool ran = false;
+    std::thread::id where;
+    app.emu.submit([&] {
+        ran = app.runNativeCommand(NativeThreadCmd::SelectDisc, 1);
+        where = std::this_thread::get_id();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_NE(where, std::this_thread::get_id());
+    EXPECT_EQ(NativeThreadDiscs(app).index, 1u);
+    testing::internal::GetCapturedStderr();
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+}  // namespace

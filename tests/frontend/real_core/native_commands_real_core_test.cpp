@@ -1,0 +1,111 @@
+// The native tray command with the real core: a two-session disc image boots
+// through the core's own CD service with an empty system folder, and
+// ToggleDiscTray opens and closes the tray through the core's disc control,
+// inline and with the emulation thread; the tray is in its new state when
+// the command returns.
+#include "desktop/desktop.h"
+#include "shell/app.h"
+
+#include "tests/support/disc_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class NativeCommandsRealCore : public TempDirTest, public testing::WithParamInterface<bool>
+{
+protected:
+    void TearDown() override
+    {
+        cx::CoreHost &host = cx::CoreHost::instance();
+        host.stopSession();
+        host.setOwner(std::thread::id());
+        host.overrides.clear();
+        host.uiOverrides.clear();
+        host.lockPolicy = nullptr;
+        host.locks.clear();
+        host.audioSink = nullptr;
+        host.inputPoll = nullptr;
+        host.inputState = nullptr;
+        host.audioStatus = nullptr;
+        host.valueListener = nullptr;
+        host.debugIfaceListener = nullptr;
+        host.poster = nullptr;
+        cx::g_openLastDir.clear();
+        TempDirTest::TearDown();
+    }
+
+    // The tray as the interface sees it: the newest publication when the
+    // thread owns the core.
+    static bool NativeRealTrayOpen(cx::App &app)
+    {
+        app.host.pinSnapshot();
+        return app.host.discInfo().ejected;
+    }
+};
+
+}  // namespace
+
+TEST_P(NativeCommandsRealCore, TheTrayToggleGoesThroughTheCoresDiscControl)
+{
+    const bool threaded = GetParam();
+    using namespace disc_fixture;
+    const std::vector<Track> tracks = {MakeTrack(0, 1, 100, 0, 11), BootTrack(20, 0, 0x5000, {0x60, 0xFE}),
+                                       MakeTrack(0, 2, 60, 0, 13)};
+    const std::string cue = WriteCueSingle(dir, "twosession", tracks);
+    std::filesystem::create_directories(Path("data/system"));
+
+    cx::App app;
+    cx::CliArgs args;
+    args.headless = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.initSdl(args));
+    std::string error;
+    ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
+    app.loadConfig();
+    app.wireHost();
+    app.host.probeOptions();
+    if (threaded) {
+        app.emu.realTimePriority = false;
+        app.startEmuThread();
+    }
+    const bool opened = app.openContent(cue);
+    app.runHeadlessFrames(30);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app.emu.active(), threaded) << err;
+    ASSERT_TRUE(opened) << err;
+    app.host.pinSnapshot();
+    const cx::CoreHost::DiscInfo info = app.host.discInfo();
+    ASSERT_TRUE(info.active) << err;
+    ASSERT_EQ(info.count, 1u);
+    ASSERT_FALSE(info.ejected);
+
+    const uint32_t rearms = app.debug.rearmCalls.load();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app.runNativeCommand(cx::platform::Cmd::ToggleDiscTray, 0));
+    const bool openAfterFirst = NativeRealTrayOpen(app);
+    EXPECT_TRUE(app.runNativeCommand(cx::platform::Cmd::ToggleDiscTray, 0));
+    const bool openAfterSecond = NativeRealTrayOpen(app);
+    app.runHeadlessFrames(10);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_FALSE(openAfterSecond);
+    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 4u);
+    app.host.pinSnapshot();
+    EXPECT_EQ(app.host.discInfo().count, 1u);
+    EXPECT_FALSE(app.host.discInfo().ejected);
+    if (threaded)
+        app.stopEmuThread();
+    app.shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NativeCommandsRealCore, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "EmulationThread" : "Inline");
+                         });
