@@ -5,6 +5,7 @@
 // (Xvfb) so that no other test's window takes the keys. Needs Xvfb and
 // xdotool; skips without either.
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/private_display.h"
@@ -16,6 +17,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -46,6 +48,19 @@ std::vector<std::string> inputE2eLines(const std::string &path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The pixels that differ between two screenshots of one size (all of them
+// when the sizes differ).
+size_t inputE2eDiffering(const Screenshot &a, const Screenshot &b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return (size_t)a.width * a.height + 1;
+    size_t n = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x)
+            n += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
+    return n;
 }
 
 class CorvaneInputE2e : public TempDirTest
@@ -132,7 +147,7 @@ protected:
     // A windowed run of the real program on jag_ball.j64 that ends with a
     // screenshot once the first start's notices (at most 4 s) have gone; with keys, they are held from the moment the window has
     // the focus until the program has ended.
-    std::string ShootJagBall(const std::string &name, const std::vector<std::string> &keys)
+    bool ShootJagBall(const std::string &name, const std::vector<std::string> &keys, Screenshot &picture)
     {
         const std::string shot = Path(name + ".png");
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
@@ -157,7 +172,7 @@ protected:
         run.waitForErr("(no such line)", 1);
         for (const std::string &k : keys)
             Xdo({"keyup", k});
-        return ReadFile(shot);
+        return ReadScreenshot(shot, picture);
     }
 
     std::string xdotool;
@@ -179,12 +194,16 @@ TEST_F(CorvaneInputE2e, KeysReachTheCoreInline)
 TEST_F(CorvaneInputE2e, JagBallMovesOnlyWhenItsPadIsHeld)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    const std::string still = ShootJagBall("still", {});
-    const std::string stillAgain = ShootJagBall("still-again", {});
-    const std::string moved = ShootJagBall("moved", {"Up", "x"});
-    ASSERT_FALSE(still.empty()) << ReadFile(Path("still-err.txt"));
-    // Without keys the ball stands still: the pictures agree.
-    EXPECT_EQ(still, stillAgain);
-    ASSERT_FALSE(moved.empty()) << ReadFile(Path("moved-err.txt"));
-    EXPECT_NE(still, moved) << "the held keys did not move the ball";
+    Screenshot still, stillAgain, moved;
+    ASSERT_TRUE(ShootJagBall("still", {}, still)) << ReadFile(Path("still-err.txt"));
+    ASSERT_TRUE(ShootJagBall("still-again", {}, stillAgain)) << ReadFile(Path("still-again-err.txt"));
+    ASSERT_TRUE(ShootJagBall("moved", {"Up", "x"}, moved)) << ReadFile(Path("moved-err.txt"));
+    // jag_ball's picture alternates between two frames a few pixels apart,
+    // so which frame a shot catches depends on timing: without keys the
+    // pictures agree but for those few pixels; held keys move the ball.
+    const size_t idle = inputE2eDiffering(still, stillAgain);
+    const size_t held = inputE2eDiffering(still, moved);
+    EXPECT_LT(idle, 5000u) << "without keys the pictures differ in " << idle << " pixels";
+    EXPECT_GT(held, std::max<size_t>(20000, 4 * idle))
+        << "the held keys did not move the ball (" << held << " pixels differ)";
 }
