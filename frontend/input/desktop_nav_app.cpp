@@ -4,7 +4,7 @@
 #include "input/input.h"
 #include "input/pad_profile.h"
 #include "input/tv_more_settings.h"
-#include "library/library_lists.h"
+#include "library/library_tabs.h"
 #include "shell/app.h"
 #include "tv/tv.h"
 

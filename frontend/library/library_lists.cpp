@@ -18,11 +18,6 @@ int clampShowAs(int value, int fallback)
     return value >= 0 && value <= 3 ? value : fallback;
 }
 
-int effectiveTab(int tab, int, int)
-{
-    return tab;
-}
-
 // The file work of the store comes with the favourites: until then the store
 // only remembers which file it stands for.
 bool UserStore::open(const std::string &file)

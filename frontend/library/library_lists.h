@@ -19,10 +19,6 @@ float clampTileScale(float scale);
 // A valid show-as value of the favourites or recents: the value when it is
 // 0..3, else the fallback.
 int clampShowAs(int value, int fallback);
-// The library tab actually shown for the stored tab and the favourites' and
-// recents' show-as values. The library window's tabs are not in this build
-// yet: every stored tab shows as it is.
-int effectiveTab(int tab, int favoritesShow, int recentsShow);
 
 // One item of the favourites or the recently played.
 struct UserItem {
