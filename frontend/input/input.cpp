@@ -350,27 +350,6 @@ void InputManager::addAgentControls(ControlSet controls)
         coreInput.addControls(0, controls);
 }
 
-bool deskPadHandleEvent(App &, const SDL_Event &, uint64_t)
-{
-    return false;
-}
-
-void deskPadBeforeNewFrame(App &) {}
-
-void deskPadFrame(App &, uint64_t) {}
-
-void tvMoreSettingsFrame(App &, uint64_t) {}
-
-bool deskPadActive(App &)
-{
-    return false;
-}
-
-bool tvMoreSettingsHandleEvent(App &, const SDL_Event &, uint64_t)
-{
-    return false;
-}
-
 std::string controlsOverlayText(App &)
 {
     return {};

@@ -315,24 +315,11 @@ private:
     void recordBaselines();
 };
 
-// Gamepad navigation of desktop windows.
-class DesktopPad
-{
-public:
-    bool active = false;
-};
-
-bool deskPadHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
-void deskPadBeforeNewFrame(App &app);
-bool deskPadActive(App &app);
-bool tvMoreSettingsHandleEvent(App &app, const SDL_Event &event, uint64_t ticks);
-// The desktop gamepad navigation's and the TV settings window's per-frame
-// steps, run by the TV half of the input step.
-void deskPadFrame(App &app, uint64_t nowMs);
-void tvMoreSettingsFrame(App &app, uint64_t nowMs);
 // The controls cheat sheet as plain text; empty while no bindings exist.
 std::string controlsOverlayText(App &app);
 
 }  // namespace cx
 
+#include "input/desktop_nav_app.h"
 #include "input/devices_ui.h"
+#include "input/tv_more_settings.h"

@@ -744,6 +744,10 @@ public:
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;
     std::string settingsRequestedPage;
+    // The Settings window was opened from TV mode (tv_more_settings).
+    bool settingsFromTv = false;
+    // The one-time hint on entering TV mode with the pad was given this run.
+    bool tvHintGiven = false;
     // The other desktop windows: open while set; their close boxes clear them.
     bool statesWindowOpen = false;  // "Save states"
     bool aboutOpen = false;         // "About Corvane"

@@ -2,6 +2,9 @@
 
 #include "shell/app.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace cx {
 namespace tv {
 
@@ -39,12 +42,60 @@ std::string settingKey(TvSetting setting)
     }
 }
 
+std::string firstUseHint(const std::string &first, const std::string &second, bool mac)
+{
+    std::vector<std::string> ways;
+    if (!first.empty())
+        ways.push_back(first);
+    if (!second.empty())
+        ways.push_back(second);
+    if (ways.size() < 2)
+        ways.push_back(mac ? "Cmd+Shift+T" : "Ctrl+Shift+T");
+    std::string text = "Press ";
+    for (size_t i = 0; i < ways.size(); i++) {
+        if (i)
+            text += " or ";
+        text += ways[i];
+    }
+    return text + " for TV mode";
+}
+
+float bodyFontScale(float base, float height)
+{
+    if (!(base > 0.0f))
+        return 1.0f;
+    const float target = height > 0.0f ? height / 1080.0f * 30.0f : 30.0f;
+    return std::max(1.0f, target / base);
+}
+
 bool AppHost::netplayActive() const
 {
     return app.netplay.role.load() != 0;
 }
 
-void AppHost::noteInput(const SDL_Event &) {}
+void AppHost::noteInput(const SDL_Event &event)
+{
+    // How far an axis must move before it counts as the pad being used: a
+    // resting stick's drift must not make it the pad whose buttons are shown.
+    constexpr int32_t kUseTravel = 16000;
+    switch (event.type) {
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+        app.input.lastPadId = event.gbutton.which;
+        lastInputPad = true;
+        break;
+    case SDL_EVENT_GAMEPAD_AXIS_MOTION:
+        if (event.gaxis.value > kUseTravel || event.gaxis.value < -kUseTravel) {
+            app.input.lastPadId = event.gaxis.which;
+            lastInputPad = true;
+        }
+        break;
+    case SDL_EVENT_KEY_DOWN:
+        lastInputPad = false;
+        break;
+    default:
+        break;
+    }
+}
 
 bool Shell::ownsInput() const
 {
@@ -125,7 +176,5 @@ bool TvMode::toggle()
 }
 
 }  // namespace tv
-
-void tvMoreSettingsOpen(App &) {}
 
 }  // namespace cx

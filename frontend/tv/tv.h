@@ -34,6 +34,17 @@ bool settingFromKey(const std::string &text, TvSetting &setting);
 // "off", "manual" or "auto".
 std::string settingKey(TvSetting setting);
 
+// The one-time hint that tells a gamepad user how to enter TV mode: the
+// texts that are not empty, first before second, joined with " or ", with
+// the platform shortcut (Ctrl+Shift+T, Cmd+Shift+T on a Mac) added when
+// fewer than two are given: "Press F4 or Ctrl+Shift+T for TV mode".
+std::string firstUseHint(const std::string &first, const std::string &second, bool mac);
+// How much TV body text is enlarged over a base font size for a window
+// height: the larger of 1 and (height / 1080 x 30) / base, with a target of
+// 30 for a height that is not positive; 1 for a base that is not positive.
+// It never shrinks text.
+float bodyFontScale(float base, float height);
+
 // How TV mode reaches the application.
 class Host
 {
@@ -49,7 +60,9 @@ class AppHost : public Host
 public:
     explicit AppHost(App &app) : app(app) {}
     bool netplayActive() const override;
-    // Tracks whether the last input came from a gamepad.
+    // Tracks whether the last input came from a gamepad: a button press or
+    // an axis beyond 16000 either way sets the flag and makes that pad the
+    // input manager's lastPadId; a key press clears the flag.
     void noteInput(const SDL_Event &event);
 
     App &app;
@@ -105,8 +118,5 @@ public:
 };
 
 }  // namespace tv
-
-// Opens the desktop Settings window over TV mode.
-void tvMoreSettingsOpen(App &app);
 
 }  // namespace cx
