@@ -303,6 +303,54 @@ TEST_F(SettingsResetApp, TheInputTabResetsDevicesButNoBinding)
         EXPECT_FALSE(saved.has(gone)) << gone;
 }
 
+TEST_F(SettingsResetApp, TheAudioStorageAndDiscordTabsResetTheirOwnKeys)
+{
+    const struct {
+        cx::AppGroup group;
+        const char *notice;
+        std::vector<const char *> gone;
+    } cases[] = {
+        {cx::AppGroup::Audio, "Audio settings reset to their defaults.", {}},
+        {cx::AppGroup::Storage, "Storage settings reset to their defaults.", {}},
+        {cx::AppGroup::Discord, "Discord settings reset to their defaults.",
+         {"discord.enabled", "discord.art", "discord.buttons"}},
+    };
+    Start("audio.volume=0.25\naudio.mute=1\naudio.target_ms=90\nsaves.autosave=0\ndiscord.enabled=0\n"
+          "discord.art=0\ndiscord.buttons=0\ndiscord.app_id=42\nvideo.integer=1\n");
+    for (const auto &c : cases) {
+        cx::resetAppGroup(app(), c.group);
+        EXPECT_EQ(LastNotice(), c.notice);
+        const cx::Config saved = Saved();
+        for (const char *key : c.gone)
+            EXPECT_FALSE(saved.has(key)) << key;
+        EXPECT_EQ(saved.get("discord.app_id"), "42");
+        EXPECT_EQ(saved.get("video.integer"), "1");
+    }
+    // Re-read at their defaults and written back by the closing save.
+    EXPECT_EQ(app().settings.volume, 1.0f);
+    EXPECT_FALSE(app().settings.mute);
+    EXPECT_EQ(app().settings.audioTargetMs, 64.0f);
+    EXPECT_TRUE(app().settings.autosave);
+    EXPECT_EQ(Saved().get("audio.volume"), "1");
+    EXPECT_EQ(Saved().get("audio.mute"), "0");
+    EXPECT_EQ(Saved().get("saves.autosave"), "1");
+}
+
+TEST_F(SettingsResetApp, ADisabledCategoryButtonStillShowsItsTooltip)
+{
+    Start("");
+    ImGuiHarness ui;
+    auto draw = [&] { cx::drawCoreGroupReset(app(), "net", true); };
+    Frame(ui, draw);
+    const ImGuiHarness::Item *button = ui.find("Reset group");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->disabled());
+    ui.mouseMove(button->rect.GetCenter().x, button->rect.GetCenter().y);
+    for (int i = 0; i < 40; ++i)
+        Frame(ui, draw);
+    EXPECT_TRUE(ImGuiHarness::windowShown("##Tooltip_00"));
+}
+
 TEST_F(SettingsResetApp, ACategoryResetKeepsTheOverriddenOptionAndCountsIt)
 {
     Start("opt.scripted_a=on\nopt.scripted_b=on\nopt.scripted_n=on\n");
