@@ -143,6 +143,10 @@ public:
     void stop();
     // Writes the library settings (folders renumbered from 0) and saves.
     void saveSettings();
+    // The display settings back to their defaults (art download and hide on
+    // launch on, tile size 1.0, the Cartridges tab, Favorites and Recently
+    // played shown as 3), then saveSettings; the folders stay.
+    void resetDisplaySettings();
     // The status line; any thread.
     void setStatus(const std::string &text);
     std::string status() const;

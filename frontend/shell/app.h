@@ -754,6 +754,10 @@ public:
     bool cheatsOpen = false;
     bool netplayOpen = false;
     bool showThemeEditor = false;
+    // The one-time shader notice and TV-mode hint were already considered
+    // in this run; a settings reset clears them so they are considered again.
+    bool shaderHintChecked = false;
+    bool tvHintChecked = false;
 
     // The menu bar and full screen (UI thread).
     bool menuPinned = true;         // the menu bar is shown

@@ -1,0 +1,257 @@
+#include "desktop/settings_reset.h"
+
+#include "host/config.h"
+#include "host/core_host.h"
+#include "host/core_options.h"
+
+#include <cctype>
+
+namespace cx {
+
+const KeyClassRow kExact[kExactRows] = {
+    {"video.integer", KeyClass::Video},
+    {"video.linear", KeyClass::Video},
+    {"video.stretch", KeyClass::Video},
+    {"video.aspect", KeyClass::Video},
+    {"video.vsync", KeyClass::Video},
+    {"video.pacing", KeyClass::Video},
+    {"shader.enabled", KeyClass::Shader},
+    {"shader.preset", KeyClass::Shader},
+    {"shader.chosen", KeyClass::Shader},
+    {"shader.hint_shown", KeyClass::Shader},
+    {"audio.volume", KeyClass::Audio},
+    {"audio.mute", KeyClass::Audio},
+    {"audio.target_ms", KeyClass::Audio},
+    {"input.stick_dpad", KeyClass::ControllerMappings},
+    {"input.kb.port", KeyClass::ControllerMappings},
+    {"saves.autosave", KeyClass::Storage},
+    {"ui.show_fps", KeyClass::Interface},
+    {"ui.theme", KeyClass::Interface},
+    {"ui.controls.autoshow", KeyClass::Interface},
+    {"ui.home_library", KeyClass::Interface},
+    {"saves.resume", KeyClass::Interface},
+    {"ui.tray", KeyClass::Interface},
+    {"ui.keep_awake", KeyClass::Interface},
+    {"ui.tv_mode", KeyClass::Interface},
+    {"ui.tv_auto_fullscreen", KeyClass::Interface},
+    {"ui.tv_auto_controller", KeyClass::Interface},
+    {"ui.tv_manual_on", KeyClass::Interface},
+    {"ui.tv_hint_shown", KeyClass::Interface},
+    {"ui.fullscreen_autohide_menu", KeyClass::Interface},
+    {"ui.viewports", KeyClass::Interface},
+    {"ui.menubar_in_window", KeyClass::Interface},
+    {"updates.windows.background", KeyClass::Interface},
+    {"ui.emu_thread", KeyClass::Interface},
+    {"library.art", KeyClass::Interface},
+    {"library.hide_on_launch", KeyClass::Interface},
+    {"library.size", KeyClass::Interface},
+    {"library.section", KeyClass::Interface},
+    {"library.favorites.show", KeyClass::Interface},
+    {"library.recents.show", KeyClass::Interface},
+    {"discord.enabled", KeyClass::Discord},
+    {"discord.art", KeyClass::Discord},
+    {"discord.buttons", KeyClass::Discord},
+};
+
+namespace {
+
+bool resetKeyBegins(const std::string &text, const char *prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+std::string resetLowered(const std::string &text)
+{
+    std::string out = text;
+    for (char &c : out)
+        c = (char)std::tolower((unsigned char)c);
+    return out;
+}
+
+}  // namespace
+
+KeyClass classifyKey(const std::string &key)
+{
+    if (key.empty())
+        return KeyClass::Other;
+    if (resetKeyBegins(key, "opt."))
+        return KeyClass::CoreOption;
+    for (const KeyClassRow &row : kExact)
+        if (key == row.key)
+            return row.keyClass;
+
+    static const char kGame[] = "input.game.";
+    constexpr size_t kGameLength = sizeof(kGame) - 1;
+    if (resetKeyBegins(key, kGame)) {
+        // The game id runs to the next dot; what follows it decides.
+        const size_t dot = key.find('.', kGameLength);
+        if (dot == std::string::npos)
+            return KeyClass::Other;
+        const std::string rest = key.substr(dot + 1);
+        if (rest.empty())
+            return KeyClass::Other;
+        if (resetKeyBegins(rest, "pad.") || resetKeyBegins(rest, "padguid.") || resetKeyBegins(rest, "kb."))
+            return KeyClass::ControllerMappings;
+        if (resetKeyBegins(rest, "port.") || resetKeyBegins(rest, "slot.") || resetKeyBegins(rest, "dev."))
+            return KeyClass::PerGameOverrides;
+        return KeyClass::Other;
+    }
+    if (resetKeyBegins(key, "input.pad.") || resetKeyBegins(key, "input.padguid.") ||
+        resetKeyBegins(key, "input.kb."))
+        return KeyClass::ControllerMappings;
+    if (resetKeyBegins(key, "input.port.") || resetKeyBegins(key, "input.slot.") ||
+        resetKeyBegins(key, "input.dev.") || resetKeyBegins(key, "port."))
+        return KeyClass::InputDevices;
+    return KeyClass::Other;
+}
+
+const char *groupName(AppGroup group)
+{
+    switch (group) {
+    case AppGroup::Video: return "Video";
+    case AppGroup::Audio: return "Audio";
+    case AppGroup::Input: return "Input";
+    case AppGroup::Storage: return "Storage";
+    case AppGroup::Interface: return "Interface";
+    case AppGroup::Discord: return "Discord";
+    }
+    return "";
+}
+
+std::vector<KeyClass> groupClasses(AppGroup group)
+{
+    switch (group) {
+    case AppGroup::Video: return {KeyClass::Video, KeyClass::Shader};
+    case AppGroup::Audio: return {KeyClass::Audio};
+    case AppGroup::Input: return {KeyClass::InputDevices};
+    case AppGroup::Storage: return {KeyClass::Storage};
+    case AppGroup::Interface: return {KeyClass::Interface};
+    case AppGroup::Discord: return {KeyClass::Discord};
+    }
+    return {};
+}
+
+bool optionNeedsRestart(const OptionDef &def)
+{
+    // The core marks such options in two fixed ways; a free search for the
+    // word would also match help texts that say no restart is needed.
+    for (const std::string *label : {&def.desc, &def.descCategorized})
+        if (resetLowered(*label).find("(restart") != std::string::npos)
+            return true;
+    for (const std::string *info : {&def.info, &def.infoCategorized})
+        if (resetKeyBegins(resetLowered(*info), "restart required"))
+            return true;
+    return false;
+}
+
+size_t eraseKeyClass(Config &config, KeyClass keyClass)
+{
+    if (keyClass == KeyClass::Other || keyClass == KeyClass::CoreOption)
+        return 0;
+    // Collected first: erasing while walking the listing would skip keys.
+    std::vector<std::string> doomed;
+    for (const auto &[key, value] : config.withPrefix(std::string()))
+        if (classifyKey(key) == keyClass)
+            doomed.push_back(key);
+    for (const std::string &key : doomed)
+        config.erase(key);
+    return doomed.size();
+}
+
+size_t resetGroupKeys(Config &config, AppGroup group)
+{
+    size_t erased = 0;
+    for (KeyClass keyClass : groupClasses(group))
+        erased += eraseKeyClass(config, keyClass);
+    return erased;
+}
+
+OptionResetPlan planOptionReset(const std::vector<OptionDef> &defs,
+                                const std::map<std::string, std::string> &userValues, const std::string *category,
+                                const OptionKeyTest &isLocked, const OptionKeyTest &isOverridden)
+{
+    OptionResetPlan plan;
+    auto definitionOf = [&defs](const std::string &key) -> const OptionDef * {
+        for (const OptionDef &def : defs)
+            if (def.key == key)
+                return &def;
+        return nullptr;
+    };
+    for (const auto &[key, value] : userValues) {
+        const OptionDef *def = definitionOf(key);
+        if (category && (!def || def->category != *category))
+            continue;
+        if (isLocked && isLocked(key)) {
+            plan.locked.push_back(key);
+        } else if (isOverridden && isOverridden(key)) {
+            plan.overridden.push_back(key);
+        } else {
+            plan.reset.push_back(key);
+            if (def && optionNeedsRestart(*def))
+                plan.needsRestart = true;
+        }
+    }
+    if (isOverridden) {
+        // Overridden options count whether or not a value was saved for them.
+        for (const OptionDef &def : defs) {
+            if (category && def.category != *category)
+                continue;
+            if (userValues.count(def.key) || (isLocked && isLocked(def.key)) || !isOverridden(def.key))
+                continue;
+            plan.overridden.push_back(def.key);
+        }
+    }
+    return plan;
+}
+
+OptionResetPlan planHostOptionReset(CoreHost &host, const std::string *category)
+{
+    const bool live = host.onOwner() || !host.ownerSet();
+    if (!live) {
+        // Off the owner: the table the UI thread pinned and its copies of
+        // the saved values and overrides.
+        const OptionTable &table = host.uiTable();
+        const std::map<std::string, std::string> &locks = table.locks;
+        const std::map<std::string, std::string> &overrides = host.uiOverrides;
+        return planOptionReset(
+            table.defs, host.uiUserValues, category, [&locks](const std::string &k) { return locks.count(k) != 0; },
+            [&overrides](const std::string &k) { return overrides.count(k) != 0; });
+    }
+    const std::map<std::string, std::string> &locks = host.locks;
+    const std::map<std::string, std::string> &overrides = host.overrides;
+    return planOptionReset(
+        host.defs, host.userValues, category, [&locks](const std::string &k) { return locks.count(k) != 0; },
+        [&overrides](const std::string &k) { return overrides.count(k) != 0; });
+}
+
+OptionResetPlan resetCoreOptions(CoreHost &host, const std::string *category)
+{
+    OptionResetPlan plan = planHostOptionReset(host, category);
+    for (const std::string &key : plan.reset)
+        host.resetOptionToDefault(key);
+    return plan;
+}
+
+std::vector<KeyClass> classesFor(const ResetAllRequest &request)
+{
+    std::vector<KeyClass> classes = {KeyClass::Video,        KeyClass::Shader,  KeyClass::Audio,
+                                     KeyClass::InputDevices, KeyClass::Storage, KeyClass::Interface,
+                                     KeyClass::Discord};
+    if (request.alsoMappings)
+        classes.push_back(KeyClass::ControllerMappings);
+    if (request.alsoPerGame)
+        classes.push_back(KeyClass::PerGameOverrides);
+    return classes;
+}
+
+size_t resetAllAppKeys(Config &config, const ResetAllRequest &request)
+{
+    if (!request.confirmed)
+        return 0;
+    size_t erased = 0;
+    for (KeyClass keyClass : classesFor(request))
+        erased += eraseKeyClass(config, keyClass);
+    return erased;
+}
+
+}  // namespace cx
