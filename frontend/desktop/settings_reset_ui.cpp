@@ -3,6 +3,7 @@
 #include "desktop/ui.h"
 #include "desktop/ui_options.h"
 #include "input/devices_ui.h"
+#include "input/tv_more_settings.h"
 #include "shell/app.h"
 
 #include <imgui.h>
@@ -249,13 +250,19 @@ void drawResetAllSettings(App &app)
     static const char kLabel[] = "Reset all settings...";
 
     resetAlignRight(kLabel);
-    // The button is never where keyboard or gamepad focus lands first.
+    // The button is never where keyboard or gamepad focus lands first, and
+    // a gamepad driving Settings over TV mode never reaches it at all.
     ImGui::PushItemFlag(ImGuiItemFlags_NoNavDefaultFocus, true);
+    const bool overTv = tvMoreSettingsLive(app);
+    if (overTv)
+        ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
     if (ImGui::SmallButton(kLabel)) {
         alsoMappings = false;
         alsoPerGame = false;
         ImGui::OpenPopup(kResetAllTitle);
     }
+    if (overTv)
+        ImGui::PopItemFlag();
     ImGui::PopItemFlag();
 
     const ImGuiViewport *viewport = ImGui::GetMainViewport();

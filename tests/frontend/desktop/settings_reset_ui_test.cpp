@@ -469,6 +469,27 @@ TEST_F(SettingsResetApp, ResetAllWithTheBoxesAlsoErasesBindingsAndPerGameChoices
     EXPECT_EQ(saved.get("input.stick_dpad"), "1");
 }
 
+TEST_F(SettingsResetApp, ResetAllNeverTakesFirstFocusAndIsOutOfNavigationOverTvMode)
+{
+    Start("");
+    ImGuiHarness ui;
+    auto draw = [&] { cx::drawResetAllSettings(app()); };
+    for (const bool overTv : {false, true}) {
+        SCOPED_TRACE(overTv ? "Settings over TV mode" : "desktop Settings");
+        app().settingsFromTv = overTv;
+        app().settingsWindowOpen = overTv;
+        app().tvMode.on = overTv;
+        Frame(ui, draw);
+        const ImGuiHarness::Item *button = ui.find("Reset all settings...");
+        ASSERT_NE(button, nullptr);
+        EXPECT_NE(button->flags & ImGuiItemFlags_NoNavDefaultFocus, 0);
+        EXPECT_EQ((button->flags & ImGuiItemFlags_NoNav) != 0, overTv);
+    }
+    app().settingsFromTv = false;
+    app().settingsWindowOpen = false;
+    app().tvMode.on = false;
+}
+
 TEST_F(SettingsResetApp, TheResetAllWindowOpensWithClearedBoxesAndCancelChangesNothing)
 {
     Start("input.kb.a=key:Z\ninput.port.0=2\nopt.scripted_a=on\n");

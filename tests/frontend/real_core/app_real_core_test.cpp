@@ -6,6 +6,7 @@
 
 #include "host/png_read.h"
 
+#include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        cx::CoreHost &host = cx::CoreHost::instance();
-        host.stopSession();
-        host.setOwner(std::thread::id());
-        host.overrides.clear();
-        host.uiOverrides.clear();
-        host.lockPolicy = nullptr;
-        host.locks.clear();
-        host.audioSink = nullptr;
-        host.inputPoll = nullptr;
-        host.inputState = nullptr;
-        host.audioStatus = nullptr;
-        host.valueListener = nullptr;
-        host.debugIfaceListener = nullptr;
-        cx::g_openLastDir.clear();
+        unwireRealCoreHost();
         TempDirTest::TearDown();
     }
 

@@ -6,6 +6,7 @@
 #include "desktop/desktop.h"
 #include "shell/app.h"
 
+#include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,21 +24,7 @@ class NativeCommandsRealCore : public TempDirTest, public testing::WithParamInte
 protected:
     void TearDown() override
     {
-        cx::CoreHost &host = cx::CoreHost::instance();
-        host.stopSession();
-        host.setOwner(std::thread::id());
-        host.overrides.clear();
-        host.uiOverrides.clear();
-        host.lockPolicy = nullptr;
-        host.locks.clear();
-        host.audioSink = nullptr;
-        host.inputPoll = nullptr;
-        host.inputState = nullptr;
-        host.audioStatus = nullptr;
-        host.valueListener = nullptr;
-        host.debugIfaceListener = nullptr;
-        host.poster = nullptr;
-        cx::g_openLastDir.clear();
+        unwireRealCoreHost();
         TempDirTest::TearDown();
     }
 

@@ -8,6 +8,7 @@
 #include "libretro/libretro_options.h"
 #include "shell/app.h"
 
+#include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/support/imgui_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,12 +48,7 @@ protected:
         if (owned)
             owned->shutdown();
         owned.reset();
-        cx::CoreHost &host = rowsHost();
-        host.stopSession();
-        host.setOwner(std::thread::id());
-        host.userValues.clear();
-        host.uiUserValues.clear();
-        host.valueListener = nullptr;
+        unwireRealCoreHost();
         cx::forgetTypedOptionState(nullptr);
         TempDirTest::TearDown();
     }
