@@ -748,10 +748,14 @@ TEST_F(ShadersUiTest, TheOneTimeHintNeedsEveryConditionAndIsStoredOnce)
     const std::string preset = builtin + "cx-scanlines.slangp";
     LibraFakeControl *fake = GiveRuntime();
     ASSERT_NE(fake, nullptr);
+    int run = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // A data folder per case: a stored key must not reach the next case.
+        const std::string data = Path("data" + std::to_string(run++));
         cx::App app;
-        Start(app);
+        StartHeadlessApp(app, data);
+        ASSERT_FALSE(app.config.getBool("shader.hint_shown", false));
         cx::ShaderChain &chain = app.video.chain;
         chain.probed = false;
         ASSERT_TRUE(chain.probeLibrary(true));
@@ -775,7 +779,7 @@ TEST_F(ShadersUiTest, TheOneTimeHintNeedsEveryConditionAndIsStoredOnce)
         EXPECT_EQ(app.notices.back().kind, 1);
         EXPECT_TRUE(app.shaderHintShown);
         EXPECT_TRUE(app.config.getBool("shader.hint_shown", false));
-        EXPECT_NE(ReadFile(Path("data") + "/config.ini").find("shader.hint_shown=1"), std::string::npos);
+        EXPECT_NE(ReadFile(data + "/config.ini").find("shader.hint_shown=1"), std::string::npos);
         // Once only.
         app.notices.clear();
         cx::shaderFrameHook(app);
@@ -784,7 +788,7 @@ TEST_F(ShadersUiTest, TheOneTimeHintNeedsEveryConditionAndIsStoredOnce)
     // Without a runtime.
     runtimeVar.set(Path("no-runtime"));
     cx::App app;
-    Start(app);
+    StartHeadlessApp(app, Path("data-none"));
     cx::ShaderChain &chain = app.video.chain;
     chain.followsDefault = true;
     chain.enabled = chain.loadedEnabled = true;
