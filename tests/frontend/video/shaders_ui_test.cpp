@@ -640,7 +640,11 @@ TEST_F(ShadersUiTest, ApplyingAPresetSwitchesShadersOnOrKeepsThePreviousOneWithA
     EXPECT_EQ(app.notices.back().kind, 3);
 }
 
-TEST_F(ShadersUiTest, DialogResultsPostedFromAnotherThreadApplyOnTheNextFrame)
+// Named for the thread-checking pass: the callbacks run on a thread of their
+// own, as SDL may run them.
+using ShadersUiThreads = ShadersUiTest;
+
+TEST_F(ShadersUiThreads, DialogResultsPostedFromAnotherThreadApplyOnTheNextFrame)
 {
     MakePreset(Path("picked/x.slangp"));
     cx::App app;
