@@ -520,6 +520,28 @@ TEST_F(ShadersUiTest, TheFolderFieldRescansAsItIsTypedAndRescanRereadsTheFolder)
     EXPECT_NE(ui.find("b.slangp"), nullptr);
 }
 
+TEST_F(ShadersUiTest, AFolderLongerThanTheFieldIsCutAtACharacterAndKeptUntilEdited)
+{
+    cx::App app;
+    Start(app);
+    cx::ShaderChain &chain = app.video.chain;
+    // 510 bytes, then a two-byte character across the field's 511-byte limit.
+    const std::string longFolder = std::string(510, 'a') + "\xC3\xA9/more";
+    chain.presetFolder = longFolder;
+    ImGuiHarness ui(1280, 1600);
+    Show(ui, app);
+    EXPECT_EQ(chain.presetFolder, longFolder); // drawing alone changes nothing
+
+    Click(ui, app, "##folder");
+    ui.key(ImGuiKey_End, true);
+    Frame(ui, app);
+    ui.key(ImGuiKey_End, false);
+    ImGui::GetIO().AddInputCharactersUTF8("b");
+    Frame(ui, app); // the queued release of End goes first
+    Frame(ui, app);
+    EXPECT_EQ(chain.presetFolder, std::string(510, 'a') + "b");
+}
+
 TEST_F(ShadersUiTest, TheFolderButtonsShareTheFieldsRowOnlyWhenTheFieldKeepsTenFontSizes)
 {
     cx::App app;
