@@ -9,6 +9,7 @@
 #include "library/library_ui.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"
+#include "video/shaders_ui.h"
 
 #include <imgui.h>
 

@@ -22,15 +22,6 @@ void drawNetplayMenu(App &)
     if (ImGui::BeginMenu("Netplay", false))
         ImGui::EndMenu();
 }
-// Until the shader panel exists, the hook only turns the chain's pending
-// notice (a runtime or preset the user chose that cannot be used) into an
-// on-screen notice.
-void shaderFrameHook(App &app)
-{
-    std::string text;
-    if (app.video.chain.takeNotice(text))
-        app.toast(text, 6.0, 2);
-}
 void drawControlsOverlay(App &, ImVec2, ImVec2) {}
 void drawKeypadOverlay(App &) {}
 void drawLibraryHome(App &, float, float, float, float) {}

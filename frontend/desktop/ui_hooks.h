@@ -16,8 +16,6 @@ void drawSettings(App &app);
 void drawToolsMenu(App &app);
 void drawAchievementsMenu(App &app);
 void drawNetplayMenu(App &app);
-// Shader bookkeeping of each frame and its one-time notice.
-void shaderFrameHook(App &app);
 // The controls cheat sheet over the picture area and the keypad window.
 void drawControlsOverlay(App &app, ImVec2 pos, ImVec2 size);
 void drawKeypadOverlay(App &app);

@@ -48,6 +48,7 @@
 #include "video/video.h"
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_misc.h>
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
@@ -790,6 +791,15 @@ public:
     using SpawnWindow = bool (*)(const std::string &dataDirArg, std::string &error);
     OpenFileDialog openFileDialog = SDL_ShowOpenFileDialog;
     SpawnWindow spawnWindow = spawnNewInstance;
+    // SDL's folder dialog and its opener of web addresses, with stand-ins
+    // from tests as above.
+    using OpenFolderDialog = void(SDLCALL *)(SDL_DialogFileCallback callback, void *userdata, SDL_Window *window,
+                                            const char *location, bool many);
+    using OpenUrl = bool(SDLCALL *)(const char *url);
+    OpenFolderDialog openFolderDialog = SDL_ShowOpenFolderDialog;
+    OpenUrl openUrl = SDL_OpenURL;
+    // The one-time hint about the build's default shader was shown in this run.
+    bool shaderHintShown = false;
     mutable std::string viewportsNoteText;
 
 private:
