@@ -59,7 +59,7 @@ void applyAfterErase(App &app, const std::vector<KeyClass> &classes)
     app.applySettingsFromConfig();
     if (resetHasClass(classes, KeyClass::Interface)) {
         app.library.resetDisplaySettings();
-        app.tvHintChecked = false;
+        app.tvHintGiven = false;
     }
     if (resetHasClass(classes, KeyClass::Shader)) {
         ShaderChain &chain = app.video.chain;
@@ -72,7 +72,7 @@ void applyAfterErase(App &app, const std::vector<KeyClass> &classes)
         chain.rebuildChain = true;
         if (!chain.libraryLoaded())
             chain.probed = false;
-        app.shaderHintChecked = false;
+        app.shaderHintShown = false;
     }
     if (resetHasClass(classes, KeyClass::Video))
         app.applyVsync();

@@ -755,10 +755,6 @@ public:
     bool cheatsOpen = false;
     bool netplayOpen = false;
     bool showThemeEditor = false;
-    // The one-time shader notice and TV-mode hint were already considered
-    // in this run; a settings reset clears them so they are considered again.
-    bool shaderHintChecked = false;
-    bool tvHintChecked = false;
 
     // The menu bar and full screen (UI thread).
     bool menuPinned = true;         // the menu bar is shown
@@ -798,7 +794,8 @@ public:
     using OpenUrl = bool(SDLCALL *)(const char *url);
     OpenFolderDialog openFolderDialog = SDL_ShowOpenFolderDialog;
     OpenUrl openUrl = SDL_OpenURL;
-    // The one-time hint about the build's default shader was shown in this run.
+    // The one-time hint about the build's default shader was shown in this
+    // run; a settings reset clears it (and tvHintGiven) so it may come again.
     bool shaderHintShown = false;
     mutable std::string viewportsNoteText;
 

@@ -203,7 +203,7 @@ TEST_F(SettingsResetApp, TheVideoTabButtonErasesOnlyVideoAndShaderRowsAndSavesTh
           "shader.enabled=1\nshader.preset=/nowhere/my.slangp\nshader.chosen=1\nshader.hint_shown=1\n"
           "shader.folder=/nowhere/presets\naudio.volume=0.5\nui.show_fps=1\nopt.scripted_a=on\n");
     ASSERT_TRUE(app().settings.videoInteger);
-    app().shaderHintChecked = true;
+    app().shaderHintShown = true;
 
     ImGuiHarness ui;
     auto draw = [&] { cx::drawAppGroupReset(app(), cx::AppGroup::Video); };
@@ -218,7 +218,7 @@ TEST_F(SettingsResetApp, TheVideoTabButtonErasesOnlyVideoAndShaderRowsAndSavesTh
     EXPECT_EQ(app().settings.videoAspect, 0.0f);
     EXPECT_FALSE(app().settings.displayPacing);
     EXPECT_NE(app().video.chain.presetPath, "/nowhere/my.slangp");
-    EXPECT_FALSE(app().shaderHintChecked);
+    EXPECT_FALSE(app().shaderHintShown);
     EXPECT_TRUE(app().video.chain.rebuildChain);
 
     const cx::Config saved = Saved();
@@ -262,7 +262,7 @@ TEST_F(SettingsResetApp, TheInterfaceResetReturnsTheThemeToSystemAndKeepsFontsAn
     app().library.section = 1;
     app().library.favoritesShow = 1;
     app().library.hideOnLaunch = false;
-    app().tvHintChecked = true;
+    app().tvHintGiven = true;
 
     cx::resetAppGroup(app(), cx::AppGroup::Interface);
 
@@ -270,7 +270,7 @@ TEST_F(SettingsResetApp, TheInterfaceResetReturnsTheThemeToSystemAndKeepsFontsAn
     EXPECT_EQ(cx::theme::choiceKey(), "system");
     EXPECT_FALSE(app().settings.showFps);
     EXPECT_EQ(app().settings.resumeMode, 1);
-    EXPECT_FALSE(app().tvHintChecked);
+    EXPECT_FALSE(app().tvHintGiven);
     EXPECT_EQ(app().library.tileScale, 1.0f);
     EXPECT_EQ(app().library.section, 0);
     EXPECT_EQ(app().library.favoritesShow, 3);
