@@ -31,8 +31,6 @@ void shaderFrameHook(App &app)
     if (app.video.chain.takeNotice(text))
         app.toast(text, 6.0, 2);
 }
-void drawControlsOverlay(App &, ImVec2, ImVec2) {}
-void drawKeypadOverlay(App &) {}
 void drawLibraryHome(App &, float, float, float, float) {}
 void drawCheats(App &) {}
 void drawNetplay(App &) {}

@@ -371,9 +371,4 @@ bool tvMoreSettingsHandleEvent(App &, const SDL_Event &, uint64_t)
     return false;
 }
 
-std::string controlsOverlayText(App &)
-{
-    return {};
-}
-
 }  // namespace cx

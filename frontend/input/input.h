@@ -330,8 +330,6 @@ bool tvMoreSettingsHandleEvent(App &app, const SDL_Event &event, uint64_t ticks)
 // steps, run by the TV half of the input step.
 void deskPadFrame(App &app, uint64_t nowMs);
 void tvMoreSettingsFrame(App &app, uint64_t nowMs);
-// The controls cheat sheet as plain text; empty while no bindings exist.
-std::string controlsOverlayText(App &app);
 
 }  // namespace cx
 
