@@ -45,6 +45,11 @@ struct AutoShowInput {
     bool hintGiven = false;  // "Press F3 for the controls" was shown this run
 };
 
+// The setting that shows the overlay by itself at game start, and the one
+// notice a keyboard player gets instead while it is off.
+constexpr const char *kControlsAutoshowKey = "ui.controls.autoshow";
+constexpr const char *kControlsHintNotice = "Press F3 for the controls";
+
 // The decisions of autoShowDecision.
 constexpr int32_t kAutoShowNothing = 0;
 constexpr int32_t kAutoShowShow = 1;

@@ -1,6 +1,8 @@
 #include "input/cheatsheet_ui.h"
 
 #include "desktop/theme.h"
+#include "desktop/ui.h"
+#include "host/config.h"
 #include "host/core_host.h"
 #include "input/input.h"
 #include "shell/app.h"
@@ -182,6 +184,21 @@ void drawControlsOverlay(InputManager &input, bool gameLoaded, ImVec2 pos, ImVec
 void drawControlsOverlay(App &app, ImVec2 pos, ImVec2 size)
 {
     drawControlsOverlay(app.input, app.host.isLoaded(), pos, size);
+}
+
+void drawControlsOverlaySettings(App &app)
+{
+    bool on = app.config.getBool(kControlsAutoshowKey, false);
+    if (ImGui::Checkbox("Show the controls overlay when a game starts", &on)) {
+        app.config.setBool(kControlsAutoshowKey, on);
+        app.config.save();
+    }
+    ui::hint("Off by default: a keyboard player gets a short \"%s\" hint instead. On: keyboard players see it at "
+             "boot, gamepad players once per controller model, and it hides itself after a few seconds. A click, "
+             "tap, Esc or F3 hides it.",
+             kControlsHintNotice);
+    if (ImGui::Button(app.input.overlayState.shown ? "Hide the overlay now" : "Show the overlay now"))
+        overlayEvent(app.input.overlayState, OverlayEvent::Toggle);
 }
 
 }  // namespace cx

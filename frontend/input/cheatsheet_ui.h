@@ -5,7 +5,8 @@
 //
 // The sheet describes the device Player 1 used last: the pad in Player 1's
 // slot when the latest press came from a gamepad, else the keyboard. It is
-// rebuilt every frame it is drawn, so rebinding shows at once.
+// rebuilt every frame it is drawn, so rebinding shows at once. The overlay's
+// settings rows are here as well.
 // UI thread only.
 #pragma once
 
@@ -58,5 +59,10 @@ ImGuiWindowFlags controlsOverlayFlags();
 // while the overlay is hidden or no game is loaded.
 void drawControlsOverlay(InputManager &input, bool gameLoaded, ImVec2 pos, ImVec2 size);
 void drawControlsOverlay(App &app, ImVec2 pos, ImVec2 size);
+
+// The overlay's rows of the settings window: the automatic-showing checkbox
+// (saved at once), its hint, and a button that shows or hides the overlay
+// now, also without a game (it is drawn only while one runs).
+void drawControlsOverlaySettings(App &app);
 
 }  // namespace cx
