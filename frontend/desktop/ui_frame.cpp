@@ -6,6 +6,8 @@
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_menu_bar.h"
+#include "input/cheatsheet_ui.h"
+#include "input/remap_ui.h"
 #include "library/library_ui.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"

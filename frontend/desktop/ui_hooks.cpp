@@ -22,8 +22,6 @@ void drawNetplayMenu(App &)
     if (ImGui::BeginMenu("Netplay", false))
         ImGui::EndMenu();
 }
-void drawControlsOverlay(App &, ImVec2, ImVec2) {}
-void drawKeypadOverlay(App &) {}
 void drawLibraryHome(App &, float, float, float, float) {}
 void drawCheats(App &) {}
 void drawNetplay(App &) {}

@@ -16,9 +16,6 @@ void drawSettings(App &app);
 void drawToolsMenu(App &app);
 void drawAchievementsMenu(App &app);
 void drawNetplayMenu(App &app);
-// The controls cheat sheet over the picture area and the keypad window.
-void drawControlsOverlay(App &app, ImVec2 pos, ImVec2 size);
-void drawKeypadOverlay(App &app);
 // The library home panel when no game runs.
 void drawLibraryHome(App &app, float x, float y, float w, float h);
 void drawCheats(App &app);

@@ -3,9 +3,20 @@
 // by itself at game start (the auto-show rule), hidden on request, on a
 // click, touch or Escape, or by itself 8 seconds after an automatic showing.
 // UI thread only; times are seconds on the application's clock, passed in.
+//
+// What the overlay shows is the controls cheat sheet: Player 1's controls
+// for the device kind in console port 1, each with what it is bound to,
+// built on demand from a resolved profile. The same sheet in plain text is
+// what the headless runner prints for --print-controls. The drawing and the
+// choice of profile are in cheatsheet_ui.h.
 #pragma once
 
+#include "input/devices.h"
+#include "input/profile.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace cx {
 
@@ -34,6 +45,11 @@ struct AutoShowInput {
     bool hintGiven = false;  // "Press F3 for the controls" was shown this run
 };
 
+// The setting that shows the overlay by itself at game start, and the one
+// notice a keyboard player gets instead while it is off.
+constexpr const char *kControlsAutoshowKey = "ui.controls.autoshow";
+constexpr const char *kControlsHintNotice = "Press F3 for the controls";
+
 // The decisions of autoShowDecision.
 constexpr int32_t kAutoShowNothing = 0;
 constexpr int32_t kAutoShowShow = 1;
@@ -54,5 +70,34 @@ void overlayAutoShow(ControlsOverlayState &state, double now);
 bool overlayEvent(ControlsOverlayState &state, OverlayEvent event);
 // True when it hid an automatic showing whose time has come.
 bool overlayTick(ControlsOverlayState &state, double now);
+
+// One row of the cheat sheet: a section heading (label only), or a label
+// and what it is bound to.
+struct SheetLine {
+    std::string label;
+    std::string value;
+    bool heading = false;
+};
+
+struct Sheet {
+    std::string title;
+    std::vector<SheetLine> rows; // in display order
+
+    // The title line, then per row: a heading after an empty line, or
+    // "  label: value". Every line ends in a newline; nothing follows the last.
+    std::string text() const;
+};
+
+// Where the described bindings come from.
+enum class SheetSource : int32_t { Keyboard = 0, Gamepad = 1 };
+
+// "(unbound)" for no binding, else the bindings' display texts joined by ", ".
+std::string bindingsLabel(const std::vector<Binding> &bindings);
+
+// Player 1's sheet for a device kind: the title "Player 1: <kind> - <source>"
+// (the pad's name, "gamepad" when it has none, or "keyboard"), the kind's
+// own sections and the App section. A kind outside the table gets the title
+// and the App section only. Pure.
+Sheet buildSheet(const Profile &profile, DevKind kind, SheetSource source, const std::string &padName);
 
 }  // namespace cx

@@ -20,9 +20,9 @@ namespace cx {
 
 namespace {
 
-constexpr const char *kDevicesUiAutoshowKey = "ui.controls.autoshow";
+constexpr const char *kDevicesUiAutoshowKey = kControlsAutoshowKey;
 constexpr const char *kDevicesUiSeenPadsKey = "ui.controls.seen_pads";
-constexpr const char *kDevicesUiF3Hint = "Press F3 for the controls";
+constexpr const char *kDevicesUiF3Hint = kControlsHintNotice;
 constexpr uint32_t kDevicesUiProId = 65537;
 
 // The application, its TV shell and TV mode as the input step sees them.
@@ -278,21 +278,6 @@ void drawPadFilter(App &app)
     }
     ui::hint("Running two windows for local play or netplay tests? Give each its own controller here; the keyboard "
              "goes to whichever window has focus. Controller numbers follow the order they were connected.");
-}
-
-void drawControlsOverlaySettings(App &app)
-{
-    bool on = app.config.getBool(kDevicesUiAutoshowKey, false);
-    if (ImGui::Checkbox("Show the controls overlay when a game starts", &on)) {
-        app.config.setBool(kDevicesUiAutoshowKey, on);
-        app.config.save();
-    }
-    ui::hint("Off by default: a keyboard player gets a short \"%s\" hint instead. On: keyboard players see it at "
-             "boot, gamepad players once per controller model, and it hides itself after a few seconds. A click, "
-             "tap, Esc or F3 hides it.",
-             kDevicesUiF3Hint);
-    if (ImGui::Button(app.input.overlayState.shown ? "Hide the overlay now" : "Show the overlay now"))
-        overlayEvent(app.input.overlayState, OverlayEvent::Toggle);
 }
 
 }  // namespace cx

@@ -2,7 +2,7 @@
 // told to the core (with the held core options and the player routes kept in
 // step), the per-frame input step (TV-menu requests, holds, mouse capture,
 // the controls overlay's toggle and timer), what the controls overlay does
-// at game start, and the settings rows of the pad filter and the overlay.
+// at game start, and the settings row of the pad filter.
 //
 // Each step works through a small host interface so that it can run against
 // stand-ins; the functions taking the application adapt it.
@@ -91,8 +91,8 @@ bool inputFrame(App &app);
 void controlsOverlayOnLoad(InputStepHost &host, InputManager &input, Config &config);
 void controlsOverlayOnLoad(App &app);
 
-// The settings rows of the devices panel and of the controls overlay.
+// The settings row of the devices panel that picks this window's
+// controllers (the overlay's rows are in cheatsheet_ui.h).
 void drawPadFilter(App &app);
-void drawControlsOverlaySettings(App &app);
 
 }  // namespace cx

@@ -350,9 +350,4 @@ void InputManager::addAgentControls(ControlSet controls)
         coreInput.addControls(0, controls);
 }
 
-std::string controlsOverlayText(App &)
-{
-    return {};
-}
-
 }  // namespace cx

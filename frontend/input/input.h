@@ -315,8 +315,6 @@ private:
     void recordBaselines();
 };
 
-// The controls cheat sheet as plain text; empty while no bindings exist.
-std::string controlsOverlayText(App &app);
 
 }  // namespace cx
 

@@ -7,6 +7,7 @@
 #include "shell/headless.h"
 
 #include "host/png_write.h"
+#include "input/cheatsheet_ui.h"
 
 #include <SDL3/SDL.h>
 

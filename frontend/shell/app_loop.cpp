@@ -96,6 +96,7 @@ void App::openStartWindow(const std::string &name)
             statesWindowOpen = statesWindowOpen || startWindows.states;
             aboutOpen = aboutOpen || startWindows.about;
             showThemeEditor = showThemeEditor || startWindows.themeEditor;
+            input.keypadOverlay.open = input.keypadOverlay.open || startWindows.keypad;
             return;
         }
     if (name == "tools") {

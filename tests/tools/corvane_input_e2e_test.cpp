@@ -161,8 +161,9 @@ protected:
         if (!keys.empty()) {
             const toolrun::Output search = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid)});
             EXPECT_FALSE(search.lines.empty());
-            if (!search.lines.empty())
+            if (!search.lines.empty()) {
                 EXPECT_EQ(Xdo({"windowfocus", "--sync", search.lines.front()}).exitCode, 0);
+            }
             // Let the program take the focus event before the keys go down.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             for (const std::string &k : keys)

@@ -2,6 +2,7 @@
 // and popups count as open, the controls-overlay settings rows (the autoshow
 // checkbox saved at once, the show/hide button) and the controller filter
 // row (its preview, caption and stored key).
+#include "input/cheatsheet_ui.h"
 #include "input/devices_ui.h"
 
 #include "shell/app.h"
