@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +245,65 @@ TEST_F(LibraryArtThreads, UnusableAnswersAreReportedNotCachedAndNotFetchedAgainA
             boxArt += request.find("/Named_Boxarts/") != std::string::npos ? 1 : 0;
         EXPECT_EQ(boxArt, 1u) << c.name;
     }
+}
+
+TEST_F(LibraryArtThreads, ACacheThatCannotBeWrittenIsReportedAndNotFetchedAgainAtOnce)
+{
+    // A file where the thumbnails folder belongs.
+    ASSERT_TRUE(ArtWriteFile(paths.dataDir + "thumbnails", {1}));
+    server.start({httptest::reply(200, ArtBytesText(ArtPng(30, 30))), httptest::reply(500, "t"),
+                  httptest::reply(500, "s"), httptest::reply(500, "spare")});
+    Start();
+    const cx::lib::Entry entry = ArtEntry("Homeless Game", cx::lib::Cart);
+    EXPECT_EQ(Settle(entry).state, 3);
+    EXPECT_EQ(library.status().rfind("Box art download failed: ", 0), 0u) << library.status();
+    EXPECT_EQ(server.requests().size(), 3u);
+    // The box-art failure is the first one recorded; the status names it
+    // only while it is the latest, so the failure map is what is checked.
+    {
+        std::lock_guard<std::mutex> lock(library.mutex);
+        EXPECT_EQ(library.fetchFailures.count("Homeless Game|Named_Boxarts|0"), 1u);
+    }
+    library.invalidateArt("Homeless Game");
+    EXPECT_EQ(Settle(entry).state, 3);
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(RequestsFor("Named_Boxarts"), 1u);
+}
+
+TEST_F(LibraryArtThreads, AStoppingServiceAbandonsTheDownloadQuietly)
+{
+    // The answer stops half-way until the gate opens; the service is
+    // stopping by then.
+    const std::string body = ArtBytesText(ArtPng(64, 64));
+    httptest::Reply held = httptest::reply(200, body);
+    held.tail = held.head.substr(held.head.size() - body.size() / 2);
+    held.head.resize(held.head.size() - body.size() / 2);
+    held.gated = true;
+    server.start({held, httptest::reply(200, body)});
+    Start();
+    const std::string statusBefore = library.status();
+    const cx::lib::Entry entry = ArtEntry("Stopped Game", cx::lib::Cart);
+    EXPECT_EQ(library.art(entry).state, 1);
+    const auto deadline = std::chrono::steady_clock::now() + kArtThreadsWait;
+    while (server.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+        library.art(entry);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(server.requests().size(), 1u);
+    library.stopping.store(true);
+    server.openGate();
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    library.netWorker.post([done] { done->set_value(); });
+    ASSERT_EQ(ran.wait_for(kArtThreadsWait), std::future_status::ready) << "the network worker hangs";
+
+    EXPECT_EQ(library.status(), statusBefore);
+    EXPECT_FALSE(cx::fileExists(Cache("Named_Boxarts", "Stopped Game")));
+    EXPECT_FALSE(cx::fileExists(Marker("Named_Boxarts", "Stopped Game")));
+    EXPECT_EQ(library.downloads.load(), 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+    std::lock_guard<std::mutex> lock(library.mutex);
+    EXPECT_TRUE(library.decoded.empty());
 }
 
 TEST_F(LibraryArtThreads, LocalCoversComeFirstAndBrokenCachedThumbnailsAreDeleted)
