@@ -173,7 +173,7 @@ std::string LibraryService::status() const
 
 double LibraryService::nowSec() const
 {
-    return (double)SDL_GetTicks() / 1000.0;
+    return (double)SDL_GetTicks() / 1000.0 + clockShift.load();
 }
 
 bool LibraryService::netBusy() const
@@ -400,8 +400,7 @@ void LibraryService::trimArtTextures()
     }
 }
 
-// The operations below come with the state views, the view settings and
-// covers.
+// The operations below come with the state views and the view settings.
 
 const lib::StateGame *LibraryService::statesFor(const lib::Entry &)
 {
@@ -411,11 +410,6 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &)
 const LibraryService::CoverTile *LibraryService::tileAt(float, float, int) const
 {
     return nullptr;
-}
-
-bool LibraryService::setCoverKey(const std::string &, const std::string &)
-{
-    return false;
 }
 
 void LibraryService::zoomChanged() {}

@@ -117,6 +117,11 @@ public:
         std::string title;
         std::string datName;
     };
+    // What the cover dialog carries to coverDone, which frees it.
+    struct CoverPick {
+        LibraryService *service = nullptr;
+        std::string key;
+    };
     // The name the application's drop handling knows the tile by.
     using Tile = CoverTile;
     // A cached save-state thumbnail texture.
@@ -207,9 +212,32 @@ public:
     // The tile under a screen point of a grid drawn within the last two
     // frames; null when none. Not in this build yet: no grid is drawn.
     const CoverTile *tileAt(float x, float y, int frame) const;
-    // Sets a custom cover from a PNG file; false when it was not taken. Not
-    // in this build yet.
+    // Box art (library_art.cpp). art answers from memory and queues a
+    // decode when the art is not loaded (or missing and due for another
+    // look); decodeJob runs on the disk worker, fetchJob on the network
+    // worker, and their results reach the textures through pump.
+    Art art(const lib::Entry &entry);
+    // The art was asked for within the last 5 s; any thread.
+    bool wanted(const std::string &key) const;
+    void decodeJob(const ArtJob &job);
+    void fetchJob(const ArtJob &job, const std::string &kind, unsigned long long source);
+    // Entries of the section whose art is missing or waiting for a retry.
+    size_t missingArt(lib::Section section) const;
+    // Forgets one cover key's art: texture freed, generation raised.
+    void invalidateArt(const std::string &key);
+    // Switching on forgets missing art and failed downloads (not the miss
+    // markers); either way the settings are saved.
+    void setDownloadArt(bool on);
+
+    // Custom covers (library_custom_covers.cpp), on the UI thread.
+    bool hasCustomCover(const lib::Entry &entry) const;
+    void removeCover(const lib::Entry &entry);
+    void setCoverDialog(SDL_Window *window, const lib::Entry &entry);
+    static void coverDone(void *userdata, const char *const *filelist, int filter);
+    // Sets a custom cover from a PNG file, stored unchanged; false, with the
+    // reason on the status line, when it was not taken.
     bool setCoverKey(const std::string &key, const std::string &pngPath);
+    bool setCover(const lib::Entry &entry, const std::string &pngPath);
     // Schedules a settings save after zooming. Not in this build yet.
     void zoomChanged();
 
@@ -290,6 +318,9 @@ public:
     std::atomic<uint64_t> scanDone{0};
     std::atomic<uint64_t> scanTotal{0};
     std::atomic<int> downloads{0};
+    // Seconds added to nowSec, so that tests can let the library's timers
+    // run out without waiting; 0 in the program.
+    std::atomic<double> clockShift{0.0};
     lib::UserStore store;
     uint32_t entriesVersion = 1;
     uint32_t resolvedStoreVersion = 0;
