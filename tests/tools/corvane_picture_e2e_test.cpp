@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, CorvaneScriptedPicture, testing::ValuesIn(kSc
                          [](const testing::TestParamInfo<ScriptedPictureCase> &info) { return info.param.name; });
 
 // The real core's last frame as its headless driver writes it.
-bool CoreRunPicture(const std::string &cart, const std::string &png, Screenshot &frame)
+bool CoreRunPicture(const std::string &cart, const std::string &png, Screenshot &frame, const char *fields = "300")
 {
-    const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", "300", "--png", png, cart});
+    const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", fields, "--png", png, cart});
     return core.exitCode == 0 && ReadScreenshot(png, frame);
 }
 
@@ -212,12 +212,16 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    Screenshot frame;
-    ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
+    // Without input jag_ball alternates between two frames a few pixels
+    // apart, two fields each: the window shows one of them, whichever the
+    // shot caught.
+    Screenshot frames[2];
+    ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frames[0], "300"));
+    ASSERT_TRUE(CoreRunPicture(cart, Path("core-next.png"), frames[1], "302"));
+    ASSERT_EQ(frames[0].width, frames[1].width);
+    ASSERT_EQ(frames[0].height, frames[1].height);
     cx::PresentOptions options;
     options.integer = true;
-    // The picture stands still without input, so the window shows the frame
-    // the core drew after 300 fields.
     const toolrun::Output run = Shoot(CORVANE_EXE, cart, "video.integer=1\n", "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     Screenshot shot;
@@ -226,6 +230,7 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     ASSERT_EQ(shot.height, kPictureWindowH);
     const uint32_t mh = PictureMenuHeight(shot);
     ASSERT_GT(mh, 0u);
+    const Screenshot &frame = frames[0];
     const cx::PresentRect exact = cx::computePresentRect(0, (float)mh, kPictureWindowW,
                                                          (float)(kPictureWindowH - mh), frame.width, frame.height,
                                                          4.0f / 3.0f, options);
@@ -239,19 +244,24 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     r.y = place.y;
     r.w = place.width;
     r.h = place.height;
-    size_t wrong = 0;
-    for (uint32_t j = 0; j < frame.height; ++j)
-        for (uint32_t i = 0; i < frame.width; ++i) {
-            // The screen pixel at the centre of the frame's pixel.
-            const uint32_t x = (uint32_t)std::floor(r.x + (i + 0.5) * r.w / frame.width);
-            const uint32_t y = (uint32_t)std::floor(r.y + (j + 0.5) * r.h / frame.height);
-            const uint8_t *p = shot.At(x, y);
-            const uint8_t *want = frame.At(i, j);
-            if ((p[0] != want[0] || p[1] != want[1] || p[2] != want[2]) && ++wrong <= 5)
-                ADD_FAILURE() << "frame pixel " << i << "," << j << " is " << RgbText(want) << ", screen " << x
-                              << "," << y << " shows " << RgbText(p);
-        }
-    EXPECT_EQ(wrong, 0u);
+    // The frame's pixels that the screen does not show, for each frame.
+    std::vector<std::string> wrong[2];
+    for (int f = 0; f < 2; ++f)
+        for (uint32_t j = 0; j < frame.height; ++j)
+            for (uint32_t i = 0; i < frame.width; ++i) {
+                // The screen pixel at the centre of the frame's pixel.
+                const uint32_t x = (uint32_t)std::floor(r.x + (i + 0.5) * r.w / frame.width);
+                const uint32_t y = (uint32_t)std::floor(r.y + (j + 0.5) * r.h / frame.height);
+                const uint8_t *p = shot.At(x, y);
+                const uint8_t *want = frames[f].At(i, j);
+                if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2])
+                    wrong[f].push_back("frame pixel " + std::to_string(i) + "," + std::to_string(j) + " is " +
+                                       RgbText(want) + ", screen " + std::to_string(x) + "," + std::to_string(y) +
+                                       " shows " + RgbText(p));
+            }
+    const std::vector<std::string> &closer = wrong[0].size() <= wrong[1].size() ? wrong[0] : wrong[1];
+    if (!closer.empty())
+        ADD_FAILURE() << closer.size() << " pixels differ from the nearer frame, first " << closer.front();
 }
 
 
