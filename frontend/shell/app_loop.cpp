@@ -97,6 +97,7 @@ void App::openStartWindow(const std::string &name)
             aboutOpen = aboutOpen || startWindows.about;
             showThemeEditor = showThemeEditor || startWindows.themeEditor;
             input.keypadOverlay.open = input.keypadOverlay.open || startWindows.keypad;
+            input.overlayState.shown = input.overlayState.shown || startWindows.controls;
             return;
         }
     if (name == "tools") {

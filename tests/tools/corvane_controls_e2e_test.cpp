@@ -2,8 +2,8 @@
 // (--print-controls): with a fresh data folder, the keyboard's built-in
 // bindings for the standard joypad, exactly the input tests' golden text,
 // before the run's HASH line. On a real X display (Xvfb with Mesa's software
-// OpenGL) the controls overlay shown at game start and the keypad opened by
-// --show-window keypad appear in the program's own screenshot over the game.
+// OpenGL) the controls overlay and the keypad opened by --show-window appear
+// in the program's own screenshots over the game.
 #include "tests/frontend/input/cheatsheet_golden.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/screenshot.h"
@@ -63,21 +63,26 @@ TEST_F(CorvaneControlsSheet, TheOverlayAndTheKeypadDrawOverTheGame)
         return toolrun::Run(CORVANE_EXE, args);
     };
     const toolrun::Output plain = shoot("plain", "", {});
-    // With the automatic showing on, a keyboard player sees the overlay at
-    // game start for 8 seconds: 120 frames are well inside that.
-    const toolrun::Output both = shoot("both", "ui.controls.autoshow=1\n", {"--show-window", "keypad"});
+    // Each window opened at start-up (not the automatic showing, whose 8
+    // seconds a slow sanitizer build can outlast before the shot).
+    const toolrun::Output overlay = shoot("overlay", "", {"--show-window", "controls"});
+    const toolrun::Output keypad = shoot("keypad", "", {"--show-window", "keypad"});
     unsetenv("SDL_AUDIO_DRIVER");
     ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
-    ASSERT_EQ(both.exitCode, 0) << both.ErrText();
-    Screenshot base, shot;
+    ASSERT_EQ(overlay.exitCode, 0) << overlay.ErrText();
+    ASSERT_EQ(keypad.exitCode, 0) << keypad.ErrText();
+    Screenshot base, withOverlay, withKeypad;
     ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
-    ASSERT_TRUE(ReadScreenshot(Path("both.png"), shot));
-    ASSERT_EQ(shot.width, base.width);
-    ASSERT_EQ(shot.height, base.height);
-    ASSERT_GT(shot.width, 400u);
-    ASSERT_GT(shot.height, 300u);
+    ASSERT_TRUE(ReadScreenshot(Path("overlay.png"), withOverlay));
+    ASSERT_TRUE(ReadScreenshot(Path("keypad.png"), withKeypad));
+    for (const Screenshot *shot : {&withOverlay, &withKeypad}) {
+        ASSERT_EQ(shot->width, base.width);
+        ASSERT_EQ(shot->height, base.height);
+    }
+    ASSERT_GT(base.width, 400u);
+    ASSERT_GT(base.height, 300u);
 
-    auto differing = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    auto differing = [&](const Screenshot &shot, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         size_t n = 0;
         for (uint32_t y = y0; y < y1; ++y)
             for (uint32_t x = x0; x < x1; ++x) {
@@ -86,10 +91,12 @@ TEST_F(CorvaneControlsSheet, TheOverlayAndTheKeypadDrawOverTheGame)
             }
         return n;
     };
+    const uint32_t w = base.width, h = base.height;
     // The overlay hangs from the top centre, below the menu bar.
-    EXPECT_GT(differing(shot.width / 2 - 100, 40, shot.width / 2 + 100, 120), 4000u);
+    EXPECT_GT(differing(withOverlay, w / 2 - 100, 40, w / 2 + 100, 120), 4000u);
     // The keypad sits at the bottom right corner.
-    EXPECT_GT(differing(shot.width - 120, shot.height - 120, shot.width - 30, shot.height - 50), 2000u);
+    EXPECT_GT(differing(withKeypad, w - 120, h - 120, w - 30, h - 50), 2000u);
     // The left edge, away from the notices, is the game's alone.
-    EXPECT_EQ(differing(0, shot.height / 3, 60, 2 * shot.height / 3), 0u);
+    for (const Screenshot *shot : {&withOverlay, &withKeypad})
+        EXPECT_EQ(differing(*shot, 0, h / 3, 60, 2 * h / 3), 0u);
 }
