@@ -154,9 +154,19 @@ TEST_F(InputTabsApp, UnbindAndDefaultAreStoredAndSaved)
     StartHeadlessApp(app, Path("data"));
     ASSERT_NE(app.input.store, nullptr);
     ImGuiHarness ui;
-    auto controls = [&] { cx::drawControlsTab(app); };
+    ImGuiID device = 0;
+    auto controls = [&] {
+        device = ImGui::GetID("Device");
+        cx::drawControlsTab(app);
+    };
     Frame(ui, controls);
     Frame(ui, controls);
+    // The tab's device choice lasts for the run: pick the keyboard.
+    ImRect combo;
+    ASSERT_TRUE(ui.rectOf(device, combo));
+    ClickAt(ui, combo.GetCenter(), controls);
+    ASSERT_NE(ui.find("Keyboard"), nullptr);
+    ClickAt(ui, ui.find("Keyboard")->rect.GetCenter(), controls);
     const cx::LayerId keyboard{};
     const int aRow = (int)cx::Ctl::A; // the first section lists controls 0-8 in order
     ASSERT_NE(Nth(ui, "Default", aRow), nullptr);
@@ -259,4 +269,33 @@ TEST_F(InputTabsApp, WithoutABindingStoreTheControlsTabDrawsNothing)
     EXPECT_EQ(ui.find("Reset this layer"), nullptr);
     EXPECT_EQ(ui.find("Keypad overlay"), nullptr);
     EXPECT_EQ(ui.count("Set"), 0);
+}
+
+TEST_F(InputTabsApp, KeyboardPlaysIsStoredAndSavedAtOnce)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    ImGuiHarness ui;
+    ImGuiID device = 0, plays = 0;
+    auto controls = [&] {
+        device = ImGui::GetID("Device");
+        plays = ImGui::GetID("Keyboard plays");
+        cx::drawControlsTab(app);
+    };
+    Frame(ui, controls);
+    Frame(ui, controls);
+    ImRect combo;
+    ASSERT_TRUE(ui.rectOf(device, combo));
+    ClickAt(ui, combo.GetCenter(), controls);
+    ASSERT_NE(ui.find("Keyboard"), nullptr);
+    ClickAt(ui, ui.find("Keyboard")->rect.GetCenter(), controls);
+    ASSERT_TRUE(ui.rectOf(plays, combo));
+    ClickAt(ui, combo.GetCenter(), controls);
+    ASSERT_NE(ui.find("Jaguar port 2"), nullptr);
+    ClickAt(ui, ui.find("Jaguar port 2")->rect.GetCenter(), controls);
+    EXPECT_EQ(app.input.store->keyboardPort(), 1);
+    cx::Config saved;
+    saved.load(app.paths.configFile);
+    EXPECT_EQ(saved.get("input.kb.port", ""), "1") << "saved at once";
+    app.shutdown();
 }
