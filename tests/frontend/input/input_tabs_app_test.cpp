@@ -299,3 +299,47 @@ TEST_F(InputTabsApp, KeyboardPlaysIsStoredAndSavedAtOnce)
     EXPECT_EQ(saved.get("input.kb.port", ""), "1") << "saved at once";
     app.shutdown();
 }
+
+TEST_F(InputTabsApp, TuningRowsStoreTheirKeysAndSave)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    ImGuiHarness ui;
+    ImGuiID mouseDrives = 0;
+    auto devices = [&] {
+        mouseDrives = ImGui::GetID("Mouse drives");
+        cx::drawDevicesPanel(app);
+    };
+    Frame(ui, devices);
+    Frame(ui, devices);
+    // Drag the dead zone past its right end: it stops at 40.
+    const ImGuiHarness::Item *deadzone = ui.find("Stick dead zone");
+    ASSERT_NE(deadzone, nullptr);
+    const ImVec2 at = deadzone->rect.GetCenter();
+    ui.mouseMove(at.x, at.y);
+    Frame(ui, devices);
+    ui.mouseButton(0, true);
+    Frame(ui, devices);
+    ui.mouseMove(at.x + 2000.0f, at.y);
+    Frame(ui, devices);
+    ui.mouseButton(0, false);
+    Frame(ui, devices);
+    EXPECT_EQ(app.config.get(cx::devKey("", "deadzone"), ""), "40");
+    EXPECT_EQ(cx::DeviceSettings::load(app.config, "").deadzone, 40);
+
+    ImRect combo;
+    ASSERT_TRUE(ui.rectOf(mouseDrives, combo));
+    ClickAt(ui, combo.GetCenter(), devices);
+    ASSERT_NE(ui.find("Jaguar port 2"), nullptr);
+    ClickAt(ui, ui.find("Jaguar port 2")->rect.GetCenter(), devices);
+    EXPECT_EQ(app.config.get(cx::devKey("", "mouse_port"), ""), "1");
+    ClickAt(ui, combo.GetCenter(), devices);
+    ASSERT_NE(ui.find("Automatic"), nullptr);
+    ClickAt(ui, ui.find("Automatic")->rect.GetCenter(), devices);
+    EXPECT_EQ(app.config.get(cx::devKey("", "mouse_port"), ""), "-1");
+    cx::Config saved;
+    saved.load(app.paths.configFile);
+    EXPECT_EQ(saved.get(cx::devKey("", "deadzone"), ""), "40") << "saved with the change";
+    EXPECT_EQ(saved.get(cx::devKey("", "mouse_port"), ""), "-1");
+    app.shutdown();
+}
