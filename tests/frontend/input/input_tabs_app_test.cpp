@@ -343,3 +343,46 @@ TEST_F(InputTabsApp, TuningRowsStoreTheirKeysAndSave)
     EXPECT_EQ(saved.get(cx::devKey("", "mouse_port"), ""), "-1");
     app.shutdown();
 }
+
+TEST_F(InputTabsApp, BothTabsDrawWithALoadedGame)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    OpenQuietly(app, cartridge("Game.j64"));
+    ASSERT_TRUE(app.host.isLoaded());
+    ASSERT_FALSE(app.input.contentId.empty());
+    ImGuiHarness ui;
+    ImGuiID port1 = 0;
+    auto devices = [&] {
+        port1 = ImGui::GetID("Jaguar port 1");
+        cx::drawDevicesPanel(app);
+    };
+    auto controls = [&] { cx::drawControlsTab(app); };
+    Frame(ui, devices);
+    Frame(ui, devices);
+    EXPECT_FALSE(ui.find("This game only")->disabled());
+    // A core that declares no types of its own: the built-in list, Pro
+    // Controller second.
+    ImRect combo;
+    ASSERT_TRUE(ui.rectOf(port1, combo));
+    ClickAt(ui, combo.GetCenter(), devices);
+    EXPECT_NE(ui.find("Light Gun"), nullptr);
+    EXPECT_NE(ui.find("Pro Controller (6-button)"), nullptr);
+    ui.key(ImGuiKey_Escape, true);
+    Frame(ui, devices);
+    ui.key(ImGuiKey_Escape, false);
+    Frame(ui, devices);
+
+    // This game only on the controls tab, with a capture running.
+    Frame(ui, controls);
+    Frame(ui, controls);
+    ClickAt(ui, ui.find("This game only")->rect.GetCenter(), controls);
+    EXPECT_FALSE(ui.find("This game only")->disabled());
+    const int aRow = (int)cx::Ctl::A;
+    ClickNth(ui, "Set", aRow, controls);
+    EXPECT_TRUE(app.input.capturingBinding());
+    EXPECT_EQ(app.input.captureLayer.contentId, app.input.contentId) << "the game's own layer";
+    Frame(ui, controls);
+    app.input.capture.active = false;
+    app.shutdown();
+}
