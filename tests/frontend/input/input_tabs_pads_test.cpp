@@ -6,6 +6,7 @@
 #include "input/remap_ui.h"
 
 #include "input/devices.h"
+#include "input/pad_profile.h"
 #include "shell/app.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/input/virtual_pads_fixture.h"
@@ -113,6 +114,24 @@ TEST_F(InputTabsPads, TheDeviceListNumbersPadsByPortAndFallsBackWhenOneGoes)
     const ImGuiHarness::Item *reset = ui.find("Reset menu buttons");
     ASSERT_NE(reset, nullptr) << "one pad model edits its menu buttons";
     EXPECT_TRUE(reset->disabled()) << "no keys stored for the model";
+
+    // A stored menu button enables the reset; a family change erases it,
+    // clears the edit result and saves.
+    const std::string guid = GuidOf(second);
+    app.config.set(cx::navKeyPrefix(guid) + cx::navIntentKey(cx::tv::Intent::Back), "b0");
+    app.input.lastNavEdit.valid = true;
+    app.input.lastNavEdit.guid = guid;
+    Frame(ui, controls);
+    Frame(ui, controls);
+    ASSERT_NE(ui.find("Reset menu buttons"), nullptr);
+    EXPECT_FALSE(ui.find("Reset menu buttons")->disabled());
+    Pick(ui, family, cx::familyName(cx::PadFamily::Switch), controls);
+    EXPECT_FALSE(app.config.has(cx::navKeyPrefix(guid) + cx::navIntentKey(cx::tv::Intent::Back)));
+    EXPECT_FALSE(app.input.lastNavEdit.valid);
+    cx::Config saved;
+    saved.load(app.paths.configFile);
+    EXPECT_FALSE(saved.withPrefix(cx::navKeyPrefix(guid)).empty()) << "the chosen family is saved";
+    EXPECT_FALSE(saved.has(cx::navKeyPrefix(guid) + cx::navIntentKey(cx::tv::Intent::Back)));
 
     // The chosen pad goes: the tab shows every gamepad again.
     SDL_DetachVirtualJoystick(second);
