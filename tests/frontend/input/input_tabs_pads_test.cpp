@@ -133,6 +133,13 @@ TEST_F(InputTabsPads, TheDeviceListNumbersPadsByPortAndFallsBackWhenOneGoes)
     EXPECT_FALSE(saved.withPrefix(cx::navKeyPrefix(guid)).empty()) << "the chosen family is saved";
     EXPECT_FALSE(saved.has(cx::navKeyPrefix(guid) + cx::navIntentKey(cx::tv::Intent::Back)));
 
+    // A menu-button capture draws its prompt and the waiting row.
+    app.input.beginNavCapture(guid, cx::tv::Intent::Confirm);
+    Frame(ui, controls);
+    EXPECT_TRUE(app.input.capturingBinding());
+    EXPECT_TRUE(app.input.navCapture);
+    app.input.capture.active = false;
+
     // The chosen pad goes: the tab shows every gamepad again.
     SDL_DetachVirtualJoystick(second);
     Drain(app);
