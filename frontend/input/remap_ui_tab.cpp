@@ -20,6 +20,9 @@
 
 namespace cx {
 
+// The tables live in the tab's own namespace so that no other file of a
+// unity batch can meet their names.
+namespace controlstab {
 namespace {
 
 struct ControlsTabSection {
@@ -51,8 +54,6 @@ constexpr int32_t kControlsTabGuideButton = 5;
 constexpr const char *kControlsTabWaiting = "...waiting for input...";
 
 }  // namespace
-
-namespace controlstab {
 
 int clampDevice(int device, size_t padCount)
 {
@@ -263,15 +264,15 @@ void controlsTabMenuButtons(App &app, int device, int scope, const std::vector<I
         ImGui::TableSetupColumn("Button", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, buttons);
         ImGui::TableHeadersRow();
-        for (int i = 0; i < (int)(sizeof kNavIntents / sizeof kNavIntents[0]); i++) {
-            const tv::Intent intent = kNavIntents[i];
+        for (int i = 0; i < (int)(sizeof controlstab::kNavIntents / sizeof controlstab::kNavIntents[0]); i++) {
+            const tv::Intent intent = controlstab::kNavIntents[i];
             ImGui::PushID(i);
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(0);
             ImGui::TextUnformatted(navIntentLabel(intent));
             ImGui::TableSetColumnIndex(1);
             if (input.capturingBinding() && input.navCapture && input.navIntent == intent)
-                controlsTabDisabledText(kControlsTabWaiting);
+                controlsTabDisabledText(controlstab::kControlsTabWaiting);
             else
                 ImGui::TextUnformatted(navButtonName(profile.family, profile.binding(intent)).c_str());
             if (oneModel) {
@@ -423,7 +424,7 @@ void drawControlsTab(App &app)
         ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, buttons);
         ImGui::TableHeadersRow();
         const theme::Color muted = ImGui::GetColorU32(ImGuiCol_TextDisabled);
-        for (const ControlsTabSection &section : kSections) {
+        for (const controlstab::ControlsTabSection &section : controlstab::kSections) {
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(1);
             controlsTabColoredWrapped(muted, section.title);
@@ -437,7 +438,7 @@ void drawControlsTab(App &app)
                 ImGui::TextWrapped("%s", ctlLabel(ctl));
                 ImGui::TableSetColumnIndex(1);
                 if (capturing && !input.navCapture && input.captureCtl == ctl)
-                    controlsTabDisabledText(kControlsTabWaiting);
+                    controlsTabDisabledText(controlstab::kControlsTabWaiting);
                 else
                     ImGui::TextWrapped("%s", controlstab::boundText(bindings, tvMenuRow, device).c_str());
                 if (tvMenuRow && controlstab::guideWarning(device, pads, bindings))
