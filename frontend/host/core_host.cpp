@@ -127,6 +127,7 @@ bool CoreHost::startSession(std::string &error)
     diskControlSet = false;
     updateDisplayCallback = nullptr;
     keyboardCallback = nullptr;
+    controllerPorts.clear();
     variablesUpdated = false;
     extActive = false;
 

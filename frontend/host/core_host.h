@@ -198,6 +198,15 @@ public:
     std::atomic<uint32_t> watchdogCount{0};
     std::string fullpathExtensions; // "|"-joined extensions the core opens itself
     bool supportsNoGame = false;
+    // One controller type the core declared for a port.
+    struct ControllerType {
+        std::string description;
+        uint32_t id = 0;
+    };
+    // Per console port, the types the core declared through the controller
+    // info request, in its order; a port past the end declared nothing.
+    // Cleared when a session starts.
+    std::vector<std::vector<ControllerType>> controllerPorts;
     retro_keyboard_event_t keyboardCallback = nullptr;
     retro_disk_control_ext_callback diskControl{};
     bool diskControlSet = false;

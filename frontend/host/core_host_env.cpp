@@ -57,12 +57,26 @@ bool CoreHost::env(unsigned cmd, void *data)
     switch (cmd) {
     case RETRO_ENVIRONMENT_SET_PERFORMANCE_LEVEL:
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-    case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO:
     case RETRO_ENVIRONMENT_SET_SERIALIZATION_QUIRKS:
     case RETRO_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY:
     case RETRO_ENVIRONMENT_SET_SUPPORT_ACHIEVEMENTS:
     case RETRO_ENVIRONMENT_GET_INPUT_BITMASKS:
         return true;
+
+    case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO: {
+        // The list ends at an entry without types; a core that sends none
+        // leaves every port on the built-in choices. Bounded so a list
+        // without its end marker cannot run away.
+        controllerPorts.clear();
+        const auto *info = (const retro_controller_info *)data;
+        for (unsigned port = 0; info && port < 16 && info[port].types; port++) {
+            std::vector<ControllerType> types;
+            for (unsigned i = 0; i < info[port].num_types && i < 64; i++)
+                types.push_back({info[port].types[i].desc ? info[port].types[i].desc : "", info[port].types[i].id});
+            controllerPorts.push_back(std::move(types));
+        }
+        return true;
+    }
 
     case RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY:
     case RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY:

@@ -231,24 +231,42 @@ bool App::desktopWindowOpen() const
     return false;
 }
 
+std::string padFilterPreview(int32_t n, const std::vector<std::string> &names)
+{
+    if (n < 0)
+        return "All controllers";
+    if (n == 0)
+        return "Keyboard only (no controllers)";
+    std::string preview = "Controller " + std::to_string(n);
+    preview += (size_t)n <= names.size() ? ": " + names[(size_t)n - 1] : std::string(" (not connected)");
+    return preview;
+}
+
+std::string padFilterCaption(int32_t instance)
+{
+    std::string caption = "Controllers used by this window";
+    if (instance >= 2)
+        caption += " [Instance " + std::to_string(instance) + "]";
+    return caption;
+}
+
+std::string padFilterValue(int32_t pick)
+{
+    if (pick == 0)
+        return "none";
+    if (pick >= 1 && pick <= 9)
+        return std::to_string(pick);
+    return "all";
+}
+
 void drawPadFilter(App &app)
 {
     InputManager &input = app.input;
     const std::vector<std::string> names = InputManager::connectedPadNames();
     const int32_t n = input.padFilter;
-    std::string preview;
-    if (n < 0) {
-        preview = "All controllers";
-    } else if (n == 0) {
-        preview = "Keyboard only (no controllers)";
-    } else {
-        preview = "Controller " + std::to_string(n);
-        preview += (size_t)n <= names.size() ? ": " + names[(size_t)n - 1] : std::string(" (not connected)");
-    }
+    const std::string preview = padFilterPreview(n, names);
     const int32_t instance = app.paths.instance > 0 ? app.paths.instance : 1;
-    std::string caption = "Controllers used by this window";
-    if (instance >= 2)
-        caption += " [Instance " + std::to_string(instance) + "]";
+    const std::string caption = padFilterCaption(instance);
     const float f = ImGui::GetFontSize();
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetNextItemWidth(std::max(1.0f, std::min(avail, std::min(30.0f * f, std::max(14.0f * f, 0.55f * avail)))));
@@ -270,9 +288,9 @@ void drawPadFilter(App &app)
     ImGui::TextUnformatted(caption.c_str());
     if (pick != -2) {
         input.setPadFilter(pick);
-        const std::string value = pick == 0 ? std::string("none") : pick >= 1 && pick <= 9 ? std::to_string(pick) : std::string("all");
-        app.config.set("input.pads." + std::to_string(instance), value);
-        app.config.save();
+        app.config.set("input.pads." + std::to_string(instance), padFilterValue(pick));
+        // The input settings' save: one notice when the file cannot be written.
+        input.saveSettings();
         input.reresolve();
         applyPortDevices(app);
     }

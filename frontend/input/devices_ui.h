@@ -10,9 +10,12 @@
 
 #include <SDL3/SDL_video.h>
 
+#include "input/devices.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cx {
 
@@ -94,5 +97,75 @@ void controlsOverlayOnLoad(App &app);
 // The settings row of the devices panel that picks this window's
 // controllers (the overlay's rows are in cheatsheet_ui.h).
 void drawPadFilter(App &app);
+// The filter row's texts: the combo's preview for filter n with these
+// connected pad names, and the caption for the instance (0 or less is 1).
+std::string padFilterPreview(int32_t n, const std::vector<std::string> &names);
+std::string padFilterCaption(int32_t instance);
+// The stored text of a pick: "none", the digit 1 to 9, else "all".
+std::string padFilterValue(int32_t pick);
+
+// ---------------------------------------------------------------------------
+// The "Devices & players" tab (devices_ui_panel.cpp): port devices, who
+// plays each player slot, and the device tuning, for every game or the
+// loaded one. Every change is saved, re-resolved and applied to the core at
+// once.
+
+namespace devicesui {
+
+// One entry of a port's device list.
+struct Choice {
+    std::string label;
+    uint32_t id = 0;
+};
+
+// A port's list: the core's own types when it declared some (pass them only
+// while a game is loaded), else the built-in kinds the port offers; the Pro
+// Controller is put right after the last standard joypad entry (or first)
+// whenever the port offers it.
+std::vector<Choice> portChoices(unsigned port, const std::vector<Choice> &coreTypes);
+// The port combo's preview: the label of the current id (the first label
+// when none matches, "Standard Joypad" for an empty list), after
+// "(same as everywhere) " in the game scope while the game leaves the port.
+std::string portPreview(const std::vector<Choice> &choices, int current, bool gameScope, bool gameDefines);
+
+// Who plays a slot now: "keyboard" / "nobody" without a pad, else the pad's
+// name ("nobody" past the list) with " + keyboard" when it shares the slot.
+std::string slotNowText(const SlotAssignment &routes, unsigned slot, const std::vector<std::string> &padNames);
+// "(same as everywhere) " (game scope, slot not defined there), the source
+// ("Automatic", "Nobody", "Keyboard", "Gamepad: " + 8 GUID characters),
+// "  ->  " and who plays it now.
+std::string slotPreview(const SlotSource &source, bool gameScope, bool gameDefines, const std::string &now);
+
+// One item of a slot's list.
+struct SlotItem {
+    std::string label;
+    SlotSource source;
+};
+// A connected pad as the slot list sees it.
+struct SlotPad {
+    std::string name;
+    std::string guid;
+    int32_t guidOrdinal = 0; // connected pads of the same GUID before it
+};
+// "Automatic (next free controller)", "Keyboard", "Nobody", then each pad
+// by name, the second of a model with " #2" and so on.
+std::vector<SlotItem> slotItems(const std::vector<SlotPad> &pads);
+
+// The width of the port and slot combos and of the tuning rows for the
+// available width and font size.
+float choiceWidth(float avail, float fontSize);
+float tuningWidth(float avail, float fontSize);
+// The stored texts of the tuning rows.
+std::string speedText(float value);
+// The "Mouse drives" item (0 Automatic, 1 port 1, 2 port 2) as stored: -1, 0, 1.
+std::string mouseDrivesText(int item);
+// The mouse hint applies to the mice and the rotary, not the light gun.
+bool mouseHintFor(DevKind mouseKind);
+// "Player 2" when the keyboard plays port 2, else "Player 1".
+const char *keyboardDefaultPlayer(bool haveStore, int keyboardPort);
+
+}  // namespace devicesui
+
+void drawDevicesPanel(App &app);
 
 }  // namespace cx
