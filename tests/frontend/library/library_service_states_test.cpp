@@ -254,7 +254,10 @@ TEST_F(LibraryServiceStates, OversizedOrBrokenThumbnailsAreRememberedAsMissing)
     StatesWriteAt(states + "Wide.slot1.state", "x", 1700000000);
     WritePng(states + "Wide.slot1.png", 5000, 100);
     StatesWriteAt(states + "Broken.slot1.state", "x", 1700000000);
-    WriteFile(states + "Broken.slot1.png", "\x89PNG\r\n\x1a\n not really");
+    // A real header whose image data is cut off: it passes the size check
+    // and fails in the decoder.
+    WritePng(states + "Broken.slot1.png", 64, 64);
+    std::filesystem::resize_file(states + "Broken.slot1.png", 40);
     StatesWriteAt(states + "Bare.slot1.state", "x", 1700000000);
     cx::LibraryService library;
     Start(library);

@@ -38,10 +38,11 @@ TEST(LibraryStateNames, ParseAcceptsSlotAndAutoNames)
 
 TEST(LibraryStateNames, ParseRejectsOtherNamesAndLeavesOutputs)
 {
-    const char *const cases[] = {".state",           "Game.state",        "Game.STATE",        "Game.slot.state",
-                                 "Game.slot1000.state", "Game.slotx.state", "Game.slot-1.state", ".slot1.state",
-                                 ".auto.state",      "Game.slot1.state.bak", "Game.slot1.State", "Game.slot 1.state",
-                                 ""};
+    const char *const cases[] = {
+        ".state",           "Game.state",       "Game.STATE",        ".slot1.state",         ".auto.state",
+        "Game.slot.state",  "Game.slot1000.state", "Game.slotx.state", "Game.slot-1.state",  "Game.slot 1.state",
+        "Game.slot1.State", "Game.slot1.state.bak", "",
+    };
     for (const char *name : cases) {
         std::string base = "untouched";
         int32_t slot = 12345;
