@@ -275,10 +275,5 @@ bool shouldAutoSave(int32_t mode, bool hardcore, bool netplay, double secondsPla
     return mode != 0 && !hardcore && !netplay && !watchdogFlagged && secondsPlayed >= 5.0;
 }
 
-float pinchTileScale(float scale, float factor)
-{
-    return std::clamp(scale * std::clamp(factor, 0.5f, 2.0f), 0.5f, 2.5f);
-}
-
 }  // namespace lib
 }  // namespace cx

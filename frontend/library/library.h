@@ -255,7 +255,8 @@ std::string thumbnailUrl(const std::string &kind, const std::string &title, cons
                          const char *system);
 
 // The tile scale after a pinch: the factor is held to 0.5..2, the result to
-// 0.5..2.5.
+// 0.5..2.5; a factor that is not finite or not above 0 leaves the scale as
+// clampTileScale makes it (library_view.cpp).
 float pinchTileScale(float scale, float factor);
 
 }  // namespace lib

@@ -1,7 +1,6 @@
 // The library's lists beside its entries: the view settings' value rules,
 // the favourites and recently-played lists with their file "user.tsv", and
-// the save-state records that the service keeps per game. The state listing
-// is not in this build yet.
+// the save-state catalogue that the service keeps per game.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +18,32 @@ float clampTileScale(float scale);
 // A valid show-as value of the favourites or recents: the value when it is
 // 0..3, else the fallback.
 int clampShowAs(int value, int fallback);
+
+// ---- The library window's view rules (library_view.cpp) --------------------
+// Tabs: 0 Cartridges, 1 Jaguar CD, 2 BIOS & system, 3 Favorites, 4 Recently
+// played, 5 Save states. Show-as values: 0 hidden, 1 own tab, 2 strip on the
+// Cartridges and Jaguar CD tabs, 3 both.
+
+// The tab's name; "" for any other value.
+const char *tabName(int tab);
+// The label of a show-as choice; "" for any other value.
+const char *showAsLabel(int showAs);
+// The list has a tab of its own (1 and 3).
+bool showsTab(int showAs);
+// The list shows as a strip (2 and 3).
+bool showsStrip(int showAs);
+// The list shows as a strip on this tab: tab 0 or 1 and showsStrip.
+bool stripOnTab(int tab, int showAs);
+// The tabs in display order: 0, 1, 3 and 4 when they show as tabs, 5, and
+// the BIOS tab 2 last.
+std::vector<int> visibleTabs(int favoritesShow, int recentsShow);
+// The tile scale after zooming by steps of 1.1 each (held to -20..20); a
+// step count that is not finite leaves the scale as clampTileScale makes it.
+float zoomTileScale(float scale, float steps);
+// file:// URL of the folder that holds the path ("/" before a drive
+// letter), every byte but letters, digits and -./:_~ percent-encoded; ""
+// when the path has no separator.
+std::string folderUrlOf(const std::string &path);
 
 // One item of the favourites or the recently played. It names its game by
 // four clues, so it finds the game again after a rescan, a move or a rename.
@@ -131,6 +156,31 @@ struct StateGame {
     std::vector<StateInfo> states;
     int64_t newest = 0;
 };
+
+// ---- The save-state catalogue (library_states.cpp) -------------------------
+// Free functions over the file system; no state, any thread. Folders end in a
+// separator and names are appended to them directly.
+
+// Reads "<base>.slot<N>.state" (N of 1 to 3 digits) or "<base>.auto.state"
+// (slot -1) back; ".state" is case-sensitive and the base is never empty.
+// False, with base and slot untouched, for any other name.
+bool parseStateFileName(const std::string &name, std::string &base, int32_t &slot);
+// Every state file of the one folder, grouped by base name: states newest
+// first (equal seconds by slot, the auto-save first), games by newest state
+// first, equal ones by base name in byte order. A folder that cannot be read
+// gives what could be read, possibly nothing.
+std::vector<StateGame> listStates(const std::string &folder);
+// What running copy `instance` sees: the shared numbered slots of the
+// states folder and only its own auto-saves (copy 1's lie in the states
+// folder itself, copy n's in "instance-n/").
+std::vector<StateGame> listStatesFor(const std::string &statesDir, int32_t instance);
+// Removes the state file, then its thumbnail and "<path>.rcp" (their
+// outcome ignored). False, touching nothing, when the state is not a regular
+// file or cannot be removed.
+bool deleteState(const StateInfo &state);
+// The first entry outside the BIOS section whose file stem equals stem byte
+// for byte; null when none does.
+const Entry *entryForStem(const std::vector<Entry> &entries, const std::string &stem);
 
 }  // namespace lib
 }  // namespace cx

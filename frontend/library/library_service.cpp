@@ -400,18 +400,4 @@ void LibraryService::trimArtTextures()
     }
 }
 
-// The operations below come with the state views and the view settings.
-
-const lib::StateGame *LibraryService::statesFor(const lib::Entry &)
-{
-    return nullptr;
-}
-
-const LibraryService::CoverTile *LibraryService::tileAt(float, float, int) const
-{
-    return nullptr;
-}
-
-void LibraryService::zoomChanged() {}
-
 }  // namespace cx

@@ -205,12 +205,29 @@ public:
     void reidentify();
     bool installBios(const lib::Entry &entry);
 
-    // The save states of an entry's game, null when it has none. Not in this
-    // build yet: no game has states.
+    // Save-state views (library_service_states.cpp), on the UI thread.
+    // Pointers and references stay valid until the next stateGames,
+    // statesFor or deleteState, or the next rebuild of the entries.
+    // The states folder as this copy sees it, listed again when the
+    // listing is a second old or older.
+    const std::vector<lib::StateGame> &stateGames();
+    // The states of an entry's game, null when it has none: the group of
+    // the exact file stem, or for a playlist the states of all its discs
+    // (each state's game set to its disc), newest first.
     const lib::StateGame *statesFor(const lib::Entry &entry);
+    // The entry a group of states belongs to: an ordinary entry of that
+    // stem, else a playlist member of it; null when none.
+    const lib::Entry *entryForState(const lib::StateGame &game) const;
+    // Deletes the state with its companions, frees its thumbnail and lists
+    // again at once; whether the state file was removed.
+    bool deleteState(const lib::StateInfo &info);
+    // The state's thumbnail as a texture: at most two loads per frame (1,
+    // loading, for the others); a missing, undecodable or oversized image
+    // is 3 until the state file changes.
+    Art stateThumb(const lib::StateInfo &info);
 
     // The tile under a screen point of a grid drawn within the last two
-    // frames; null when none. Not in this build yet: no grid is drawn.
+    // frames; null when none (library_service_view.cpp).
     const CoverTile *tileAt(float x, float y, int frame) const;
     // Box art (library_art.cpp). art answers from memory and queues a
     // decode when the art is not loaded (or missing and due for another
@@ -238,8 +255,10 @@ public:
     // reason on the status line, when it was not taken.
     bool setCoverKey(const std::string &key, const std::string &pngPath);
     bool setCover(const lib::Entry &entry, const std::string &pngPath);
-    // Schedules a settings save after zooming. Not in this build yet.
+    // Schedules a settings save 600 ms after the latest zoom change.
     void zoomChanged();
+    // Saves the settings once a scheduled save is due; once per frame.
+    void flushZoom();
 
     // Favourites and recently played (library_service_lists.cpp), on the UI
     // thread. The queries read the lists in memory and never the file;

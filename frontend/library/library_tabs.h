@@ -5,8 +5,8 @@ namespace cx {
 namespace lib {
 
 // The library tab actually shown for the stored tab and the favourites' and
-// recents' show-as values. The library window's tabs are not in this build
-// yet: every stored tab shows as it is.
+// recents' show-as values: the stored tab when it is one of visibleTabs,
+// else the Cartridges tab (0).
 int effectiveTab(int tab, int favoritesShow, int recentsShow);
 
 }  // namespace lib
