@@ -2,6 +2,8 @@
 // every scancode. Neither needs SDL to be started.
 #include "input/input.h"
 
+#include "tests/frontend/input/input_test_events.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
@@ -14,36 +16,6 @@ namespace {
 using cx::BindCapture;
 using cx::Binding;
 using cx::DeviceClass;
-
-SDL_Event captureTestKey(SDL_Scancode scancode, bool repeat = false)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.scancode = scancode;
-    e.key.down = true;
-    e.key.repeat = repeat;
-    return e;
-}
-
-SDL_Event captureTestButton(SDL_JoystickID pad, int button)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
-    e.gbutton.which = pad;
-    e.gbutton.button = (uint8_t)button;
-    e.gbutton.down = true;
-    return e;
-}
-
-SDL_Event captureTestAxis(SDL_JoystickID pad, int axis, int value)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.which = pad;
-    e.gaxis.axis = (uint8_t)axis;
-    e.gaxis.value = (int16_t)value;
-    return e;
-}
 
 SDL_Event captureTestOther(uint32_t type)
 {
@@ -78,32 +50,32 @@ TEST(BindCapture, FeedTakesTheRightInputOfEachClass)
     constexpr DeviceClass pad = DeviceClass::Pad;
     const DeviceClass none = (DeviceClass)7;
     const CaptureTestCase cases[] = {
-        {"inactive", false, kb, {}, captureTestKey(SDL_SCANCODE_A), 0, Binding::None, 0, 0},
-        {"repeat", true, kb, {}, captureTestKey(SDL_SCANCODE_A, true), 0, Binding::None, 0, 0},
-        {"repeated escape", true, kb, {}, captureTestKey(SDL_SCANCODE_ESCAPE, true), 0, Binding::None, 0, 0},
-        {"escape, keyboard", true, kb, {}, captureTestKey(SDL_SCANCODE_ESCAPE), 2, Binding::None, 0, 0},
-        {"escape, pad", true, pad, {}, captureTestKey(SDL_SCANCODE_ESCAPE), 2, Binding::None, 0, 0},
-        {"escape, other class", true, none, {}, captureTestKey(SDL_SCANCODE_ESCAPE), 2, Binding::None, 0, 0},
-        {"key", true, kb, {}, captureTestKey(SDL_SCANCODE_F4), 1, Binding::Key, SDL_SCANCODE_F4, 0},
-        {"key 0", true, kb, {}, captureTestKey(SDL_SCANCODE_UNKNOWN), 0, Binding::None, 0, 0},
-        {"key, pad class", true, pad, {}, captureTestKey(SDL_SCANCODE_A), 0, Binding::None, 0, 0},
-        {"key, other class", true, none, {}, captureTestKey(SDL_SCANCODE_A), 0, Binding::None, 0, 0},
-        {"button, keyboard class", true, kb, {}, captureTestButton(3, 0), 0, Binding::None, 0, 0},
-        {"button", true, pad, {}, captureTestButton(3, SDL_GAMEPAD_BUTTON_WEST), 1, Binding::Button, 2, 0},
-        {"button of another pad", true, pad, {{3, 0, 0}}, captureTestButton(99, 15), 1, Binding::Button, 15, 0},
-        {"button past the table", true, pad, {}, captureTestButton(3, 200), 0, Binding::None, 0, 0},
-        {"stick 19999", true, pad, {}, captureTestAxis(3, 0, 19999), 0, Binding::None, 0, 0},
-        {"stick 20000", true, pad, {}, captureTestAxis(3, 1, 20000), 1, Binding::Axis, 1, 1},
-        {"stick -20000", true, pad, {}, captureTestAxis(3, 2, -20000), 1, Binding::Axis, 2, -1},
-        {"stick from a held place", true, pad, {{3, 3, 15000}}, captureTestAxis(3, 3, 32767), 0, Binding::None, 0, 0},
-        {"stick past a held place", true, pad, {{3, 3, 15000}}, captureTestAxis(3, 3, -5000), 1, Binding::Axis, 3, -1},
-        {"trigger 11999", true, pad, {}, captureTestAxis(3, 4, 11999), 0, Binding::None, 0, 0},
-        {"trigger 12000", true, pad, {}, captureTestAxis(3, 5, 12000), 1, Binding::Axis, 5, 1},
-        {"resting trigger to 18001", true, pad, {{3, 4, 30000}}, captureTestAxis(3, 4, 18001), 0, Binding::None, 0, 0},
-        {"resting trigger to 18000", true, pad, {{3, 4, 30000}}, captureTestAxis(3, 4, 18000), 1, Binding::Axis, 4, -1},
-        {"another pad's baseline", true, pad, {{4, 4, 30000}}, captureTestAxis(3, 4, 18000), 1, Binding::Axis, 4, 1},
-        {"axis, keyboard class", true, kb, {}, captureTestAxis(3, 0, 32767), 0, Binding::None, 0, 0},
-        {"axis past the table", true, pad, {}, captureTestAxis(3, 6, 32767), 0, Binding::None, 0, 0},
+        {"inactive", false, kb, {}, inputTestKeyDown(SDL_SCANCODE_A), 0, Binding::None, 0, 0},
+        {"repeat", true, kb, {}, inputTestKeyDown(SDL_SCANCODE_A, true), 0, Binding::None, 0, 0},
+        {"repeated escape", true, kb, {}, inputTestKeyDown(SDL_SCANCODE_ESCAPE, true), 0, Binding::None, 0, 0},
+        {"escape, keyboard", true, kb, {}, inputTestKeyDown(SDL_SCANCODE_ESCAPE), 2, Binding::None, 0, 0},
+        {"escape, pad", true, pad, {}, inputTestKeyDown(SDL_SCANCODE_ESCAPE), 2, Binding::None, 0, 0},
+        {"escape, other class", true, none, {}, inputTestKeyDown(SDL_SCANCODE_ESCAPE), 2, Binding::None, 0, 0},
+        {"key", true, kb, {}, inputTestKeyDown(SDL_SCANCODE_F4), 1, Binding::Key, SDL_SCANCODE_F4, 0},
+        {"key 0", true, kb, {}, inputTestKeyDown(SDL_SCANCODE_UNKNOWN), 0, Binding::None, 0, 0},
+        {"key, pad class", true, pad, {}, inputTestKeyDown(SDL_SCANCODE_A), 0, Binding::None, 0, 0},
+        {"key, other class", true, none, {}, inputTestKeyDown(SDL_SCANCODE_A), 0, Binding::None, 0, 0},
+        {"button, keyboard class", true, kb, {}, inputTestButtonDown(3, 0), 0, Binding::None, 0, 0},
+        {"button", true, pad, {}, inputTestButtonDown(3, SDL_GAMEPAD_BUTTON_WEST), 1, Binding::Button, 2, 0},
+        {"button of another pad", true, pad, {{3, 0, 0}}, inputTestButtonDown(99, 15), 1, Binding::Button, 15, 0},
+        {"button past the table", true, pad, {}, inputTestButtonDown(3, 200), 0, Binding::None, 0, 0},
+        {"stick 19999", true, pad, {}, inputTestAxis(3, 0, 19999), 0, Binding::None, 0, 0},
+        {"stick 20000", true, pad, {}, inputTestAxis(3, 1, 20000), 1, Binding::Axis, 1, 1},
+        {"stick -20000", true, pad, {}, inputTestAxis(3, 2, -20000), 1, Binding::Axis, 2, -1},
+        {"stick from a held place", true, pad, {{3, 3, 15000}}, inputTestAxis(3, 3, 32767), 0, Binding::None, 0, 0},
+        {"stick past a held place", true, pad, {{3, 3, 15000}}, inputTestAxis(3, 3, -5000), 1, Binding::Axis, 3, -1},
+        {"trigger 11999", true, pad, {}, inputTestAxis(3, 4, 11999), 0, Binding::None, 0, 0},
+        {"trigger 12000", true, pad, {}, inputTestAxis(3, 5, 12000), 1, Binding::Axis, 5, 1},
+        {"resting trigger to 18001", true, pad, {{3, 4, 30000}}, inputTestAxis(3, 4, 18001), 0, Binding::None, 0, 0},
+        {"resting trigger to 18000", true, pad, {{3, 4, 30000}}, inputTestAxis(3, 4, 18000), 1, Binding::Axis, 4, -1},
+        {"another pad's baseline", true, pad, {{4, 4, 30000}}, inputTestAxis(3, 4, 18000), 1, Binding::Axis, 4, 1},
+        {"axis, keyboard class", true, kb, {}, inputTestAxis(3, 0, 32767), 0, Binding::None, 0, 0},
+        {"axis past the table", true, pad, {}, inputTestAxis(3, 6, 32767), 0, Binding::None, 0, 0},
         {"mouse motion", true, pad, {}, captureTestOther(SDL_EVENT_MOUSE_MOTION), 0, Binding::None, 0, 0},
         {"key up", true, kb, {}, captureTestOther(SDL_EVENT_KEY_UP), 0, Binding::None, 0, 0},
         {"button up", true, pad, {}, captureTestOther(SDL_EVENT_GAMEPAD_BUTTON_UP), 0, Binding::None, 0, 0},
@@ -149,13 +121,13 @@ TEST(BindCapture, BeginRestartsAndABaselineIsKeptOncePerPadAndAxis)
     EXPECT_EQ(capture.baselines[2].padId, 8u);
 
     Binding out;
-    EXPECT_EQ(capture.feed(captureTestAxis(3, 4, 20000), out), 0) << "counted from 30000";
+    EXPECT_EQ(capture.feed(inputTestAxis(3, 4, 20000), out), 0) << "counted from 30000";
     capture.begin(DeviceClass::Keyboard);
     EXPECT_TRUE(capture.active);
     EXPECT_EQ(capture.deviceClass, DeviceClass::Keyboard);
     EXPECT_TRUE(capture.baselines.empty());
-    EXPECT_EQ(capture.feed(captureTestKey(SDL_SCANCODE_ESCAPE), out), 2);
-    EXPECT_EQ(capture.feed(captureTestKey(SDL_SCANCODE_A), out), 0) << "ended by the cancel";
+    EXPECT_EQ(capture.feed(inputTestKeyDown(SDL_SCANCODE_ESCAPE), out), 2);
+    EXPECT_EQ(capture.feed(inputTestKeyDown(SDL_SCANCODE_A), out), 0) << "ended by the cancel";
 }
 
 TEST(InputRetroKey, EveryScancode)

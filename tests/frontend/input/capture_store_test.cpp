@@ -6,6 +6,7 @@
 #include "input/input.h"
 
 #include "host/config.h"
+#include "tests/frontend/input/input_test_events.h"
 #include "tests/frontend/input/virtual_pads_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,35 +35,6 @@ Binding storeTestBinding(Binding::Kind kind, int code, int dir = 0, bool hold = 
     return b;
 }
 
-SDL_Event storeTestKeyDown(int scancode)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.scancode = (SDL_Scancode)scancode;
-    e.key.down = true;
-    return e;
-}
-
-SDL_Event storeTestButtonDown(SDL_JoystickID pad, int button)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
-    e.gbutton.which = pad;
-    e.gbutton.button = (uint8_t)button;
-    e.gbutton.down = true;
-    return e;
-}
-
-SDL_Event storeTestAxis(SDL_JoystickID pad, int axis, int value)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.which = pad;
-    e.gaxis.axis = (uint8_t)axis;
-    e.gaxis.value = (int16_t)value;
-    return e;
-}
-
 std::string storeTestKey(const LayerId &layer, Ctl ctl)
 {
     return cx::BindingStore::prefix(layer) + cx::ctlId(ctl);
@@ -86,7 +58,7 @@ protected:
     {
         input.beginCapture(layer, ctl, append, hold);
         ASSERT_TRUE(input.capturingBinding());
-        EXPECT_TRUE(input.handleEvent(storeTestKeyDown(scancode)));
+        EXPECT_TRUE(input.handleEvent(inputTestKeyDown(scancode)));
         EXPECT_FALSE(input.capturingBinding());
     }
 
@@ -166,7 +138,7 @@ TEST_F(CaptureStoreKeyboard, NoControlOrNoStoreStoresNothing)
 
     cx::InputManager bare; // never initialised: no store, no settings
     bare.beginCapture(kStoreTestKeyboard, Ctl::A, false, false);
-    EXPECT_TRUE(bare.handleEvent(storeTestKeyDown(10)));
+    EXPECT_TRUE(bare.handleEvent(inputTestKeyDown(10)));
     EXPECT_FALSE(bare.capturingBinding());
     EXPECT_TRUE(bare.keyboardProfile.bindings[(size_t)Ctl::A].empty());
     bare.applyNavBinding("030000005e040000ea02000000007801", Intent::Confirm, storeTestBinding(Binding::Button, 1));
@@ -180,12 +152,12 @@ TEST_F(CaptureStoreKeyboard, EscapeCancelsAndStartCaptureKeepsTheTarget)
     input.reresolve();
     const std::map<std::string, std::string> before = config.entries;
     input.beginCapture(kStoreTestKeyboard, Ctl::B, false, false);
-    EXPECT_TRUE(input.handleEvent(storeTestKeyDown(SDL_SCANCODE_ESCAPE)));
+    EXPECT_TRUE(input.handleEvent(inputTestKeyDown(SDL_SCANCODE_ESCAPE)));
     EXPECT_FALSE(input.capturingBinding());
     EXPECT_EQ(config.entries, before);
 
     input.startCapture(DeviceClass::Keyboard);
-    EXPECT_TRUE(input.handleEvent(storeTestKeyDown(9)));
+    EXPECT_TRUE(input.handleEvent(inputTestKeyDown(9)));
     EXPECT_EQ(input.store->get(kStoreTestKeyboard, Ctl::B), std::vector<Binding>{storeTestBinding(Binding::Key, 9)});
 }
 
@@ -235,7 +207,7 @@ TEST_F(CaptureStorePads, PadLayersTakeButtonsAndAxesFromTheirRestingPlace)
 
     // A hold on a button keeps the flag; on an axis it never does.
     input.beginCapture(layer, Ctl::TvMenu, false, true);
-    EXPECT_TRUE(input.handleEvent(storeTestButtonDown(id, SDL_GAMEPAD_BUTTON_NORTH)));
+    EXPECT_TRUE(input.handleEvent(inputTestButtonDown(id, SDL_GAMEPAD_BUTTON_NORTH)));
     EXPECT_EQ(PadOf(id)->profile.bindings[(size_t)Ctl::TvMenu],
               std::vector<Binding>{storeTestBinding(Binding::Button, SDL_GAMEPAD_BUTTON_NORTH, 0, true)});
 
@@ -247,11 +219,11 @@ TEST_F(CaptureStorePads, PadLayersTakeButtonsAndAxesFromTheirRestingPlace)
     const int16_t resting = SDL_GetGamepadAxis(PadOf(id)->handle, SDL_GAMEPAD_AXIS_LEFT_TRIGGER);
     ASSERT_GT(resting, 32767 - cx::BindCapture::kTriggerTravel) << "the trigger rests well pressed";
     input.beginCapture(layer, Ctl::C, false, true);
-    EXPECT_TRUE(input.handleEvent(storeTestAxis(id, SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 32767)))
+    EXPECT_TRUE(input.handleEvent(inputTestAxis(id, SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 32767)))
         << "a small move is swallowed";
-    EXPECT_TRUE(input.handleEvent(storeTestAxis(id, SDL_GAMEPAD_AXIS_LEFTX, 5000)));
+    EXPECT_TRUE(input.handleEvent(inputTestAxis(id, SDL_GAMEPAD_AXIS_LEFTX, 5000)));
     EXPECT_TRUE(input.capturingBinding());
-    EXPECT_TRUE(input.handleEvent(storeTestAxis(id, SDL_GAMEPAD_AXIS_LEFTX, -25000)));
+    EXPECT_TRUE(input.handleEvent(inputTestAxis(id, SDL_GAMEPAD_AXIS_LEFTX, -25000)));
     EXPECT_FALSE(input.capturingBinding());
     EXPECT_EQ(PadOf(id)->profile.bindings[(size_t)Ctl::C],
               std::vector<Binding>{storeTestBinding(Binding::Axis, SDL_GAMEPAD_AXIS_LEFTX, -1)});
@@ -271,7 +243,7 @@ TEST_F(CaptureStorePads, AppendingResolvesWithThePadsShareButtonAndProPort)
 
     // Without a Share button the TV-menu hold is on Guide.
     input.beginCapture(layer, Ctl::TvMenu, true, false);
-    ASSERT_TRUE(input.handleEvent(storeTestButtonDown(id, SDL_GAMEPAD_BUTTON_WEST)));
+    ASSERT_TRUE(input.handleEvent(inputTestButtonDown(id, SDL_GAMEPAD_BUTTON_WEST)));
     const std::vector<Binding> tv = input.store->get(layer, Ctl::TvMenu);
     ASSERT_GE(tv.size(), 2u);
     EXPECT_EQ(tv.front(), storeTestBinding(Binding::Button, SDL_GAMEPAD_BUTTON_GUIDE, 0, true));
@@ -279,7 +251,7 @@ TEST_F(CaptureStorePads, AppendingResolvesWithThePadsShareButtonAndProPort)
 
     // Keypad 0 is the north button, except on a Pro Controller port.
     input.beginCapture(layer, Ctl::K0, true, false);
-    ASSERT_TRUE(input.handleEvent(storeTestButtonDown(id, SDL_GAMEPAD_BUTTON_WEST)));
+    ASSERT_TRUE(input.handleEvent(inputTestButtonDown(id, SDL_GAMEPAD_BUTTON_WEST)));
     EXPECT_EQ(input.store->get(layer, Ctl::K0),
               (std::vector<Binding>{storeTestBinding(Binding::Button, SDL_GAMEPAD_BUTTON_NORTH), west}));
 
@@ -287,7 +259,7 @@ TEST_F(CaptureStorePads, AppendingResolvesWithThePadsShareButtonAndProPort)
     input.routes.pad[0] = 0;
     ASSERT_TRUE(input.proPortFor(guid));
     input.beginCapture(layer, Ctl::K1, true, false);
-    ASSERT_TRUE(input.handleEvent(storeTestButtonDown(id, SDL_GAMEPAD_BUTTON_WEST)));
+    ASSERT_TRUE(input.handleEvent(inputTestButtonDown(id, SDL_GAMEPAD_BUTTON_WEST)));
     EXPECT_EQ(input.store->get(layer, Ctl::K1), std::vector<Binding>{west}) << "the Pro profile leaves it unbound";
 }
 
@@ -307,7 +279,7 @@ TEST_F(CaptureStorePads, NavigationBindingsSwapRefuseAndReset)
     input.beginNavCapture(guid, Intent::Confirm);
     EXPECT_FALSE(input.lastNavEdit.valid);
     EXPECT_EQ(input.captureCtl, (Ctl)cx::kCtlCount);
-    ASSERT_TRUE(input.handleEvent(storeTestButtonDown(id, backDefault.code)));
+    ASSERT_TRUE(input.handleEvent(inputTestButtonDown(id, backDefault.code)));
     EXPECT_TRUE(input.lastNavEdit.valid);
     EXPECT_EQ(input.lastNavEdit.guid, guid);
     EXPECT_EQ(input.lastNavEdit.intent, Intent::Confirm);
@@ -365,7 +337,7 @@ TEST_F(CaptureStorePads, NavigationBindingsSwapRefuseAndReset)
 
     // A navigation capture cancelled by Escape keeps the record it cleared.
     input.beginNavCapture(guid, Intent::Favorite);
-    EXPECT_TRUE(input.handleEvent(storeTestKeyDown(SDL_SCANCODE_ESCAPE)));
+    EXPECT_TRUE(input.handleEvent(inputTestKeyDown(SDL_SCANCODE_ESCAPE)));
     EXPECT_FALSE(input.lastNavEdit.valid);
     EXPECT_TRUE(input.navCapture);
     // bindNavCaptured uses the stored target.

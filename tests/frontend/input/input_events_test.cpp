@@ -5,6 +5,7 @@
 #include "input/input.h"
 
 #include "host/config.h"
+#include "tests/frontend/input/input_test_events.h"
 #include "tests/frontend/input/virtual_pads_fixture.h"
 
 #include <SDL3/SDL.h>
@@ -37,16 +38,6 @@ SDL_Event eventsTestButton(bool down, SDL_JoystickID pad, int button)
     e.gbutton.which = pad;
     e.gbutton.button = (uint8_t)button;
     e.gbutton.down = down;
-    return e;
-}
-
-SDL_Event eventsTestAxis(SDL_JoystickID pad, int axis, int value)
-{
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.which = pad;
-    e.gaxis.axis = (uint8_t)axis;
-    e.gaxis.value = (int16_t)value;
     return e;
 }
 
@@ -248,7 +239,7 @@ TEST_F(InputEvents, HelpAndTvMenuKeysAndTheirRepeats)
 TEST_F(InputEvents, ACaptureSwallowsPressesAndMovesButNotTheMouse)
 {
     input.startCapture(cx::DeviceClass::Pad);
-    EXPECT_TRUE(input.handleEvent(eventsTestAxis(3, SDL_GAMEPAD_AXIS_LEFTX, 9000)));
+    EXPECT_TRUE(input.handleEvent(inputTestAxis(3, SDL_GAMEPAD_AXIS_LEFTX, 9000)));
     EXPECT_TRUE(input.handleEvent(eventsTestKey(true, SDL_SCANCODE_F3)));
     EXPECT_FALSE(input.helpRequested) << "a swallowed key requests nothing";
     EXPECT_FALSE(input.handleEvent(eventsTestMotion(40.0f, 50.0f, 1.0f, 1.0f)));

@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/input/input_tabs_ui.h"
 #include "tests/support/imgui_harness.h"
 
 #include <gtest/gtest.h>
@@ -20,51 +21,8 @@
 
 namespace {
 
-class InputTabsApp : public CoreHostTest
+class InputTabsApp : public CoreHostTest, public InputTabsUi
 {
-protected:
-    template <class Draw>
-    static void Frame(ImGuiHarness &ui, Draw &&draw)
-    {
-        ui.frame([&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1200, 700));
-            ImGui::Begin("input tabs");
-            draw();
-            ImGui::End();
-        });
-    }
-    template <class Draw>
-    static void ClickAt(ImGuiHarness &ui, ImVec2 at, Draw &&draw)
-    {
-        ui.mouseMove(at.x, at.y);
-        Frame(ui, draw);
-        ui.mouseButton(0, true);
-        Frame(ui, draw);
-        ui.mouseButton(0, false);
-        Frame(ui, draw);
-        Frame(ui, draw);
-    }
-    // Clicks the n-th item (from 0) with the label.
-    template <class Draw>
-    static void ClickNth(ImGuiHarness &ui, const std::string &label, int n, Draw &&draw)
-    {
-        int seen = 0;
-        for (const ImGuiHarness::Item &item : ui.items)
-            if (item.label == label && seen++ == n) {
-                ClickAt(ui, item.rect.GetCenter(), draw);
-                return;
-            }
-        ADD_FAILURE() << "no item " << n << " labelled " << label;
-    }
-    static const ImGuiHarness::Item *Nth(const ImGuiHarness &ui, const std::string &label, int n)
-    {
-        int seen = 0;
-        for (const ImGuiHarness::Item &item : ui.items)
-            if (item.label == label && seen++ == n)
-                return &item;
-        return nullptr;
-    }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/input/virtual_pads_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/input/input_tabs_ui.h"
 #include "tests/support/imgui_harness.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-class InputTabsPads : public InputVirtualPadsTest
+class InputTabsPads : public InputVirtualPadsTest, public InputTabsUi
 {
 protected:
     void SetUp() override
@@ -37,39 +38,6 @@ protected:
         InputVirtualPadsTest::TearDown();
     }
 
-    template <class Draw>
-    static void Frame(ImGuiHarness &ui, Draw &&draw)
-    {
-        ui.frame([&] {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1200, 700));
-            ImGui::Begin("input tabs");
-            draw();
-            ImGui::End();
-        });
-    }
-    template <class Draw>
-    static void ClickAt(ImGuiHarness &ui, ImVec2 at, Draw &&draw)
-    {
-        ui.mouseMove(at.x, at.y);
-        Frame(ui, draw);
-        ui.mouseButton(0, true);
-        Frame(ui, draw);
-        ui.mouseButton(0, false);
-        Frame(ui, draw);
-        Frame(ui, draw);
-    }
-    // Opens the combo with that id and picks the item with that label.
-    template <class Draw>
-    static void Pick(ImGuiHarness &ui, ImGuiID combo, const std::string &item, Draw &&draw)
-    {
-        ImRect rect;
-        ASSERT_TRUE(ui.rectOf(combo, rect)) << item;
-        ClickAt(ui, rect.GetCenter(), draw);
-        const ImGuiHarness::Item *found = ui.find(item);
-        ASSERT_NE(found, nullptr) << item;
-        ClickAt(ui, found->rect.GetCenter(), draw);
-    }
     void Drain(cx::App &app)
     {
         SDL_Event event;
