@@ -145,15 +145,18 @@ protected:
     }
 
     // A windowed run of the real program on jag_ball.j64 that ends with a
-    // screenshot once the first start's notices (at most 4 s) have gone; with keys, they are held from the moment the window has
-    // the focus until the program has ended.
+    // screenshot once the first start's notices (at most 4 s) have gone;
+    // with keys, they are held from the moment the window has the focus
+    // until the program has ended, and the shot waits longer (15 s of
+    // frames) so that a slow sanitizer build still has the keys down for
+    // a good while before it.
     bool ShootJagBall(const std::string &name, const std::vector<std::string> &keys, Screenshot &picture)
     {
         const std::string shot = Path(name + ".png");
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         toolrun::Background run(CORVANE_EXE,
                                 {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64", "--screenshot", shot,
-                                 "--screenshot-emu-frames", "330"},
+                                 "--screenshot-emu-frames", keys.empty() ? "330" : "900"},
                                 Path(name + "-out.txt"), Path(name + "-err.txt"));
         unsetenv("SDL_AUDIO_DRIVER");
         EXPECT_GT(run.pid, 0);
