@@ -20,10 +20,7 @@ protected:
     {
         CoreHostTest::SetUp();
         scriptOptionTable();
-        host().poster = [this](std::function<void()> fn) {
-            std::lock_guard<std::mutex> lock(postedMutex);
-            posted.push_back(std::move(fn));
-        };
+        posted.install();
         host().lockPolicy = [](const std::string &key, std::string &value) {
             value = "enabled";
             return key == "corvane_gdb_stub";
@@ -33,20 +30,7 @@ protected:
         ASSERT_TRUE(host().loadContent("/virtual/game.j64", error, &image)) << error;
         host().setOwner(std::this_thread::get_id());
     }
-    size_t RunPosted()
-    {
-        std::vector<std::function<void()>> fns;
-        {
-            std::lock_guard<std::mutex> lock(postedMutex);
-            fns.swap(posted);
-        }
-        for (auto &fn : fns)
-            fn();
-        return fns.size();
-    }
-
-    std::mutex postedMutex;
-    std::vector<std::function<void()>> posted;
+    PostedQueue posted;
 };
 
 TEST_F(SettingsResetThreads, ACategoryResetOffTheOwnerUsesTheUiCopiesAndQueuesTheDrops)
@@ -82,7 +66,7 @@ TEST_F(SettingsResetThreads, ACategoryResetOffTheOwnerUsesTheUiCopiesAndQueuesTh
 
     // The owner still holds the value until it runs the queued drop.
     EXPECT_EQ(host().userValues.count("corvane_gdb_port"), 1u);
-    EXPECT_EQ(RunPosted(), 1u);
+    EXPECT_EQ(posted.runAll(), 1u);
     EXPECT_EQ(host().userValues.count("corvane_gdb_port"), 0u);
     EXPECT_EQ(scripted::variable("corvane_gdb_port"), "1234");
     EXPECT_EQ(host().userValues.at("scripted_region"), "pal");

@@ -10,11 +10,46 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 inline cx::CoreHost &host() { return cx::CoreHost::instance(); }
+
+// Stands in for the owner thread's queue: install() makes the host post its
+// off-owner work here, and the test runs it when it plays the owner.
+struct PostedQueue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> fns;
+
+    void install()
+    {
+        host().poster = [this](std::function<void()> fn) {
+            std::lock_guard<std::mutex> lock(mutex);
+            fns.push_back(std::move(fn));
+        };
+    }
+    size_t size()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return fns.size();
+    }
+    // Runs what was queued, in order; returns how many.
+    size_t runAll()
+    {
+        std::vector<std::function<void()>> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            taken.swap(fns);
+        }
+        for (auto &fn : taken)
+            fn();
+        return taken.size();
+    }
+};
 
 inline void resetHost()
 {

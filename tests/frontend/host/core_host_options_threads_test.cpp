@@ -18,10 +18,7 @@ protected:
     {
         CoreHostTest::SetUp();
         scriptOptionTable();
-        host().poster = [this](std::function<void()> fn) {
-            std::lock_guard<std::mutex> lock(postedMutex);
-            posted.push_back(std::move(fn));
-        };
+        posted.install();
     }
     void load()
     {
@@ -35,21 +32,7 @@ protected:
         std::thread t(fn);
         t.join();
     }
-    // Runs what was queued to the owner, in order; returns how many.
-    size_t runPosted()
-    {
-        std::vector<std::function<void()>> fns;
-        {
-            std::lock_guard<std::mutex> lock(postedMutex);
-            fns.swap(posted);
-        }
-        for (auto &fn : fns)
-            fn();
-        return fns.size();
-    }
-
-    std::mutex postedMutex;
-    std::vector<std::function<void()>> posted;
+    PostedQueue posted;
 };
 
 TEST_F(CoreHostOptionsThreads, AChangeOffTheOwnerShowsAtOnceAndReachesTheCoreThroughTheQueue)
@@ -77,7 +60,7 @@ TEST_F(CoreHostOptionsThreads, AChangeOffTheOwnerShowsAtOnceAndReachesTheCoreThr
 
     EXPECT_EQ(scripted::variable("scripted_region"), "ntsc") << "the core has not seen it yet";
     EXPECT_EQ(host().userValues.count("scripted_region"), 0u);
-    EXPECT_EQ(runPosted(), 3u);
+    EXPECT_EQ(posted.runAll(), 3u);
     EXPECT_EQ(scripted::variable("scripted_region"), "pal");
     EXPECT_EQ(scripted::variable("corvane_gdb_port"), "4000");
     EXPECT_TRUE(host().variablesUpdated);
@@ -87,7 +70,7 @@ TEST_F(CoreHostOptionsThreads, AChangeOffTheOwnerShowsAtOnceAndReachesTheCoreThr
     // Cleared off the owner likewise.
     ui([&] { host().clearOverride("corvane_gdb_port"); portSeen = host().optionValue(port); });
     EXPECT_EQ(portSeen, "1234");
-    EXPECT_EQ(runPosted(), 1u);
+    EXPECT_EQ(posted.runAll(), 1u);
     EXPECT_EQ(scripted::variable("corvane_gdb_port"), "1234");
 }
 
@@ -185,7 +168,7 @@ TEST_F(CoreHostOptionsThreads, ALockRefreshOffTheOwnerIsQueuedAndRepublishes)
     wanted = "disabled";
     ui([&] { host().refreshLocks(); });
     EXPECT_EQ(host().locks.at("corvane_gdb_stub"), "enabled") << "nothing changed off the owner";
-    EXPECT_EQ(runPosted(), 1u);
+    EXPECT_EQ(posted.runAll(), 1u);
     EXPECT_EQ(host().locks.at("corvane_gdb_stub"), "disabled");
     std::string pinnedLock;
     ui([&] {

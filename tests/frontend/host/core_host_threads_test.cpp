@@ -145,8 +145,7 @@ TEST_F(CoreHostThreads, WaitingReadsAreNotedOnlyWhileTheUiWaits)
 
 TEST_F(CoreHostThreads, QueuedWorkGoesThroughThePosterOrIsDropped)
 {
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
+    PostedQueue posted;
     int ran = 0;
 
     testing::internal::CaptureStderr();
@@ -155,14 +154,11 @@ TEST_F(CoreHostThreads, QueuedWorkGoesThroughThePosterOrIsDropped)
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(count(log, "[core_host] owner violation: queue without post"), 1u) << log;
 
-    host().poster = [&](std::function<void()> fn) {
-        std::lock_guard<std::mutex> lock(mutex);
-        posted.push_back(std::move(fn));
-    };
+    posted.install();
     offOwner([&] { host().queue([&] { ran++; }); });
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(ran, 0);
-    posted.front()(); // the owner runs it
+    posted.runAll(); // the owner runs it
     EXPECT_EQ(ran, 1);
 }
 
@@ -170,12 +166,8 @@ TEST_F(CoreHostThreads, QueuedWorkGoesThroughThePosterOrIsDropped)
 // owner and run there; the owner-only ones are refused with their text.
 TEST_F(CoreHostThreads, ServicesOffTheOwnerQueueThemselvesOrAreRefused)
 {
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
-    host().poster = [&](std::function<void()> fn) {
-        std::lock_guard<std::mutex> lock(mutex);
-        posted.push_back(std::move(fn));
-    };
+    PostedQueue posted;
+    posted.install();
     scripted::script().discControl = true;
     scripted::script().discs = {"/d/one.cue", "/d/two.cue"};
     scripted::script().saveRamSize = 16;
@@ -228,8 +220,7 @@ TEST_F(CoreHostThreads, ServicesOffTheOwnerQueueThemselvesOrAreRefused)
     EXPECT_EQ(scripted::record().discIndex, 0u);
     ASSERT_EQ(posted.size(), 5u);
     const uint32_t changes = host().discChangeCount;
-    for (auto &fn : posted)
-        fn();
+    posted.runAll();
     ASSERT_EQ(scripted::record().keys.size(), keysAtLoad + 1);
     EXPECT_EQ(scripted::record().keys.back().keycode, 32u);
     ASSERT_EQ(scripted::record().devices.size(), 1u);
@@ -244,12 +235,8 @@ TEST_F(CoreHostThreads, ServicesOffTheOwnerQueueThemselvesOrAreRefused)
 // what the owner emits before that carries the old epoch.
 TEST_F(CoreHostThreads, AnEpochBumpReachesTheOwnerOnlyThroughItsQueue)
 {
-    std::mutex mutex;
-    std::vector<std::function<void()>> posted;
-    host().poster = [&](std::function<void()> fn) {
-        std::lock_guard<std::mutex> lock(mutex);
-        posted.push_back(std::move(fn));
-    };
+    PostedQueue posted;
+    posted.install();
     host().uiEventListener = [](const cx::CoreEvent &) {};
     const uint32_t old = host().ownerEpoch.load();
     uint32_t bumped = 0;
@@ -259,7 +246,7 @@ TEST_F(CoreHostThreads, AnEpochBumpReachesTheOwnerOnlyThroughItsQueue)
 
     host().emitLogLine(1, "before");
     ASSERT_EQ(posted.size(), 1u);
-    posted[0]();
+    posted.runAll();
     EXPECT_EQ(host().ownerEpoch.load(), bumped);
     host().emitLogLine(1, "after");
 
