@@ -5,7 +5,7 @@
 #include "shell/app.h"
 
 #include "desktop/desktop.h"
-#include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/windowed_app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +18,9 @@
 
 namespace {
 
-class NativeCommandsWindow : public CoreHostTest
+class NativeCommandsWindow : public WindowedAppTest
 {
 protected:
-    void SetUp() override
-    {
-        CoreHostTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        cx::g_signalQuit = false;
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        cx::g_signalQuit = false;
-        CoreHostTest::TearDown();
-    }
-
     // SDL, the paths, the settings and the host of a windowed App.
     void NativeWindowStart(cx::App &app)
     {

@@ -6,7 +6,7 @@
 #include "desktop/theme_ui.h"
 #include "shell/app.h"
 
-#include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/windowed_app_fixture.h"
 #include "tests/support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +26,19 @@ uint32_t ThemeShotRgb(const Screenshot &shot, uint32_t x, uint32_t y)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
 }
 
-class ThemeEditorWindow : public CoreHostTest
+class ThemeEditorWindow : public WindowedAppTest
 {
 protected:
     void SetUp() override
     {
-        CoreHostTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        cx::g_signalQuit = false;
+        WindowedAppTest::SetUp();
         cx::theme_ui::resetForTests();
     }
     void TearDown() override
     {
-        unsetenv("SDL_AUDIO_DRIVER");
-        cx::g_signalQuit = false;
         cx::theme_ui::resetForTests();
         cx::theme::setMode(cx::theme::System);
-        CoreHostTest::TearDown();
+        WindowedAppTest::TearDown();
     }
 
     // A windowed run without content on its own data folder that ends with

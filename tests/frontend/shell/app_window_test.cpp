@@ -9,7 +9,7 @@
 #include "common/png.h"
 #include "host/instance.h"
 #include "video/gl_context.h"
-#include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/windowed_app_fixture.h"
 #include "tests/support/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -58,26 +58,9 @@ struct WindowRun {
     }
 };
 
-class AppWindow : public CoreHostTest
+class AppWindow : public WindowedAppTest
 {
 protected:
-    void SetUp() override
-    {
-        CoreHostTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        // The machine may have no sound card; the dummy device keeps the
-        // audio path working without one.
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        cx::g_signalQuit = false;
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        cx::g_signalQuit = false;
-        CoreHostTest::TearDown();
-    }
-
     // A windowed run on the test's data directory that ends with a
     // screenshot after the given turns.
     cx::CliArgs Windowed(uint32_t shotFrame = 3)

@@ -1,0 +1,31 @@
+// Tests that start the App's real window: they need an X display (xvfb-run)
+// and run with SDL's dummy sound device, since the machine may have no sound
+// card; the quit signal flag is cleared around each test.
+#pragma once
+
+#include "shell/app.h"
+
+#include "tests/frontend/host/core_host_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+class WindowedAppTest : public CoreHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        cx::g_signalQuit = false;
+    }
+    void TearDown() override
+    {
+        unsetenv("SDL_AUDIO_DRIVER");
+        cx::g_signalQuit = false;
+        CoreHostTest::TearDown();
+    }
+};
