@@ -183,6 +183,16 @@ inline std::string WriteCueSingle(const std::string &dir, const std::string &bas
     return dir + "/" + base + ".cue";
 }
 
+// A two-session disc in one BIN: an audio track, then the session-2 boot
+// track whose stub branches to itself, and a second audio track. Returns
+// the sheet path.
+inline std::string WriteTwoSessionBootCue(const std::string &dir, const std::string &base, uint32_t seed = 11)
+{
+    const std::vector<Track> tracks = {MakeTrack(0, 1, 100, 0, seed), BootTrack(20, 0, 0x5000, {0x60, 0xFE}),
+                                       MakeTrack(0, 2, 60, 0, seed + 2)};
+    return WriteCueSingle(dir, base, tracks);
+}
+
 // One BIN per track ("<base> (Track NN).bin"), pregaps inside the files.
 inline std::string WriteCueMulti(const std::string &dir, const std::string &base, const std::vector<Track> &tracks)
 {

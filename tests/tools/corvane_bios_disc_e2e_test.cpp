@@ -73,14 +73,9 @@ protected:
         return bios;
     }
 
-    // A two-session disc: an audio track, then the session-2 boot track
-    // whose stub branches to itself and a second audio track.
     std::string WriteDisc(const std::string &base, uint32_t seed)
     {
-        using namespace disc_fixture;
-        const std::vector<Track> tracks = {MakeTrack(0, 1, 100, 0, seed), BootTrack(20, 0, 0x5000, {0x60, 0xFE}),
-                                           MakeTrack(0, 2, 60, 0, seed + 2)};
-        return WriteCueSingle(dir, base, tracks);
+        return disc_fixture::WriteTwoSessionBootCue(dir, base, seed);
     }
 
     // A ".cue" file for the scripted program: its words choose the core's

@@ -42,10 +42,7 @@ protected:
 TEST_P(NativeCommandsRealCore, TheTrayToggleGoesThroughTheCoresDiscControl)
 {
     const bool threaded = GetParam();
-    using namespace disc_fixture;
-    const std::vector<Track> tracks = {MakeTrack(0, 1, 100, 0, 11), BootTrack(20, 0, 0x5000, {0x60, 0xFE}),
-                                       MakeTrack(0, 2, 60, 0, 13)};
-    const std::string cue = WriteCueSingle(dir, "twosession", tracks);
+    const std::string cue = disc_fixture::WriteTwoSessionBootCue(dir, "twosession");
     std::filesystem::create_directories(Path("data/system"));
 
     cx::App app;
