@@ -161,6 +161,23 @@ protected:
         ImGui::NewFrame();
     }
 
+    // Renders the ended Dear ImGui frame over a window cleared to the colour
+    // and reads the whole window back (RGBA rows, bottom row first).
+    static std::vector<uint8_t> RenderImGuiFrame(float clearR, float clearG, float clearB)
+    {
+        ImGui::Render();
+        std::vector<uint8_t> screen((size_t)kWindowSize * kWindowSize * 4);
+        // The driver builds its shaders here and keeps them past the test.
+        const DriverScope driver;
+        glViewport(0, 0, kWindowSize, kWindowSize);
+        glClearColor(clearR, clearG, clearB, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, kWindowSize, kWindowSize, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+        return screen;
+    }
+
     static const Calls &calls() { return gltest::calls(); }
 
     static GLint TexParameter(GLenum name)

@@ -343,18 +343,7 @@ TEST_F(VideoOutGl, AFrameThroughTheInterfaceRendererIsOpaqueInsideItsRectangle)
     ASSERT_FLOAT_EQ(r.y, 10.0f);
     ASSERT_FLOAT_EQ(r.w, 80.0f);
     ASSERT_FLOAT_EQ(r.h, 40.0f);
-    ImGui::Render();
-    std::vector<uint8_t> screen((size_t)gltest::kWindowSize * gltest::kWindowSize * 4);
-    {
-        // The driver builds its shaders here and keeps them past the test.
-        const gltest::DriverScope driver;
-        glViewport(0, 0, gltest::kWindowSize, gltest::kWindowSize);
-        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, gltest::kWindowSize, gltest::kWindowSize, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
-    }
+    const std::vector<uint8_t> screen = RenderImGuiFrame(1.0f, 0.0f, 0.0f);
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
     size_t inside = 0;

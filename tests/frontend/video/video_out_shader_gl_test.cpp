@@ -165,17 +165,7 @@ TEST_F(VideoOutShaderGl, TheFakesColourFillsTheRoundedRectangleAndFollowsAParame
         ASSERT_FLOAT_EQ(r.y, 10.0f);
         ASSERT_FLOAT_EQ(r.w, 60.0f);
         ASSERT_FLOAT_EQ(r.h, 30.0f);
-        ImGui::Render();
-        std::vector<uint8_t> screen((size_t)gltest::kWindowSize * gltest::kWindowSize * 4);
-        {
-            const gltest::DriverScope driver;
-            glViewport(0, 0, gltest::kWindowSize, gltest::kWindowSize);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glReadPixels(0, 0, gltest::kWindowSize, gltest::kWindowSize, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
-        }
+        const std::vector<uint8_t> screen = RenderImGuiFrame(0.0f, 0.0f, 0.0f);
         ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         const uint8_t want[3] = {(uint8_t)(video.uploads & 0xFF), (uint8_t)(round ? 255 : 0), kLibraFakeBlue};
         size_t inside = 0, wrong = 0;
