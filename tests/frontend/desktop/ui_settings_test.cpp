@@ -138,6 +138,13 @@ TEST_F(SettingsWindow, OpenBiosSettingsSelectsBiosAfterOneFrame)
     EXPECT_EQ(TabName(bar, bar->SelectedTabId), "BIOS");
     Draw(ui, app);
     EXPECT_EQ(TabName(bar, bar->SelectedTabId), "BIOS");
+
+    // "Core options" never takes a request: it stays, and BIOS stays shown.
+    app.settingsRequestedPage = "Core options";
+    Draw(ui, app);
+    Draw(ui, app);
+    EXPECT_EQ(app.settingsRequestedPage, "Core options");
+    EXPECT_EQ(TabName(bar, bar->SelectedTabId), "BIOS");
     app.shutdown();
 }
 
