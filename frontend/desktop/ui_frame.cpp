@@ -6,6 +6,7 @@
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_menu_bar.h"
+#include "desktop/ui_settings.h"
 #include "input/cheatsheet_ui.h"
 #include "input/remap_ui.h"
 #include "library/library_ui.h"

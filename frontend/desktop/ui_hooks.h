@@ -9,9 +9,13 @@
 namespace cx {
 
 class App;
+class LibraryService;
 
-// The Settings window.
-void drawSettings(App &app);
+// The panels the Settings window hosts for other subsystems.
+void drawBiosPanel(App &app);
+void drawLibraryListOptions(LibraryService &library);
+void drawNeuroTab(App &app);
+void drawFontSettings(App &app);
 // The menus of the debugger, achievements and netplay in the main menu bar.
 void drawToolsMenu(App &app);
 void drawAchievementsMenu(App &app);

@@ -745,6 +745,7 @@ public:
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;
     std::string settingsRequestedPage;
+    char optionFilter[64] = {}; // the "Core options" tab's filter, kept across frames
     // The Settings window was opened from TV mode (tv_more_settings).
     bool settingsFromTv = false;
     // The one-time hint on entering TV mode with the pad was given this run.

@@ -75,6 +75,10 @@ void App::openStartWindow(const std::string &name)
         const size_t colon = name.find(':');
         if (colon != std::string::npos)
             startWindows.settingsSearch = name.substr(colon + 1, kSettingsSearchMax);
+        // The window opens at its tab with the search in its filter box.
+        settingsWindowOpen = true;
+        settingsRequestedPage = startWindows.settingsTab;
+        snprintf(optionFilter, sizeof(optionFilter), "%s", startWindows.settingsSearch.c_str());
         return;
     }
     struct Named {

@@ -1,0 +1,210 @@
+#include "desktop/ui_settings.h"
+
+#include "desktop/settings_reset_ui.h"
+#include "desktop/ui.h"
+#include "desktop/ui_hooks.h"
+#include "desktop/ui_options.h"
+#include "desktop/ui_settings_model.h"
+#include "input/devices_ui.h"
+#include "input/remap_ui.h"
+#include "input/tv_more_settings.h"
+#include "shell/app.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace cx {
+namespace ui {
+
+float settingsItemWidth(float maxEm, float minEm, float share)
+{
+    const float fs = ImGui::GetFontSize();
+    const float avail = ImGui::GetContentRegionAvail().x;
+    return std::max(1.0f, std::min(avail, std::min(maxEm * fs, std::max(minEm * fs, share * avail))));
+}
+
+void drawCoreOptionsTab(App &app)
+{
+    CoreHost &host = app.host;
+    if (app.debug.halted)
+        ImGui::TextDisabled("Settings and cheats apply after Continue");
+    host.noteWaitingRead("isLoaded");
+    if (host.isLoaded()) {
+        if (ImGui::Button("Restart game to apply"))
+            app.reloadContent();
+        hint("'Restart required' options apply on the next load.");
+    }
+    ImGui::SetNextItemWidth(settingsItemWidth(24.0f, 10.0f, 0.5f));
+    ImGui::InputTextWithHint("##filter", "Filter options", app.optionFilter, sizeof(app.optionFilter));
+    const std::string filter = optionFilterText(app.optionFilter);
+    const bool filtering = !filter.empty();
+    ImGui::Separator();
+    if (ImGui::BeginChild("##opts")) {
+        // The owner thread reads the live table; every other thread the
+        // published one.
+        const bool live = host.onOwner();
+        const std::vector<OptionDef> &defs = live ? host.defs : host.uiTable().defs;
+        const std::vector<OptionCategory> &categories = live ? host.categories : host.uiTable().categories;
+        const std::vector<CoreOptionGroup> groups =
+            groupCoreOptions(defs, categories, filter, [&](const std::string &key) { return host.optionVisible(key); });
+        for (const CoreOptionGroup &group : groups) {
+            if (group.title.empty()) {
+                for (size_t row : group.rows)
+                    drawOption(app, defs[row], false);
+                continue;
+            }
+            if (filtering)
+                ImGui::SetNextItemOpen(true, ImGuiCond_Always);
+            if (!ImGui::CollapsingHeader(group.title.c_str()))
+                continue;
+            ImGui::PushID(group.key.c_str());
+            ImGui::Indent();
+            drawCoreGroupReset(app, group.key, filtering);
+            for (size_t row : group.rows)
+                drawOption(app, defs[row], !group.key.empty());
+            ImGui::Unindent();
+            ImGui::PopID();
+        }
+    }
+    ImGui::EndChild();
+}
+
+void drawAudioTab(App &app)
+{
+    drawAppGroupReset(app, AppGroup::Audio);
+    ImGui::PushItemWidth(settingsItemWidth(28.0f, 10.0f, 0.5f));
+    bool changed = ImGui::SliderFloat("Volume", &app.settings.volume, 0.0f, 1.0f, "%.2f");
+    changed |= ImGui::Checkbox("Mute", &app.settings.mute);
+    changed |= ImGui::SliderFloat("Buffer target (ms)", &app.settings.audioTargetMs, 20.0f, 200.0f, "%.0f");
+    ImGui::PopItemWidth();
+    if (changed)
+        app.applyAudioSettings();
+    ImGui::Separator();
+    ImGui::TextWrapped("Buffered: %.1f ms   playback ratio: %.5f   underruns: %llu", app.audio.queuedMs(),
+                       app.audio.ratio.load(), (unsigned long long)app.audio.underruns.load());
+    app.host.noteWaitingRead("isLoaded");
+    if (app.host.isLoaded()) {
+        const bool published = app.host.ownerSet() && !app.host.onOwner();
+        const double rate = published ? app.host.pinned.sampleRate : app.host.avInfo.timing.sample_rate;
+        const double fps = published ? app.host.pinned.fps : app.host.avInfo.timing.fps;
+        ImGui::TextWrapped("Core rate: %.2f Hz at %.5f fields/s", rate, fps);
+    }
+}
+
+void drawStorageTab(App &app)
+{
+    const Paths &paths = app.paths;
+    drawAppGroupReset(app, AppGroup::Storage);
+    ImGui::Text("Data folder%s:", paths.portable ? " (portable mode)" : "");
+    ImGui::TextWrapped("%s", paths.dataDir.c_str());
+    if (paths.instance > 1)
+        hint("This is window %d of several on this data folder: its game saves live in their own folder, and "
+             "changes here are not saved (only the window size and the controller choice are). Change settings in "
+             "the first window to keep them.",
+             (int)paths.instance);
+    ImGui::Separator();
+    ImGui::TextWrapped("Saves: %s", paths.savesDir.c_str());
+    ImGui::TextWrapped("States: %s", paths.statesDir.c_str());
+    ImGui::TextWrapped("System: %s", paths.systemDir.c_str());
+    ImGui::Separator();
+    ImGui::Checkbox("Flush saves every few seconds", &app.settings.autosave);
+    hint("SRAM, EEPROM and the Memory Track. HLE boot is the default, so no BIOS file is needed (Settings > BIOS).");
+}
+
+}  // namespace ui
+
+namespace {
+
+// A tab that a request can bring to the front; in TV mode the open tab is
+// where the gamepad's navigation starts.
+bool settingsTabItem(App &app, const char *label, bool tv)
+{
+    const ImGuiTabItemFlags flags =
+        ui::takeRequestedPage(app.settingsRequestedPage, label) ? ImGuiTabItemFlags_SetSelected : 0;
+    const bool open = ImGui::BeginTabItem(label, nullptr, flags);
+    if (open && tv)
+        ImGui::SetItemDefaultFocus();
+    return open;
+}
+
+}  // namespace
+
+void drawSettings(App &app)
+{
+    if (!app.settingsWindowOpen)
+        return;
+    const bool tv = tvMoreSettingsLive(app);
+    const char *name = "Settings";
+    int flags = 0;
+    if (tv) {
+        const ImGuiViewport *viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x * 0.8f, viewport->WorkSize.y * 0.8f), ImGuiCond_Always);
+        ImGui::PushFont(nullptr, ImGui::GetStyle().FontSizeBase * tvMoreSettingsFontScale(app));
+        name = "Settings###cxtvmore";
+        flags |= ImGuiWindowFlags_NoSavedSettings;
+    } else {
+        ui::nextWindow(42.0f, 30.0f, 34.0f, 16.0f, ui::WinFit::Fit);
+    }
+    if (ui::beginWindow(name, &app.settingsWindowOpen, flags)) {
+        drawResetAllSettings(app);
+        if (ImGui::BeginTabBar("##tabs", ImGuiTabBarFlags_FittingPolicyScroll)) {
+            if (ImGui::BeginTabItem("Core options")) {
+                if (tv)
+                    ImGui::SetItemDefaultFocus();
+                ui::drawCoreOptionsTab(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Video", tv)) {
+                ui::drawVideoTab(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Audio", tv)) {
+                ui::drawAudioTab(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Input", tv)) {
+                drawAppGroupReset(app, AppGroup::Input);
+                if (ImGui::BeginTabBar("##inputtabs")) {
+                    if (ImGui::BeginTabItem("Devices & players")) {
+                        drawDevicesPanel(app);
+                        ImGui::EndTabItem();
+                    }
+                    if (ImGui::BeginTabItem("Key / button bindings")) {
+                        drawControlsTab(app);
+                        ImGui::EndTabItem();
+                    }
+                    ImGui::EndTabBar();
+                }
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "BIOS", tv)) {
+                drawBiosPanel(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Storage", tv)) {
+                ui::drawStorageTab(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Interface", tv)) {
+                ui::drawInterfaceTab(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Discord", tv)) {
+                ui::drawDiscordTab(app);
+                ImGui::EndTabItem();
+            }
+            if (settingsTabItem(app, "Neuro", tv)) {
+                drawNeuroTab(app);
+                ImGui::EndTabItem();
+            }
+            ImGui::EndTabBar();
+        }
+    }
+    ImGui::End();
+    if (tv)
+        ImGui::PopFont();
+}
+
+}  // namespace cx
