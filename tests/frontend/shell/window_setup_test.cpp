@@ -164,6 +164,10 @@ TEST(StartWindows, SettingsTabAndSearch)
         EXPECT_TRUE(app.startWindows.settings) << c.name;
         EXPECT_EQ(app.startWindows.settingsTab, c.tab) << c.name;
         EXPECT_EQ(app.startWindows.settingsSearch, c.search) << c.name;
+        // The window itself opens at that tab with the search in its filter.
+        EXPECT_TRUE(app.settingsWindowOpen) << c.name;
+        EXPECT_EQ(app.settingsRequestedPage, c.tab) << c.name;
+        EXPECT_EQ(std::string(app.optionFilter), c.search) << c.name;
     }
 }
 
