@@ -14,6 +14,7 @@
 #include "shell/app.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <memory>
@@ -58,17 +59,22 @@ protected:
 
     cx::App &app() { return *owned; }
 
-    // One frame of the section in a window tall enough for all of it.
+    // One frame of the section in a window tall enough for all of it; the
+    // text it drew as items (not the list rows) is kept in drawnText.
     void Draw()
     {
         harness->frame([&] {
+            ImGui::LogToBuffer();
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(900, 1500));
             ImGui::Begin("Settings");
             cx::drawFontSettings(app());
             ImGui::End();
+            drawnText = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
         });
     }
+    bool Drew(const std::string &text) const { return drawnText.find(text) != std::string::npos; }
     void ClickAt(ImVec2 at)
     {
         harness->mouseMove(at.x, at.y);
@@ -139,4 +145,5 @@ protected:
     cx::fonts::FontList fixedFonts;
     int fixedStarts = 0;
     std::string alphaId, betaId;
+    std::string drawnText;
 };

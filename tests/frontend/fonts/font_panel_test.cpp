@@ -37,6 +37,11 @@ TEST_F(FontPanelTest, AFontFileFromTheDialogBecomesTheCustomFace)
     bool isError = true;
     EXPECT_EQ(cx::fonts_ui::message(&isError), "Using " + s.customFile + ".");
     EXPECT_FALSE(isError);
+    EXPECT_TRUE(Drew("Using " + s.customFile + ".")) << drawnText;
+    // The typeface line follows once the next frame starts from the new
+    // settings.
+    Draw();
+    EXPECT_TRUE(Drew("Typeface: Custom: " + s.customFile)) << drawnText;
     // The custom row is listed among the built-in ones and is current.
     const std::vector<std::string> list = ListText(cx::fonts_ui::interfaceList());
     EXPECT_NE(std::find(list.begin(), list.end(), "Custom: " + s.customFile), list.end());
@@ -65,6 +70,8 @@ TEST_F(FontPanelTest, AFileThatIsNotAFontShowsTheErrorAndChangesNothing)
     bool isError = false;
     EXPECT_EQ(cx::fonts_ui::message(&isError), expected);
     EXPECT_TRUE(isError);
+    EXPECT_TRUE(Drew(expected)) << drawnText;
+    EXPECT_TRUE(Drew("Typeface: Retro (pixel font)")) << drawnText;
     const cx::fonts::Settings &s = app().fontSettings;
     EXPECT_EQ(s.family, before.family);
     EXPECT_EQ(s.customFile, before.customFile);
@@ -81,6 +88,7 @@ TEST_F(FontPanelTest, ACancelledOrFailedDialogLeavesNoTrace)
     Draw();
     Draw();
     EXPECT_EQ(cx::fonts_ui::message(), "");
+    EXPECT_FALSE(Drew("Using ")) << drawnText;
     EXPECT_EQ(app().fontSettings.family, cx::fonts::Family::Retro);
     EXPECT_TRUE(app().fontSettings.recents.empty());
     EXPECT_FALSE(std::filesystem::exists(Path("fonts")));
