@@ -119,7 +119,8 @@ void drawFontRow(const Row &row, const std::string &currentId, bool debug, Pick 
     bool overName = false;
     // The row's own Selectable becomes the active item on the press that
     // clicks a star; it must not hide the pointer from the star.
-    if (ImGui::IsMouseHoveringRect(pos, end) && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+    if (ImGui::IsMouseHoveringRect(pos, end) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
         overStar = ImGui::GetIO().MousePos.x < pos.x + starWidth;
         overName = !overStar;
     }

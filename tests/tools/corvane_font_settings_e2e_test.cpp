@@ -57,7 +57,9 @@ protected:
                                            std::to_string(kFontSettingsWidth) + "," +
                                            std::to_string(kFontSettingsHeight) + "\nCollapsed=0\n\n");
         const std::string png = Path(name + ".png");
-        std::vector<std::string> args = {"--data-dir",   data, "--screenshot", png, "--show-window", "settings-interface",
+        std::vector<std::string> args = {"--data-dir",    data,
+                                         "--screenshot",  png,
+                                         "--show-window", "settings-interface",
                                          "--screenshot-frame", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
         const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
