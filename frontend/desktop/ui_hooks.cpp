@@ -7,7 +7,6 @@ namespace cx {
 void drawBiosPanel(App &) {}
 void drawLibraryListOptions(LibraryService &) {}
 void drawNeuroTab(App &) {}
-void drawFontSettings(App &) {}
 // Each subsystem's menu keeps its place in the bar as a disabled title until
 // the subsystem's own menu is built.
 void drawToolsMenu(App &)

@@ -15,7 +15,6 @@ class LibraryService;
 void drawBiosPanel(App &app);
 void drawLibraryListOptions(LibraryService &library);
 void drawNeuroTab(App &app);
-void drawFontSettings(App &app);
 // The menus of the debugger, achievements and netplay in the main menu bar.
 void drawToolsMenu(App &app);
 void drawAchievementsMenu(App &app);

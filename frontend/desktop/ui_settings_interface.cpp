@@ -7,6 +7,7 @@
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_settings.h"
+#include "fonts/fonts_ui.h"
 #include "input/cheatsheet_ui.h"
 #include "library/library.h"
 #include "shell/app.h"

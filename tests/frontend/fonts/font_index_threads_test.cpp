@@ -1,5 +1,6 @@
 #include "fonts/fonts_system.h"
 #include "tests/frontend/fonts/font_fixture.h"
+#include "tests/frontend/fonts/font_index_gate.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,34 +16,6 @@ namespace {
 using cx::fonts::FontIndex;
 using cx::fonts::FontList;
 using Dirs = std::vector<std::string>;
-
-// Waits, without a deadline of its own, for the index to publish.
-void IndexWaitReady(const FontIndex &index)
-{
-    while (!index.ready())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// A folder function that blocks until the test opens its gate.
-class IndexGate
-{
-public:
-    std::function<Dirs()> provider(Dirs dirs)
-    {
-        return [this, dirs] {
-            opened.wait();
-            calls++;
-            return dirs;
-        };
-    }
-    void open() { gate.set_value(); }
-
-    std::atomic<int> calls{0};
-
-private:
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-};
 
 class FontIndexThreads : public TempDirTest
 {
