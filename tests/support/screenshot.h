@@ -59,3 +59,28 @@ inline std::string RgbText(const uint8_t *pixel)
 {
     return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
 }
+
+// A rectangle of a screenshot: columns x0 to x1 - 1, rows y0 to y1 - 1.
+struct ShotArea {
+    uint32_t x0, y0, x1, y1;
+};
+
+inline ShotArea WholeShot(const Screenshot &shot)
+{
+    return {0, 0, shot.width, shot.height};
+}
+
+// Pixels of the area whose colours in two shots of one size are further
+// apart than the tolerance; the most a size_t holds when the sizes differ.
+inline size_t DifferingPixels(const Screenshot &a, const Screenshot &b, ShotArea area, int tolerance = 0)
+{
+    if (a.width != b.width || a.height != b.height || area.x1 > a.width || area.y1 > a.height)
+        return (size_t)-1;
+    size_t n = 0;
+    for (uint32_t y = area.y0; y < area.y1; ++y)
+        for (uint32_t x = area.x0; x < area.x1; ++x) {
+            const uint8_t *q = b.At(x, y);
+            n += !NearRgb(a.At(x, y), q[0], q[1], q[2], tolerance);
+        }
+    return n;
+}

@@ -4,7 +4,7 @@
 // back to the pixel font with one warning, and a --font-then switch that
 // comes due while the program runs.
 #include "tests/support/screenshot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "fonts/fonts.h"
@@ -21,33 +21,18 @@
 
 namespace {
 
-// Pixels that differ between two screenshots of one size.
-size_t ScreenshotDiffer(const Screenshot &a, const Screenshot &b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i + 2 < a.rows.size() && i + 2 < b.rows.size(); i += a.channels)
-        n += a.rows[i] != b.rows[i] || a.rows[i + 1] != b.rows[i + 1] || a.rows[i + 2] != b.rows[i + 2];
-    return n;
-}
-
-class CorvaneFont : public TempDirTest
+class CorvaneFont : public DisplayRunTest
 {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        DisplayRunTest::SetUp();
+        if (IsSkipped())
+            return;
         const cx::fonts::FontFile ui =
             cx::fonts::resolve(cx::fonts::Role::Ui, cx::fonts::hostOs(), cx::fonts::systemProbe());
         if (ui.path.empty())
             GTEST_SKIP() << "no system interface font (install fonts-dejavu-core)";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        TempDirTest::TearDown();
     }
 
     // The About window at frame 120 with the font options given.
@@ -89,14 +74,14 @@ TEST_F(CorvaneFont, TheChosenFontDrawsTheInterface)
     EXPECT_EQ(FontWarnings(retroRun), 0u) << retroRun.ErrText();
     EXPECT_EQ(FontWarnings(systemRun), 0u) << systemRun.ErrText();
     // Another face draws the About window's text differently.
-    EXPECT_GT(ScreenshotDiffer(retro, system), 200u);
+    EXPECT_GT(DifferingPixels(retro, system, WholeShot(retro)), 200u);
     // A custom file that cannot be read: one warning, and the pixel font.
     EXPECT_EQ(FontWarnings(missingRun), 1u) << missingRun.ErrText();
     EXPECT_TRUE(missingRun.HasErr(
         "[fonts] Could not use missing (The font file cannot be read.) -- showing the built-in pixel font."))
         << missingRun.ErrText();
     ASSERT_EQ(missing.width, retro.width);
-    EXPECT_EQ(ScreenshotDiffer(retro, missing), 0u);
+    EXPECT_EQ(DifferingPixels(retro, missing, WholeShot(retro)), 0u);
 }
 
 TEST_F(CorvaneFont, AFontSwitchWhileRunningReachesTheWindow)
@@ -106,5 +91,5 @@ TEST_F(CorvaneFont, AFontSwitchWhileRunningReachesTheWindow)
     Shoot("switched", {"--font", "retro", "--font-then", "mono"}, switched);
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(retro.width, switched.width);
-    EXPECT_GT(ScreenshotDiffer(retro, switched), 200u);
+    EXPECT_GT(DifferingPixels(retro, switched, WholeShot(retro)), 200u);
 }

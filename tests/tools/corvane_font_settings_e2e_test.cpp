@@ -3,7 +3,7 @@
 // opened by --show-window, drawn with the pixel font and with the system face,
 // and the orange warning line of a custom font file that is missing.
 #include "tests/support/screenshot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "fonts/fonts.h"
@@ -24,24 +24,18 @@ namespace {
 constexpr uint32_t kFontSettingsLeft = 10, kFontSettingsTop = 30;
 constexpr uint32_t kFontSettingsWidth = 1060, kFontSettingsHeight = 860;
 
-class CorvaneFontSettings : public TempDirTest
+class CorvaneFontSettings : public DisplayRunTest
 {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+        DisplayRunTest::SetUp();
+        if (IsSkipped())
+            return;
         const cx::fonts::FontFile ui =
             cx::fonts::resolve(cx::fonts::Role::Ui, cx::fonts::hostOs(), cx::fonts::systemProbe());
         if (ui.path.empty())
             GTEST_SKIP() << "no system interface font (install fonts-dejavu-core)";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        TempDirTest::TearDown();
     }
 
     // The Interface tab of the Settings window at frame 120, with the font
@@ -73,13 +67,9 @@ protected:
 // Pixels of the Settings window's area that differ between two screenshots.
 size_t FontSettingsDiffer(const Screenshot &a, const Screenshot &b)
 {
-    size_t n = 0;
-    for (uint32_t y = kFontSettingsTop; y < kFontSettingsTop + kFontSettingsHeight; ++y)
-        for (uint32_t x = kFontSettingsLeft; x < kFontSettingsLeft + kFontSettingsWidth; ++x) {
-            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
-            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
-        }
-    return n;
+    return DifferingPixels(a, b,
+                           {kFontSettingsLeft, kFontSettingsTop, kFontSettingsLeft + kFontSettingsWidth,
+                            kFontSettingsTop + kFontSettingsHeight});
 }
 
 // Pixels of the window's area in the warning line's orange.

@@ -2,7 +2,7 @@
 // settings file is scanned at start, and the scan cache in the data folder
 // holds the rows the scan gives for that folder.
 #include "library/library.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +16,9 @@
 
 namespace {
 
-class CorvaneLibrary : public TempDirTest
+class CorvaneLibrary : public DisplayRunTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        TempDirTest::TearDown();
-    }
 };
 
 std::vector<std::string> libraryE2eRowsUnder(const std::string &text, const std::string &folder)

@@ -6,7 +6,7 @@
 #include "tests/frontend/video/libra_fake/libra_fake.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "common/png.h"
@@ -57,23 +57,9 @@ uint32_t PictureMenuHeight(const Png &shot)
     return y;
 }
 
-class CorvanePicture : public TempDirTest
+class CorvanePicture : public DisplayRunTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        // No sound card is needed; the dummy device stands in.
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        TempDirTest::TearDown();
-    }
-
     // A windowed run on a fresh data folder with the given settings that
     // ends with a screenshot once the core has shown the frames; after 300
     // the "Loaded" notice (3 s) and the first start's F3 hint (4 s) have gone

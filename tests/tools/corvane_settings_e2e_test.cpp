@@ -3,7 +3,7 @@
 // of its own per run: --show-window opens it at each tab, the filter box
 // holds the text given after ":", and both themes draw it.
 #include "tests/support/screenshot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +16,9 @@
 
 namespace {
 
-class CorvaneSettings : public TempDirTest
+class CorvaneSettings : public DisplayRunTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        TempDirTest::TearDown();
-    }
-
     // A windowed run without a game on its own data folder, showing the
     // window, ending with a screenshot.
     void Shoot(const std::string &name, const std::string &window, const char *theme, Screenshot &shot)
@@ -50,17 +37,14 @@ protected:
 
     // The middle of the picture, well inside the window (which is centred
     // and larger than this in any theme).
-    struct Area {
-        uint32_t x0, y0, x1, y1;
-    };
-    static Area Middle(const Screenshot &shot)
+    static ShotArea Middle(const Screenshot &shot)
     {
         return {shot.width * 3 / 10, shot.height * 3 / 10, shot.width * 7 / 10, shot.height * 7 / 10};
     }
     // Pixels of the area unlike its top-left pixel: 0 for a uniform area.
     static size_t Varied(const Screenshot &shot)
     {
-        const Area a = Middle(shot);
+        const ShotArea a = Middle(shot);
         const uint8_t *first = shot.At(a.x0, a.y0);
         size_t n = 0;
         for (uint32_t y = a.y0; y < a.y1; ++y)
@@ -71,16 +55,7 @@ protected:
     // Pixels of the area that differ between two shots of one size.
     static size_t Differing(const Screenshot &a, const Screenshot &b)
     {
-        if (a.width != b.width || a.height != b.height)
-            return (size_t)-1;
-        const Area m = Middle(a);
-        size_t n = 0;
-        for (uint32_t y = m.y0; y < m.y1; ++y)
-            for (uint32_t x = m.x0; x < m.x1; ++x) {
-                const uint8_t *p = b.At(x, y);
-                n += !NearRgb(a.At(x, y), p[0], p[1], p[2], 2);
-            }
-        return n;
+        return DifferingPixels(a, b, Middle(a), 2);
     }
 };
 

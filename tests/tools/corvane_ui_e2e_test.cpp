@@ -5,7 +5,7 @@
 // --show-window over the running homebrew.
 #include "tests/support/homebrew.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "common/png.h"
@@ -24,22 +24,9 @@
 
 namespace {
 
-class CorvaneUi : public TempDirTest
+class CorvaneUi : public DisplayRunTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("SDL_AUDIO_DRIVER");
-        TempDirTest::TearDown();
-    }
-
     // A windowed run on its own data folder with the settings file given,
     // ending with a screenshot.
     toolrun::Output Shoot(const std::string &dir, const std::string &settings, std::vector<std::string> args,
