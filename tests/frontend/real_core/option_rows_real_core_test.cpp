@@ -23,34 +23,18 @@ namespace {
 
 cx::CoreHost &rowsHost() { return cx::CoreHost::instance(); }
 
-class OptionRowsRealCore : public TempDirTest
+class OptionRowsRealCore : public ProbedRealCoreAppTest
 {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
         cx::forgetTypedOptionState(nullptr);
-        owned = std::make_unique<cx::App>();
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(owned->initSdl(args));
-        std::string error;
-        ASSERT_TRUE(owned->paths.resolve(Path("data"), error)) << error;
-        owned->loadConfig();
-        owned->wireHost();
-        rowsHost().defs.clear();
-        rowsHost().probeOptions();
-        testing::internal::GetCapturedStderr();
+        ProbedRealCoreAppTest::SetUp();
     }
     void TearDown() override
     {
-        if (owned)
-            owned->shutdown();
-        owned.reset();
-        unwireRealCoreHost();
+        ProbedRealCoreAppTest::TearDown();
         cx::forgetTypedOptionState(nullptr);
-        TempDirTest::TearDown();
     }
 
     // One frame with every row of the table, in category groups as the
@@ -80,7 +64,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<cx::App> owned;
 };
 
 TEST_F(OptionRowsRealCore, EveryRowDrawsAndFreeValuesTakeTheCoresForm)

@@ -6,6 +6,12 @@
 #include "host/core_host.h"
 #include "shell/app.h"
 
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 #include <thread>
 
 inline void unwireRealCoreHost()
@@ -28,3 +34,40 @@ inline void unwireRealCoreHost()
     host.poster = nullptr;
     cx::g_openLastDir.clear();
 }
+
+// A headless App on the test's data folder, wired to the real core, whose
+// option table the core host has probed; put back idle after the test.
+class ProbedRealCoreAppTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        owned = std::make_unique<cx::App>();
+        cx::CliArgs args;
+        args.headless = true;
+        testing::internal::CaptureStderr();
+        const bool up = owned->initSdl(args);
+        std::string error;
+        const bool resolved = up && owned->paths.resolve(Path("data"), error);
+        if (resolved) {
+            owned->loadConfig();
+            owned->wireHost();
+            cx::CoreHost::instance().defs.clear();
+            cx::CoreHost::instance().probeOptions();
+        }
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(up);
+        ASSERT_TRUE(resolved) << error;
+    }
+    void TearDown() override
+    {
+        if (owned)
+            owned->shutdown();
+        owned.reset();
+        unwireRealCoreHost();
+        TempDirTest::TearDown();
+    }
+
+    std::unique_ptr<cx::App> owned;
+};

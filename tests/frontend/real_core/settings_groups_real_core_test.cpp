@@ -19,41 +19,14 @@ namespace {
 
 cx::CoreHost &groupsHost() { return cx::CoreHost::instance(); }
 
-class SettingsGroupsRealCore : public TempDirTest
+class SettingsGroupsRealCore : public ProbedRealCoreAppTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        owned = std::make_unique<cx::App>();
-        cx::CliArgs args;
-        args.headless = true;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(owned->initSdl(args));
-        std::string error;
-        ASSERT_TRUE(owned->paths.resolve(Path("data"), error)) << error;
-        owned->loadConfig();
-        owned->wireHost();
-        groupsHost().defs.clear();
-        groupsHost().probeOptions();
-        testing::internal::GetCapturedStderr();
-    }
-    void TearDown() override
-    {
-        if (owned)
-            owned->shutdown();
-        owned.reset();
-        unwireRealCoreHost();
-        TempDirTest::TearDown();
-    }
-
     std::vector<cx::ui::CoreOptionGroup> Groups(const std::string &filter)
     {
         const cx::OptionTable &table = groupsHost().uiTable();
         return cx::ui::groupCoreOptions(table.defs, table.categories, filter, nullptr);
     }
-
-    std::unique_ptr<cx::App> owned;
 };
 
 TEST_F(SettingsGroupsRealCore, HeadersFollowTheCoresCategoryOrder)
