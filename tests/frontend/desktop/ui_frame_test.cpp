@@ -5,6 +5,7 @@
 #include "desktop/desktop.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/support/imgui_harness.h"
 
 #include "shell/app.h"
@@ -20,28 +21,8 @@ class UiFrame : public CoreHostTest
 protected:
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
 
-    // One frame of the interface; returns the keyboard flag it stored.
-    static bool Draw(ImGuiHarness &ui, cx::App &app)
-    {
-        bool wantKeyboard = true;
-        ui.frame([&] { cx::drawUi(app, wantKeyboard); });
-        return wantKeyboard;
-    }
-
-    // Clicks the item with the label: the pointer goes to its centre, is
-    // pressed for one frame and released in the next.
-    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label)
-    {
-        const ImGuiHarness::Item *item = ui.find(label);
-        ASSERT_NE(item, nullptr) << label;
-        const ImVec2 centre = item->rect.GetCenter();
-        ui.mouseMove(centre.x, centre.y);
-        Draw(ui, app);
-        ui.mouseButton(0, true);
-        Draw(ui, app);
-        ui.mouseButton(0, false);
-        Draw(ui, app);
-    }
+    static bool Draw(ImGuiHarness &ui, cx::App &app) { return drawUiFrame(ui, app); }
+    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label) { clickUiItem(ui, app, label); }
 };
 
 TEST_F(UiFrame, AWindowWithoutANativeMenuDrawsTheMenuBarWhateverThePointerDoes)

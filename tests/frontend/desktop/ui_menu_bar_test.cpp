@@ -9,6 +9,7 @@
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/host/http_test_server.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/support/imgui_harness.h"
 
 #include "shell/app.h"
@@ -37,27 +38,8 @@ protected:
         scripted::script().discControl = true;
     }
 
-    static bool Draw(ImGuiHarness &ui, cx::App &app)
-    {
-        bool wantKeyboard = false;
-        ui.frame([&] { cx::drawUi(app, wantKeyboard); });
-        return wantKeyboard;
-    }
-
-    // The pointer goes to the item's centre, presses for one frame and lets
-    // go in the next.
-    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label)
-    {
-        const ImGuiHarness::Item *item = ui.find(label);
-        ASSERT_NE(item, nullptr) << label;
-        const ImVec2 centre = item->rect.GetCenter();
-        ui.mouseMove(centre.x, centre.y);
-        Draw(ui, app);
-        ui.mouseButton(0, true);
-        Draw(ui, app);
-        ui.mouseButton(0, false);
-        Draw(ui, app);
-    }
+    static bool Draw(ImGuiHarness &ui, cx::App &app) { return drawUiFrame(ui, app); }
+    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label) { clickUiItem(ui, app, label); }
 
     // Hovers the item for a few frames (submenus open, tooltips show).
     static void Hover(ImGuiHarness &ui, cx::App &app, const std::string &label)

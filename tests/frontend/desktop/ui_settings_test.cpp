@@ -7,6 +7,7 @@
 #include "integrations/discord.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/support/imgui_harness.h"
 
 #include "shell/app.h"
@@ -36,23 +37,8 @@ protected:
         return text;
     }
 
-    // Clicks the item with the label: the pointer goes to its centre, is
-    // pressed for one frame and released in the next.
-    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label)
-    {
-        const ImGuiHarness::Item *item = ui.find(label);
-        ASSERT_NE(item, nullptr) << label;
-        ClickAt(ui, app, item->rect.GetCenter());
-    }
-    static void ClickAt(ImGuiHarness &ui, cx::App &app, ImVec2 centre)
-    {
-        ui.mouseMove(centre.x, centre.y);
-        Draw(ui, app);
-        ui.mouseButton(0, true);
-        Draw(ui, app);
-        ui.mouseButton(0, false);
-        Draw(ui, app);
-    }
+    static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label) { clickUiItem(ui, app, label); }
+    static void ClickAt(ImGuiHarness &ui, cx::App &app, ImVec2 centre) { clickUiAt(ui, app, centre); }
 
     // The window's tab bar, or null.
     static ImGuiTabBar *Tabs(const char *window)

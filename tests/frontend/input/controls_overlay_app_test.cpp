@@ -10,6 +10,7 @@
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/input/cheatsheet_golden.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/support/imgui_harness.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,7 @@ namespace {
 class ControlsOverlayApp : public CoreHostTest
 {
 protected:
-    static void DrawUi(ImGuiHarness &ui, cx::App &app)
-    {
-        bool wantKeyboard = false;
-        ui.frame([&] { cx::drawUi(app, wantKeyboard); });
-    }
+    static void DrawUi(ImGuiHarness &ui, cx::App &app) { drawUiFrame(ui, app); }
 };
 
 }  // namespace

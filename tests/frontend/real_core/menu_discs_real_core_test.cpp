@@ -5,6 +5,7 @@
 #include "desktop/desktop.h"
 #include "shell/app.h"
 
+#include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/imgui_harness.h"
@@ -28,29 +29,12 @@ protected:
         TempDirTest::TearDown();
     }
 
-    static void DrawMenuDiscs(ImGuiHarness &ui, cx::App &app)
-    {
-        bool wantKeyboard = false;
-        ui.frame([&] { cx::drawUi(app, wantKeyboard); });
-    }
-
-    static void ClickMenuDiscs(ImGuiHarness &ui, cx::App &app, float x, float y)
-    {
-        ui.mouseMove(x, y);
-        DrawMenuDiscs(ui, app);
-        ui.mouseButton(0, true);
-        DrawMenuDiscs(ui, app);
-        ui.mouseButton(0, false);
-        DrawMenuDiscs(ui, app);
-    }
-
     static bool ClickItemMenuDiscs(ImGuiHarness &ui, cx::App &app, const std::string &label)
     {
         const ImGuiHarness::Item *item = ui.find(label);
         if (!item)
             return false;
-        const ImVec2 centre = item->rect.GetCenter();
-        ClickMenuDiscs(ui, app, centre.x, centre.y);
+        clickUiAt(ui, app, item->rect.GetCenter());
         return true;
     }
 
@@ -58,8 +42,8 @@ protected:
     // Emulation.
     static bool OpenEmulationMenuDiscs(ImGuiHarness &ui, cx::App &app)
     {
-        ClickMenuDiscs(ui, app, 1200.0f, 700.0f);
-        DrawMenuDiscs(ui, app);
+        clickUiAt(ui, app, ImVec2(1200.0f, 700.0f));
+        drawUiFrame(ui, app);
         return ClickItemMenuDiscs(ui, app, "Emulation");
     }
 };
@@ -92,7 +76,7 @@ TEST_F(MenuDiscsRealCore, TheTrayEntriesGoThroughTheCoresDiscControl)
     ASSERT_FALSE(info.ejected);
 
     ImGuiHarness ui;
-    DrawMenuDiscs(ui, app);
+    drawUiFrame(ui, app);
     ASSERT_TRUE(OpenEmulationMenuDiscs(ui, app));
     ASSERT_NE(ui.find("Add disc image..."), nullptr);
     EXPECT_EQ(ui.find("Disc"), nullptr);
