@@ -4,7 +4,7 @@
 // back to the pixel font with one warning, and a --font-then switch that
 // comes due while the program runs.
 #include "tests/support/screenshot.h"
-#include "tests/tools/display_run_test.h"
+#include "tests/tools/font_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "fonts/fonts.h"
@@ -21,20 +21,9 @@
 
 namespace {
 
-class CorvaneFont : public DisplayRunTest
+class CorvaneFont : public FontDisplayRunTest
 {
 protected:
-    void SetUp() override
-    {
-        DisplayRunTest::SetUp();
-        if (IsSkipped())
-            return;
-        const cx::fonts::FontFile ui =
-            cx::fonts::resolve(cx::fonts::Role::Ui, cx::fonts::hostOs(), cx::fonts::systemProbe());
-        if (ui.path.empty())
-            GTEST_SKIP() << "no system interface font (install fonts-dejavu-core)";
-    }
-
     // The About window at frame 120 with the font options given.
     toolrun::Output Shoot(const std::string &name, std::vector<std::string> fontArgs, Screenshot &shot)
     {

@@ -3,7 +3,7 @@
 // opened by --show-window, drawn with the pixel font and with the system face,
 // and the orange warning line of a custom font file that is missing.
 #include "tests/support/screenshot.h"
-#include "tests/tools/display_run_test.h"
+#include "tests/tools/font_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "fonts/fonts.h"
@@ -24,20 +24,9 @@ namespace {
 constexpr uint32_t kFontSettingsLeft = 10, kFontSettingsTop = 30;
 constexpr uint32_t kFontSettingsWidth = 1060, kFontSettingsHeight = 860;
 
-class CorvaneFontSettings : public DisplayRunTest
+class CorvaneFontSettings : public FontDisplayRunTest
 {
 protected:
-    void SetUp() override
-    {
-        DisplayRunTest::SetUp();
-        if (IsSkipped())
-            return;
-        const cx::fonts::FontFile ui =
-            cx::fonts::resolve(cx::fonts::Role::Ui, cx::fonts::hostOs(), cx::fonts::systemProbe());
-        if (ui.path.empty())
-            GTEST_SKIP() << "no system interface font (install fonts-dejavu-core)";
-    }
-
     // The Interface tab of the Settings window at frame 120, with the font
     // settings lines and options given.
     void Shoot(const std::string &name, const std::string &fontLines, std::vector<std::string> extra,
