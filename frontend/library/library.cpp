@@ -233,10 +233,12 @@ int32_t clampResumeMode(int32_t mode)
     return mode >= 0 && mode <= 2 ? mode : 1;
 }
 
+// A mode outside the three has no name: it shows as an empty text rather
+// than as the mode a settings file would be repaired to.
 const char *resumeModeLabel(int mode)
 {
     static const char *const labels[] = {"Off", "Ask", "Always"};
-    return labels[clampResumeMode(mode)];
+    return mode >= 0 && mode <= 2 ? labels[mode] : "";
 }
 
 std::string stateFileName(const std::string &base, int32_t slot)

@@ -19,7 +19,7 @@ TEST(LibraryRules, ResumeModeLabelsNameTheThreeModes)
     const struct {
         int in;
         const char *label;
-    } cases[] = {{0, "Off"}, {1, "Ask"}, {2, "Always"}, {3, "Ask"}, {-1, "Ask"}, {INT32_MIN, "Ask"}};
+    } cases[] = {{0, "Off"}, {1, "Ask"}, {2, "Always"}, {3, ""}, {-1, ""}, {INT32_MIN, ""}, {INT32_MAX, ""}};
     for (const auto &c : cases)
         EXPECT_STREQ(cx::lib::resumeModeLabel(c.in), c.label) << c.in;
 }
