@@ -233,8 +233,6 @@ int32_t clampResumeMode(int32_t mode)
     return mode >= 0 && mode <= 2 ? mode : 1;
 }
 
-// A mode outside the three has no name: it shows as an empty text rather
-// than as the mode a settings file would be repaired to.
 const char *resumeModeLabel(int mode)
 {
     static const char *const labels[] = {"Off", "Ask", "Always"};

@@ -175,8 +175,7 @@ std::string titleFromFileStem(const std::string &stem);
 
 // The mode when it is 0 (off), 1 (ask) or 2 (always); any other value 1.
 int32_t clampResumeMode(int32_t mode);
-// "Off", "Ask" or "Always" for the modes 0, 1 and 2; any other value reads
-// as the mode clampResumeMode makes of it.
+// "Off", "Ask" or "Always" for the modes 0, 1 and 2; empty for any other.
 const char *resumeModeLabel(int mode);
 // base + ".slot" + N + ".state"; base + ".auto.state" for slot -1.
 std::string stateFileName(const std::string &base, int32_t slot);
