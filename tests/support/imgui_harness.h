@@ -79,6 +79,19 @@ public:
 
     void mouseMove(float x, float y) { ImGui::GetIO().AddMousePosEvent(x, y); }
     void mouseButton(int button, bool down) { ImGui::GetIO().AddMouseButtonEvent(button, down); }
+    // A left click at the point as a user makes it: the pointer moves there
+    // in one frame, the button is down in the next and up in the one after.
+    // Each frame is drawn by calling drawFrame.
+    template <class DrawFrame>
+    void clickAt(ImVec2 point, DrawFrame &&drawFrame)
+    {
+        mouseMove(point.x, point.y);
+        drawFrame();
+        mouseButton(0, true);
+        drawFrame();
+        mouseButton(0, false);
+        drawFrame();
+    }
     void key(ImGuiKey key, bool down) { ImGui::GetIO().AddKeyEvent(key, down); }
 
     // The first item of the frame with this label (Dear ImGui's label text,

@@ -51,12 +51,7 @@ protected:
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
         const ImVec2 centre = item->rect.GetCenter();
-        ui.mouseMove(centre.x, centre.y);
-        ui.frame(draw);
-        ui.mouseButton(0, true);
-        ui.frame(draw);
-        ui.mouseButton(0, false);
-        ui.frame(draw);
+        ui.clickAt(centre, [&] { ui.frame(draw); });
     }
 
     TrayFake trayFake;

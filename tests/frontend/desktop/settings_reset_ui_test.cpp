@@ -185,12 +185,7 @@ protected:
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
         const ImVec2 centre = item->rect.GetCenter();
-        ui.mouseMove(centre.x, centre.y);
-        Frame(ui, draw);
-        ui.mouseButton(0, true);
-        Frame(ui, draw);
-        ui.mouseButton(0, false);
-        Frame(ui, draw);
+        ui.clickAt(centre, [&] { Frame(ui, draw); });
     }
 
     cx::App &app() { return *owned; }

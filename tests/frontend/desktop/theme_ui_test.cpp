@@ -104,12 +104,7 @@ protected:
     }
     void ClickAt(ImGuiHarness &ui, ImVec2 at)
     {
-        ui.mouseMove(at.x, at.y);
-        Draw(ui);
-        ui.mouseButton(0, true);
-        Draw(ui);
-        ui.mouseButton(0, false);
-        Draw(ui);
+        ui.clickAt(at, [&] { Draw(ui); });
         Draw(ui);
     }
     // The editor window's close box.

@@ -24,12 +24,7 @@ inline bool drawUiFrame(ImGuiHarness &ui, cx::App &app)
 // the next.
 inline void clickUiAt(ImGuiHarness &ui, cx::App &app, ImVec2 point)
 {
-    ui.mouseMove(point.x, point.y);
-    drawUiFrame(ui, app);
-    ui.mouseButton(0, true);
-    drawUiFrame(ui, app);
-    ui.mouseButton(0, false);
-    drawUiFrame(ui, app);
+    ui.clickAt(point, [&] { drawUiFrame(ui, app); });
 }
 
 // Clicks the centre of the item with the label the last frame drew.

@@ -158,12 +158,7 @@ TEST_F(UiFrame, WithAGameTheTenSlotsOfferSaveAndLoadOnlyWhereAStateExists)
     ASSERT_NE(load, nullptr);
     const ImVec2 centre = load->rect.GetCenter();
     testing::internal::CaptureStderr();
-    ui.mouseMove(centre.x, centre.y);
-    Draw(ui, app);
-    ui.mouseButton(0, true);
-    Draw(ui, app);
-    ui.mouseButton(0, false);
-    Draw(ui, app);
+    ui.clickAt(centre, [&] { Draw(ui, app); });
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(app.currentSlot, 2);
     app.shutdown();

@@ -56,12 +56,7 @@ protected:
     static void OpenMenu(ImGuiHarness &ui, cx::App &app, const std::string &menu)
     {
         // A click on the empty work area closes whatever menu is open.
-        ui.mouseMove(1200.0f, 700.0f);
-        Draw(ui, app);
-        ui.mouseButton(0, true);
-        Draw(ui, app);
-        ui.mouseButton(0, false);
-        Draw(ui, app);
+        ui.clickAt(ImVec2(1200.0f, 700.0f), [&] { Draw(ui, app); });
         Draw(ui, app);
         Click(ui, app, menu);
     }

@@ -163,12 +163,7 @@ protected:
     }
     void ClickAt(ImGuiHarness &ui, const std::string &key, ImVec2 centre)
     {
-        ui.mouseMove(centre.x, centre.y);
-        Row(ui, key);
-        ui.mouseButton(0, true);
-        Row(ui, key);
-        ui.mouseButton(0, false);
-        Row(ui, key);
+        ui.clickAt(centre, [&] { Row(ui, key); });
         Row(ui, key);
     }
     // Types text into the row's focused field and presses Enter.
@@ -258,12 +253,7 @@ TEST_F(OptionRows, AnOutOfRangeValueIsNeverStoredNotEvenOnLeavingTheField)
     EXPECT_EQ(UserValue("corvane_m68k_clock_scale"), "<none>");
     EXPECT_STREQ(cx::ui::typedState("corvane_m68k_clock_scale").buffer, "999") << "the text stays to be mended";
     // Leaving the field with a click elsewhere.
-    ui.mouseMove(900, 500);
-    Row(ui, "corvane_m68k_clock_scale");
-    ui.mouseButton(0, true);
-    Row(ui, "corvane_m68k_clock_scale");
-    ui.mouseButton(0, false);
-    Row(ui, "corvane_m68k_clock_scale");
+    ui.clickAt(ImVec2(900, 500), [&] { Row(ui, "corvane_m68k_clock_scale"); });
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
     EXPECT_EQ(UserValue("corvane_m68k_clock_scale"), "<none>");
     EXPECT_EQ(host().optionValue(optionDef("corvane_m68k_clock_scale")), "1x");
@@ -280,12 +270,7 @@ TEST_F(OptionRows, LeavingTheFieldAfterAValidEditCommits)
     ImGui::GetIO().AddInputCharactersUTF8("4444");
     Row(ui, "corvane_gdb_port");
     EXPECT_EQ(UserValue("corvane_gdb_port"), "<none>") << "not before leaving";
-    ui.mouseMove(900, 500);
-    Row(ui, "corvane_gdb_port");
-    ui.mouseButton(0, true);
-    Row(ui, "corvane_gdb_port");
-    ui.mouseButton(0, false);
-    Row(ui, "corvane_gdb_port");
+    ui.clickAt(ImVec2(900, 500), [&] { Row(ui, "corvane_gdb_port"); });
     EXPECT_EQ(UserValue("corvane_gdb_port"), "4444");
 }
 

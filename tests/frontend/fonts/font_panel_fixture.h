@@ -77,12 +77,7 @@ protected:
     bool Drew(const std::string &text) const { return drawnText.find(text) != std::string::npos; }
     void ClickAt(ImVec2 at)
     {
-        harness->mouseMove(at.x, at.y);
-        Draw();
-        harness->mouseButton(0, true);
-        Draw();
-        harness->mouseButton(0, false);
-        Draw();
+        harness->clickAt(at, [&] { Draw(); });
         Draw();
     }
     void Click(const std::string &label)

@@ -116,12 +116,7 @@ TEST_F(ControlsOverlayApp, TheSettingsRowsHintAndToggleWithoutAGame)
     ASSERT_FALSE(app.host.isLoaded());
     const ImGuiHarness::Item *show = ui.find("Show the overlay now");
     ASSERT_NE(show, nullptr);
-    ui.mouseMove(show->rect.GetCenter().x, show->rect.GetCenter().y);
-    frame();
-    ui.mouseButton(0, true);
-    frame();
-    ui.mouseButton(0, false);
-    frame();
+    ui.clickAt(show->rect.GetCenter(), [&] { frame(); });
     EXPECT_TRUE(app.input.overlayState.shown) << "the button acts without a game";
     frame();
     EXPECT_NE(ui.find("Hide the overlay now"), nullptr);

@@ -37,12 +37,7 @@ protected:
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
         const ImVec2 centre = item->rect.GetCenter();
-        ui.mouseMove(centre.x, centre.y);
-        Frame(ui, draw);
-        ui.mouseButton(0, true);
-        Frame(ui, draw);
-        ui.mouseButton(0, false);
-        Frame(ui, draw);
+        ui.clickAt(centre, [&] { Frame(ui, draw); });
     }
 };
 
@@ -115,12 +110,7 @@ TEST_F(DevicesUiApp, ThePadFilterRowStoresTheInstancesKey)
     Frame(ui, draw);
     Frame(ui, draw);
     auto openCombo = [&] {
-        ui.mouseMove(comboAt.x, comboAt.y);
-        Frame(ui, draw);
-        ui.mouseButton(0, true);
-        Frame(ui, draw);
-        ui.mouseButton(0, false);
-        Frame(ui, draw);
+        ui.clickAt(comboAt, [&] { Frame(ui, draw); });
         Frame(ui, draw);
     };
     openCombo();

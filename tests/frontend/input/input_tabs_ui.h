@@ -25,12 +25,7 @@ struct InputTabsUi {
     template <class Draw>
     static void ClickAt(ImGuiHarness &ui, ImVec2 at, Draw &&draw)
     {
-        ui.mouseMove(at.x, at.y);
-        Frame(ui, draw);
-        ui.mouseButton(0, true);
-        Frame(ui, draw);
-        ui.mouseButton(0, false);
-        Frame(ui, draw);
+        ui.clickAt(at, [&] { Frame(ui, draw); });
         Frame(ui, draw);
     }
     // The n-th item (from 0) with the label, or null.

@@ -35,12 +35,7 @@ protected:
 
     void ClickAt(ImVec2 at)
     {
-        ui.mouseMove(at.x, at.y);
-        Draw();
-        ui.mouseButton(0, true);
-        Draw();
-        ui.mouseButton(0, false);
-        Draw();
+        ui.clickAt(at, [&] { Draw(); });
     }
     void Click(const std::string &label)
     {

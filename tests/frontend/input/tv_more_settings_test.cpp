@@ -229,12 +229,7 @@ TEST_F(TvMoreSettings, BackWithAComboOpenClosesTheComboAndKeepsTheWindow)
     };
     frame();
     frame();
-    ui.mouseMove(comboCentre.x, comboCentre.y);
-    frame();
-    ui.mouseButton(0, true);
-    frame();
-    ui.mouseButton(0, false);
-    frame();
+    ui.clickAt(comboCentre, [&] { frame(); });
     ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) << "the click opened the combo";
     EXPECT_TRUE(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) << "live: gamepad navigation on";
 
