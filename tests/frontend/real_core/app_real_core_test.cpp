@@ -7,6 +7,7 @@
 #include "host/png_read.h"
 
 #include "tests/frontend/real_core/real_core_app_reset.h"
+#include "tests/frontend/shell/app_start.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,8 @@ protected:
     // given, after the start-up probe of the core's options.
     void Start(cx::App &app, bool hardcore)
     {
-        cx::CliArgs args;
-        args.headless = true;
+        ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(app, Path("data")));
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
         app.hardcoreNextGame = hardcore;
         app.host.overrideOption("corvane_gdb_stub", "enabled");
         app.host.probeOptions();
@@ -59,14 +54,8 @@ protected:
     // own option values.
     void StartPlain(cx::App &app)
     {
-        cx::CliArgs args;
-        args.headless = true;
+        ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(app, Path("data")));
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.initSdl(args));
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
         app.host.probeOptions();
         testing::internal::GetCapturedStderr();
     }

@@ -7,6 +7,7 @@
 
 #include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
+#include "tests/frontend/shell/app_start.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/imgui_harness.h"
 #include "tests/support/temp_dir.h"
@@ -56,14 +57,8 @@ TEST_F(MenuDiscsRealCore, TheTrayEntriesGoThroughTheCoresDiscControl)
     std::filesystem::create_directories(Path("data/system"));
 
     cx::App app;
-    cx::CliArgs args;
-    args.headless = true;
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(app, Path("data")));
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(app.initSdl(args));
-    std::string error;
-    ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-    app.loadConfig();
-    app.wireHost();
     app.host.probeOptions();
     const bool opened = app.openContent(cue);
     app.runInlineFrames(30);

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/real_core/real_core_app_reset.h"
+#include "tests/frontend/shell/app_start.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,14 +47,8 @@ TEST_P(NativeCommandsRealCore, TheTrayToggleGoesThroughTheCoresDiscControl)
     std::filesystem::create_directories(Path("data/system"));
 
     cx::App app;
-    cx::CliArgs args;
-    args.headless = true;
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(app, Path("data")));
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(app.initSdl(args));
-    std::string error;
-    ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-    app.loadConfig();
-    app.wireHost();
     app.host.probeOptions();
     if (threaded) {
         app.emu.realTimePriority = false;

@@ -6,12 +6,12 @@
 #include "host/core_host.h"
 #include "shell/app.h"
 
+#include "tests/frontend/shell/app_start.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <thread>
 
 inline void unwireRealCoreHost()
@@ -44,21 +44,11 @@ protected:
     {
         TempDirTest::SetUp();
         owned = std::make_unique<cx::App>();
-        cx::CliArgs args;
-        args.headless = true;
+        ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(*owned, Path("data")));
         testing::internal::CaptureStderr();
-        const bool up = owned->initSdl(args);
-        std::string error;
-        const bool resolved = up && owned->paths.resolve(Path("data"), error);
-        if (resolved) {
-            owned->loadConfig();
-            owned->wireHost();
-            cx::CoreHost::instance().defs.clear();
-            cx::CoreHost::instance().probeOptions();
-        }
+        cx::CoreHost::instance().defs.clear();
+        cx::CoreHost::instance().probeOptions();
         testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(up);
-        ASSERT_TRUE(resolved) << error;
     }
     void TearDown() override
     {
