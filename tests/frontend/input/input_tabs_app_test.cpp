@@ -120,11 +120,7 @@ TEST_F(InputTabsApp, UnbindAndDefaultAreStoredAndSaved)
     Frame(ui, controls);
     Frame(ui, controls);
     // The tab's device choice lasts for the run: pick the keyboard.
-    ImRect combo;
-    ASSERT_TRUE(ui.rectOf(device, combo));
-    ClickAt(ui, combo.GetCenter(), controls);
-    ASSERT_NE(ui.find("Keyboard"), nullptr);
-    ClickAt(ui, ui.find("Keyboard")->rect.GetCenter(), controls);
+    Pick(ui, device, "Keyboard", controls);
     const cx::LayerId keyboard{};
     const int aRow = (int)cx::Ctl::A; // the first section lists controls 0-8 in order
     ASSERT_NE(Nth(ui, "Default", aRow), nullptr);
@@ -174,10 +170,7 @@ TEST_F(InputTabsApp, AGamePortChoiceIsWrittenAndSameAsEverywhereRemovesIt)
     saved.load(app.paths.configFile);
     EXPECT_TRUE(cx::portDeviceDefined(saved, 1, "cafe0001")) << "saved at once";
 
-    ASSERT_TRUE(ui.rectOf(port2, combo));
-    ClickAt(ui, combo.GetCenter(), devices);
-    ASSERT_NE(ui.find("(same as everywhere)"), nullptr);
-    ClickAt(ui, ui.find("(same as everywhere)")->rect.GetCenter(), devices);
+    Pick(ui, port2, "(same as everywhere)", devices);
     EXPECT_FALSE(cx::portDeviceDefined(app.config, 1, "cafe0001"));
     app.shutdown();
 }
@@ -242,15 +235,8 @@ TEST_F(InputTabsApp, KeyboardPlaysIsStoredAndSavedAtOnce)
     };
     Frame(ui, controls);
     Frame(ui, controls);
-    ImRect combo;
-    ASSERT_TRUE(ui.rectOf(device, combo));
-    ClickAt(ui, combo.GetCenter(), controls);
-    ASSERT_NE(ui.find("Keyboard"), nullptr);
-    ClickAt(ui, ui.find("Keyboard")->rect.GetCenter(), controls);
-    ASSERT_TRUE(ui.rectOf(plays, combo));
-    ClickAt(ui, combo.GetCenter(), controls);
-    ASSERT_NE(ui.find("Jaguar port 2"), nullptr);
-    ClickAt(ui, ui.find("Jaguar port 2")->rect.GetCenter(), controls);
+    Pick(ui, device, "Keyboard", controls);
+    Pick(ui, plays, "Jaguar port 2", controls);
     EXPECT_EQ(app.input.store->keyboardPort(), 1);
     cx::Config saved;
     saved.load(app.paths.configFile);
@@ -285,11 +271,9 @@ TEST_F(InputTabsApp, TuningRowsStoreTheirKeysAndSave)
     EXPECT_EQ(app.config.get(cx::devKey("", "deadzone"), ""), "40");
     EXPECT_EQ(cx::DeviceSettings::load(app.config, "").deadzone, 40);
 
+    Pick(ui, mouseDrives, "Jaguar port 2", devices);
     ImRect combo;
     ASSERT_TRUE(ui.rectOf(mouseDrives, combo));
-    ClickAt(ui, combo.GetCenter(), devices);
-    ASSERT_NE(ui.find("Jaguar port 2"), nullptr);
-    ClickAt(ui, ui.find("Jaguar port 2")->rect.GetCenter(), devices);
     EXPECT_EQ(app.config.get(cx::devKey("", "mouse_port"), ""), "1");
     ClickAt(ui, combo.GetCenter(), devices);
     ASSERT_NE(ui.find("Automatic"), nullptr);
