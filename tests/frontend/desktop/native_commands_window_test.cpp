@@ -21,20 +21,6 @@ namespace {
 class NativeCommandsWindow : public WindowedAppTest
 {
 protected:
-    // SDL, the paths, the settings and the host of a windowed App.
-    void NativeWindowStart(cx::App &app)
-    {
-        cx::CliArgs args;
-        testing::internal::CaptureStderr();
-        const bool up = app.initSdl(args);
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(up);
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-        app.wireHost();
-    }
-
     static size_t NativeWindowCount(const std::string &text, const std::string &line)
     {
         size_t n = 0;
@@ -49,7 +35,7 @@ protected:
 TEST_F(NativeCommandsWindow, AQuitCommandEventEndsTheLoop)
 {
     cx::App app;
-    NativeWindowStart(app);
+    StartWindowed(app, true);
     // Start-up keeps every event but a close request for the loop.
     cx::platform::postCommand(cx::platform::Cmd::Quit, 0);
     cx::CliArgs args;
@@ -68,7 +54,7 @@ TEST_F(NativeCommandsWindow, AQuitCommandEventEndsTheLoop)
 TEST_F(NativeCommandsWindow, ShowWindowShowsRestoresAndRaises)
 {
     cx::App app;
-    NativeWindowStart(app);
+    StartWindowed(app, true);
     testing::internal::CaptureStderr();
     const bool made = app.initWindow();
     const std::string err = testing::internal::GetCapturedStderr();

@@ -92,8 +92,9 @@ TEST_F(SettingsWindow, EveryTabDrawsWhenRequestedAndTheRequestIsUsedUp)
         bar = Tabs("Settings");
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(TabName(bar, bar->SelectedTabId), c.tab);
-        if (c.shows)
+        if (c.shows) {
             EXPECT_NE(text.find(c.shows), std::string::npos) << c.tab << "\n" << text;
+        }
     }
     // The close box clears the flag.
     ImGuiWindow *window = ImGui::FindWindowByName("Settings");

@@ -468,18 +468,7 @@ TEST_F(AppWindow, ScreenshotCapturesAnywayWhenTheCoreShowsNothing)
 class WindowStartup : public AppWindow
 {
 protected:
-    // SDL, the paths and the settings of a windowed App.
-    void Start(cx::App &app)
-    {
-        cx::CliArgs args;
-        testing::internal::CaptureStderr();
-        const bool up = app.initSdl(args);
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(up);
-        std::string error;
-        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
-        app.loadConfig();
-    }
+    void Start(cx::App &app) { StartWindowed(app, false); }
 };
 
 TEST_F(WindowStartup, InstanceTitleAndForcedDensityWindow)

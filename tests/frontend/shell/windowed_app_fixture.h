@@ -11,6 +11,8 @@
 
 #include <stdlib.h>
 
+#include <string>
+
 class WindowedAppTest : public CoreHostTest
 {
 protected:
@@ -27,5 +29,21 @@ protected:
         unsetenv("SDL_AUDIO_DRIVER");
         cx::g_signalQuit = false;
         CoreHostTest::TearDown();
+    }
+
+    // SDL with its window, the test's data folder and its settings, and,
+    // when asked, the core host's hooks: the App before its loop starts.
+    void StartWindowed(cx::App &app, bool wireHost)
+    {
+        cx::CliArgs args;
+        testing::internal::CaptureStderr();
+        const bool up = app.initSdl(args);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(up);
+        std::string error;
+        ASSERT_TRUE(app.paths.resolve(Path("data"), error)) << error;
+        app.loadConfig();
+        if (wireHost)
+            app.wireHost();
     }
 };
