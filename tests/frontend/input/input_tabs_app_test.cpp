@@ -47,11 +47,7 @@ TEST_F(InputTabsApp, BothTabsDrawWithAndWithoutAGameAndDuringACapture)
     };
     ImGuiID slotIds[8] = {};
     auto devices = [&] {
-        for (unsigned slot = 0; slot < 8; slot++) {
-            ImGui::PushID((int)slot);
-            slotIds[slot] = ImGui::GetID(cx::slotName(slot).c_str());
-            ImGui::PopID();
-        }
+        SlotComboIds(slotIds);
         cx::drawDevicesPanel(app);
     };
     auto controls = [&] { cx::drawControlsTab(app); };
@@ -184,11 +180,7 @@ TEST_F(InputTabsApp, ATeamTapShowsItsSocketsAndASlotChoiceIsStored)
     ImGuiHarness ui;
     ImGuiID slotIds[8] = {};
     auto devices = [&] {
-        for (unsigned slot = 0; slot < 8; slot++) {
-            ImGui::PushID((int)slot);
-            slotIds[slot] = ImGui::GetID(cx::slotName(slot).c_str());
-            ImGui::PopID();
-        }
+        SlotComboIds(slotIds);
         cx::drawDevicesPanel(app);
     };
     Frame(ui, devices);

@@ -1,7 +1,9 @@
 // Driving the input settings tabs in a bare window on a Dear ImGui context
 // without a renderer: a frame, a click at a point, on the n-th item of a
-// label, and a pick from a combo.
+// label, a pick from a combo, and the ids of the player-slot combos.
 #pragma once
+
+#include "input/devices.h"
 
 #include "tests/support/imgui_harness.h"
 
@@ -27,6 +29,16 @@ struct InputTabsUi {
     {
         ui.clickAt(at, [&] { Frame(ui, draw); });
         Frame(ui, draw);
+    }
+    // The ids the devices panel gives the eight player-slot combos, taken in
+    // the window the panel is drawn in.
+    static void SlotComboIds(ImGuiID (&ids)[8])
+    {
+        for (unsigned slot = 0; slot < 8; slot++) {
+            ImGui::PushID((int)slot);
+            ids[slot] = ImGui::GetID(cx::slotName(slot).c_str());
+            ImGui::PopID();
+        }
     }
     // The n-th item (from 0) with the label, or null.
     static const ImGuiHarness::Item *Nth(const ImGuiHarness &ui, const std::string &label, int n)
