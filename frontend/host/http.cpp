@@ -1,6 +1,6 @@
 #include "host/http.h"
 
-#include <curl/curl.h>
+#include "host/curl_easy.h"
 
 #include <exception>
 #include <memory>
@@ -27,11 +27,7 @@ struct Transfer {
     uint64_t maxBytes = 0;
     const std::atomic<bool> *cancel = nullptr;
     const Options *options = nullptr;
-    bool redirectsAllowed = false;
-    // The final response's headers are all in: from here a failure is a
-    // failure to read the body, before it a failure of the request.
-    bool headersDone = false;
-    bool sawLocation = false;
+    HeaderBlocks headers;
     Stop stop = Stop::None;
     std::exception_ptr thrown;  // from the sink or the body's growth
 };
@@ -39,28 +35,6 @@ struct Transfer {
 bool fail(Response &response, const char *text)
 {
     response.error = text;
-    return false;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); i++) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-bool hasValue(std::string_view headerLine, size_t nameLength)
-{
-    for (size_t i = nameLength; i < headerLine.size(); i++)
-        if (headerLine[i] != ' ' && headerLine[i] != '\t' && headerLine[i] != '\r' && headerLine[i] != '\n')
-            return true;
     return false;
 }
 
@@ -76,23 +50,9 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
     Transfer &t = *static_cast<Transfer *>(user);
     const size_t n = size * count;
-    const std::string_view line(data, n);
-    if (startsWithNoCase(line, "http/")) {
-        t.headersDone = false;
-        t.sawLocation = false;
-    } else if (startsWithNoCase(line, "location:")) {
-        t.sawLocation = hasValue(line, 9);
-    } else if (line == "\r\n" || line == "\n") {
-        long code = 0;
-        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
-        const bool interim = code >= 100 && code < 200;
-        // libcurl follows any 3xx that names a location when following is on.
-        const bool followed = t.redirectsAllowed && t.sawLocation && code >= 300 && code < 400;
-        t.headersDone = !interim && !followed;
-        if (cancelRequested(t)) {
-            t.stop = Stop::Cancelled;
-            return 0;
-        }
+    if (t.headers.see(t.curl, std::string_view(data, n)) && cancelRequested(t)) {
+        t.stop = Stop::Cancelled;
+        return 0;
     }
     return n;
 }
@@ -134,20 +94,6 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
-    void operator()(CURLU *u) const { curl_url_cleanup(u); }
-    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-};
-
-// libcurl's process-wide set-up, done once before the first request; it is
-// never torn down, since other threads may still be in a request at exit.
-bool globalInit()
-{
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
-}
-
 }  // namespace
 
 bool get(const std::string &url, Response &response, uint64_t maxBytes, const std::atomic<bool> *cancel,
@@ -167,25 +113,21 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
 
     // Spaces and bytes above 0x7F in the URL are percent-encoded rather than
     // refused; a zero byte would cut the URL short and is refused.
-    std::unique_ptr<CURLU, CurlDeleter> parsed(curl_url());
+    CurlUrl parsed(curl_url());
     if (!parsed || url.find('\0') != std::string::npos ||
         curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE) != CURLUE_OK)
         return fail(response, "bad URL");
 
-    globalInit();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CurlEasy handle = newCurlEasy();
     CURL *curl = handle.get();
     if (!curl || curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent) != CURLE_OK)
         return fail(response, "WinHttpOpen failed");
-    // Threads of their own may run requests: no signals for time-outs.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kChunkBytes);
 
-    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_CURLU, parsed.get()) != CURLE_OK)
+    if (curl_easy_setopt(curl, CURLOPT_CURLU, parsed.get()) != CURLE_OK)
         return fail(response, "WinHttpConnect failed");
 
     Transfer t;
@@ -194,10 +136,10 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
     t.maxBytes = maxBytes;
     t.cancel = cancel;
     t.options = &options;
-    t.redirectsAllowed = options.followRedirects && options.token.empty();
+    t.headers.followsRedirects = options.followRedirects && options.token.empty();
 
     // libcurl's default Accept header is dropped: the request carries none.
-    std::unique_ptr<curl_slist, CurlDeleter> headers(curl_slist_append(nullptr, "Accept:"));
+    CurlHeaders headers(curl_slist_append(nullptr, "Accept:"));
     if (headers && !options.token.empty()) {
         curl_slist *more = curl_slist_append(headers.get(), ("Authorization: Bearer " + options.token).c_str());
         if (!more)
@@ -214,7 +156,7 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
     // Redirects only without a token, so a token never reaches another
     // host, and never from HTTPS down to plain HTTP. Peer and host
     // verification keep libcurl's default: on.
-    if (!t.redirectsAllowed) {
+    if (!t.headers.followsRedirects) {
         if (curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) != CURLE_OK)
             return fail(response, "could not disable redirects");
     } else if (curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
@@ -226,7 +168,7 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
     CURLcode rc = curl_easy_perform(curl);
     // libcurl takes a connection that closes inside the headers as their end;
     // a response whose headers never ended is malformed, not complete.
-    if (rc == CURLE_OK && !t.headersDone)
+    if (rc == CURLE_OK && !t.headers.finalDone)
         rc = CURLE_WEIRD_SERVER_REPLY;
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -234,7 +176,7 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
     if (t.thrown)
         std::rethrow_exception(t.thrown);
 
-    if (t.stop != Stop::None || (rc != CURLE_OK && t.headersDone)) {
+    if (t.stop != Stop::None || (rc != CURLE_OK && t.headers.finalDone)) {
         // The read phase failed: the status stays, the partial body goes.
         response.status = (int32_t)code;
         response.body.clear();

@@ -1,0 +1,72 @@
+#include "host/curl_easy.h"
+
+namespace cx::http {
+
+namespace {
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); i++) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool hasValue(std::string_view headerLine, size_t nameLength)
+{
+    for (size_t i = nameLength; i < headerLine.size(); i++)
+        if (headerLine[i] != ' ' && headerLine[i] != '\t' && headerLine[i] != '\r' && headerLine[i] != '\n')
+            return true;
+    return false;
+}
+
+// libcurl's process-wide set-up, done once before the first request; it is
+// never torn down, since other threads may still be in a request at exit.
+bool globalInit()
+{
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+}  // namespace
+
+CurlEasy newCurlEasy()
+{
+    globalInit();
+    CurlEasy handle(curl_easy_init());
+    // Threads of their own run requests: no signals for time-outs.
+    if (handle && (curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
+                   curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK))
+        handle.reset();
+    return handle;
+}
+
+bool HeaderBlocks::see(CURL *curl, std::string_view line)
+{
+    if (startsWithNoCase(line, "http/")) {
+        finalDone = false;
+        sawLocation = false;
+        return false;
+    }
+    if (startsWithNoCase(line, "location:")) {
+        sawLocation = hasValue(line, 9);
+        return false;
+    }
+    if (line != "\r\n" && line != "\n")
+        return false;
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    const bool interim = code >= 100 && code < 200;
+    // libcurl follows any 3xx that names a location when following is on.
+    const bool followed = followsRedirects && sawLocation && code >= 300 && code < 400;
+    finalDone = !interim && !followed;
+    return true;
+}
+
+}  // namespace cx::http

@@ -1,0 +1,39 @@
+// What the program's libcurl requests share: an easy handle set up the same
+// way for each (libcurl's global set-up done once, no signals, HTTP and HTTPS
+// only) and the reading of header lines that tells when the final response's
+// headers are all in.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string_view>
+
+namespace cx::http {
+
+struct CurlDeleter {
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+    void operator()(CURLU *u) const { curl_url_cleanup(u); }
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlDeleter>;
+using CurlUrl = std::unique_ptr<CURLU, CurlDeleter>;
+using CurlHeaders = std::unique_ptr<curl_slist, CurlDeleter>;
+
+// A new handle with the common options; null when libcurl cannot make one or
+// refuses them.
+CurlEasy newCurlEasy();
+
+// Follows the header lines of one transfer: every response's block, those of
+// followed redirects and interim 1xx answers included.
+struct HeaderBlocks {
+    bool followsRedirects = false;  // as set on the handle
+    // The final response's headers are all in: from here a failure is a
+    // failure to read the body, before it a failure of the request.
+    bool finalDone = false;
+    bool sawLocation = false;
+    // Takes one header line; true for the blank line that ends a block.
+    bool see(CURL *curl, std::string_view line);
+};
+
+}  // namespace cx::http
