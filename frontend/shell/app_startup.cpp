@@ -2,6 +2,7 @@
 // services' init functions, then the dispatch to a runner.
 #include "shell/app.h"
 
+#include "achievements/secret_store.h"
 #include "desktop/platform.h"
 
 #include <SDL3/SDL.h>
@@ -70,7 +71,7 @@ bool App::initSdl(const CliArgs &args)
         SDL_SetHint("SDL_VIDEO_DRIVER", "dummy");
         SDL_SetHint("SDL_AUDIO_DRIVER", "dummy");
     }
-    SDL_SetAppMetadata("Corvane", CORVANE_VERSION, "io.github.corvane.Corvane");
+    SDL_SetAppMetadata("Corvane", CORVANE_VERSION, secret::kService);
     SDL_SetAppMetadataProperty(SDL_PROP_APP_METADATA_TYPE_STRING, "game");
     SDL_SetAppMetadataProperty(SDL_PROP_APP_METADATA_CREATOR_STRING, "The Corvane developers");
 
