@@ -1,12 +1,18 @@
 #include "achievements/achievements.h"
 
+#include "achievements/secret_store.h"
+#include "shell/app.h"
 #include "shell/cli.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace cx {
 
 namespace {
+
+// The callback data of a token sign-in; a password sign-in passes null.
+char g_tokenSignIn;
 
 bool expectsResults(const CliArgs &a)
 {
@@ -15,36 +21,322 @@ bool expectsResults(const CliArgs &a)
            !a.raExpectNotice.empty() || a.raExpectReset >= 0 || a.raExpectBlocked;
 }
 
+Achievements *achievementsOf(const rc_client_t *client)
+{
+    return client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
+}
+
+bool emuThreadActive(const App &app)
+{
+    const int32_t s = app.emu.state.load();
+    return s == EmuThread::StateRunning || s == EmuThread::StateStopping;
+}
+
 }  // namespace
 
-void Achievements::init(App &, const CliArgs &) {}
+Achievements::Achievements() = default;
 
-void Achievements::shutdown() {}
+Achievements::~Achievements()
+{
+    shutdown();
+}
+
+void Achievements::init(App &application, const CliArgs &args)
+{
+    app = &application;
+    const bool mockOrHeadless = args.headless || !args.raMock.empty();
+    // Headless and mock runs never touch the user's real credentials.
+    if (mockOrHeadless)
+        secret::useMemoryBackend();
+
+    Config &config = application.config;
+    enabled = config.getBool("ra.enabled", true);
+    hardcoreWanted = config.getBool("ra.hardcore", false);
+    unofficialWanted = config.getBool("ra.unofficial", false);
+    imagesWanted = config.getBool("ra.images", true);
+    raUser = config.get("ra.user");
+    snprintf(userField, sizeof userField, "%s", raUser.c_str());
+
+    client = rc_client_create(AchCallbacks::readMemory, AchCallbacks::serverCall);
+    if (!client)
+        return;
+    if (!args.headless)
+        images.start(application.paths.dataDir, ra::ImageCache::Options());
+    rc_client_set_userdata(client, this);
+    rc_client_set_event_handler(client, AchCallbacks::event);
+    rc_client_enable_logging(client, args.verbose ? RC_CLIENT_LOG_LEVEL_INFO : RC_CLIENT_LOG_LEVEL_WARN,
+                             AchCallbacks::log);
+    rc_client_set_hardcore_enabled(client, hardcoreWanted ? 1 : 0);
+    rc_client_set_unofficial_enabled(client, unofficialWanted ? 1 : 0);
+
+    const std::string &window = args.showWindow;
+    if (mockOrHeadless) {
+        if (!headlessSetup(args))
+            enabled = false;
+        if (window == "ra-list" || window == "ra-games" || window == "ra-games-owned" || window == "ra-profile")
+            listWindowOpen = true;
+        if (window == "ra-games" || window == "ra-games-owned")
+            windowTab = 1;
+        if (window == "ra-games-owned")
+            gameFilter = 1;  // in my library
+        if (window == "ra-profile")
+            windowTab = 2;
+        if (window == "ra-login")
+            signInWindowOpen = true;
+        return;
+    }
+    if (window == "ra-login")
+        signInWindowOpen = true;
+    if (window == "ra-games") {
+        listWindowOpen = true;
+        windowTab = 1;
+    }
+    const bool httpUp = AchHttp::available();
+    if (!httpUp)
+        statusText = "This build has no HTTP support, so RetroAchievements is unavailable.";
+
+    const secret::LoadedToken loaded =
+        secret::loadToken(config, secret::active(), raUser, application.paths.instance <= 1);
+    tokenSessionOnly = loaded.sessionOnly;
+    if (enabled && !raUser.empty() && !loaded.token.empty() && httpUp) {
+        signingIn = true;
+        rc_client_begin_login_with_token(client, raUser.c_str(), loaded.token.c_str(), AchCallbacks::loginDone,
+                                         &g_tokenSignIn);
+    }
+}
+
+void Achievements::shutdown()
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    shuttingDown = true;
+    http.shutdown();
+    if (client) {
+        rc_client_destroy(client);
+        client = nullptr;
+    }
+    rc_libretro_memory_destroy(&memory);
+    memoryReady = false;
+    // A reply dropped with the HTTP worker or an abandoned emulation thread
+    // never reaches rcheevos: nothing is in flight any more.
+    signingIn = false;
+    gameLoading = false;
+    gameLoaded = false;
+    images.stop();
+}
+
+void Achievements::coreCall(const std::function<void()> &fn)
+{
+    // The wrapper keeps its own copy: a caller that stops waiting for an
+    // abandoned thread leaves nothing behind that the wrapper reads.
+    auto locked = [this, fn] {
+        std::lock_guard<std::recursive_mutex> lock(clientMutex);
+        fn();
+    };
+    if (!app) {
+        locked();
+        return;
+    }
+    app->emu.submit(locked, EmuCommands::Debug);
+}
+
+void Achievements::corePost(std::function<void()> fn)
+{
+    if (app)
+        app->emu.post(std::move(fn));
+    else
+        fn();
+}
+
+void Achievements::emuFrame()
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    if (!client)
+        return;
+    if (!rc_client_is_game_loaded(client) || !memoryReady) {
+        rc_client_idle(client);
+        return;
+    }
+    rc_client_do_frame(client);
+    if (++presenceFrames < 60)
+        return;
+    presenceFrames = 0;
+    char text[256] = {};
+    if (rc_client_has_rich_presence(client))
+        rc_client_get_rich_presence_message(client, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    std::lock_guard<std::mutex> presence(presenceMutex);
+    presenceText = text;
+}
+
+void Achievements::emuIdle()
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    if (client)
+        rc_client_idle(client);
+}
+
+void Achievements::afterFrame()
+{
+    if (!client)
+        return;
+    checkHardcoreTransition();
+    if (!hardcoreActive())
+        softcoreSinceBoot = true;
+    emuFrame();
+}
+
+void Achievements::pump()
+{
+    if (!client)
+        return;
+    http.pump();
+    mockDeliver();
+    drainEvents();
+    updateImageNetwork();
+    images.pump();
+
+    if (app && emuThreadActive(*app)) {
+        const uint64_t frames = app->emu.framesRun.load();
+        const double now = app->now();
+        if (frames != frameMark) {
+            if (!hardcoreActive())
+                softcoreSinceBoot = true;
+            frameMark = frames;
+        } else if (!idlePending && now - lastIdlePost > 1.0) {
+            // A paused or halted game runs no frames: rcheevos still needs
+            // its idle step (retries, pings) on the core's thread.
+            lastIdlePost = now;
+            idlePending = true;
+            app->emu.post([this] {
+                idlePending = false;
+                emuIdle();
+            });
+        }
+    } else {
+        emuIdle();
+    }
+
+    drainEvents();
+    if (resetRequested)
+        cleanRestartStep();
+    checkHardcoreTransition();
+    if (app && app->now() - lastSettingsCheck > 0.5) {
+        lastSettingsCheck = app->now();
+        checkSettings();
+    }
+}
+
+void Achievements::setImagesWanted(bool on)
+{
+    imagesWanted = on;
+    if (app) {
+        app->config.setBool("ra.images", on);
+        app->saveConfig();
+    }
+    updateImageNetwork();
+}
+
+void Achievements::updateImageNetwork()
+{
+    images.networkAllowed = mockDir.empty() && imagesWanted && AchHttp::available() && app &&
+                            app->library.downloadArt.load();
+}
+
+bool Achievements::signedIn() const
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    return client && rc_client_get_user_info(client);
+}
+
+std::string Achievements::userName() const
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    const rc_client_user_t *user = client ? rc_client_get_user_info(client) : nullptr;
+    return user && user->display_name ? user->display_name : "";
+}
+
+Achievements::Snapshot Achievements::clientSnapshot() const
+{
+    Snapshot s;
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    if (!client)
+        return s;
+    if (const rc_client_user_t *user = rc_client_get_user_info(client)) {
+        s.signedIn = true;
+        s.userName = user->display_name ? user->display_name : "";
+        s.score = user->score;
+        s.softcoreScore = user->score_softcore;
+        s.unreadMessages = user->num_unread_messages;
+    }
+    s.hardcore = rc_client_get_hardcore_enabled(client) != 0;
+    const rc_client_game_t *game = rc_client_is_game_loaded(client) ? rc_client_get_game_info(client) : nullptr;
+    if (game) {
+        s.gameId = game->id;
+        s.gameTitle = game->title ? game->title : "";
+        rc_client_get_user_game_summary(client, &s.summary);
+    }
+    return s;
+}
+
+std::string Achievements::richPresence() const
+{
+    std::lock_guard<std::mutex> lock(presenceMutex);
+    return presenceText;
+}
+
+uint32_t RC_CCONV AchCallbacks::readMemory(uint32_t, uint8_t *, uint32_t, rc_client_t *)
+{
+    return 0;
+}
+
+void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
+{
+    if (achievementsOf(client))
+        fprintf(stderr, "[ra] %s\n", message ? message : "");
+}
+
+void RC_CCONV AchCallbacks::event(const rc_client_event_t *, rc_client_t *) {}
+
+void RC_CCONV AchCallbacks::loginDone(int, const char *, rc_client_t *client, void *)
+{
+    if (Achievements *ach = achievementsOf(client))
+        ach->signingIn = false;
+}
+
+void RC_CCONV AchCallbacks::loadDone(int, const char *, rc_client_t *, void *) {}
+
+void RC_CCONV AchCallbacks::mediaChanged(int, const char *, rc_client_t *, void *) {}
+
+void Achievements::drainEvents() {}
+
+void Achievements::checkSettings() {}
+
+void Achievements::checkHardcoreTransition() {}
+
+void Achievements::cleanRestartStep() {}
+
+bool Achievements::headlessSetup(const CliArgs &)
+{
+    return false;
+}
+
+void Achievements::mockRespond(const std::string &, rc_client_server_callback_t, void *) {}
+
+void Achievements::mockDeliver() {}
 
 bool Achievements::hardcoreNextGame() const
 {
     return false;
 }
 
-void Achievements::pump() {}
-
 bool Achievements::allowPause(std::string &)
 {
     return true;
 }
 
-void Achievements::emuFrame() {}
-
-void Achievements::afterFrame() {}
-
 bool Achievements::hardcoreActive() const
 {
     return placeholderHardcore.load();
-}
-
-bool Achievements::signedIn() const
-{
-    return false;
 }
 
 void Achievements::logout() {}

@@ -1,30 +1,121 @@
-// The RetroAchievements client. Not in this build yet: no user signs in, no
-// game is identified, hardcore rules apply only when a test switches them on
-// and pausing is always allowed; a headless run that expects achievement
-// results fails.
+// The RetroAchievements client: one rcheevos client, the recursive lock that
+// serialises every call into it, the rule that decides which thread makes
+// those calls (coreCall), its requests' HTTP bridge and the login token in
+// the credential store. Not in this build yet: what a sign-in or a game load
+// leads to, events, hardcore rules (they apply only when a test switches
+// them on, and pausing is always allowed), pictures and the mock session (a
+// headless run that expects achievement results fails).
 #pragma once
+
+#include "achievements/ach_event.h"
+#include "achievements/ach_http.h"
+#include "achievements/ra_images.h"
+
+#include <rc_client.h>
+#include <rc_libretro.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace cx {
 
 class App;
 struct CliArgs;
 
+// The functions rcheevos' client calls. Each finds its Achievements through
+// the client's user data and does nothing without one.
+struct AchCallbacks {
+    static uint32_t RC_CCONV readMemory(uint32_t address, uint8_t *buffer, uint32_t size, rc_client_t *client);
+    // Hands one request to the HTTP worker (or the mock session); its reply
+    // reaches rcheevos through the pump and coreCall.
+    static void RC_CCONV serverCall(const rc_api_request_t *request, rc_client_server_callback_t callback,
+                                    void *callbackData, rc_client_t *client);
+    static void RC_CCONV log(const char *message, const rc_client_t *client);
+    static void RC_CCONV event(const rc_client_event_t *event, rc_client_t *client);
+    static void RC_CCONV loginDone(int result, const char *errorMessage, rc_client_t *client, void *userdata);
+    static void RC_CCONV loadDone(int result, const char *errorMessage, rc_client_t *client, void *userdata);
+    static void RC_CCONV mediaChanged(int result, const char *errorMessage, rc_client_t *client, void *userdata);
+};
+
 class Achievements
 {
 public:
+    // A copy of the client's state taken under the client lock.
+    struct Snapshot {
+        bool signedIn = false;
+        bool hardcore = false;
+        uint32_t gameId = 0;
+        std::string gameTitle;
+        std::string userName;       // the display name
+        uint32_t score = 0;         // hardcore points
+        uint32_t softcoreScore = 0;
+        uint32_t unreadMessages = 0;
+        rc_client_user_game_summary_t summary{};  // zero without a game
+    };
+
+    // rcheevos' console ids.
+    static constexpr uint32_t kJaguar = 17;
+    static constexpr uint32_t kJaguarCd = 77;
+
+    Achievements();
+    Achievements(const Achievements &) = delete;
+    Achievements &operator=(const Achievements &) = delete;
+    ~Achievements();
+
+    // UI thread, at start-up before the emulation thread runs: reads the
+    // settings, creates the client and signs in with the stored token.
     void init(App &app, const CliArgs &args);
+    // After the emulation thread stopped; a second call is harmless.
     void shutdown();
-    bool hardcoreNextGame() const;
+
+    // Runs fn with the client lock held on the thread that owns the core and
+    // returns once it ran: on the emulation thread's debugger lane (served
+    // also while the debugger holds the game) while that thread runs and the
+    // caller is another thread, dropped once the thread was abandoned, on
+    // the caller otherwise. What fn throws is thrown again here.
+    void coreCall(const std::function<void()> &fn);
+    // Hands fn to the emulation thread without waiting (or runs it at once
+    // without an application); takes no lock.
+    void corePost(std::function<void()> fn);
+
+    // The core's thread, after every frame it ran: rcheevos' frame
+    // processing and the rich presence text.
+    void emuFrame();
+    // The core's thread: rcheevos' idle step.
+    void emuIdle();
+    // After a frame the application ran on its own thread.
+    void afterFrame();
+    // UI thread, once per UI frame: delivers the replies, keeps rcheevos
+    // idling while no frame runs.
     void pump();
+    void setImagesWanted(bool on);
+
+    // Any thread.
+    bool signedIn() const;
+    std::string userName() const;
+    Snapshot clientSnapshot() const;
+    std::string richPresence() const;
+
+    // Later parts of the client; until then they do nothing.
+    void drainEvents();
+    void checkSettings();
+    void checkHardcoreTransition();
+    void cleanRestartStep();
+    bool headlessSetup(const CliArgs &args);
+    void mockRespond(const std::string &postData, rc_client_server_callback_t callback, void *callbackData);
+    void mockDeliver();
+
+    // Not in this build yet: no game is identified, hardcore rules apply
+    // only when a test switches them on and pausing is always allowed.
+    bool hardcoreNextGame() const;
+    bool hardcoreActive() const;
     // False with the reason when hardcore rules refuse a pause now.
     bool allowPause(std::string &reason);
-    void emuFrame();
-    void afterFrame();
-    bool hardcoreActive() const;
     void onContentLoaded();
     void onContentClosed();
     void onReset();
@@ -34,24 +125,87 @@ public:
     void headlessFrame(uint32_t frame);
     // True when the --ra-expect-* expectations hold (true when none given).
     bool headlessCheck(const CliArgs &args);
-
-    // What hardcoreActive answers until the client exists: off unless a
-    // test switches hardcore mode on.
-    std::atomic<bool> placeholderHardcore{false};
-
-    // The desktop's side of the client: its windows and wanted settings.
-    // Until the client exists nobody is signed in, signing out has nothing
-    // to end, and the setters keep the wanted value only.
-    bool signedIn() const;
+    // Until sign-in and hardcore rules exist, signing out has nothing to end
+    // and the setters keep the wanted value only.
     void logout();
     void setEnabled(bool on);
     void setHardcoreWanted(bool on);
     void setUnofficialWanted(bool on);
-    bool signInWindowOpen = false; // the sign-in window is asked for
-    bool listWindowOpen = false;   // the achievements window is asked for
-    bool enabled = false;          // ra.enabled
-    bool hardcoreWanted = false;   // ra.hardcore
-    bool unofficialWanted = false; // ra.unofficial
+    // What hardcoreActive answers until the hardcore rules exist: off unless
+    // a test switches hardcore mode on.
+    std::atomic<bool> placeholderHardcore{false};
+
+    // Called with true when a hardcore run starts and false when it ends.
+    std::function<void(bool)> hardcoreHook;
+    // The windows' state.
+    bool listWindowOpen = false;    // the achievements window is shown
+    bool signInWindowOpen = false;  // the sign-in dialog is shown
+    char userField[64] = {};
+    char passwordField[128] = {};
+    std::vector<AchToast> toasts;
+    std::map<uint32_t, std::string> trackers;
+    std::map<uint32_t, std::string> challenges;
+    std::string progressText;
+    double progressTime = 0.0;
+    ra::ImageCache images;
+    std::vector<SessionUnlock> sessionUnlocks;  // newest first
+    int gameFilter = 0;
+    int gameSort = 0;
+    char gameSearch[64] = {};
+    int achFilter = 0;
+    int achSort = 0;
+    char achSearch[64] = {};
+    int windowTab = 0;  // 0 this game, 1 Jaguar games, 2 profile
+
+    App *app = nullptr;
+    // Held around every rcheevos call; recursive because rcheevos' callbacks
+    // and nested coreCalls enter it again on the same thread.
+    mutable std::recursive_mutex clientMutex;
+    rc_client_t *client = nullptr;
+    AchHttp http;
+    std::atomic<bool> enabled{true};          // "ra.enabled"
+    std::atomic<bool> hardcoreWanted{false};  // "ra.hardcore"
+    bool unofficialWanted = false;            // "ra.unofficial"
+    std::atomic<bool> signingIn{false};
+    // The login token is kept for this run only: no lasting store took it.
+    bool tokenSessionOnly = false;
+    std::atomic<bool> gameLoading{false};
+    std::atomic<bool> gameLoaded{false};
+    bool resetRequested = false;
+    bool restartIssued = false;
+    bool restartRetryLogged = false;
+    std::atomic<bool> settingsOk{true};
+    std::atomic<bool> memoryReady{false};
+    bool notTracking = false;
+    uint64_t frameMark = 0;     // the emulation thread's frame count at the last pump
+    double lastIdlePost = 0.0;  // App::now of the last idle step posted
+    std::atomic<bool> idlePending{false};
+    int cleanRestarts = 0;
+    std::atomic<bool> softcoreSinceBoot{false};
+    double lastSettingsCheck = 0.0;
+    std::string blockedSetting;
+    std::string statusText;
+    std::string gameTitle;
+    std::string raUser;       // "ra.user": the account of the token sign-in
+    std::string contentPath;
+    rc_libretro_memory_regions_t memory{};
+    std::mutex eventMutex;
+    std::vector<AchEvent> events;
+    std::atomic<int> generation{0};
+    std::atomic<int> offThreadReads{0};
+    mutable std::mutex presenceMutex;
+    std::string presenceText;
+    uint32_t presenceFrames = 0;
+    std::string mockDir;  // --ra-mock: not empty while a mock session runs
+    std::vector<uint32_t> unlockedIds;
+    bool hardcoreRunning = false;
+    std::vector<std::string> notices;
+    bool imagesWanted = true;  // "ra.images"
+    std::atomic<bool> shuttingDown{false};
+
+private:
+    // Sets whether the picture cache may download.
+    void updateImageNetwork();
 };
 
 }  // namespace cx

@@ -119,11 +119,9 @@ platform::MenuState App::menuState()
         s.discLabels = disc.labels;
     }
     s.recents = settings.recent;
-    // The achievements client is not in this build: no client and nobody
-    // signed in, only the wanted settings.
-    s.achAvailable = false;
+    s.achAvailable = achievements.client != nullptr;
     s.achSignedIn = achievements.signedIn();
-    s.achSigningIn = false;
+    s.achSigningIn = achievements.signingIn;
     s.achEnabled = achievements.enabled;
     s.achHardcore = achievements.hardcoreWanted;
     s.achUnofficial = achievements.unofficialWanted;

@@ -134,6 +134,26 @@ TEST_F(DesktopSync, TheSnapshotCopiesTheApplicationsState)
     EXPECT_TRUE(s.tools.empty());
 }
 
+TEST_F(DesktopSync, TheAchievementsMenuFollowsTheClient)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    cx::CliArgs args;
+    args.headless = true;
+    app.achievements.init(app, args);
+    cx::platform::MenuState s = app.menuState();
+    EXPECT_TRUE(s.achAvailable) << "the client exists";
+    EXPECT_FALSE(s.achSigningIn);
+    EXPECT_FALSE(s.achSignedIn);
+    app.achievements.signingIn = true;
+    s = app.menuState();
+    EXPECT_TRUE(s.achSigningIn);
+    app.shutdown();
+    s = app.menuState();
+    EXPECT_FALSE(s.achAvailable) << "shut down";
+    EXPECT_FALSE(s.achSigningIn) << "nothing is in flight after shutdown";
+}
+
 TEST_F(DesktopSync, TheLibraryCountsAsShownByTheHomeScreenRule)
 {
     struct Case {

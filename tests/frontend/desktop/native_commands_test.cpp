@@ -15,6 +15,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,8 +197,6 @@ TEST_F(NativeCommands, WindowFlagsAreSetAndSwitchesFlip)
         {NativeCmd::ToggleFastForward, [](cx::App &a) -> bool & { return a.fastForward; }, true},
         {NativeCmd::ToggleKeypadOverlay, [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }, true},
         {NativeCmd::ToggleControlsOverlay, [](cx::App &a) -> bool & { return a.input.overlayState.shown; }, true},
-        {NativeCmd::AchToggleEnabled, [](cx::App &a) -> bool & { return a.achievements.enabled; }, true},
-        {NativeCmd::AchToggleHardcore, [](cx::App &a) -> bool & { return a.achievements.hardcoreWanted; }, true},
         {NativeCmd::AchToggleUnofficial, [](cx::App &a) -> bool & { return a.achievements.unofficialWanted; },
          true},
     };
@@ -209,6 +208,23 @@ TEST_F(NativeCommands, WindowFlagsAreSetAndSwitchesFlip)
         EXPECT_EQ(c.flag(app), c.flips ? !before : true) << (int)c.cmd;
         EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
         EXPECT_EQ(c.flag(app), c.flips ? before : true) << (int)c.cmd;
+    }
+    // Two achievements switches are atomics, since other threads read them.
+    struct AtomicSwitch {
+        NativeCmd cmd;
+        std::function<std::atomic<bool> &(cx::App &)> flag;
+    };
+    const std::vector<AtomicSwitch> switches = {
+        {NativeCmd::AchToggleEnabled, [](cx::App &a) -> std::atomic<bool> & { return a.achievements.enabled; }},
+        {NativeCmd::AchToggleHardcore,
+         [](cx::App &a) -> std::atomic<bool> & { return a.achievements.hardcoreWanted; }},
+    };
+    for (const AtomicSwitch &c : switches) {
+        const bool before = c.flag(app).load();
+        EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
+        EXPECT_EQ(c.flag(app).load(), !before) << (int)c.cmd;
+        EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
+        EXPECT_EQ(c.flag(app).load(), before) << (int)c.cmd;
     }
     // The vsync switch is applied at once: the swap interval follows it.
     for (int i = 0; i < 2; i++) {

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace httptest {
 
@@ -57,6 +59,20 @@ void sendAll(int fd, const std::string &bytes)
     }
 }
 
+// The Content-Length of a request head; 0 when it names none.
+size_t contentLength(const std::string &head)
+{
+    static const char kName[] = "\r\ncontent-length:";
+    std::string lower = head;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    const size_t at = lower.find(kName);
+    if (at == std::string::npos)
+        return 0;
+    return (size_t)strtoull(head.c_str() + at + sizeof kName - 1, nullptr, 10);
+}
+
 }  // namespace
 
 std::string answer(int status, const std::string &body, const std::string &extraHeaders)
@@ -100,7 +116,14 @@ Server::~Server()
 
 void Server::start(std::vector<Reply> script)
 {
-    thread_ = std::thread(&Server::run, this, std::move(script));
+    const int connections = (int)script.size();
+    auto next = std::make_shared<size_t>(0);
+    serve(connections, [script = std::move(script), next](const Request &) { return script[(*next)++]; });
+}
+
+void Server::serve(int connections, Responder responder)
+{
+    thread_ = std::thread(&Server::run, this, connections, std::move(responder));
 }
 
 bool Server::startTlsHandshakes(const std::string &certFile, const std::string &keyFile, int connections)
@@ -112,11 +135,11 @@ bool Server::startTlsHandshakes(const std::string &certFile, const std::string &
     if (SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         return false;
-    start(std::vector<Reply>((size_t)connections));
+    serve(connections, nullptr);
     return true;
 }
 
-void Server::record(const std::string &request)
+void Server::record(const Request &request)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
@@ -145,6 +168,15 @@ void Server::openGate()
 std::vector<std::string> Server::requests() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> heads;
+    for (const Request &r : requests_)
+        heads.push_back(r.head);
+    return heads;
+}
+
+std::vector<Request> Server::received() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
 }
 
@@ -155,9 +187,9 @@ bool Server::waitGate()
     return gateOpen_ && !stopping_;
 }
 
-void Server::run(std::vector<Reply> script)
+void Server::run(int connections, Responder responder)
 {
-    for (const Reply &r : script) {
+    for (int i = 0; i < connections; i++) {
         int waited = 0;
         int fd = -1;
         while (fd < 0 && waited < kAcceptWaitMs) {
@@ -181,15 +213,17 @@ void Server::run(std::vector<Reply> script)
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
             SSL *ssl = SSL_new(static_cast<SSL_CTX *>(tlsContext_));
             const bool ok = ssl && SSL_set_fd(ssl, fd) == 1 && SSL_accept(ssl) == 1;
-            record(ok ? "handshake completed" : "handshake failed");
+            record(Request{ok ? "handshake completed" : "handshake failed", ""});
             SSL_free(ssl);
             close(fd);
             continue;
         }
 
-        std::string head;
+        // The head, then as much of the body as its Content-Length names.
+        std::string bytes;
+        size_t wanted = std::string::npos;
         waited = 0;
-        while (head.find("\r\n\r\n") == std::string::npos && waited < kRequestWaitMs) {
+        while (bytes.size() < wanted && waited < kRequestWaitMs) {
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, kPollStepMs) <= 0) {
                 waited += kPollStepMs;
@@ -199,9 +233,18 @@ void Server::run(std::vector<Reply> script)
             const ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
-            head.append(buf, (size_t)n);
+            bytes.append(buf, (size_t)n);
+            const size_t end = bytes.find("\r\n\r\n");
+            if (wanted == std::string::npos && end != std::string::npos)
+                wanted = end + 4 + contentLength(bytes.substr(0, end + 2));
         }
-        record(head);
+        Request request;
+        const size_t end = bytes.find("\r\n\r\n");
+        request.head = end == std::string::npos ? bytes : bytes.substr(0, end + 4);
+        if (end != std::string::npos)
+            request.body = bytes.substr(end + 4);
+        record(request);
+        const Reply r = responder(request);
         sendAll(fd, r.head);
         if (r.gated && waitGate())
             sendAll(fd, r.tail);

@@ -1,12 +1,15 @@
-// A small scripted HTTP/1.1 server for the HTTP client's tests: it listens on
-// 127.0.0.1 on a port the kernel picks, answers one request per connection
-// from a script (one reply per connection, in order) on a thread of its own,
-// and stops when the script is used up or the server is destroyed. Every wait
-// is bounded, so a client that misbehaves cannot hang a test.
+// A small scripted HTTP/1.1 server for the HTTP clients' tests: it listens on
+// 127.0.0.1 on a port the kernel picks, answers one request per connection on
+// a thread of its own, from a script (one reply per connection, in order) or
+// from a function of the request, and stops when the connections are used up
+// or the server is destroyed. It reads a request's head and the body its
+// Content-Length announces. Every wait is bounded, so a client that
+// misbehaves cannot hang a test.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +22,13 @@ struct Reply {
     std::string tail;     // sent after openGate() when gated
     bool gated = false;
 };
+
+// One request as the server read it.
+struct Request {
+    std::string head;  // the request line and headers, up to the blank line
+    std::string body;  // as long as the head's Content-Length says, or empty
+};
+using Responder = std::function<Reply(const Request &)>;
 
 // "HTTP/1.1 <status> X", Content-Length, Connection: close, the extra header
 // lines (each ending in CR LF), a blank line and the body.
@@ -38,6 +48,9 @@ public:
     // Starts serving the script; once it is used up the port is closed, so
     // a further connection is refused.
     void start(std::vector<Reply> script);
+    // The same for this many connections, each answered by the responder
+    // (on the server's thread) from the request it sent.
+    void serve(int connections, Responder responder);
     // Instead of HTTP, only TLS handshakes for this many connections, with
     // the certificate and key of the PEM files; each connection's outcome is
     // recorded among the requests as "handshake completed" or "handshake
@@ -51,11 +64,13 @@ public:
     void openGate();
     // The request heads received so far, in order.
     std::vector<std::string> requests() const;
+    // The requests received so far, heads and bodies, in order.
+    std::vector<Request> received() const;
 
 private:
-    void run(std::vector<Reply> script);
+    void run(int connections, Responder responder);
     bool waitGate();
-    void record(const std::string &request);
+    void record(const Request &request);
 
     int listenFd_ = -1;
     uint16_t port_ = 0;
@@ -65,7 +80,7 @@ private:
     std::condition_variable gateCv_;
     bool gateOpen_ = false;
     bool stopping_ = false;
-    std::vector<std::string> requests_;
+    std::vector<Request> requests_;
 };
 
 // A loopback port that refuses connections (bound, never listening) for as

@@ -1,0 +1,146 @@
+// What the achievements tests share: a bounded wait for another thread, the
+// canned server replies of tests/support/data/ra-mock/, a loopback server
+// that answers rcheevos' requests from them by their "r" field, and a
+// headless App whose achievements client talks to that server with a private
+// credential store.
+#pragma once
+
+#include "achievements/achievements.h"
+#include "achievements/secret_store.h"
+#include "shell/app.h"
+
+#include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/host/http_test_server.h"
+#include "tests/frontend/shell/app_start.h"
+
+#include <gtest/gtest.h>
+
+// The client's own scheduler, so the tests see where its idle steps run.
+#include <rc_client_internal.h>
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+// Polls pred until it holds or the (generous) limit passes.
+inline bool AchWaitFor(const std::function<bool()> &pred, double seconds = 30.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline std::string AchFixture(const std::string &name)
+{
+    std::ifstream in(std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The value of one field of a form body ("" when absent).
+inline std::string AchFormField(const std::string &form, const std::string &key)
+{
+    size_t at = 0;
+    while (at <= form.size()) {
+        size_t end = form.find('&', at);
+        if (end == std::string::npos)
+            end = form.size();
+        const std::string piece = form.substr(at, end - at);
+        if (piece.compare(0, key.size() + 1, key + "=") == 0)
+            return piece.substr(key.size() + 1);
+        at = end + 1;
+    }
+    return "";
+}
+
+// Answers each request with the fixture named by its "r" field, or 404.
+inline httptest::Reply AchFixtureReply(const httptest::Request &request)
+{
+    const std::string body = AchFixture(AchFormField(request.body, "r") + ".json");
+    return body.empty() ? httptest::reply(404, "{\"Success\":false}") : httptest::reply(200, body);
+}
+
+// A callback due at once in rcheevos' scheduler: the next rc_client_idle
+// runs it, and it notes the thread that did.
+struct IdleProbe {
+    rc_client_scheduled_callback_data_t data{};
+    std::atomic<bool> ran{false};
+    std::atomic<std::thread::id> thread{};
+
+    static void RC_CCONV Fire(rc_client_scheduled_callback_data_t *d, rc_client_t *, rc_clock_t)
+    {
+        IdleProbe *probe = static_cast<IdleProbe *>(d->data);
+        probe->thread = std::this_thread::get_id();
+        probe->ran = true;
+    }
+};
+
+class AchievementsTest : public CoreHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        store = cx::secret::makeMemoryBackend();
+        cx::secret::useBackend(store.get());
+        app = std::make_unique<cx::App>();
+        StartHeadlessApp(*app, Path("data"));
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->shutdown();
+        app.reset();
+        cx::secret::useBackend(nullptr);
+        rc_client_set_host(nullptr, nullptr);
+        CoreHostTest::TearDown();
+    }
+
+    // Points rcheevos (one host for the whole process) at the server.
+    static void UseHost(const httptest::Server &server)
+    {
+        rc_client_set_host(nullptr, ("http://127.0.0.1:" + std::to_string(server.port())).c_str());
+    }
+
+    // init with its log lines captured; returns them.
+    std::string Init(const cx::CliArgs &args)
+    {
+        testing::internal::CaptureStderr();
+        app->achievements.init(*app, args);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    // A windowed run's init (no window is needed for what init does).
+    static cx::CliArgs Interactive()
+    {
+        cx::CliArgs args;
+        args.headless = false;
+        return args;
+    }
+
+    cx::Achievements &ach() { return app->achievements; }
+
+    // Schedules a probe in the client; it lives until the client is gone.
+    IdleProbe &Probe()
+    {
+        IdleProbe &probe = probes.emplace_back();
+        probe.data.callback = IdleProbe::Fire;
+        probe.data.data = &probe;
+        std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
+        rc_client_schedule_callback(ach().client, &probe.data);
+        return probe;
+    }
+
+    std::unique_ptr<cx::secret::Backend> store;
+    std::list<IdleProbe> probes;  // declared before the App: destroyed after it
+    std::unique_ptr<cx::App> app;
+};

@@ -1,0 +1,309 @@
+// The achievements client's HTTP: httpPerform against the loopback server
+// (the request as sent, statuses, failures, the size cap, cut replies,
+// redirects, certificates) and the AchHttp worker (order, delivery in pump,
+// shutdown). Every case runs a server or worker thread beside the test's.
+#include "achievements/ach_http.h"
+
+#include "tests/frontend/achievements/ach_fixture.h"
+#include "tests/frontend/host/http_test_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using httptest::Reply;
+using httptest::Server;
+
+cx::HttpRequest AchGet(const std::string &url)
+{
+    cx::HttpRequest r;
+    r.url = url;
+    r.userAgent = "Corvane/test";
+    return r;
+}
+
+// The value of a header line in a request head ("" when absent).
+std::string HeaderOf(const std::string &head, const std::string &name)
+{
+    const std::string key = "\r\n" + name + ": ";
+    const size_t at = head.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = head.find("\r\n", at + key.size());
+    return head.substr(at + key.size(), end - at - key.size());
+}
+
+TEST(HttpPerformThreads, TheRequestIsSentAsRcheevosBuiltIt)
+{
+    struct Case {
+        const char *name;
+        std::string path;  // appended to the server's address
+        std::string postData, contentType;
+        std::string requestLine;
+        std::string wantContentType;  // "" when none may be sent
+    };
+    const Case cases[] = {
+        {"empty post data is a GET, whatever the content type", "/dorequest.php?r=login2&u=x", "",
+         "application/x-www-form-urlencoded", "GET /dorequest.php?r=login2&u=x HTTP/1.1", ""},
+        {"post data makes a POST with its content type", "/dorequest.php", "r=login2&u=a&p=b",
+         "application/x-www-form-urlencoded", "POST /dorequest.php HTTP/1.1", "application/x-www-form-urlencoded"},
+        {"a POST without a content type sends none", "/x", "body", "", "POST /x HTTP/1.1", ""},
+        {"no path asks for /", "", "", "", "GET / HTTP/1.1", ""},
+        {"a query without a path is kept", "?r=1", "", "", "GET /?r=1 HTTP/1.1", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server;
+        server.start({httptest::reply(200, "{\"Success\":true}")});
+        cx::HttpRequest r = AchGet("http://127.0.0.1:" + std::to_string(server.port()) + c.path);
+        r.postData = c.postData;
+        r.contentType = c.contentType;
+        r.userAgent = "Corvane/3.13.1 rcheevos/11.6";
+        const cx::HttpResponse reply = cx::httpPerform(r);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "{\"Success\":true}");
+        EXPECT_EQ(reply.error, "");
+        server.finish();
+        const std::vector<httptest::Request> got = server.received();
+        ASSERT_EQ(got.size(), 1u);
+        const std::string &head = got[0].head;
+        EXPECT_EQ(head.substr(0, head.find("\r\n")), c.requestLine);
+        EXPECT_EQ(HeaderOf(head, "Content-Type"), c.wantContentType);
+        EXPECT_EQ(HeaderOf(head, "User-Agent"), "Corvane/3.13.1 rcheevos/11.6");
+        EXPECT_EQ(HeaderOf(head, "Accept"), "");
+        EXPECT_EQ(HeaderOf(head, "Expect"), "");
+        EXPECT_EQ(got[0].body, c.postData);
+        if (c.postData.empty()) {
+            EXPECT_EQ(HeaderOf(head, "Content-Length"), "") << "a GET has no body";
+        }
+    }
+}
+
+TEST(HttpPerformThreads, AnyStatusPassesThroughWithItsBody)
+{
+    for (int status : {200, 404, 500}) {
+        Server server;
+        server.start({httptest::reply(status, "body of " + std::to_string(status))});
+        const cx::HttpResponse reply = cx::httpPerform(AchGet(server.url("/")));
+        EXPECT_EQ(reply.status, status);
+        EXPECT_EQ(reply.body, "body of " + std::to_string(status));
+        EXPECT_EQ(reply.error, "");
+    }
+}
+
+TEST(HttpPerformThreads, FailuresGiveNoStatusAndSayWhy)
+{
+    const std::string big((16u << 20) + 1, 'x');
+    Reply cut;
+    cut.head = "HTTP/1.1 200 X\r\nContent-Length: 100\r\nConnection: close\r\n\r\n" + std::string(50, 'h');
+    Reply cutHeaders;
+    cutHeaders.head = "HTTP/1.1 200 X\r\nContent-Le";
+    Reply endless;  // no length: the body runs until the connection closes
+    endless.head = "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n" + big;
+    const struct {
+        const char *name;
+        Reply reply;
+        std::string error;
+    } cases[] = {
+        {"a body over 16 MiB", httptest::reply(200, big), "response too large"},
+        {"a body without a length over 16 MiB", endless, "response too large"},
+        {"closed after half the announced length", cut, "read failed (error 18)"},  // CURLE_PARTIAL_FILE
+        {"closed inside the headers", cutHeaders, "request failed (error 8)"},    // CURLE_WEIRD_SERVER_REPLY
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server;
+        server.start({c.reply});
+        const cx::HttpResponse reply = cx::httpPerform(AchGet(server.url("/")));
+        EXPECT_EQ(reply.status, 0);
+        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(reply.body, "") << "no part of a body counts as a reply";
+    }
+
+    // A body of exactly 16 MiB is whole.
+    Server server;
+    server.start({httptest::reply(200, std::string(16u << 20, 'y'))});
+    const cx::HttpResponse whole = cx::httpPerform(AchGet(server.url("/")));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.size(), 16u << 20);
+}
+
+TEST(HttpPerformThreads, NoServerOrNoHostFailsBeforeAnyReply)
+{
+    httptest::RefusingPort refusing;
+    const struct {
+        std::string url, error;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "request failed (error 7)"},  // COULDNT_CONNECT
+        {"http://", "invalid URL"},
+        {"http://:8080/dorequest.php", "invalid URL"},
+        {"dorequest.php", "invalid URL"},
+        {"", "invalid URL"},
+        {"ftp://127.0.0.1/", "request failed (error 1)"},  // CURLE_UNSUPPORTED_PROTOCOL
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const cx::HttpResponse reply = cx::httpPerform(AchGet(c.url));
+        EXPECT_EQ(reply.status, 0);
+        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(reply.body, "");
+    }
+}
+
+TEST(HttpPerformThreads, AtMostFiveRedirectsAreFollowed)
+{
+    for (int hops : {5, 6}) {
+        SCOPED_TRACE(hops);
+        Server server;
+        std::vector<Reply> script;
+        for (int i = 0; i < hops; i++)
+            script.push_back(httptest::redirect("/hop" + std::to_string(i + 1)));
+        script.push_back(httptest::reply(200, "arrived"));
+        server.start(script);
+        const cx::HttpResponse reply = cx::httpPerform(AchGet(server.url("/")));
+        if (hops == 5) {
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_EQ(reply.body, "arrived");
+        } else {
+            EXPECT_EQ(reply.status, 0);
+            EXPECT_EQ(reply.error, "request failed (error 47)");  // CURLE_TOO_MANY_REDIRECTS
+        }
+    }
+}
+
+using HttpPerformTlsThreads = TempDirTest;
+
+// The body carries a password or a token: an untrusted certificate stops the
+// request in the handshake, before anything is sent.
+TEST_F(HttpPerformTlsThreads, ASelfSignedCertificateIsRefused)
+{
+    const std::string cert = Path("cert.pem"), key = Path("key.pem");
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "openssl could not make a test certificate";
+    Server server;
+    ASSERT_TRUE(server.startTlsHandshakes(cert, key, 1));
+    cx::HttpRequest r = AchGet("https://127.0.0.1:" + std::to_string(server.port()) + "/dorequest.php");
+    r.postData = "r=login2&u=someone&p=secret";
+    const cx::HttpResponse reply = cx::httpPerform(r);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.error, "request failed (error 60)");  // CURLE_PEER_FAILED_VERIFICATION
+    server.finish();
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"handshake failed"});
+}
+
+TEST(AchHttpThreads, RequestsArePerformedAndDeliveredInOrderInOnePump)
+{
+    Server server;
+    server.start({httptest::reply(200, "first"), httptest::reply(404, "second")});
+    cx::AchHttp http;
+    std::vector<std::string> delivered;
+    const std::thread::id ui = std::this_thread::get_id();
+    bool onUiThread = true;
+    for (const char *path : {"/1", "/2"})
+        http.request(AchGet(server.url(path)), [&](cx::HttpResponse r) {
+            onUiThread &= std::this_thread::get_id() == ui;
+            delivered.push_back(std::to_string(r.status) + " " + r.body);
+        });
+    ASSERT_TRUE(AchWaitFor([&] { return http.waiting() == 2; }));
+    EXPECT_TRUE(delivered.empty()) << "nothing is delivered before the pump";
+    http.pump();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"200 first", "404 second"}));
+    EXPECT_TRUE(onUiThread);
+    EXPECT_EQ(http.waiting(), 0u);
+    server.finish();
+    const std::vector<std::string> heads = server.requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].substr(0, 6), "GET /1");
+    EXPECT_EQ(heads[1].substr(0, 6), "GET /2");
+    http.pump();
+    EXPECT_EQ(delivered.size(), 2u) << "each completion runs once";
+}
+
+TEST(AchHttpThreads, CompletionsRunOutsideTheLock)
+{
+    Server server;
+    server.start({httptest::reply(200, "a"), httptest::reply(200, "b")});
+    cx::AchHttp http;
+    std::vector<std::string> delivered;
+    // A completion that queues the next request takes the worker's lock: the
+    // pump must not hold it then. The new request's reply waits for a later
+    // pump, since the pump took the whole queue before running completions.
+    http.request(AchGet(server.url("/a")), [&](cx::HttpResponse r) {
+        delivered.push_back(r.body);
+        EXPECT_EQ(http.waiting(), 0u);
+        http.request(AchGet(server.url("/b")), [&](cx::HttpResponse r2) { delivered.push_back(r2.body); });
+    });
+    ASSERT_TRUE(AchWaitFor([&] { return http.waiting() == 1; }));
+    http.pump();
+    EXPECT_EQ(delivered, std::vector<std::string>{"a"});
+    ASSERT_TRUE(AchWaitFor([&] { return http.waiting() == 1; }));
+    http.pump();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(AchHttpThreads, ShutdownDropsEverythingNotYetDelivered)
+{
+    Server server;
+    Reply held;
+    held.gated = true;  // the head is sent at once, its tail after openGate
+    held.head = "HTTP/1.1 200 X\r\nContent-Length: 4\r\nConnection: close\r\n\r\n";
+    held.tail = "held";
+    server.start({httptest::reply(200, "finished"), held, httptest::reply(200, "queued")});
+    cx::AchHttp http;
+    int completions = 0;
+    http.request(AchGet(server.url("/finished")), [&](cx::HttpResponse) { completions++; });
+    ASSERT_TRUE(AchWaitFor([&] { return http.waiting() == 1; }));
+    http.request(AchGet(server.url("/held")), [&](cx::HttpResponse) { completions++; });
+    http.request(AchGet(server.url("/queued")), [&](cx::HttpResponse) { completions++; });
+    ASSERT_TRUE(AchWaitFor([&] { return server.requests().size() == 2; })) << "the second request is in flight";
+
+    // shutdown waits for the request in flight, which ends once the gate
+    // opens; the gate opens only once shutdown has begun.
+    std::thread stopper([&] { http.shutdown(); });
+    EXPECT_TRUE(AchWaitFor([&] { return !http.workerStarted(); }));
+    server.openGate();
+    stopper.join();
+    EXPECT_FALSE(http.workerStarted());
+    EXPECT_EQ(http.waiting(), 0u);
+    http.pump();
+    EXPECT_EQ(completions, 0) << "a finished, an in-flight and a queued request: none delivered";
+    EXPECT_EQ(server.requests().size(), 2u) << "the queued request was never sent";
+
+    http.request(AchGet(server.url("/late")), [&](cx::HttpResponse) { completions++; });
+    EXPECT_FALSE(http.workerStarted()) << "a request after shutdown starts nothing";
+    http.pump();
+    EXPECT_EQ(completions, 0);
+    http.shutdown();  // again: nothing to do
+}
+
+TEST(AchHttpThreads, AStalledServerNeverHoldsThePump)
+{
+    Server server;
+    Reply stalled;
+    stalled.gated = true;
+    stalled.head = "HTTP/1.1 200 X\r\nContent-Length: 2\r\nConnection: close\r\n\r\n";
+    stalled.tail = "ok";
+    server.start({stalled});
+    cx::AchHttp http;
+    std::string body;
+    http.request(AchGet(server.url("/")), [&](cx::HttpResponse r) { body = r.body; });
+    ASSERT_TRUE(AchWaitFor([&] { return server.requests().size() == 1; }));
+    for (int i = 0; i < 10; i++)
+        http.pump();  // returns at once while the reply is held
+    EXPECT_EQ(body, "");
+    server.openGate();
+    ASSERT_TRUE(AchWaitFor([&] { return http.waiting() == 1; }));
+    http.pump();
+    EXPECT_EQ(body, "ok");
+}
+
+}  // namespace
