@@ -130,13 +130,8 @@ HttpResponse httpPerform(const HttpRequest &request)
         return failed("WinHttpOpenRequest failed");
     }
 
-    CURLcode rc = curl_easy_perform(curl);
-    // libcurl takes a connection that closes inside the headers as their end;
-    // a response whose headers never ended is malformed, not complete.
-    if (rc == CURLE_OK && !t.headers.finalDone)
-        rc = CURLE_WEIRD_SERVER_REPLY;
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    const CURLcode rc = http::performCurl(curl, t.headers, code);
     handle.reset();
 
     // A reply cut short or too large is no reply at all: rcheevos must not

@@ -1,6 +1,7 @@
 #include "achievements/secret_store.h"
 
 #include "host/config.h"
+#include "host/text_util.h"
 
 #include <libsecret/secret.h>
 
@@ -212,15 +213,9 @@ bool sameIgnoringAsciiCase(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
+    for (size_t i = 0; i < a.size(); i++)
+        if (text::asciiLower(a[i]) != text::asciiLower(b[i]))
             return false;
-    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "host/curl_easy.h"
 
+#include "host/text_util.h"
+
 namespace cx::http {
 
 namespace {
@@ -8,13 +10,9 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
     if (s.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < prefix.size(); i++) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != prefix[i])
+    for (size_t i = 0; i < prefix.size(); i++)
+        if (text::asciiLower(s[i]) != prefix[i])
             return false;
-    }
     return true;
 }
 
@@ -45,6 +43,16 @@ CurlEasy newCurlEasy()
                    curl_easy_setopt(handle.get(), CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK))
         handle.reset();
     return handle;
+}
+
+CURLcode performCurl(CURL *curl, const HeaderBlocks &headers, long &status)
+{
+    CURLcode rc = curl_easy_perform(curl);
+    if (rc == CURLE_OK && !headers.finalDone)
+        rc = CURLE_WEIRD_SERVER_REPLY;
+    status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return rc;
 }
 
 bool HeaderBlocks::see(CURL *curl, std::string_view line)

@@ -36,4 +36,9 @@ struct HeaderBlocks {
     bool see(CURL *curl, std::string_view line);
 };
 
+// Runs the transfer; status gets the last response's code (0 for none).
+// libcurl takes a connection that closes inside the headers as their end: a
+// response whose headers never ended is malformed, not complete.
+CURLcode performCurl(CURL *curl, const HeaderBlocks &headers, long &status);
+
 }  // namespace cx::http

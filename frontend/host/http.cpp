@@ -165,13 +165,8 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
         return fail(response, "WinHttpOpenRequest failed");
     }
 
-    CURLcode rc = curl_easy_perform(curl);
-    // libcurl takes a connection that closes inside the headers as their end;
-    // a response whose headers never ended is malformed, not complete.
-    if (rc == CURLE_OK && !t.headers.finalDone)
-        rc = CURLE_WEIRD_SERVER_REPLY;
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    const CURLcode rc = performCurl(curl, t.headers, code);
     handle.reset();
     if (t.thrown)
         std::rethrow_exception(t.thrown);

@@ -11,6 +11,12 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// A to Z as a to z; every other byte as it is (C-locale tolower).
+inline char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
 // The value of one hexadecimal digit, or -1.
 inline int hexDigit(char c)
 {

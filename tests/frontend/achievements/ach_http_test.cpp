@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,10 +183,7 @@ using HttpPerformTlsThreads = TempDirTest;
 TEST_F(HttpPerformTlsThreads, ASelfSignedCertificateIsRefused)
 {
     const std::string cert = Path("cert.pem"), key = Path("key.pem");
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                key + "' -out '" + cert + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    if (!httptest::makeSelfSignedCertificate(cert, key))
         GTEST_SKIP() << "openssl could not make a test certificate";
     Server server;
     ASSERT_TRUE(server.startTlsHandshakes(cert, key, 1));

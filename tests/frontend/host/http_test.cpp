@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -379,10 +378,7 @@ using HttpsThreads = TempDirFixture<>;
 TEST_F(HttpsThreads, ASelfSignedCertificateIsRefused)
 {
     const std::string cert = Path("cert.pem"), key = Path("key.pem");
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                key + "' -out '" + cert + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    if (!httptest::makeSelfSignedCertificate(cert, key))
         GTEST_SKIP() << "openssl could not make a test certificate";
     Server server;
     ASSERT_TRUE(server.startTlsHandshakes(cert, key, 1));

@@ -256,6 +256,14 @@ void Server::run(int connections, Responder responder)
     listenFd_ = -1;
 }
 
+bool makeSelfSignedCertificate(const std::string &certFile, const std::string &keyFile)
+{
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                                " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                keyFile + "' -out '" + certFile + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 RefusingPort::RefusingPort()
 {
     fd_ = loopbackSocket();

@@ -83,6 +83,10 @@ private:
     std::vector<Request> requests_;
 };
 
+// Writes a self-signed certificate for 127.0.0.1 and its key (PEM) with the
+// openssl tool; false when that cannot be done.
+bool makeSelfSignedCertificate(const std::string &certFile, const std::string &keyFile);
+
 // A loopback port that refuses connections (bound, never listening) for as
 // long as the object lives.
 class RefusingPort
