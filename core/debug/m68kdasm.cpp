@@ -356,13 +356,19 @@ static void cpu_gate_text(void)
 // 68000 forms
 
 // Handlers of a form in three sizes: name_8, name_16, name_32 call body(size).
-#define SIZED_HANDLERS(name, body)            \
-    static void name##_8(void) { body(SIZE_BYTE); } \
+#define SIZED_HANDLERS(name, body)                   \
+    static void name##_8(void) { body(SIZE_BYTE); }  \
     static void name##_16(void) { body(SIZE_WORD); } \
     static void name##_32(void) { body(SIZE_LONG); }
-#define WL_HANDLERS(name, body)               \
+#define WL_HANDLERS(name, body)                      \
     static void name##_16(void) { body(SIZE_WORD); } \
     static void name##_32(void) { body(SIZE_LONG); }
+
+// Unsized forms of one operand (with its size) or of the register in bits 0-2.
+#define EA_FORM(name, mnemonic, operands, size) \
+    static void name(void) { emit(mnemonic, operands, ea(size)); }
+#define REG_FORM(name, mnemonic, operands) \
+    static void name(void) { emit(mnemonic, operands, reg_lo()); }
 
 // "op.s    <ea>, Dn" and "op.s    Dn, <ea>"
 #define EA_TO_DN(name, mnemonic)                                      \
@@ -506,30 +512,11 @@ static void d68000_moveq(void)
     emit("moveq", "#%s, D%d", value, reg_hi());
 }
 
-static void d68000_move_to_ccr(void)
-{
-    emit("move", "%s, CCR", ea(SIZE_BYTE));
-}
-
-static void d68000_move_to_sr(void)
-{
-    emit("move", "%s, SR", ea(SIZE_WORD));
-}
-
-static void d68000_move_fr_sr(void)
-{
-    emit("move", "SR, %s", ea(SIZE_WORD));
-}
-
-static void d68000_move_to_usp(void)
-{
-    emit("move", "A%d, USP", reg_lo());
-}
-
-static void d68000_move_fr_usp(void)
-{
-    emit("move", "USP, A%d", reg_lo());
-}
+EA_FORM(d68000_move_to_ccr, "move", "%s, CCR", SIZE_BYTE)
+EA_FORM(d68000_move_to_sr, "move", "%s, SR", SIZE_WORD)
+EA_FORM(d68000_move_fr_sr, "move", "SR, %s", SIZE_WORD)
+REG_FORM(d68000_move_to_usp, "move", "A%d, USP")
+REG_FORM(d68000_move_fr_usp, "move", "USP, A%d")
 
 // "D0-D7/A0-A6": bit i is Di, bit 8 + i is Ai; a run of set bits prints as
 // one range and never passes from D7 to A0. An empty mask gives "".
@@ -601,20 +588,12 @@ static void d68000_movep_re_body(int size)
 }
 WL_HANDLERS(d68000_movep_re, d68000_movep_re_body)
 
-static void d68000_exg_dd(void)
-{
-    emit("exg", "D%d, D%d", reg_hi(), reg_lo());
-}
-
-static void d68000_exg_aa(void)
-{
-    emit("exg", "A%d, A%d", reg_hi(), reg_lo());
-}
-
-static void d68000_exg_da(void)
-{
-    emit("exg", "D%d, A%d", reg_hi(), reg_lo());
-}
+// EXG: bits 9-11, then bits 0-2.
+#define EXG(name, operands) \
+    static void name(void) { emit("exg", operands, reg_hi(), reg_lo()); }
+EXG(d68000_exg_dd, "D%d, D%d")
+EXG(d68000_exg_aa, "A%d, A%d")
+EXG(d68000_exg_da, "D%d, A%d")
 
 // "op.s    <ea>"
 #define ONE_OPERAND(name, mnemonic)                    \
@@ -630,57 +609,28 @@ ONE_OPERAND(d68000_negx, "negx")
 ONE_OPERAND(d68000_not, "not")
 ONE_OPERAND(d68000_tst, "tst")
 
-static void d68000_nbcd(void)
-{
-    emit("nbcd", "%s", ea(SIZE_BYTE));
-}
+EA_FORM(d68000_nbcd, "nbcd", "%s", SIZE_BYTE)
+EA_FORM(d68000_tas, "tas", "%s", SIZE_BYTE)
+EA_FORM(d68000_pea, "pea", "%s", SIZE_LONG)
+EA_FORM(d68000_jmp, "jmp", "%s", SIZE_LONG)
+EA_FORM(d68000_jsr, "jsr", "%s", SIZE_LONG)
 
-static void d68000_tas(void)
+// The prefix followed by the condition of bits 8-11 ("seq", "bne", "dbt").
+static const char *with_condition(const char *prefix)
 {
-    emit("tas", "%s", ea(SIZE_BYTE));
-}
-
-static void d68000_pea(void)
-{
-    emit("pea", "%s", ea(SIZE_LONG));
-}
-
-static void d68000_jmp(void)
-{
-    emit("jmp", "%s", ea(SIZE_LONG));
-}
-
-static void d68000_jsr(void)
-{
-    emit("jsr", "%s", ea(SIZE_LONG));
-}
-
-static const char *condition(void)  // bits 8-11
-{
-    return g_cc[(g_cpu_ir >> 8) & 15];
+    static char mnemonic[8];
+    snprintf(mnemonic, sizeof mnemonic, "%s%s", prefix, g_cc[(g_cpu_ir >> 8) & 15]);
+    return mnemonic;
 }
 
 static void d68000_scc(void)
 {
-    char mnemonic[8];
-    snprintf(mnemonic, sizeof mnemonic, "s%s", condition());
-    emit(mnemonic, "%s", ea(SIZE_BYTE));
+    emit(with_condition("s"), "%s", ea(SIZE_BYTE));
 }
 
-static void d68000_ext_16(void)
-{
-    emit("ext.w", "D%d", reg_lo());
-}
-
-static void d68000_ext_32(void)
-{
-    emit("ext.l", "D%d", reg_lo());
-}
-
-static void d68000_swap(void)
-{
-    emit("swap", "D%d", reg_lo());
-}
+REG_FORM(d68000_ext_16, "ext.w", "D%d")
+REG_FORM(d68000_ext_32, "ext.l", "D%d")
+REG_FORM(d68000_swap, "swap", "D%d")
 
 // Register pairs: source in bits 0-2, destination in bits 9-11.
 #define PAIR_SIZED(name, mnemonic, operands)                            \
@@ -744,39 +694,14 @@ static uint32_t target_16(void)
     return base + uint32_t(int32_t(int16_t(read_imm_16())));
 }
 
-static void d68000_bra_8(void)
-{
-    emit("bra", "$%x", target_8());
-}
-
-static void d68000_bra_16(void)
-{
-    emit("bra", "$%x", target_16());
-}
-
-static void d68000_bsr_8(void)
-{
-    emit("bsr", "$%x", target_8());
-}
-
-static void d68000_bsr_16(void)
-{
-    emit("bsr", "$%x", target_16());
-}
-
-static void d68000_bcc_8(void)
-{
-    char mnemonic[8];
-    snprintf(mnemonic, sizeof mnemonic, "b%s", condition());
-    emit(mnemonic, "$%x", target_8());
-}
-
-static void d68000_bcc_16(void)
-{
-    char mnemonic[8];
-    snprintf(mnemonic, sizeof mnemonic, "b%s", condition());
-    emit(mnemonic, "$%x", target_16());
-}
+#define BRANCH(name, mnemonic, target) \
+    static void name(void) { emit(mnemonic, "$%x", target()); }
+BRANCH(d68000_bra_8, "bra", target_8)
+BRANCH(d68000_bra_16, "bra", target_16)
+BRANCH(d68000_bsr_8, "bsr", target_8)
+BRANCH(d68000_bsr_16, "bsr", target_16)
+BRANCH(d68000_bcc_8, with_condition("b"), target_8)
+BRANCH(d68000_bcc_16, with_condition("b"), target_16)
 
 static void d68000_dbra(void)
 {
@@ -785,9 +710,7 @@ static void d68000_dbra(void)
 
 static void d68000_dbcc(void)
 {
-    char mnemonic[8];
-    snprintf(mnemonic, sizeof mnemonic, "db%s", condition());
-    emit(mnemonic, "D%d, $%x", reg_lo(), target_16());
+    emit(with_condition("db"), "D%d, $%x", reg_lo(), target_16());
 }
 
 static void d68000_trap(void)
@@ -800,45 +723,21 @@ static void d68000_link_16(void)
     emit("link", "A%d, %s", reg_lo(), signed_imm(SIZE_WORD).s);
 }
 
-static void d68000_unlk(void)
-{
-    emit("unlk", "A%d", reg_lo());
-}
+REG_FORM(d68000_unlk, "unlk", "A%d")
 
 static void d68000_stop(void)
 {
     emit("stop", "%s", signed_imm(SIZE_WORD).s);
 }
 
-static void d68000_reset(void)
-{
-    emit_plain("reset");
-}
-
-static void d68000_nop(void)
-{
-    emit_plain("nop");
-}
-
-static void d68000_rte(void)
-{
-    emit_plain("rte");
-}
-
-static void d68000_rts(void)
-{
-    emit_plain("rts");
-}
-
-static void d68000_trapv(void)
-{
-    emit_plain("trapv");
-}
-
-static void d68000_rtr(void)
-{
-    emit_plain("rtr");
-}
+#define PLAIN_FORM(name, text) \
+    static void name(void) { emit_plain(text); }
+PLAIN_FORM(d68000_reset, "reset")
+PLAIN_FORM(d68000_nop, "nop")
+PLAIN_FORM(d68000_rte, "rte")
+PLAIN_FORM(d68000_rts, "rts")
+PLAIN_FORM(d68000_trapv, "trapv")
+PLAIN_FORM(d68000_rtr, "rtr")
 
 // ---------------------------------------------------------------------------
 // Forms of later processor classes and the 68851 group. Their rows are final;

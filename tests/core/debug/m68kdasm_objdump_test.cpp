@@ -10,6 +10,7 @@
 #include "debug/m68kdasm.h"
 #include "tests/core/debug/objdump_rules.h"
 #include "tests/support/content_helpers.h"
+#include "tests/support/m68k_objdump.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(M68kDasmObjdump, CorpusCoversEveryFormAndMode)
 // Both listings, at a load address near each end of the address space.
 TEST(M68kDasmObjdump, ListingsAgree)
 {
-    const std::string objdump = dasm_test::findObjdump();
+    const std::string objdump = FindM68kObjdump();
     if (objdump.empty())
         GTEST_SKIP() << "m68k-linux-gnu-objdump not installed (Debian package binutils-m68k-linux-gnu); comparison skipped";
     const std::vector<uint8_t> corpus = DasmLoadCorpus();

@@ -4,25 +4,16 @@
 // the comparison itself (equal lengths, equal texts) is never loosened.
 #include "tests/core/debug/objdump_rules.h"
 
+#include "tests/support/content_helpers.h"
+
 #include <ctype.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <set>
 
 namespace dasm_test {
-
-std::string findObjdump()
-{
-    const char *candidates[] = { "/usr/bin/m68k-linux-gnu-objdump", "/usr/local/bin/m68k-linux-gnu-objdump" };
-    for (const char *c : candidates)
-        if (access(c, X_OK) == 0)
-            return c;
-    return "";
-}
 
 static int hexValue(char c)
 {
@@ -115,20 +106,11 @@ struct Insn
     }
 };
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char buf[128];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
+using content_test::Format;
 
 std::string signedHex(int64_t v)
 {
-    return v < 0 ? format("-$%llx", (unsigned long long)-v) : format("$%llx", (unsigned long long)v);
+    return v < 0 ? Format("-$%llx", (unsigned long long)-v) : Format("$%llx", (unsigned long long)v);
 }
 
 int64_t atSize(uint64_t value, char size)
@@ -206,11 +188,11 @@ void undefinedWords(Insn &in)
     if (in.mnemonic != "illegal" && in.mnemonic != ".short" && !shortBranchFF)
         return;
     if ((op & 0xF000) == 0xA000)
-        in.whole = format("dc.w    $%04x; opcode 1010", op);
+        in.whole = Format("dc.w    $%04x; opcode 1010", op);
     else if ((op & 0xF000) == 0xF000)
-        in.whole = format("dc.w    $%04x; opcode 1111", op);
+        in.whole = Format("dc.w    $%04x; opcode 1111", op);
     else
-        in.whole = format("dc.w $%04x; ILLEGAL", op);
+        in.whole = Format("dc.w $%04x; ILLEGAL", op);
 }
 
 // The size after a dot ("move.w", objdump "movew"); branches carry no size
@@ -280,9 +262,9 @@ void movemList(Insn &in)
             int last = i;
             while (last < 7 && (mask & (1u << (group * 8 + last + 1))))
                 last++;
-            ours += format("%s%c%d", ours.empty() ? "" : "/", letter, i);
+            ours += Format("%s%c%d", ours.empty() ? "" : "/", letter, i);
             if (last > i)
-                ours += format("-%c%d", letter, last);
+                ours += Format("-%c%d", letter, last);
             i = last;
         }
     }
@@ -309,11 +291,11 @@ void immediates(Insn &in)
             continue;
         const int64_t n = strtoll(o.c_str() + 1, nullptr, 10);
         if (in.mnemonic == "trap")
-            o = format("#$%llx", (long long)n);
+            o = Format("#$%llx", (unsigned long long)n);
         else if (signedOnes.count(in.mnemonic))
             o = "#" + signedHex(atSize(uint64_t(n), size ? size : 'l'));
         else
-            o = format("#$%llx", (unsigned long long)(uint64_t(n) & sizeMask(size ? size : 'l')));
+            o = Format("#$%llx", (unsigned long long)(uint64_t(n) & sizeMask(size ? size : 'l')));
     }
 }
 
@@ -336,7 +318,7 @@ void pcRelative(Insn &in)
                 if (at + uint32_t(int32_t(int16_t(ext))) != target)
                     continue;
                 o = "(" + signedHex(int16_t(ext)) + ",PC)";
-                in.comment = format("; ($%x)", target);
+                in.comment = Format("; ($%x)", target);
                 break;
             }
             if (at + uint32_t(int32_t(int8_t(ext & 0xFF))) != target)
@@ -371,7 +353,7 @@ void addressRegisterForms(Insn &in)
             const size_t comma = inside.find(',');
             if (comma == std::string::npos) {
                 const int64_t d = strtoll(inside.c_str(), nullptr, 10);
-                o = in.mnemonic == "movep" ? format("($%llx,%s)", (unsigned long long)(uint64_t(d) & 0xFFFF), reg.c_str())
+                o = in.mnemonic == "movep" ? Format("($%llx,%s)", (unsigned long long)(uint64_t(d) & 0xFFFF), reg.c_str())
                                            : "(" + signedHex(int16_t(d)) + "," + reg + ")";
             } else {
                 const int8_t d = int8_t(strtoull(inside.substr(0, comma).c_str(), nullptr, 16));
@@ -394,11 +376,11 @@ void addresses(Insn &in)
             continue;
         const uint32_t v = uint32_t(strtoull(o.c_str(), nullptr, 16));
         if (branch)
-            o = format("$%x", v);
+            o = Format("$%x", v);
         else if (v <= 0x7FFF || v >= 0xFFFF8000)
-            o = format("$%x.w", v & 0xFFFF);
+            o = Format("$%x.w", v & 0xFFFF);
         else
-            o = format("$%x.l", v);
+            o = Format("$%x.l", v);
     }
 }
 

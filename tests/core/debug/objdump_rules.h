@@ -19,9 +19,6 @@ struct ObjdumpInsn
     std::string text;            // mnemonic and operands as objdump prints them
 };
 
-// The path of m68k-linux-gnu-objdump, or "" when it is not installed.
-std::string findObjdump();
-
 // Runs objdump over a flat big-endian 68000 binary loaded at `base` and reads
 // its listing; false (with `error` set) when it could not be run.
 bool objdumpListing(const std::string &objdump, const std::string &binary, uint32_t base,
