@@ -47,6 +47,7 @@ void LibraryService::rescan()
     options->systemDir = systemDir;
     options->maxDepth = kLibraryScanDepth;
 
+    uint64_t serial = 0;
     {
         // Under the mutex, so that a scan finishing right now cannot clear
         // scanning after this request set it (see the job's end below).
@@ -55,11 +56,20 @@ void LibraryService::rescan()
         scanning.exchange(true);
         scanDone.exchange(0);
         scanTotal.exchange(0);
+        serial = ++scanSerial;
     }
     LibraryService *service = this;
-    scanWorker.post([service, cache, options]() {
-        // The scan before this one ran on the same worker and has ended.
-        service->cancelScan.exchange(false);
+    scanWorker.post([service, cache, options, serial]() {
+        {
+            // The scan before this one ran on the same worker and has ended.
+            // A rescan that came in before this one started has its own scan
+            // queued behind it: clearing the cancel flag here would let this
+            // out-of-date scan finish and end scanning.
+            std::lock_guard<std::mutex> lock(service->mutex);
+            if (serial != service->scanSerial)
+                return;
+            service->cancelScan.exchange(false);
+        }
         std::vector<lib::ScanFile> result =
             lib::scanFolders(*options, *cache, &service->cancelScan,
                              [service](unsigned long long done, unsigned long long total) {
@@ -76,7 +86,7 @@ void LibraryService::rescan()
         std::lock_guard<std::mutex> lock(service->mutex);
         // A rescan that came in meanwhile has its own scan queued: this
         // result is already out of date, and scanning stays set for it.
-        if (service->cancelScan.load())
+        if (service->cancelScan.load() || serial != service->scanSerial)
             return;
         service->scanResult = std::move(result);
         service->scanReady = true;
