@@ -2,6 +2,7 @@
 
 #include "achievements/achievements.h"
 #include "host/curl_easy.h"
+#include "host/http.h"
 
 #include <utility>
 
@@ -154,7 +155,7 @@ AchHttp::~AchHttp()
 
 bool AchHttp::available()
 {
-    return true;
+    return http::available();
 }
 
 void AchHttp::request(HttpRequest request, Done done)
