@@ -104,20 +104,6 @@ int SweepIndexedOperands(uint32_t word)
     return count;
 }
 
-bool SweepMatches(const char *pattern, uint32_t word)
-{
-    int bit = 15;
-    for (const char *p = pattern; *p; p++) {
-        if (*p == ' ')
-            continue;
-        const uint32_t b = (word >> bit) & 1;
-        if ((*p == '0' && b) || (*p == '1' && !b))
-            return false;
-        bit--;
-    }
-    return true;
-}
-
 // One pattern's image, its file and objdump's first instruction of every slot.
 struct SweepRun
 {
@@ -265,7 +251,8 @@ TEST_F(M68kDasmSweep, LengthsAgreeOnEveryWord)
                 continue;
             }
             size_t rule = 0;
-            while (rule < std::size(kLengthDifferences) && !SweepMatches(kLengthDifferences[rule].pattern, word))
+            while (rule < std::size(kLengthDifferences) &&
+                   !OpcodePatternMatches(kLengthDifferences[rule].pattern, word))
                 rule++;
             if (rule < std::size(kLengthDifferences)) {
                 hits[rule]++;
