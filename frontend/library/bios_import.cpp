@@ -119,7 +119,8 @@ ImportResult importFile(const std::string &source, const std::string &systemDir,
     }
     std::vector<uint8_t> bytes;
     if (!readImage(source, bytes)) {
-        result.message = "That is not a BIOS the core can use (a console boot ROM is exactly 128 KiB, a CD BIOS 256 KiB).";
+        result.message =
+            "That is not a BIOS the core can use (a console boot ROM is exactly 128 KiB, a CD BIOS 256 KiB).";
         return result;
     }
     result.role = roleOf(lib::classifyBios(source, bytes.size(), crcOf(bytes)), bytes.size());

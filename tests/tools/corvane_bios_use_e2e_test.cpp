@@ -76,8 +76,10 @@ protected:
             args.insert(args.end(), {"--option", option});
         args.push_back(c.noContent ? std::string("--no-content") : kHomebrew + "/jag_ball.j64");
         const toolrun::Output run = toolrun::Run(CORERUN_PATH, args);
-        const std::string line = info.role == cx::lib::CdBios ? "LOG INFO [CD-BIOS] using external " + path + " ("
-                                                               : "LOG INFO [BOOT] external cart boot ROM " + path + ": ";
+        // The core's line for the file it took.
+        const std::string line = info.role == cx::lib::CdBios
+                                     ? "LOG INFO [CD-BIOS] using external " + path + " ("
+                                     : "LOG INFO [BOOT] external cart boot ROM " + path + ": ";
         EXPECT_EQ(!run.Starting(line).empty(), use.read) << use.reason << "\n" << run.ErrText();
         EXPECT_TRUE(run.Has(c.loads ? "load ok" : "load failed"));
     }

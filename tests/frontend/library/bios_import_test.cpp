@@ -71,7 +71,7 @@ protected:
     std::string system, biosDir;
 };
 
-TEST_F(BiosImport, AKnownBootRomIsCopiedOnce)
+TEST_F(BiosImport, ImagesAreCopiedOnce)
 {
     const std::string seriesK = Image(131072, 0, kSeriesKCrc);
     ExpectResult(Import("jagboot.rom", seriesK), true, 1, biosDir + "jagboot.rom",
@@ -80,6 +80,8 @@ TEST_F(BiosImport, AKnownBootRomIsCopiedOnce)
     ExpectResult(Import("jagboot.rom", seriesK), true, 1, biosDir + "jagboot.rom",
                  "Already imported: Cart boot ROM jagboot.rom.");
     EXPECT_EQ(BiosFolder(), std::set<std::string>{"jagboot.rom"});
+    ExpectResult(Import("jagcd.bin", Image(262144, 9)), true, 2, biosDir + "jagcd.bin",
+                 "Imported the CD BIOS as jagcd.bin.");
 }
 
 TEST_F(BiosImport, OtherBytesUnderOneNameAreNumbered)

@@ -53,15 +53,6 @@ TEST(BiosRoles, TheSelectionLivesInTwoKeysAndAutoLeavesNone)
     EXPECT_FALSE(config.has("bios.cd"));
 }
 
-cx::lib::BiosInfo Info(cx::lib::BiosRole role, bool known = false, const char *label = "")
-{
-    cx::lib::BiosInfo info;
-    info.role = role;
-    info.known = known;
-    info.label = label;
-    return info;
-}
-
 TEST(BiosRoles, ARoleNeedsItsExactSize)
 {
     const cx::lib::BiosInfo seriesK = cx::lib::classifyBios("x.rom", 131072, 0xFB731AAAu);
@@ -72,14 +63,14 @@ TEST(BiosRoles, ARoleNeedsItsExactSize)
     } cases[] = {
         {seriesK, 131072, 1},
         {seriesK, 131073, 0},
-        {Info(cx::lib::CartBootRom), 262144, 0},
-        {Info(cx::lib::CdBios), 262144, 2},
-        {Info(cx::lib::CdBios), 262143, 0},
-        {Info(cx::lib::CdBios), 131072, 0},
-        {Info(cx::lib::MemoryTrack, true, "Memory Track cartridge"), 131072, 0},
-        {Info(cx::lib::SystemFile), 131072, 0},
-        {Info(cx::lib::SystemFile), 262144, 0},
-        {Info(cx::lib::None), 131072, 0},
+        {{cx::lib::CartBootRom, false, ""}, 262144, 0},
+        {{cx::lib::CdBios, false, ""}, 262144, 2},
+        {{cx::lib::CdBios, false, ""}, 262143, 0},
+        {{cx::lib::CdBios, false, ""}, 131072, 0},
+        {{cx::lib::MemoryTrack, true, "Memory Track cartridge"}, 131072, 0},
+        {{cx::lib::SystemFile, false, ""}, 131072, 0},
+        {{cx::lib::SystemFile, false, ""}, 262144, 0},
+        {{cx::lib::None, false, ""}, 131072, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cx::bios::roleOf(c.info, c.size), c.role) << c.info.role << " " << c.size;
@@ -87,33 +78,34 @@ TEST(BiosRoles, ARoleNeedsItsExactSize)
 
 TEST(BiosRoles, WhatBootingAFileDoes)
 {
+    const char *kNothingToBoot = "This file is not a boot ROM or a CD BIOS, so there is nothing to boot.";
     const struct {
         cx::lib::BiosInfo info;
         uint64_t size;
         int32_t target;
         const char *text;
     } cases[] = {
-        {Info(cx::lib::CdBios), 262144, 2,
+        {{cx::lib::CdBios, false, ""}, 262144, 2,
          "Boots the Jaguar CD player with this BIOS and no disc: its logo and the screen that asks for a disc (and "
          "the Memory Track manager). This boot also needs a cartridge boot ROM, since the core enters the CD BIOS "
          "through it."},
-        {Info(cx::lib::CdBios), 262145, 0,
+        {{cx::lib::CdBios, false, ""}, 262145, 0,
          "The core only accepts a CD BIOS of exactly 262144 bytes; this file is 262145."},
-        {Info(cx::lib::MemoryTrack, true, "Memory Track cartridge"), 131072, 3,
+        {{cx::lib::MemoryTrack, true, "Memory Track cartridge"}, 131072, 3,
          "Runs the Memory Track cartridge's own manager program, as if it were plugged into the cartridge slot."},
         // Found by name only: the core would not take it as a Memory Track.
-        {Info(cx::lib::MemoryTrack), 131072, 0,
+        {{cx::lib::MemoryTrack, false, ""}, 131072, 0,
          "The core only treats the known Memory Track cartridge dump as a Memory Track (this file's checksum is not "
          "that one), so it cannot be booted. To manage saves, boot the CD BIOS: it comes up with the emulated Memory "
          "Track plugged in."},
-        {Info(cx::lib::MemoryTrack, true, "Memory Track cartridge"), 131073, 0, nullptr},
-        {Info(cx::lib::CartBootRom, true, "Series K boot ROM"), 131072, 1,
+        {{cx::lib::MemoryTrack, true, "Memory Track cartridge"}, 131073, 0, nullptr},
+        {{cx::lib::CartBootRom, true, "Series K boot ROM"}, 131072, 1,
          "Boots the console through this boot ROM with an empty cartridge slot: the Jaguar logo animation, then it "
          "waits for a cartridge, as the hardware does."},
-        {Info(cx::lib::CartBootRom), 131073, 0,
+        {{cx::lib::CartBootRom, false, ""}, 131073, 0,
          "The core only accepts a boot ROM of exactly 131072 bytes; this file is 131073."},
-        {Info(cx::lib::SystemFile), 131072, 0, "This file is not a boot ROM or a CD BIOS, so there is nothing to boot."},
-        {Info(cx::lib::None), 262144, 0, "This file is not a boot ROM or a CD BIOS, so there is nothing to boot."},
+        {{cx::lib::SystemFile, false, ""}, 131072, 0, kNothingToBoot},
+        {{cx::lib::None, false, ""}, 262144, 0, kNothingToBoot},
     };
     for (const auto &c : cases) {
         const cx::bios::BootInfo boot = cx::bios::bootInfo(c.info, c.size);

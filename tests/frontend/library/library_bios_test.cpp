@@ -153,15 +153,6 @@ TEST(LibraryBios, RoleLabels)
 
 // ---- What the core's own search makes of a file ------------------------------
 
-cx::lib::BiosInfo BiosUseInfo(cx::lib::BiosRole role, bool known = false, const char *label = "")
-{
-    cx::lib::BiosInfo info;
-    info.role = role;
-    info.known = known;
-    info.label = label;
-    return info;
-}
-
 const char kCdNamesReason[] =
     "The core's own search only looks for CD BIOS files by a fixed set of names (jagcd.bin, jaguarcd.bin, "
     "jagcd_bios.bin, jaguarcd_bios.bin, Jaguar CD BIOS.rom/.bin, or '[BIOS] Atari Jaguar CD (World)' / 'Developer "
@@ -190,51 +181,51 @@ TEST(LibraryBios, TheCoresSearchIsPredictedCaseByCase)
         const char *reason;
     } cases[] = {
         // CD BIOS: names, folders, size.
-        {BiosUseInfo(CdBios), "/sys/jagcd.bin", 262144, "/sys", true, kRead},
-        {BiosUseInfo(CdBios), "/sys/Jaguar CD BIOS.rom", 262144, "/sys", true, kRead},
-        {BiosUseInfo(CdBios), "/sys/Atari - Jaguar CD/jaguarcd.bin", 262144, "/sys", true, kRead},
-        {BiosUseInfo(CdBios), "/sys/jaguarcd/[BIOS] Atari Jaguar Developer CD (World).j64", 262144, "/sys", true,
+        {{CdBios, false, ""}, "/sys/jagcd.bin", 262144, "/sys", true, kRead},
+        {{CdBios, false, ""}, "/sys/Jaguar CD BIOS.rom", 262144, "/sys", true, kRead},
+        {{CdBios, false, ""}, "/sys/Atari - Jaguar CD/jaguarcd.bin", 262144, "/sys", true, kRead},
+        {{CdBios, false, ""}, "/sys/jaguarcd/[BIOS] Atari Jaguar Developer CD (World).j64", 262144, "/sys", true,
          kRead},
-        {BiosUseInfo(CdBios), "/sys/my cd bios.bin", 262144, "/sys", false, kCdNamesReason},
+        {{CdBios, false, ""}, "/sys/my cd bios.bin", 262144, "/sys", false, kCdNamesReason},
         // The core opens exact names and folders on a case-sensitive file
         // system.
-        {BiosUseInfo(CdBios), "/sys/JAGCD.BIN", 262144, "/sys", false, kCdNamesReason},
-        {BiosUseInfo(CdBios), "/sys/JaguarCD/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
-        {BiosUseInfo(CdBios), "/elsewhere/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
-        {BiosUseInfo(CdBios), "/sys/bios/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
-        {BiosUseInfo(CdBios), "/sys/jagcd.bin", 262143, "/sys", false,
+        {{CdBios, false, ""}, "/sys/JAGCD.BIN", 262144, "/sys", false, kCdNamesReason},
+        {{CdBios, false, ""}, "/sys/JaguarCD/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
+        {{CdBios, false, ""}, "/elsewhere/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
+        {{CdBios, false, ""}, "/sys/bios/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
+        {{CdBios, false, ""}, "/sys/jagcd.bin", 262143, "/sys", false,
          "It is 262143 bytes and the core only accepts exactly 262144, so it skips this file."},
         // Model M: the system folder itself only.
-        {BiosUseInfo(CartBootRom), "/sys/jagboot_m.rom", 131072, "/sys", true, kRead},
-        {BiosUseInfo(CartBootRom), "/sys/jaguar/jagboot_m.rom", 131072, "/sys", false, kModelMFolderReason},
-        {BiosUseInfo(CartBootRom), "/other/jagboot_m.rom", 131072, "/sys", false, kModelMFolderReason},
-        {BiosUseInfo(CartBootRom), "/sys/jagboot_m.rom", 131071, "/sys", false,
+        {{CartBootRom, false, ""}, "/sys/jagboot_m.rom", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jaguar/jagboot_m.rom", 131072, "/sys", false, kModelMFolderReason},
+        {{CartBootRom, false, ""}, "/other/jagboot_m.rom", 131072, "/sys", false, kModelMFolderReason},
+        {{CartBootRom, false, ""}, "/sys/jagboot_m.rom", 131071, "/sys", false,
          "It is 131071 bytes and the core only accepts exactly 131072, so it skips this file."},
         // The other boot ROM names: the system folder and two sub-folders.
-        {BiosUseInfo(CartBootRom), "/sys/Atari - Jaguar/boot.rom", 131072, "/sys", true, kRead},
-        {BiosUseInfo(CartBootRom), "/sys/jaguar/[BIOS] Atari Jaguar (World).j64", 131072, "/sys", true, kRead},
-        {BiosUseInfo(CartBootRom), "/sys/Atari - Jaguar CD/boot.rom", 131072, "/sys", false, kCartFolderReason},
-        {BiosUseInfo(CartBootRom), "/sys/Atari - Jaguar/../boot.rom", 131072, "/sys", false, kCartFolderReason},
-        {BiosUseInfo(CartBootRom), "/sys/jaguar/boot0.rom", 131073, "/sys", false,
+        {{CartBootRom, false, ""}, "/sys/Atari - Jaguar/boot.rom", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jaguar/[BIOS] Atari Jaguar (World).j64", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/Atari - Jaguar CD/boot.rom", 131072, "/sys", false, kCartFolderReason},
+        {{CartBootRom, false, ""}, "/sys/Atari - Jaguar/../boot.rom", 131072, "/sys", false, kCartFolderReason},
+        {{CartBootRom, false, ""}, "/sys/jaguar/boot0.rom", 131073, "/sys", false,
          "It is 131073 bytes and the core only accepts exactly 131072, so it skips this file."},
-        {BiosUseInfo(CartBootRom), "/sys/my boot.rom", 131072, "/sys", false, kCartNamesReason},
-        {BiosUseInfo(CartBootRom), "/sys/JAGBOOT.ROM", 131072, "/sys", false, kCartNamesReason},
+        {{CartBootRom, false, ""}, "/sys/my boot.rom", 131072, "/sys", false, kCartNamesReason},
+        {{CartBootRom, false, ""}, "/sys/JAGBOOT.ROM", 131072, "/sys", false, kCartNamesReason},
         // A known Series K dump is read like any other boot ROM.
-        {BiosUseInfo(CartBootRom, true, "Series K boot ROM"), "/sys/jagboot.rom", 131072, "/sys", true, kRead},
+        {{CartBootRom, true, "Series K boot ROM"}, "/sys/jagboot.rom", 131072, "/sys", true, kRead},
         // Folders are normalised on both sides.
-        {BiosUseInfo(CartBootRom), "/sys/jagboot.rom", 131072, "/sys//", true, kRead},
-        {BiosUseInfo(CartBootRom), "/sys/jagboot.rom", 131072, "\\sys\\", true, kRead},
-        {BiosUseInfo(CartBootRom), "\\sys\\jaguar\\boot.rom", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jagboot.rom", 131072, "/sys//", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jagboot.rom", 131072, "\\sys\\", true, kRead},
+        {{CartBootRom, false, ""}, "\\sys\\jaguar\\boot.rom", 131072, "/sys", true, kRead},
         // With no system folder nothing is read.
-        {BiosUseInfo(CartBootRom), "jagboot_m.rom", 131072, "", false, kModelMFolderReason},
-        {BiosUseInfo(CartBootRom), "jagboot.rom", 131072, "", false, kCartFolderReason},
-        {BiosUseInfo(CdBios), "jagcd.bin", 262144, "", false, kCdFolderReason},
+        {{CartBootRom, false, ""}, "jagboot_m.rom", 131072, "", false, kModelMFolderReason},
+        {{CartBootRom, false, ""}, "jagboot.rom", 131072, "", false, kCartFolderReason},
+        {{CdBios, false, ""}, "jagcd.bin", 262144, "", false, kCdFolderReason},
         // The other roles always get their fixed sentence.
-        {BiosUseInfo(cx::lib::MemoryTrack, true, "Memory Track cartridge"), "/sys/jagboot.rom", 131072, "/sys", false,
+        {{cx::lib::MemoryTrack, true, "Memory Track cartridge"}, "/sys/jagboot.rom", 131072, "/sys", false,
          "The core emulates the Memory Track itself (its data is the .srm save): this image is not read."},
-        {BiosUseInfo(cx::lib::SystemFile), "/sys/jagboot.rom", 131072, "/sys", false,
+        {{cx::lib::SystemFile, false, ""}, "/sys/jagboot.rom", 131072, "/sys", false,
          "The core does not read this file."},
-        {BiosUseInfo(cx::lib::None), "/sys/jagcd.bin", 262144, "/sys", false, "The core does not read this file."},
+        {{cx::lib::None, false, ""}, "/sys/jagcd.bin", 262144, "/sys", false, "The core does not read this file."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path) + " in '" + c.systemDir + "'");
@@ -253,10 +244,10 @@ TEST(LibraryBios, TheCoresSearchIsPredictedCaseByCase)
 TEST(LibraryBios, AReadFileIsToldWhenTheCoreReadsIt)
 {
     const std::string modelM =
-        cx::lib::biosUse(BiosUseInfo(cx::lib::CartBootRom), "/s/jagboot_m.rom", 131072, "/s").reason;
+        cx::lib::biosUse({cx::lib::CartBootRom, false, ""}, "/s/jagboot_m.rom", 131072, "/s").reason;
     EXPECT_NE(modelM.find("Cart BIOS Type = Model M"), std::string::npos) << modelM;
     const std::string seriesK =
-        cx::lib::biosUse(BiosUseInfo(cx::lib::CartBootRom), "/s/jagboot.rom", 131072, "/s").reason;
+        cx::lib::biosUse({cx::lib::CartBootRom, false, ""}, "/s/jagboot.rom", 131072, "/s").reason;
     EXPECT_NE(seriesK.find("Cart BIOS Type = Series K or Custom"), std::string::npos) << seriesK;
     for (const std::string &boot : {modelM, seriesK})
         EXPECT_NE(boot.find("BIOS (Cartridges) = Real"), std::string::npos) << boot;
@@ -264,9 +255,9 @@ TEST(LibraryBios, AReadFileIsToldWhenTheCoreReadsIt)
     // The CD BIOS boot goes through the cartridge boot ROM; an image the
     // core does not know is also checked by its start address, which a
     // prediction cannot see.
-    const std::string unknown = cx::lib::biosUse(BiosUseInfo(cx::lib::CdBios), "/s/jagcd.bin", 262144, "/s").reason;
+    const std::string unknown = cx::lib::biosUse({cx::lib::CdBios, false, ""}, "/s/jagcd.bin", 262144, "/s").reason;
     const std::string known =
-        cx::lib::biosUse(BiosUseInfo(cx::lib::CdBios, true, "Jaguar CD BIOS (retail)"), "/s/jagcd.bin", 262144, "/s")
+        cx::lib::biosUse({cx::lib::CdBios, true, "Jaguar CD BIOS (retail)"}, "/s/jagcd.bin", 262144, "/s")
             .reason;
     for (const std::string &cd : {unknown, known}) {
         EXPECT_NE(cd.find("CD Boot Mode = Real BIOS or Auto"), std::string::npos) << cd;
