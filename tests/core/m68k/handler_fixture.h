@@ -254,6 +254,18 @@ inline void expectGeneratedHandler(uint32_t leader)
     EXPECT_EQ(cpuFunctionTable[leader], op_smalltbl_5_ff[row].handler) << std::hex << leader;
 }
 
+// The globals a handler writes besides the registers, to their values before
+// any handler ran.
+inline void resetHandlerGlobals()
+{
+    OpcodeFamily = -1;
+    CurrentInstrCycles = -1;
+    BusCyclePenalty = 0;
+    last_fault_for_exception_3 = 0;
+    last_addr_for_exception_3 = 0;
+    last_op_for_exception_3 = 0;
+}
+
 class HandlerTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kPc = 0x2000;
@@ -268,12 +280,7 @@ protected:
         regs.irqMask = 7;
         regs.reg[15] = kStack;
         regs.pc = kPc;
-        OpcodeFamily = -1;
-        CurrentInstrCycles = -1;
-        BusCyclePenalty = 0;
-        last_fault_for_exception_3 = 0;
-        last_addr_for_exception_3 = 0;
-        last_op_for_exception_3 = 0;
+        resetHandlerGlobals();
         pointVectorsAtTargets(63);
     }
 

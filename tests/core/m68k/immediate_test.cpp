@@ -153,13 +153,8 @@ TEST_F(InstrTest, OddWordAndLongDestinations)
         for (HandlerTable table : kBothTables) {
             SCOPED_TRACE(testing::Message() << c.what << ", " << tableName(table));
             SetUp();
-            for (size_t i = 0; i < c.words.size(); i++)
-                testbus::poke16(kPc + 2 * uint32_t(i), c.words[i]);
-            testbus::poke32(0x3000, 0x11223344);
-            testbus::poke32(0x3010, 0x55667788);
-            regs.reg[8] = c.a0;
+            load(c.words, { { 8, c.a0 } }, { { 0x3000, 4, 0x11223344 }, { 0x3010, 4, 0x55667788 } });
             setCcr(X | Z | V);
-            testbus::recording = true;
             const uint16_t opcode = c.words[0];
             EXPECT_EQ(tableOf(table)[opcode](opcode), c.cycles);
             if (table == HandlerTable::Installed) {
@@ -220,11 +215,7 @@ TEST_F(InstrTest, AccessOrderAndThePcOfTheWrite)
         for (HandlerTable table : kBothTables) {
             SCOPED_TRACE(testing::Message() << c.what << ", " << tableName(table));
             SetUp();
-            for (size_t i = 0; i < c.words.size(); i++)
-                testbus::poke16(kPc + 2 * uint32_t(i), c.words[i]);
-            testbus::poke8(c.target, c.before);
-            regs.reg[8] = c.a0;
-            testbus::recording = true;
+            load(c.words, { { 8, c.a0 } }, { { c.target, 1, c.before } });
             const uint16_t opcode = c.words[0];
             EXPECT_EQ(tableOf(table)[opcode](opcode), c.cycles);
             std::vector<testbus::Access> want = c.reads;

@@ -110,12 +110,7 @@ protected:
         };
         regs = start;
         pfCount = 0;
-        OpcodeFamily = -1;
-        CurrentInstrCycles = -1;
-        BusCyclePenalty = 0;
-        last_fault_for_exception_3 = 0;
-        last_addr_for_exception_3 = 0;
-        last_op_for_exception_3 = 0;
+        resetHandlerGlobals();
         testbus::log.clear();
         testbus::recording = true;
         o.cycles = handler(opcode);

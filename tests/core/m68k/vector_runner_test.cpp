@@ -382,62 +382,62 @@ Counts runFiles(Runner &runner, const std::string &dir, const std::vector<std::s
     return total;
 }
 
-TEST(M68kVectors, AllFiles)
+// The vector directory, the committed rules and the files to run; skipped
+// when the vectors are missing.
+class M68kVectors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = vectorDir();
+        struct stat st;
+        if (stat(dir_.c_str(), &st) != 0)
+            GTEST_SKIP() << "68000 test vectors not found at " << dir_;
+        std::string err;
+        ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules_, err)) << err;
+        files_ = chosenFiles(dir_);
+        ASSERT_FALSE(files_.empty()) << "no vector files in " << dir_;
+    }
+
+    // Runs the files through one handler set; no failed, unhandled or
+    // malformed vector is allowed.
+    Counts runAll(m68ktest::HandlerTable table)
+    {
+        Runner runner(rules_, table);
+        std::vector<std::string> broken;
+        const Counts total = runFiles(runner, dir_, files_, broken);
+        EXPECT_EQ(total.failed, 0u);
+        EXPECT_EQ(total.unhandled, 0u);
+        EXPECT_TRUE(broken.empty()) << "malformed vector files: " << broken.size();
+        return total;
+    }
+
+    std::string dir_;
+    std::vector<Rule> rules_;
+    std::vector<std::string> files_;
+};
+
+TEST_F(M68kVectors, AllFiles)
 {
-    const std::string dir = vectorDir();
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0)
-        GTEST_SKIP() << "68000 test vectors not found at " << dir;
-
-    std::vector<Rule> rules;
-    std::string err;
-    ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules, err)) << err;
-
-    const std::vector<std::string> files = chosenFiles(dir);
-    ASSERT_FALSE(files.empty()) << "no vector files in " << dir;
-
-    Runner runner(rules, m68ktest::HandlerTable::Installed);
-    std::vector<std::string> broken;
-    const Counts total = runFiles(runner, dir, files, broken);
+    const Counts total = runAll(m68ktest::HandlerTable::Installed);
     if (envOr("CORVANE_VECTOR_FILES", "").empty())
-        for (const Rule &r : rules)
+        for (const Rule &r : rules_)
             if (!r.note && r.applied == 0)
                 printf("stale rule: %s (applied to no vector)\n", r.name.c_str());
     printf("m68000 vectors: %zu passed, %zu failed, %zu excluded, %zu not yet handled\n", total.passed, total.failed,
            total.excluded, total.unhandled);
     fflush(stdout);
-    EXPECT_EQ(total.failed, 0u);
-    EXPECT_EQ(total.unhandled, 0u);
-    EXPECT_TRUE(broken.empty()) << "malformed vector files: " << broken.size();
 }
 
 // The same vectors through the unchecked set, bound into its own table, for
-// the groups it has proven; the same rules apply (their use here does not
-// count towards stale rules, which the installed run reports).
-TEST(M68kVectors, UncheckedSetOnItsProvenGroups)
+// the groups it has proven, under the same rules; only the installed run
+// reports stale rules.
+TEST_F(M68kVectors, UncheckedSetOnItsProvenGroups)
 {
-    const std::string dir = vectorDir();
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0)
-        GTEST_SKIP() << "68000 test vectors not found at " << dir;
-
-    std::vector<Rule> rules;
-    std::string err;
-    ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules, err)) << err;
-
-    const std::vector<std::string> files = chosenFiles(dir);
-    ASSERT_FALSE(files.empty()) << "no vector files in " << dir;
-
-    Runner runner(rules, m68ktest::HandlerTable::Unchecked);
-    std::vector<std::string> broken;
-    const Counts total = runFiles(runner, dir, files, broken);
+    const Counts total = runAll(m68ktest::HandlerTable::Unchecked);
     printf("m68000 vectors, unchecked set: %zu passed, %zu failed, %zu excluded, %zu not yet handled, %zu not run\n",
            total.passed, total.failed, total.excluded, total.unhandled, total.notRun);
     fflush(stdout);
-    EXPECT_EQ(total.failed, 0u);
-    EXPECT_EQ(total.unhandled, 0u);
     if (envOr("CORVANE_VECTOR_FILES", "").empty()) {
         EXPECT_GT(total.passed, 4000u) << "the proven groups' vectors did not run";
     }
-    EXPECT_TRUE(broken.empty()) << "malformed vector files: " << broken.size();
 }
