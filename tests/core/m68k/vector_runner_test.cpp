@@ -259,8 +259,6 @@ std::string readText(const std::string &path)
     return s.str();
 }
 
-} // namespace
-
 TEST(M68kVectorRules, ParsesTheCommittedFile)
 {
     std::vector<Rule> rules;
@@ -344,8 +342,6 @@ std::vector<std::string> chosenFiles(const std::string &dir)
     return files;
 }
 
-std::string vectorDir() { return envOr("CORVANE_M68K_VECTORS", CORVANE_TESTDATA "/m68000"); }
-
 // Runs every file through the runner, printing a line per file that ran
 // anything; returns the totals and the names of malformed files.
 Counts runFiles(Runner &runner, const std::string &dir, const std::vector<std::string> &files,
@@ -388,7 +384,7 @@ class M68kVectors : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = vectorDir();
+        dir_ = vectors::directory();
         struct stat st;
         if (stat(dir_.c_str(), &st) != 0)
             GTEST_SKIP() << "68000 test vectors not found at " << dir_;
@@ -415,6 +411,8 @@ protected:
     std::vector<Rule> rules_;
     std::vector<std::string> files_;
 };
+
+} // namespace
 
 TEST_F(M68kVectors, AllFiles)
 {
