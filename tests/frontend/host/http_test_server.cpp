@@ -1,5 +1,7 @@
 #include "tests/frontend/host/http_test_server.h"
 
+#include "host/text_util.h"
+
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -65,8 +67,7 @@ size_t contentLength(const std::string &head)
     static const char kName[] = "\r\ncontent-length:";
     std::string lower = head;
     for (char &c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
+        c = cx::text::asciiLower(c);
     const size_t at = lower.find(kName);
     if (at == std::string::npos)
         return 0;
