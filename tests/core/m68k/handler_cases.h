@@ -84,13 +84,13 @@ protected:
         return a.address < 0x400 || (a.address >= kStack - 0x100 && a.address < kStack);
     }
 
-    // The case through every handler set that takes its opcode (tablesFor).
-    // An address error is the installed set's own: the unchecked set, which
-    // tests no address, runs only the other cases.
+    // The case through both handler sets. An address error is the installed
+    // set's own: the unchecked set, which tests no address, runs only the
+    // other cases.
     void runCase(const HandlerCase &c)
     {
         ASSERT_FALSE(c.words.empty());
-        for (HandlerTable table : tablesFor(c.words[0])) {
+        for (HandlerTable table : kBothTables) {
             if (c.fault && table == HandlerTable::Unchecked)
                 continue;
             SCOPED_TRACE(tableName(table));

@@ -203,31 +203,6 @@ inline const cpuop_func *tableOf(HandlerTable t)
     return t == HandlerTable::Installed ? cpuFunctionTable : uncheckedTable();
 }
 
-// Groups whose unchecked handlers are proven against their instruction rules
-// so far: opcode line 0 and the multiply, divide, decimal and exchange
-// groups. The differential and vector runs of the unchecked set, and the case
-// tables that run over both sets, take the groups this admits.
-inline bool uncheckedGroupProven(uint32_t opcode)
-{
-    if ((opcode >> 12) == 0)
-        return true;
-    switch (table68k[opcode & 0xFFFF].mnemonic) {
-    case i_MULU: case i_MULS: case i_DIVU: case i_DIVS: case i_ABCD: case i_SBCD: case i_EXG:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The sets a case table runs an opcode through: both once its unchecked
-// group is proven, else the installed one.
-inline std::vector<HandlerTable> tablesFor(uint32_t opcode)
-{
-    if (uncheckedGroupProven(opcode))
-        return { HandlerTable::Installed, HandlerTable::Unchecked };
-    return { HandlerTable::Installed };
-}
-
 // Leader of the group an opcode belongs to (itself for a leader).
 inline uint32_t leaderOf(uint32_t opcode)
 {
