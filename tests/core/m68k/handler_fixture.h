@@ -184,6 +184,7 @@ enum class HandlerTable { Installed, Unchecked };
 inline constexpr HandlerTable kBothTables[] = { HandlerTable::Installed, HandlerTable::Unchecked };
 
 inline const char *tableName(HandlerTable t) { return t == HandlerTable::Installed ? "installed set" : "unchecked set"; }
+inline void PrintTo(HandlerTable t, std::ostream *os) { *os << tableName(t); }
 
 // The unchecked set bound to all 65536 opcodes, once per process.
 inline const cpuop_func *uncheckedTable()
