@@ -3,8 +3,6 @@
 // than address errors.
 #pragma once
 
-#include <string>
-
 #include "tests/core/m68k/handler_fixture.h"
 
 namespace m68ktest {
@@ -45,13 +43,6 @@ protected:
     {
         Group4Test::SetUp();
         table_ = GetParam();
-    }
-};
-
-struct HandlerTableName {
-    std::string operator()(const ::testing::TestParamInfo<HandlerTable> &info) const
-    {
-        return info.param == HandlerTable::Installed ? "Installed" : "Unchecked";
     }
 };
 

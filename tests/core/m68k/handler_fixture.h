@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "m68k/cpuemu.h"
@@ -185,6 +186,14 @@ inline constexpr HandlerTable kBothTables[] = { HandlerTable::Installed, Handler
 
 inline const char *tableName(HandlerTable t) { return t == HandlerTable::Installed ? "installed set" : "unchecked set"; }
 inline void PrintTo(HandlerTable t, std::ostream *os) { *os << tableName(t); }
+
+// Test name suffix of a suite run over both sets.
+struct HandlerTableName {
+    std::string operator()(const ::testing::TestParamInfo<HandlerTable> &info) const
+    {
+        return info.param == HandlerTable::Installed ? "Installed" : "Unchecked";
+    }
+};
 
 // The unchecked set bound to all 65536 opcodes, once per process.
 inline const cpuop_func *uncheckedTable()
