@@ -327,25 +327,28 @@ TEST_P(AddressTest, JsrToOddTargetPushesNothing)
     }
 }
 
-TEST_P(AddressTest, JsrThroughA7JumpsToItsOldValue)
+// JSR (A7) jumps to A7 as it was before the push; an odd A7 is not tested.
+TEST_P(AddressTest, JsrPushesBelowA7)
 {
-    program({ 0x4E97 });  // JSR (A7)
-    regs.reg[15] = 0x6000;
-    EXPECT_EQ(run(), 16);
-    EXPECT_EQ(regs.pc, 0x6000u);
-    EXPECT_EQ(regs.reg[15], 0x5FFCu);
-    EXPECT_EQ(testbus::peek32(0x5FFC), kPc + 2);
-}
-
-TEST_P(AddressTest, JsrWithOddStackPushesWithoutFault)
-{
-    program({ 0x4E90 });
-    regs.reg[8] = 0x3000;
-    regs.reg[15] = 0x7001;
-    EXPECT_EQ(run(), 16);
-    EXPECT_EQ(regs.pc, 0x3000u);
-    EXPECT_EQ(regs.reg[15], 0x6FFDu);
-    EXPECT_EQ(testbus::peek32(0x6FFD), kPc + 2);
+    const struct {
+        const char *name;
+        uint16_t opcode;
+        uint32_t a7, target;
+    } cases[] = {
+        { "JSR (A7)", 0x4E97, 0x6000, 0x6000 },
+        { "JSR (A0) with A7 odd", 0x4E90, 0x7001, 0x3000 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        program({ c.opcode });
+        regs.reg[8] = 0x3000;
+        regs.reg[15] = c.a7;
+        EXPECT_EQ(run(), 16);
+        EXPECT_EQ(regs.pc, c.target);
+        EXPECT_EQ(regs.reg[15], c.a7 - 4);
+        EXPECT_EQ(testbus::peek32(c.a7 - 4), kPc + 2);
+    }
 }
 
 TEST_P(AddressTest, CycleCounts)

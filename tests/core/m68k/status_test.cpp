@@ -41,14 +41,18 @@ TEST_P(StatusTest, MoveToSrKeepsOnlyTheImplementedBits)
 
 TEST_P(StatusTest, MoveToCcrChangesOnlyTheConditionCodes)
 {
-    program({ 0x44FC, 0x00FF });  // MOVE #$00FF,CCR
-    regs.irqMask = 7;
-    EXPECT_EQ(run(), 16);
-    expectFlags({ 1, 1, 1, 1, 1 });
-    EXPECT_EQ(regs.supervisorBit, 1);
-    EXPECT_EQ(regs.irqMask, 7);
-    EXPECT_EQ(regs.reg[15], 0x8000u);
-    EXPECT_EQ(regs.pc, kPc + 4);
+    for (uint16_t word : { 0x00FF, 0xFF1F }) {  // MOVE #word,CCR: only bits 0-4 count
+        SCOPED_TRACE(word);
+        SetUp();
+        program({ 0x44FC, word });
+        regs.irqMask = 2;
+        EXPECT_EQ(run(), 16);
+        expectFlags({ 1, 1, 1, 1, 1 });
+        EXPECT_EQ(regs.supervisorBit, 1);
+        EXPECT_EQ(regs.irqMask, 2);
+        EXPECT_EQ(regs.reg[15], 0x8000u);
+        EXPECT_EQ(regs.pc, kPc + 4);
+    }
 
     SetUp();
     program({ 0x44D8 });  // MOVE (A0)+,CCR: a word read, upper byte ignored
@@ -63,15 +67,6 @@ TEST_P(StatusTest, MoveToCcrChangesOnlyTheConditionCodes)
     EXPECT_EQ(regs.irqMask, 3);
     EXPECT_EQ(regs.reg[8], 0x3002u);
     expectAccesses({ { 0x3000, 2, false, 0x2704, kPc } });
-
-    SetUp();
-    program({ 0x44FC, 0xFF1F });  // MOVE #$FF1F,CCR: only bits 0-4 count
-    regs.irqMask = 2;
-    EXPECT_EQ(run(), 16);
-    expectFlags({ 1, 1, 1, 1, 1 });
-    EXPECT_EQ(regs.supervisorBit, 1);
-    EXPECT_EQ(regs.irqMask, 2);
-    EXPECT_EQ(regs.reg[15], 0x8000u);
 }
 
 TEST_P(StatusTest, MoveToSrClearingSSwitchesToTheUserStackAtOnce)
