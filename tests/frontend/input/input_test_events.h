@@ -1,6 +1,6 @@
 // SDL events as the input and TV tests feed them: keys (with their key code
 // and modifiers when a test needs them), gamepad buttons, axes and removal,
-// the mouse, and the window losing the focus.
+// the mouse, and events that carry only their type.
 #pragma once
 
 #include <SDL3/SDL_events.h>
@@ -88,9 +88,10 @@ inline SDL_Event inputTestMouseDown(int button)
     return e;
 }
 
-inline SDL_Event inputTestFocusLost()
+// An event of the type with every field zero (a window losing the focus...).
+inline SDL_Event inputTestPlain(SDL_EventType type)
 {
     SDL_Event e{};
-    e.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+    e.type = type;
     return e;
 }

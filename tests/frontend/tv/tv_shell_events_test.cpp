@@ -281,7 +281,7 @@ TEST_F(TvShellTest, LosingTheWindowFocusForgetsHeldKeys)
     StubScreen *stub = StartWithStub();
     ASSERT_TRUE(shell.handleEvent(inputTestKeyDown(SDL_SCANCODE_UP), 0));
     shell.frame(0);
-    EXPECT_FALSE(shell.handleEvent(inputTestFocusLost(), 10));
+    EXPECT_FALSE(shell.handleEvent(inputTestPlain(SDL_EVENT_WINDOW_FOCUS_LOST), 10));
     shell.frame(1000);
     EXPECT_EQ(stub->intents, std::vector<Intent>{Intent::Up});
 }
