@@ -242,6 +242,12 @@ void Achievements::updateImageNetwork()
                             app->library.downloadArt.load();
 }
 
+bool Achievements::clientExists() const
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    return client != nullptr;
+}
+
 bool Achievements::signedIn() const
 {
     std::lock_guard<std::recursive_mutex> lock(clientMutex);

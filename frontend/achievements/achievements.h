@@ -96,6 +96,8 @@ public:
     void setImagesWanted(bool on);
 
     // Any thread.
+    // The client exists: achievements are started in this run.
+    bool clientExists() const;
     bool signedIn() const;
     std::string userName() const;
     Snapshot clientSnapshot() const;
