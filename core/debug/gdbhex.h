@@ -4,18 +4,6 @@
 
 #include <stdint.h>
 
-// The value of one hex digit, or -1.
-static inline int GDBHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Writes the low `digits` nibbles of `value` (most significant first) into
 // `out`, without a terminator.
 static inline void GDBPutHex(char *out, uint32_t value, int digits)

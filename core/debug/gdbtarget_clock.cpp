@@ -1,20 +1,10 @@
 // The halt loop's clock: monotonic whole seconds and a sleep, replaceable.
 #include "debug/gdbtarget.h"
 
-#include <time.h>
+#include "common/sys_clock.h"
 
-static uint32_t SystemSeconds(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint32_t)ts.tv_sec;
-}
-
-static void SystemSleepMs(uint32_t ms)
-{
-    struct timespec ts = {(time_t)(ms / 1000u), (long)(ms % 1000u) * 1000000L};
-    nanosleep(&ts, nullptr);
-}
+static uint32_t SystemSeconds(void) { return (uint32_t)(SysMonotonicUsec() / 1000000u); }
+static void SystemSleepMs(uint32_t ms) { SysSleepUsec(ms * 1000u); }
 
 static GDBClockSecondsFn clockNow = SystemSeconds;
 static GDBSleepMsFn clockSleep = SystemSleepMs;

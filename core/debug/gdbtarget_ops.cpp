@@ -44,26 +44,40 @@ void SetRiscValue(const RiscAccess &r, int n, uint32_t v)
         r.setFlags(v);
 }
 
+// `n` register values as 8 hex digits each, from get(i): the length, or -1
+// when they do not fit.
+template <class Get> int ReadValues(char *out, int capacity, int n, Get get)
+{
+    if (!out || capacity < n * 8)
+        return -1;
+    for (int i = 0; i < n; i++)
+        GDBPutHex(out + 8 * i, get(i), 8);
+    return n * 8;
+}
+
+// Parses `n` values of 8 hex digits and hands each to set(i, value) as soon
+// as it is read: 0, or -1 at a short text or a bad digit.
+template <class Set> int WriteValues(const char *hex, int length, int n, Set set)
+{
+    if (!hex || length < n * 8)
+        return -1;
+    for (int i = 0; i < n; i++) {
+        uint32_t v;
+        if (GDBParseHexU32(hex + 8 * i, 8, &v) < 0)
+            return -1;
+        set(i, v);
+    }
+    return 0;
+}
+
 int ReadRisc(const RiscAccess &r, char *out, int capacity)
 {
-    if (!out || capacity < kRegsRisc * 8)
-        return -1;
-    for (int n = 0; n < kRegsRisc; n++)
-        GDBPutHex(out + 8 * n, RiscValue(r, n), 8);
-    return kRegsRisc * 8;
+    return ReadValues(out, capacity, kRegsRisc, [&](int n) { return RiscValue(r, n); });
 }
 
 int WriteRisc(const RiscAccess &r, const char *hex, int length)
 {
-    if (!hex || length < kRegsRisc * 8)
-        return -1;
-    for (int n = 0; n < kRegsRisc; n++) {
-        uint32_t v;
-        if (GDBParseHexU32(hex + 8 * n, 8, &v) < 0)
-            return -1;
-        SetRiscValue(r, n, v);
-    }
-    return 0;
+    return WriteValues(hex, length, kRegsRisc, [&](int n, uint32_t v) { SetRiscValue(r, n, v); });
 }
 
 // Types 0 and 1 are breakpoints on every target.
@@ -90,25 +104,13 @@ uint32_t WatchKindOf(int type) { return type == 2 ? GDB_WATCH_WRITE : type == 3 
 int GDBReadRegs68K(void *user, char *out, int capacity)
 {
     (void)user;
-    if (!out || capacity < kRegs68K * 8)
-        return -1;
-    for (int n = 0; n < kRegs68K; n++)
-        GDBPutHex(out + 8 * n, m68k_get_reg(nullptr, Index68K(n)), 8);
-    return kRegs68K * 8;
+    return ReadValues(out, capacity, kRegs68K, [](int n) { return m68k_get_reg(nullptr, Index68K(n)); });
 }
 
 int GDBWriteRegs68K(void *user, const char *hex, int length)
 {
     (void)user;
-    if (!hex || length < kRegs68K * 8)
-        return -1;
-    for (int n = 0; n < kRegs68K; n++) {
-        uint32_t v;
-        if (GDBParseHexU32(hex + 8 * n, 8, &v) < 0)
-            return -1;
-        m68k_set_reg(Index68K(n), v);
-    }
-    return 0;
+    return WriteValues(hex, length, kRegs68K, [](int n, uint32_t v) { m68k_set_reg(Index68K(n), v); });
 }
 
 int GDBReadRegsGPU(void *user, char *out, int capacity) { return (void)user, ReadRisc(kGpu, out, capacity); }
