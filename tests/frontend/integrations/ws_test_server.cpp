@@ -1,5 +1,7 @@
 #include "tests/frontend/integrations/ws_test_server.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -23,24 +25,6 @@ namespace {
 const int kWsServerPollMs = 50;
 const int kWsServerWaitMs = 5000;
 const size_t kWsServerMaxHead = 65536;
-
-int wsLoopbackSocket(uint16_t &port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
 
 // The accept value computed independently of the client: OpenSSL's one-shot
 // SHA-1 and its base64 block encoder.
@@ -68,18 +52,6 @@ std::string wsServerHeader(const std::string &head, const char *name)
         at = end;
     }
     return {};
-}
-
-bool wsServerSendAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -115,7 +87,7 @@ std::string closePayload(uint16_t code, const std::string &reason)
 
 Server::Server()
 {
-    listenFd_ = wsLoopbackSocket(port_);
+    listenFd_ = LoopbackSocket(port_);
     if (listenFd_ >= 0 && listen(listenFd_, 8) != 0) {
         close(listenFd_);
         listenFd_ = -1;
@@ -317,7 +289,7 @@ void Server::answer(Handshake mode, const std::string &key)
                                   "Sec-WebSocket-Accept: " +
                                   accept + "\r\n\r\n";
         upgraded_ = true;
-        wsServerSendAll(connFd_, reply + (mode == Handshake::Accept ? greeting : std::string()));
+        SendAll(connFd_, reply + (mode == Handshake::Accept ? greeting : std::string()));
         if (mode == Handshake::Accept) {
             std::lock_guard<std::mutex> lock(mutex_);
             ++handshakes_;
@@ -326,7 +298,7 @@ void Server::answer(Handshake mode, const std::string &key)
         break;
     }
     case Handshake::Refuse:
-        wsServerSendAll(connFd_, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        SendAll(connFd_, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         closeConnection(false);
         break;
     case Handshake::Held:
@@ -440,14 +412,14 @@ void Server::run()
             if (bytes.empty())
                 closeConnection(false);
             else if (connFd_ >= 0)
-                wsServerSendAll(connFd_, bytes);
+                SendAll(connFd_, bytes);
         }
     }
 }
 
 HangingPort::HangingPort()
 {
-    listenFd_ = wsLoopbackSocket(port_);
+    listenFd_ = LoopbackSocket(port_);
     if (listenFd_ < 0 || listen(listenFd_, 0) != 0) {
         port_ = 0;
         return;
