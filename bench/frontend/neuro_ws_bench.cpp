@@ -23,6 +23,8 @@ void neuroWsIdle()
         printf("neuro ws idle: no connection to the loopback peer (%s)\n", client.lastError().c_str());
         return;
     }
+    // The connection settles first: what is measured is the idle wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const cx::neuro::WsClient::WorkerStats before = client.workerStats();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -99,7 +100,6 @@ void WsClient::start(const std::string &url)
     stopping_.store(false);
     retryDelay_.store(0);
     wakeups_.store(0);
-    cpuNs_.store(0);
     state.store(kConnecting);
     worker_ = std::thread(&WsClient::run, this, parsed, timing);
 }
@@ -174,9 +174,18 @@ void WsClient::pushEvent(int kind, std::string text)
 void WsClient::noteWake()
 {
     wakeups_.fetch_add(1, std::memory_order_relaxed);
+}
+
+WsClient::WorkerStats WsClient::workerStats()
+{
+    WorkerStats stats;
+    stats.wakeups = wakeups_.load(std::memory_order_relaxed);
+    clockid_t clock;
     timespec ts;
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
-        cpuNs_.store((uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec, std::memory_order_relaxed);
+    if (worker_.joinable() && pthread_getcpuclockid(worker_.native_handle(), &clock) == 0 &&
+        clock_gettime(clock, &ts) == 0)
+        stats.cpuNs = (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+    return stats;
 }
 
 WsClient::Wait WsClient::waitFor(int fd, short events, uint64_t deadlineMs, uint32_t pollMs)

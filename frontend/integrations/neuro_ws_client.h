@@ -44,7 +44,8 @@ public:
         std::string text; // the message, or the reason of a disconnect
     };
 
-    // What the worker spent: times it woke, and its CPU time.
+    // What the worker spent since it started: times it woke, and its CPU
+    // time (0 when no worker runs).
     struct WorkerStats {
         uint64_t wakeups = 0;
         uint64_t cpuNs = 0;
@@ -74,7 +75,7 @@ public:
     const std::string &url() const { return url_; }
     // The wait the worker chose after its last attempt or connection.
     uint32_t retryDelayMs() const { return retryDelay_.load(); }
-    WorkerStats workerStats() const { return {wakeups_.load(), cpuNs_.load()}; }
+    WorkerStats workerStats();
 
     std::atomic<int> state{kStopped};
     WsTiming timing; // read when the worker starts
@@ -99,7 +100,6 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> retryDelay_{0};
     std::atomic<uint64_t> wakeups_{0};
-    std::atomic<uint64_t> cpuNs_{0};
 
     mutable std::mutex mutex_;   // guards everything below
     std::deque<std::string> outgoing_;
