@@ -48,6 +48,31 @@ std::string wsOwnFrame(uint8_t opcode, const std::string &payload)
     return wsClientFrame(opcode, payload, mask);
 }
 
+// Framed bytes waiting for the socket. The written front is dropped only when
+// a frame joins, so a large frame is not moved again after every write.
+struct WsOutBuffer {
+    std::string bytes;
+    size_t written = 0;
+
+    bool empty() const { return written == bytes.size(); }
+    size_t unsent() const { return bytes.size() - written; }
+    const char *data() const { return bytes.data() + written; }
+    void add(const std::string &frame)
+    {
+        bytes.erase(0, written);
+        written = 0;
+        bytes += frame;
+    }
+    void consume(size_t n)
+    {
+        written += n;
+        if (written == bytes.size()) {
+            bytes.clear();
+            written = 0;
+        }
+    }
+};
+
 // Closes a descriptor when the scope ends.
 struct WsFd {
     int fd = -1;
@@ -338,7 +363,7 @@ bool WsClient::handshake(int fd, const WsUrl &url, const WsTiming &times, WsRead
 
 std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
 {
-    std::string pending; // framed bytes not written yet
+    WsOutBuffer pending;
     // Handles every complete item the reader holds; a reason when the
     // connection ends with them.
     auto handleItems = [&]() -> std::string {
@@ -348,7 +373,7 @@ std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
                 pushEvent(kEventMessage, std::move(item.payload));
                 break;
             case WsInbound::Ping:
-                pending += wsOwnFrame(kWsPong, item.payload);
+                pending.add(wsOwnFrame(kWsPong, item.payload));
                 break;
             case WsInbound::Close: {
                 // Answered with the same code, once, as far as the socket
@@ -356,8 +381,8 @@ std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
                 std::string code;
                 if (item.closeCode != 0)
                     code = {(char)(item.closeCode >> 8), (char)item.closeCode};
-                pending += wsOwnFrame(kWsClose, code);
-                (void)!::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                pending.add(wsOwnFrame(kWsClose, code));
+                (void)!::send(fd, pending.data(), pending.unsent(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 return wsCloseText(item);
             }
             case WsInbound::Error:
@@ -373,13 +398,19 @@ std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
     while (reason.empty()) {
         if (stopping_.load())
             return {};
-        if (pending.size() < kWsWriteChunk) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            while (!outgoing_.empty() && pending.size() < kWsWriteChunk) {
-                queuedBytes_ -= outgoing_.front().size();
-                pending += wsOwnFrame(kWsText, outgoing_.front());
+        // Texts are taken out under the lock and framed outside it, so
+        // send() never waits for a large text's masking.
+        while (pending.unsent() < kWsWriteChunk) {
+            std::string text;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (outgoing_.empty())
+                    break;
+                text.swap(outgoing_.front());
                 outgoing_.pop_front();
+                queuedBytes_ -= text.size();
             }
+            pending.add(wsOwnFrame(kWsText, text));
         }
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, (short)(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0}};
         const int ready = ::poll(fds, 2, (int)times.pollMs);
@@ -405,9 +436,9 @@ std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
                 break;
         }
         if (!pending.empty() && (fds[1].revents & POLLOUT)) {
-            const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = ::send(fd, pending.data(), pending.unsent(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0)
-                pending.erase(0, (size_t)n);
+                pending.consume((size_t)n);
             else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return "connection lost: " + wsErrnoText(errno);
         }

@@ -1,5 +1,7 @@
 #include "integrations/neuro_ws_frames.h"
 
+#include <string.h>
+
 namespace cx {
 namespace neuro {
 
@@ -141,8 +143,21 @@ std::string wsClientFrame(uint8_t opcode, const std::string &payload, const uint
     frame.append(reinterpret_cast<const char *>(mask), 4);
     const size_t start = frame.size();
     frame += payload;
-    for (size_t i = 0; i < payload.size(); ++i)
-        frame[start + i] = (char)(frame[start + i] ^ mask[i & 3]);
+    // Eight bytes at a time: the mask repeats every four.
+    char *out = &frame[start];
+    uint8_t mask8[8];
+    for (int i = 0; i < 8; ++i)
+        mask8[i] = mask[i & 3];
+    uint64_t word, maskWord;
+    memcpy(&maskWord, mask8, 8);
+    size_t i = 0;
+    for (; i + 8 <= payload.size(); i += 8) {
+        memcpy(&word, out + i, 8);
+        word ^= maskWord;
+        memcpy(out + i, &word, 8);
+    }
+    for (; i < payload.size(); ++i)
+        out[i] = (char)(out[i] ^ mask[i & 3]);
     return frame;
 }
 

@@ -23,7 +23,9 @@ using wstest::Handshake;
 
 namespace {
 
-const int kClientWaitMs = 5000;
+// Generous bounds: they end a failing wait, and the ThreadSanitizer pass
+// on a busy machine is many times slower than a normal run.
+const int kClientWaitMs = 20000;
 
 bool clientWaitFor(const std::function<bool()> &done, int timeoutMs = kClientWaitMs)
 {
@@ -270,9 +272,14 @@ TEST_F(NeuroWsClientThreads, TextsSentBeforeTheConnectionOpensAreNotSent)
     EXPECT_EQ(server.frames().at(0).payload, "in time");
 }
 
-TEST_F(NeuroWsClientThreads, TextsBeyondFourMebibytesOfQueueAreDropped)
+TEST(NeuroWsClientQueueThreads, TextsBeyondFourMebibytesOfQueueAreDropped)
 {
-    ASSERT_NO_FATAL_FAILURE(Connect());
+    // A small receive buffer keeps what the sockets hold far below the queue.
+    wstest::Server server(16384);
+    WsClient client;
+    client.start(server.url());
+    ASSERT_TRUE(server.waitHandshakes(1));
+    ASSERT_TRUE(clientWaitFor([&] { return client.state.load() == WsClient::kConnected; }));
     client.send(std::string(WsClient::kMaxQueuedBytes + 1, 'x'));
     const std::string exactly = clientPattern(WsClient::kMaxQueuedBytes, 9);
     client.send(exactly);
@@ -280,10 +287,10 @@ TEST_F(NeuroWsClientThreads, TextsBeyondFourMebibytesOfQueueAreDropped)
     EXPECT_EQ(server.frames().at(0).payload, exactly) << "one text of exactly 4 MiB fits an empty queue";
 
     // With the server no longer reading, the socket fills and the queue
-    // with it: of 32 texts of nearly 1 MiB some are dropped, the rest
+    // with it: of 16 texts of nearly 1 MiB some are dropped, the rest
     // arrive whole and in order. Four such texts leave room for a short one.
     server.pauseReading(true);
-    const size_t kTexts = 32, kSize = (1u << 20) - 100;
+    const size_t kTexts = 16, kSize = (1u << 20) - 100;
     for (size_t i = 0; i < kTexts; ++i)
         client.send(std::to_string(100 + i) + std::string(kSize - 3, 'q'));
     client.send("last");
@@ -293,7 +300,7 @@ TEST_F(NeuroWsClientThreads, TextsBeyondFourMebibytesOfQueueAreDropped)
             const std::vector<wstest::ClientFrame> got = server.frames();
             return !got.empty() && got.back().payload == "last";
         },
-        20000));
+        60000));
     const std::vector<wstest::ClientFrame> frames = server.frames();
     ASSERT_GE(frames.size(), 3u);
     const size_t arrived = frames.size() - 2;

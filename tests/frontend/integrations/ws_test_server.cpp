@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -23,7 +24,7 @@ namespace wstest {
 namespace {
 
 const int kWsServerPollMs = 50;
-const int kWsServerWaitMs = 5000;
+const int kWsServerWaitMs = 20000;
 const size_t kWsServerMaxHead = 65536;
 
 // The accept value computed independently of the client: OpenSSL's one-shot
@@ -85,9 +86,12 @@ std::string closePayload(uint16_t code, const std::string &reason)
     return std::string{(char)(code >> 8), (char)code} + reason;
 }
 
-Server::Server()
+Server::Server(int receiveBuffer)
 {
     listenFd_ = LoopbackSocket(port_);
+    // Set before listening, so accepted connections start with it.
+    if (listenFd_ >= 0 && receiveBuffer > 0)
+        setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (listenFd_ >= 0 && listen(listenFd_, 8) != 0) {
         close(listenFd_);
         listenFd_ = -1;
@@ -346,9 +350,20 @@ void Server::readFrames()
         if (have < at + length)
             return;
         frame.payload = inbox_.substr(at, (size_t)length);
-        if (frame.masked)
-            for (size_t i = 0; i < frame.payload.size(); ++i)
-                frame.payload[i] = (char)(frame.payload[i] ^ p[maskAt + (i & 3)]);
+        if (frame.masked) {
+            // Four bytes at a time, then the tail byte by byte.
+            uint32_t key, word;
+            memcpy(&key, p + maskAt, 4);
+            char *data = &frame.payload[0];
+            size_t i = 0;
+            for (; i + 4 <= frame.payload.size(); i += 4) {
+                memcpy(&word, data + i, 4);
+                word ^= key;
+                memcpy(data + i, &word, 4);
+            }
+            for (; i < frame.payload.size(); ++i)
+                data[i] = (char)(data[i] ^ p[maskAt + (i & 3)]);
+        }
         inbox_.erase(0, at + (size_t)length);
         std::lock_guard<std::mutex> lock(mutex_);
         frames_.push_back(std::move(frame));

@@ -40,7 +40,9 @@ std::string closePayload(uint16_t code, const std::string &reason);
 class Server
 {
 public:
-    Server();
+    // A receiveBuffer above 0 shrinks the receive buffer of the server's
+    // connections to about that many bytes.
+    explicit Server(int receiveBuffer = 0);
     ~Server();
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
@@ -67,13 +69,13 @@ public:
     // Closes the current connection without a close frame.
     void drop();
 
-    // Bounded waits (a few seconds); true when the count was reached.
+    // Bounded waits (20 s); true when the count was reached.
     bool waitConnections(int count);  // TCP connections accepted
     bool waitHandshakes(int count);   // upgrades answered with Accept
     bool waitFrames(size_t count);    // client frames received
     bool waitClientGone(int count);   // connections the client closed
     // Checks `done` (which may call the getters below) every few ms.
-    bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) const;
+    bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000) const;
 
     int connections() const;
     int handshakes() const;
