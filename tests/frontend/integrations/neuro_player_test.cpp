@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -203,6 +204,16 @@ TEST(NeuroAgentPlayerThreads, ThePlayedFramesAreExactlyTheQueuedOnes)
     std::thread emulation([&] {
         cx::neuro::AgentPlayer player;
         while (played.size() < kFrames) {
+            // At a few points within the steps the player waits for the
+            // agent's next publication, so the programme is certainly
+            // republished while it plays; elsewhere the threads interleave
+            // as they come.
+            if (played.size() % 97 == 96 && played.size() + 1 < expected.size()) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (snapshot.publishedSequence.load() <= player.program.sequence &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }
             const ControlSet c = cx::neuro::pollAgent(snapshot, player);
             if (player.taken)
                 played.push_back(c);
@@ -227,5 +238,5 @@ TEST(NeuroAgentPlayerThreads, ThePlayedFramesAreExactlyTheQueuedOnes)
     expected.resize(kFrames, 0);
     ASSERT_EQ(played.size(), kFrames);
     EXPECT_EQ(played, expected);
-    EXPECT_GT(sequence, 2u) << "the programme was republished while it played";
+    EXPECT_GE(sequence, 4u) << "the programme was republished while it played";
 }
