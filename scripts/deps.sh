@@ -32,7 +32,7 @@ apt_packages=(
   debian-archive-keyring
   googletest libgtest-dev
   libfreetype-dev libfontconfig-dev libstb-dev zlib1g-dev libzstd-dev liblzma-dev libflac-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   # the credential store (Secret Service), and for its tests a private session
   # bus with a throwaway keyring
   libsecret-1-dev gnome-keyring dbus-bin
