@@ -98,11 +98,11 @@ platform::MenuState App::menuState()
     s.controlsOverlay = input.overlayState.shown;
     s.vsync = settings.vsync;
     s.homeLibrary = settings.homeLibrary;
-    s.tvMode = tvMode.on;
+    s.tvMode = tvMode.isOn();
     s.tvAvailable = settings.tvSetting != tv::TvSetting::Off;
     if (library.visible) {
         s.libraryShown = true;
-    } else if (tvMode.on) {
+    } else if (tvMode.isOn()) {
         // TV mode has no library screen of its own in this build.
         s.libraryShown = false;
     } else if (settings.homeLibrary) {

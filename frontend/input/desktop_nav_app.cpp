@@ -64,7 +64,7 @@ void deskPadCountUse(DesktopPad &pad)
 
 bool deskPadActive(App &app)
 {
-    if (app.tvMode.on || (app.tvShell && app.tvShell->menuOpen) || app.input.capturingBinding())
+    if (app.tvMode.isOn() || (app.tvShell && app.tvShell->menuOpen) || app.input.capturingBinding())
         return false;
     if (!deskPadLibraryOnScreen(app))
         return false;

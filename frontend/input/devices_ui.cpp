@@ -63,7 +63,7 @@ public:
         if (app.tvShell)
             app.tvShell->frame(nowMs);
     }
-    bool tvModeOn() const override { return app.tvMode.on; }
+    bool tvModeOn() const override { return app.tvMode.isOn(); }
     void toggleTvMode() override { app.tvMode.toggle(); }
     void deskPadFrame(uint64_t nowMs) override { cx::deskPadFrame(app, nowMs); }
     void tvMoreSettingsFrame(uint64_t nowMs) override { cx::tvMoreSettingsFrame(app, nowMs); }

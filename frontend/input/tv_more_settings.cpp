@@ -53,7 +53,7 @@ bool tvMoreSettingsLive(App &app)
 {
     if (!app.settingsFromTv || !app.settingsWindowOpen)
         return false;
-    return tvMoreMenuOpen(app) || (app.tvMode.on && !tvMoreGameLoaded(app));
+    return tvMoreMenuOpen(app) || (app.tvMode.isOn() && !tvMoreGameLoaded(app));
 }
 
 void tvMoreSettingsOpen(App &app)

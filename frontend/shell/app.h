@@ -313,7 +313,7 @@ public:
     // one (Dear ImGui's alone).
     bool fromExtraWindow(const SDL_Event &event) const;
     // The library home screen shows: the setting is on, no content is
-    // loaded and TV mode is not showing.
+    // loaded and TV mode is off.
     bool homeVisible() const;
     // The pacing resets of a display change; entering or leaving full
     // screen keeps the present nap's cached display period.

@@ -166,7 +166,7 @@ bool App::openNoContentOnCore(std::string &error)
 void App::openBiosSettings()
 {
     settingsRequestedPage = "BIOS";
-    if (!tvMode.showing) {
+    if (!tvMode.isOn()) {
         settingsWindowOpen = true;
         return;
     }

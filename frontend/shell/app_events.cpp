@@ -201,7 +201,7 @@ bool App::fromExtraWindow(const SDL_Event &event) const
 
 bool App::homeVisible() const
 {
-    return settings.homeLibrary && !host.isLoaded() && !tvMode.showing;
+    return settings.homeLibrary && !host.isLoaded() && !tvMode.isOn();
 }
 
 void App::handleEvent(const SDL_Event &event, bool headlessRun)

@@ -232,7 +232,7 @@ int App::runInteractive(const CliArgs &args)
     };
     library.freeTexture = [this](unsigned texture) { video.destroyTexture(texture); };
     host.noteWaitingRead("isLoaded");
-    library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.showing);
+    library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.isOn());
     servers.init(config, paths.dataDir, paths.instance < 2);
     if (args.showWindow == "server-library")
         servers.showServerLibrary = true;

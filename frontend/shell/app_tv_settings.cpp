@@ -11,7 +11,7 @@ namespace cx {
 
 void App::setTvSetting(tv::TvSetting setting)
 {
-    const bool wasShowing = tvMode.showing;
+    const bool wasOn = tvMode.isOn();
     if (setting != settings.tvSetting) {
         config.set("ui.tv_mode", tv::settingKey(setting));
         settings.tvSetting = setting;
@@ -20,16 +20,16 @@ void App::setTvSetting(tv::TvSetting setting)
         config.setBool("ui.tv_manual_on", false);
     configureTvMode();
     // TV mode itself refuses to stay on while the setting is off.
-    if (wasShowing)
+    if (wasOn)
         tvMode.setOn(true);
 }
 
 void App::setTvAuto(bool which, bool on)
 {
-    const bool wasShowing = tvMode.showing;
+    const bool wasOn = tvMode.isOn();
     config.setBool(which ? "ui.tv_auto_fullscreen" : "ui.tv_auto_controller", on);
     configureTvMode();
-    if (wasShowing)
+    if (wasOn)
         tvMode.setOn(true);
 }
 
@@ -38,7 +38,7 @@ bool App::tvAutoPadPress(const SDL_Event &event)
     const NavProfile &profile = input.navProfile(event.gbutton.which);
     if (profile.intentForButton(event.gbutton.button) == tv::Intent::None)
         return false;
-    if (tvMode.showing) {
+    if (tvMode.isOn()) {
         tvMode.onPadPress(true);
         return false;
     }
@@ -48,7 +48,7 @@ bool App::tvAutoPadPress(const SDL_Event &event)
     const bool typing = imguiUp && ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
     if (!host.isLoaded() && !typing)
         tvMode.onPadPress(true);
-    return tvMode.showing;
+    return tvMode.isOn();
 }
 
 }  // namespace cx

@@ -74,7 +74,7 @@ void App::toggleLibrary()
 
 void App::openLibrary()
 {
-    if (tvMode.showing)
+    if (tvMode.isOn())
         tvShell->openLibrary();
     else
         toggleLibrary();
@@ -82,7 +82,7 @@ void App::openLibrary()
 
 void App::openSettings()
 {
-    if (tvMode.showing)
+    if (tvMode.isOn())
         tvShell->openSettings();
     else
         settingsWindowOpen = true;

@@ -8,40 +8,6 @@
 namespace cx {
 namespace tv {
 
-TvSetting defaultSetting(const std::string &text)
-{
-    if (text == "off")
-        return TvSetting::Off;
-    if (text == "manual")
-        return TvSetting::Manual;
-    return TvSetting::Auto;
-}
-
-bool settingFromKey(const std::string &text, TvSetting &setting)
-{
-    if (text == "off")
-        setting = TvSetting::Off;
-    else if (text == "manual")
-        setting = TvSetting::Manual;
-    else if (text == "auto")
-        setting = TvSetting::Auto;
-    else
-        return false;
-    return true;
-}
-
-std::string settingKey(TvSetting setting)
-{
-    switch (setting) {
-    case TvSetting::Off:
-        return "off";
-    case TvSetting::Manual:
-        return "manual";
-    default:
-        return "auto";
-    }
-}
-
 std::string firstUseHint(const std::string &first, const std::string &second, bool mac)
 {
     std::vector<std::string> ways;
@@ -151,29 +117,6 @@ bool Shell::showingLibrary() const
 }
 
 void Shell::draw(int, const ImVec2 &, const ImVec2 &) {}
-
-void TvMode::configure(const TvConfig &config, bool)
-{
-    setting = config.setting;
-}
-
-void TvMode::onFullscreen(bool) {}
-
-void TvMode::onMouseMove(float, float) {}
-
-void TvMode::onNonNavKey() {}
-
-void TvMode::onPadPress(bool) {}
-
-bool TvMode::setOn(bool)
-{
-    return false;
-}
-
-bool TvMode::toggle()
-{
-    return false;
-}
 
 }  // namespace tv
 

@@ -1,8 +1,10 @@
-// TV mode: the full-screen interface for a gamepad, its state in the
-// application and the host adapter through which it reaches the application.
-// The shell and its screens are not in this build yet: TV mode never turns
-// on and owns no input; the TV setting keys are complete.
+// TV mode: the full-screen interface for a gamepad, its first-use hint and
+// text scale, and the host adapter through which it reaches the application.
+// The shell and its screens are not in this build yet: TV mode turns on and
+// off (tv_mode.h) but its shell owns no input and draws nothing.
 #pragma once
+
+#include "tv/tv_mode.h"
 
 #include <SDL3/SDL_events.h>
 
@@ -16,23 +18,6 @@ namespace cx {
 class App;
 
 namespace tv {
-
-enum class TvSetting : int32_t { Off = 0, Manual = 1, Auto = 2 };
-
-// The TV mode settings that configure the state.
-struct TvConfig {
-    TvSetting setting = TvSetting::Manual;
-    bool autoFullscreen = true; // turn on when the window goes full screen
-    bool autoController = true; // turn on at a gamepad press
-};
-
-// The setting of a built-in default text: "off", "manual", else auto.
-TvSetting defaultSetting(const std::string &text);
-// For "off", "manual" or "auto" sets the setting and returns true; false
-// for other text, leaving it unchanged.
-bool settingFromKey(const std::string &text, TvSetting &setting);
-// "off", "manual" or "auto".
-std::string settingKey(TvSetting setting);
 
 // The one-time hint that tells a gamepad user how to enter TV mode: the
 // texts that are not empty, first before second, joined with " or ", with
@@ -96,25 +81,6 @@ public:
 
     Host &host;
     bool menuOpen = false;
-};
-
-// TV mode's state in the application.
-class TvMode
-{
-public:
-    void configure(const TvConfig &config, bool fullscreen);
-    void onFullscreen(bool fullscreen);
-    void onMouseMove(float dx, float dy);
-    void onNonNavKey();
-    void onPadPress(bool navigation);
-    // Turns TV mode on or off; refused while the setting is off.
-    bool setOn(bool on);
-    bool toggle();
-    bool isOn() const { return on; }
-
-    TvSetting setting = TvSetting::Manual;
-    bool on = false;
-    bool showing = false;
 };
 
 }  // namespace tv

@@ -155,7 +155,7 @@ TEST_F(DesktopSync, TheLibraryCountsAsShownByTheHomeScreenRule)
     for (const Case &c : cases) {
         app.settings.homeLibrary = c.homeLibrary;
         host().contentLoaded = c.loaded;
-        app.tvMode.on = c.tvOn;
+        app.tvMode.setOn(c.tvOn);
         app.library.visible = c.windowOpen;
         const cx::platform::MenuState s = app.menuState();
         EXPECT_EQ(s.libraryShown, c.shown) << c.homeLibrary << c.loaded << c.tvOn << c.windowOpen;

@@ -473,7 +473,7 @@ TEST_F(SettingsResetApp, ResetAllNeverTakesFirstFocusAndIsOutOfNavigationOverTvM
         SCOPED_TRACE(overTv ? "Settings over TV mode" : "desktop Settings");
         app().settingsFromTv = overTv;
         app().settingsWindowOpen = overTv;
-        app().tvMode.on = overTv;
+        app().tvMode.setOn(overTv);
         Frame(ui, draw);
         const ImGuiHarness::Item *button = ui.find("Reset all settings...");
         ASSERT_NE(button, nullptr);
@@ -482,7 +482,7 @@ TEST_F(SettingsResetApp, ResetAllNeverTakesFirstFocusAndIsOutOfNavigationOverTvM
     }
     app().settingsFromTv = false;
     app().settingsWindowOpen = false;
-    app().tvMode.on = false;
+    app().tvMode.setOn(false);
 }
 
 TEST_F(SettingsResetApp, TheResetAllWindowOpensWithClearedBoxesAndCancelChangesNothing)

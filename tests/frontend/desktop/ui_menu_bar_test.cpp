@@ -247,11 +247,11 @@ TEST_F(UiMenuBar, TvModeNeedsItsSetting)
     ASSERT_NE(ui.find("TV mode"), nullptr);
     EXPECT_FALSE(ui.find("TV mode")->disabled());
     EXPECT_FALSE(ui.find("TV mode")->checked());
-    app.tvMode.on = true;
+    app.tvMode.setOn(true);
     OpenMenu(ui, app, "View");
     ASSERT_NE(ui.find("TV mode"), nullptr);
     EXPECT_TRUE(ui.find("TV mode")->checked());
-    app.tvMode.on = false;
+    app.tvMode.setOn(false);
     app.shutdown();
 }
 

@@ -245,7 +245,7 @@ TEST_F(SettingsWindow, OverLiveTvSettingsItIsTheLargeCentredWindow)
     ImGuiHarness ui;
     app.settingsWindowOpen = true;
     app.settingsFromTv = true;
-    app.tvMode.on = true;
+    app.tvMode.setOn(true);
     Draw(ui, app);
     Draw(ui, app);
     EXPECT_TRUE(ImGuiHarness::windowShown("Settings###cxtvmore"));

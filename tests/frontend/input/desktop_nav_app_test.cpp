@@ -77,7 +77,7 @@ TEST_F(DeskPadApp, ActiveOnlyWhileTheLibraryIsOnScreenAndNothingElseTakesThePad)
         a.library.visible = c.libraryShown;
         host().contentLoaded = c.loaded;
         a.paused = c.paused;
-        a.tvMode.on = c.tvOn;
+        a.tvMode.setOn(c.tvOn);
         a.tvShell->menuOpen = c.tvMenu;
         a.input.capture.active = c.capture;
         a.settingsWindowOpen = c.window == 1;
@@ -236,7 +236,7 @@ TEST_F(DeskPadApp, DearImGuiNavigationIsOnForPadPopupsAndTheLiveTvSettingsWindow
     EXPECT_FALSE(io.ConfigNavCursorVisibleAlways);
 
     // The live TV settings window: gamepad and keyboard.
-    app->tvMode.on = true;
+    app->tvMode.setOn(true);
     cx::tvMoreSettingsOpen(*app);
     cx::deskPadBeforeNewFrame(*app);
     EXPECT_TRUE(flagsOn(ImGuiConfigFlags_NavEnableGamepad));
@@ -245,7 +245,7 @@ TEST_F(DeskPadApp, DearImGuiNavigationIsOnForPadPopupsAndTheLiveTvSettingsWindow
     EXPECT_TRUE(io.ConfigNavCursorVisibleAlways);
     app->settingsWindowOpen = false;
     app->settingsFromTv = false;
-    app->tvMode.on = false;
+    app->tvMode.setOn(false);
 
     // Leaving it hides the navigation cursor.
     ImGui::GetCurrentContext()->NavCursorVisible = true;

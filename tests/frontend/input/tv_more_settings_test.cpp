@@ -30,7 +30,7 @@ protected:
     // Opened from TV mode without a game.
     void OpenOverTvMode()
     {
-        app->tvMode.on = true;
+        app->tvMode.setOn(true);
         cx::tvMoreSettingsOpen(*app);
     }
 };
@@ -62,7 +62,7 @@ TEST_F(TvMoreSettings, LiveOnlyWhenOpenedFromTvModeAndTheMenuOrAGamelessTvModeSt
         app->settingsFromTv = c.fromTv;
         app->settingsWindowOpen = c.shown;
         app->tvShell->menuOpen = c.menuOpen;
-        app->tvMode.on = c.tvOn;
+        app->tvMode.setOn(c.tvOn);
         host().contentLoaded = c.loaded;
         EXPECT_EQ(cx::tvMoreSettingsLive(*app), c.live) << c.fromTv << c.shown << c.menuOpen << c.tvOn << c.loaded;
     }
@@ -81,7 +81,7 @@ TEST_F(TvMoreSettings, NothingIsUsedWhileNotLiveOrDuringACapture)
     const SDL_Event events[] = {Button(SDL_GAMEPAD_BUTTON_SOUTH, true), Key(SDL_SCANCODE_ESCAPE),
                                 Key(SDL_SCANCODE_DOWN), Axis(SDL_GAMEPAD_AXIS_LEFTY, 20000)};
     app->settingsWindowOpen = true; // shown from the desktop
-    app->tvMode.on = true;
+    app->tvMode.setOn(true);
     for (const SDL_Event &e : events)
         EXPECT_FALSE(cx::tvMoreSettingsHandleEvent(*app, e, 100));
     EXPECT_TRUE(app->settingsWindowOpen) << "Escape does not close a desktop window here";
@@ -263,7 +263,7 @@ TEST_F(TvMoreSettings, LeavingTvModeWithoutAGameKeepsItAsADesktopWindow)
 {
     OpenOverTvMode();
     cx::tvMoreSettingsFrame(*app, 100);
-    app->tvMode.on = false;
+    app->tvMode.setOn(false);
     cx::tvMoreSettingsFrame(*app, 116);
     EXPECT_TRUE(app->settingsWindowOpen);
     EXPECT_FALSE(app->settingsFromTv);

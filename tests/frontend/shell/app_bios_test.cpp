@@ -345,7 +345,7 @@ TEST_F(AppBios, TheBiosPageOfTheSettings)
     testing::internal::CaptureStderr();
     ASSERT_TRUE(app.openContent(cartridge("game.j64")));
     testing::internal::GetCapturedStderr();
-    app.tvMode.showing = true;
+    ASSERT_TRUE(app.tvMode.setOn(true));
     app.openBiosSettings();
     EXPECT_EQ(app.settingsRequestedPage, "BIOS");
     EXPECT_FALSE(app.settingsWindowOpen) << "TV mode shows the settings over itself";

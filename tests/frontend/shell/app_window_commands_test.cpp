@@ -346,7 +346,7 @@ TEST_F(AppCommands, TvSettingOffWhileTvModeShowsStoresManualOff)
     cx::App app;
     Start(app);
     app.config.setBool("ui.tv_manual_on", true);
-    app.tvMode.showing = true;
+    ASSERT_TRUE(app.tvMode.setOn(true));
     app.setTvSetting(cx::tv::TvSetting::Off);
     EXPECT_EQ(app.settings.tvSetting, cx::tv::TvSetting::Off);
     EXPECT_EQ(app.config.get("ui.tv_mode"), "off");
