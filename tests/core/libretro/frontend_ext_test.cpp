@@ -20,7 +20,7 @@ struct RecordedEvent
 };
 
 // Scripted answers; every command is recorded.
-struct FakeFrontend
+struct RecordingExtFrontend
 {
     bool knowsCommands = true;  // false: answers false to everything
     uint32_t flags = 0;
@@ -41,7 +41,7 @@ struct FakeFrontend
     const void *debugTable = nullptr;
 };
 
-FakeFrontend *fake = nullptr;
+RecordingExtFrontend *fake = nullptr;
 
 bool FakeEnvironment(unsigned cmd, void *data)
 {
@@ -83,7 +83,7 @@ bool FakeEnvironment(unsigned cmd, void *data)
 class FrontendExtTest : public ::testing::Test
 {
 protected:
-    FakeFrontend fe;
+    RecordingExtFrontend fe;
     void SetUp() override
     {
         fake = &fe;
@@ -137,7 +137,7 @@ TEST_F(FrontendExtTest, InactiveFrontEndsGetAPlainCore)
         {"offers services without taking part", true, CX_EXT_CAP_BOOT | CX_EXT_CAP_DEBUG},
     };
     for (const auto &c : cases) {
-        fe = FakeFrontend();
+        fe = RecordingExtFrontend();
         fe.knowsCommands = c.knows;
         fe.biosPath = "/bios/boot.rom";
         fe.bootTarget = 1;
@@ -153,7 +153,7 @@ TEST_F(FrontendExtTest, InactiveFrontEndsGetAPlainCore)
         EXPECT_EQ(fe.commands, std::vector<unsigned>{CX_ENV_HANDSHAKE}) << c.name << ": only the handshake";
     }
 
-    fe = FakeFrontend();
+    fe = RecordingExtFrontend();
     CXExtInit(nullptr, "v");
     EXPECT_FALSE(CXExtActive());
     CXExtEmit(CX_EVENT_LINK_DOWN, 0, 0, 0, 0, "disabled");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/core/m68k/handler_fixture.h"
+#include "tests/support/m68k_objdump.h"
 
 using namespace m68ktest;
 
@@ -70,18 +71,9 @@ bool matches(const char *pattern, uint32_t op)
     return true;
 }
 
-std::string findObjdump()
-{
-    const char *candidates[] = { "/usr/bin/m68k-linux-gnu-objdump", "/usr/local/bin/m68k-linux-gnu-objdump" };
-    for (const char *c : candidates)
-        if (access(c, X_OK) == 0)
-            return c;
-    return "";
-}
-
 TEST(ObjdumpSweep, HandlerSetMatchesAnIndependentDecoder)
 {
-    const std::string objdump = findObjdump();
+    const std::string objdump = FindM68kObjdump();
     if (objdump.empty())
         GTEST_SKIP() << "m68k-linux-gnu-objdump not installed (Debian package binutils-m68k-linux-gnu); sweep skipped";
     ensureRealTable();
