@@ -1,5 +1,6 @@
 #pragma once
 // Small character helpers shared by the front-end's text readers and writers.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,38 @@ inline void appendUtf8(std::string &out, uint32_t cp)
         out += (char)(0x80 | ((cp >> 6) & 0x3F));
         out += (char)(0x80 | (cp & 0x3F));
     }
+}
+
+// A UTF-8 continuation byte (0x80 to 0xBF): never the start of a character.
+inline bool isUtf8Continuation(char c)
+{
+    return ((unsigned char)c & 0xC0) == 0x80;
+}
+
+// The start of the character before byte pos: back over continuation bytes,
+// to 0 at most. Malformed text is never read outside [0, pos).
+inline size_t prevCharStart(const std::string &s, size_t pos)
+{
+    if (pos > s.size())
+        pos = s.size();
+    if (pos == 0)
+        return 0;
+    --pos;
+    while (pos > 0 && isUtf8Continuation(s[pos]))
+        --pos;
+    return pos;
+}
+
+// The end of the character that starts at byte pos: past its continuation
+// bytes, to the end of the text at most.
+inline size_t nextCharEnd(const std::string &s, size_t pos)
+{
+    if (pos >= s.size())
+        return s.size();
+    ++pos;
+    while (pos < s.size() && isUtf8Continuation(s[pos]))
+        ++pos;
+    return pos;
 }
 
 } // namespace cx::text

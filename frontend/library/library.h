@@ -142,6 +142,18 @@ bool sameName(const std::string &a, const std::string &b);
 extern const char *const kCartBootNames[];
 extern const char *const kCdBiosNames[];
 
+// The folders of the system folder the core searches for those names (the
+// empty entry is the system folder itself); each list ends with a null.
+extern const char *const kCartBootDirs[];
+extern const char *const kCdBiosDirs[];
+
+// Whether the core's own search reads a file as it lies, and why (one or two
+// sentences for the user).
+struct BiosUse {
+    bool read = false;
+    std::string reason;
+};
+
 // "Cart boot ROM", "CD BIOS", "Memory Track", "System file"; empty for None
 // and any other value.
 const char *biosRoleLabel(BiosRole role);
@@ -152,6 +164,11 @@ void addKnownBiosForTest(uint32_t crc, BiosRole role, const char *label);
 // Classifies a file by its CRC-32 (0: not computed), else by its name when
 // it has at most 524288 bytes. Pure apart from the extra rows; never fails.
 BiosInfo classifyBios(const std::string &path, uint64_t size, uint32_t crc);
+// Predicts the core's own search for a classified file of that size at that
+// path, without reading it: its fixed names, sub-folders and exact sizes.
+// Names and folders compare as the file system does (exactly on Linux);
+// with an empty system folder nothing is read. Pure.
+BiosUse biosUse(const BiosInfo &info, const std::string &path, uint64_t size, const std::string &systemDir);
 // The name under which the core finds the file in its system folder; empty
 // when it cannot be installed.
 std::string biosInstallName(const BiosInfo &info, uint64_t size);

@@ -1,9 +1,12 @@
-// What a file is as BIOS material, and the name under which the core finds
-// it in its system folder. The name lists hold the core's own search names,
-// so the library can explain and install without asking the core.
+// What a file is as BIOS material, whether the core's own search reads it
+// where it lies, and the name under which the core finds it in its system
+// folder. The name and folder lists hold the core's own search, so the
+// library can explain and install without asking the core.
 #include "library/library.h"
 
 #include <cctype>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace cx {
@@ -35,6 +38,10 @@ const char *const kCdBiosNames[] = {
     "Jaguar CD BIOS.bin",
     nullptr,
 };
+
+const char *const kCartBootDirs[] = {"", "Atari - Jaguar", "jaguar", nullptr};
+
+const char *const kCdBiosDirs[] = {"", "Atari - Jaguar", "Atari - Jaguar CD", "jaguar", "jaguarcd", nullptr};
 
 namespace {
 
@@ -111,6 +118,123 @@ std::string biosNameLabel(const std::string &path)
     return titleFromFileStem(stem);
 }
 
+// Names and folders as the file system compares them when the core opens
+// its exact search paths: letter case counts except on Windows.
+bool biosSameOnDisk(const std::string &a, const std::string &b)
+{
+#if defined(_WIN32)
+    return biosLower(a) == biosLower(b);
+#else
+    return a == b;
+#endif
+}
+
+bool biosListHas(const char *const *list, const std::string &name)
+{
+    for (; *list; ++list)
+        if (biosSameOnDisk(*list, name))
+            return true;
+    return false;
+}
+
+// Backslashes become slashes and trailing slashes go ("C:/" becomes "C:", a
+// lone "/" stays).
+std::string biosNormalDir(std::string dir)
+{
+    for (char &c : dir)
+        if (c == '\\')
+            c = '/';
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+// Whether dir is the system folder or one of its listed sub-folders; never
+// with an empty system folder.
+bool biosInSearchedDir(const std::string &dir, const std::string &systemDir, const char *const *subfolders)
+{
+    if (systemDir.empty())
+        return false;
+    for (; *subfolders; ++subfolders) {
+        const std::string candidate = **subfolders ? systemDir + "/" + *subfolders : systemDir;
+        if (biosSameOnDisk(dir, candidate))
+            return true;
+    }
+    return false;
+}
+
+std::string biosSizeReason(uint64_t size, uint64_t expected)
+{
+    return "It is " + std::to_string(size) + " bytes and the core only accepts exactly " + std::to_string(expected) +
+           ", so it skips this file.";
+}
+
+BiosUse biosSkipped(std::string reason)
+{
+    return BiosUse{false, std::move(reason)};
+}
+
+BiosUse biosRead(std::string reason)
+{
+    return BiosUse{true, std::move(reason)};
+}
+
+// When the cartridge boot ROM image runs; the core reads its file at every
+// load whether or not it runs.
+const char kBootRomRuns[] = " The image runs with BIOS (Cartridges) = Real or Cart BIOS Type = Model M or Custom, for "
+                            "GPU-only cartridges and for starts with an empty cartridge slot.";
+
+BiosUse biosCdUse(const BiosInfo &info, const std::string &name, const std::string &dir, uint64_t size,
+                  const std::string &systemDir)
+{
+    if (!biosListHas(kCdBiosNames, name))
+        return biosSkipped(
+            "The core's own search only looks for CD BIOS files by a fixed set of names (jagcd.bin, jaguarcd.bin, "
+            "jagcd_bios.bin, jaguarcd_bios.bin, Jaguar CD BIOS.rom/.bin, or '[BIOS] Atari Jaguar CD (World)' / "
+            "'Developer CD' with .j64, .rom or .bin). Use this BIOS (below) makes the app hand the core this file "
+            "under any name.");
+    if (!biosInSearchedDir(dir, systemDir, kCdBiosDirs))
+        return biosSkipped("Not in the system folder or its Atari - Jaguar, Atari - Jaguar CD, jaguar or jaguarcd "
+                           "sub-folders, so the core does not look at it here.");
+    if (size != kBiosCdSize)
+        return biosSkipped(biosSizeReason(size, kBiosCdSize));
+    std::string reason = "Read when a disc boots with CD Boot Mode = Real BIOS or Auto, for audio-only discs and for "
+                         "a start without content; that boot also needs a cartridge boot ROM, since the core enters "
+                         "the CD BIOS through it. With both a retail and a developer file present, CD BIOS Type "
+                         "picks which one.";
+    // The core also checks an image it does not know by its start address,
+    // which a prediction from the name and size cannot see.
+    if (!info.known)
+        reason += " An image the core does not recognise is taken only when the long at offset $404 lies in "
+                  "$800000-$840000; this file's was not checked here.";
+    return biosRead(reason);
+}
+
+BiosUse biosCartBootUse(const std::string &name, const std::string &dir, uint64_t size,
+                        const std::string &systemDir)
+{
+    if (biosSameOnDisk(name, "jagboot_m.rom")) {
+        if (systemDir.empty() || !biosSameOnDisk(dir, systemDir))
+            return biosSkipped(
+                "The core only reads jagboot_m.rom from the system folder itself, not from a sub-folder or anywhere "
+                "else.");
+        if (size != kBiosCartBootSize)
+            return biosSkipped(biosSizeReason(size, kBiosCartBootSize));
+        return biosRead(std::string("Read at every start while Cart BIOS Type = Model M.") + kBootRomRuns);
+    }
+    if (!biosListHas(kCartBootNames, name))
+        return biosSkipped("The core's own search only looks for a custom boot ROM by name (jagboot.rom, boot.rom, "
+                           "boot0.rom or a '[BIOS] Atari Jaguar...' name). Use this BIOS (below) makes the app hand "
+                           "the core this file under any name.");
+    if (!biosInSearchedDir(dir, systemDir, kCartBootDirs))
+        return biosSkipped(
+            "Not in the system folder or its Atari - Jaguar or jaguar sub-folders, so the core does not look at it "
+            "here.");
+    if (size != kBiosCartBootSize)
+        return biosSkipped(biosSizeReason(size, kBiosCartBootSize));
+    return biosRead(std::string("Read at every start while Cart BIOS Type = Series K or Custom.") + kBootRomRuns);
+}
+
 }  // namespace
 
 const char *biosRoleLabel(BiosRole role)
@@ -183,6 +307,25 @@ BiosInfo classifyBios(const std::string &path, uint64_t size, uint32_t crc)
     info.role = role;
     info.label = biosNameLabel(path);
     return info;
+}
+
+BiosUse biosUse(const BiosInfo &info, const std::string &path, uint64_t size, const std::string &systemDir)
+{
+    const std::string name = biosFileName(path);
+    const size_t slash = path.find_last_of("/\\");
+    const std::string dir = biosNormalDir(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    const std::string system = biosNormalDir(systemDir);
+    switch (info.role) {
+    case CdBios:
+        return biosCdUse(info, name, dir, size, system);
+    case CartBootRom:
+        return biosCartBootUse(name, dir, size, system);
+    case MemoryTrack:
+        return biosSkipped("The core emulates the Memory Track itself (its data is the .srm save): this image is not "
+                           "read.");
+    default:
+        return biosSkipped("The core does not read this file.");
+    }
 }
 
 std::string biosInstallName(const BiosInfo &info, uint64_t size)

@@ -2,7 +2,9 @@
 // display whose font textures stay pending, frames driven by the test, mouse
 // and key events injected through ImGuiIO, and a record of every item the
 // frame submitted (its label, status and item flags) taken through Dear
-// ImGui's item-information hooks. One harness at a time; it makes its
+// ImGui's item-information hooks. Code that draws straight into a draw list
+// draws into a window covering the display (frameInWindow), and the vertices
+// it added are read back by colour. One harness at a time; it makes its
 // context current and destroys it at the end.
 #pragma once
 
@@ -11,6 +13,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +78,42 @@ public:
         beginFrame();
         draw();
         endFrame();
+    }
+
+    // A frame whose drawing goes into a window covering the whole display,
+    // without title, padding or background; draw gets the window's draw list.
+    template <class Draw>
+    void frameInWindow(Draw &&draw)
+    {
+        frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+            ImGui::Begin("##harness_canvas", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
+            draw(ImGui::GetWindowDrawList());
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+        });
+    }
+    // The vertices of exactly this colour that a draw list holds from index
+    // `from` on: how many, and the rectangle around them (zero when none).
+    static int vertexCount(const ImDrawList &list, int from, ImU32 colour)
+    {
+        int n = 0;
+        for (int i = from; i < list.VtxBuffer.Size; ++i)
+            n += list.VtxBuffer[i].col == colour;
+        return n;
+    }
+    static ImRect vertexBounds(const ImDrawList &list, int from, ImU32 colour)
+    {
+        ImRect box(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+        for (int i = from; i < list.VtxBuffer.Size; ++i)
+            if (list.VtxBuffer[i].col == colour)
+                box.Add(list.VtxBuffer[i].pos);
+        return box.Min.x <= box.Max.x ? box : ImRect();
     }
 
     void mouseMove(float x, float y) { ImGui::GetIO().AddMousePosEvent(x, y); }

@@ -1,4 +1,5 @@
-// The library's BIOS classification and install names.
+// The library's BIOS classification, install names and its prediction of the
+// core's own BIOS search.
 #include "library/library.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,122 @@ TEST(LibraryBios, RoleLabels)
     EXPECT_STREQ(cx::lib::biosRoleLabel(cx::lib::MemoryTrack), "Memory Track");
     EXPECT_STREQ(cx::lib::biosRoleLabel(cx::lib::SystemFile), "System file");
     EXPECT_STREQ(cx::lib::biosRoleLabel((cx::lib::BiosRole)7), "");
+}
+
+// ---- What the core's own search makes of a file ------------------------------
+
+const char kCdNamesReason[] =
+    "The core's own search only looks for CD BIOS files by a fixed set of names (jagcd.bin, jaguarcd.bin, "
+    "jagcd_bios.bin, jaguarcd_bios.bin, Jaguar CD BIOS.rom/.bin, or '[BIOS] Atari Jaguar CD (World)' / 'Developer "
+    "CD' with .j64, .rom or .bin). Use this BIOS (below) makes the app hand the core this file under any name.";
+const char kCdFolderReason[] = "Not in the system folder or its Atari - Jaguar, Atari - Jaguar CD, jaguar or jaguarcd "
+                               "sub-folders, so the core does not look at it here.";
+const char kCartNamesReason[] =
+    "The core's own search only looks for a custom boot ROM by name (jagboot.rom, boot.rom, boot0.rom or a '[BIOS] "
+    "Atari Jaguar...' name). Use this BIOS (below) makes the app hand the core this file under any name.";
+const char kCartFolderReason[] =
+    "Not in the system folder or its Atari - Jaguar or jaguar sub-folders, so the core does not look at it here.";
+const char kModelMFolderReason[] =
+    "The core only reads jagboot_m.rom from the system folder itself, not from a sub-folder or anywhere else.";
+const char kRead[] = "(read)"; // a read row: the reason is checked by its start below
+
+TEST(LibraryBios, TheCoresSearchIsPredictedCaseByCase)
+{
+    using cx::lib::CartBootRom;
+    using cx::lib::CdBios;
+    const struct {
+        cx::lib::BiosInfo info;
+        const char *path;
+        uint64_t size;
+        const char *systemDir;
+        bool read;
+        const char *reason;
+    } cases[] = {
+        // CD BIOS: names, folders, size.
+        {{CdBios, false, ""}, "/sys/jagcd.bin", 262144, "/sys", true, kRead},
+        {{CdBios, false, ""}, "/sys/Jaguar CD BIOS.rom", 262144, "/sys", true, kRead},
+        {{CdBios, false, ""}, "/sys/Atari - Jaguar CD/jaguarcd.bin", 262144, "/sys", true, kRead},
+        {{CdBios, false, ""}, "/sys/jaguarcd/[BIOS] Atari Jaguar Developer CD (World).j64", 262144, "/sys", true,
+         kRead},
+        {{CdBios, false, ""}, "/sys/my cd bios.bin", 262144, "/sys", false, kCdNamesReason},
+        // The core opens exact names and folders on a case-sensitive file
+        // system.
+        {{CdBios, false, ""}, "/sys/JAGCD.BIN", 262144, "/sys", false, kCdNamesReason},
+        {{CdBios, false, ""}, "/sys/JaguarCD/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
+        {{CdBios, false, ""}, "/elsewhere/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
+        {{CdBios, false, ""}, "/sys/bios/jagcd.bin", 262144, "/sys", false, kCdFolderReason},
+        {{CdBios, false, ""}, "/sys/jagcd.bin", 262143, "/sys", false,
+         "It is 262143 bytes and the core only accepts exactly 262144, so it skips this file."},
+        // Model M: the system folder itself only.
+        {{CartBootRom, false, ""}, "/sys/jagboot_m.rom", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jaguar/jagboot_m.rom", 131072, "/sys", false, kModelMFolderReason},
+        {{CartBootRom, false, ""}, "/other/jagboot_m.rom", 131072, "/sys", false, kModelMFolderReason},
+        {{CartBootRom, false, ""}, "/sys/jagboot_m.rom", 131071, "/sys", false,
+         "It is 131071 bytes and the core only accepts exactly 131072, so it skips this file."},
+        // The other boot ROM names: the system folder and two sub-folders.
+        {{CartBootRom, false, ""}, "/sys/Atari - Jaguar/boot.rom", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jaguar/[BIOS] Atari Jaguar (World).j64", 131072, "/sys", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/Atari - Jaguar CD/boot.rom", 131072, "/sys", false, kCartFolderReason},
+        {{CartBootRom, false, ""}, "/sys/Atari - Jaguar/../boot.rom", 131072, "/sys", false, kCartFolderReason},
+        {{CartBootRom, false, ""}, "/sys/jaguar/boot0.rom", 131073, "/sys", false,
+         "It is 131073 bytes and the core only accepts exactly 131072, so it skips this file."},
+        {{CartBootRom, false, ""}, "/sys/my boot.rom", 131072, "/sys", false, kCartNamesReason},
+        {{CartBootRom, false, ""}, "/sys/JAGBOOT.ROM", 131072, "/sys", false, kCartNamesReason},
+        // A known Series K dump is read like any other boot ROM.
+        {{CartBootRom, true, "Series K boot ROM"}, "/sys/jagboot.rom", 131072, "/sys", true, kRead},
+        // Folders are normalised on both sides.
+        {{CartBootRom, false, ""}, "/sys/jagboot.rom", 131072, "/sys//", true, kRead},
+        {{CartBootRom, false, ""}, "/sys/jagboot.rom", 131072, "\\sys\\", true, kRead},
+        {{CartBootRom, false, ""}, "\\sys\\jaguar\\boot.rom", 131072, "/sys", true, kRead},
+        // With no system folder nothing is read.
+        {{CartBootRom, false, ""}, "jagboot_m.rom", 131072, "", false, kModelMFolderReason},
+        {{CartBootRom, false, ""}, "jagboot.rom", 131072, "", false, kCartFolderReason},
+        {{CdBios, false, ""}, "jagcd.bin", 262144, "", false, kCdFolderReason},
+        // The other roles always get their fixed sentence.
+        {{cx::lib::MemoryTrack, true, "Memory Track cartridge"}, "/sys/jagboot.rom", 131072, "/sys", false,
+         "The core emulates the Memory Track itself (its data is the .srm save): this image is not read."},
+        {{cx::lib::SystemFile, false, ""}, "/sys/jagboot.rom", 131072, "/sys", false,
+         "The core does not read this file."},
+        {{cx::lib::None, false, ""}, "/sys/jagcd.bin", 262144, "/sys", false, "The core does not read this file."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in '" + c.systemDir + "'");
+        const cx::lib::BiosUse use = cx::lib::biosUse(c.info, c.path, c.size, c.systemDir);
+        EXPECT_EQ(use.read, c.read);
+        if (c.reason == kRead) {
+            EXPECT_EQ(use.reason.rfind("Read ", 0), 0u) << use.reason;
+        } else {
+            EXPECT_EQ(use.reason, c.reason);
+        }
+        // No firmware is built into this program.
+        EXPECT_EQ(use.reason.find("built-in"), std::string::npos) << use.reason;
+    }
+}
+
+TEST(LibraryBios, AReadFileIsToldWhenTheCoreReadsIt)
+{
+    const std::string modelM =
+        cx::lib::biosUse({cx::lib::CartBootRom, false, ""}, "/s/jagboot_m.rom", 131072, "/s").reason;
+    EXPECT_NE(modelM.find("Cart BIOS Type = Model M"), std::string::npos) << modelM;
+    const std::string seriesK =
+        cx::lib::biosUse({cx::lib::CartBootRom, false, ""}, "/s/jagboot.rom", 131072, "/s").reason;
+    EXPECT_NE(seriesK.find("Cart BIOS Type = Series K or Custom"), std::string::npos) << seriesK;
+    for (const std::string &boot : {modelM, seriesK})
+        EXPECT_NE(boot.find("BIOS (Cartridges) = Real"), std::string::npos) << boot;
+
+    // The CD BIOS boot goes through the cartridge boot ROM; an image the
+    // core does not know is also checked by its start address, which a
+    // prediction cannot see.
+    const std::string unknown = cx::lib::biosUse({cx::lib::CdBios, false, ""}, "/s/jagcd.bin", 262144, "/s").reason;
+    const std::string known =
+        cx::lib::biosUse({cx::lib::CdBios, true, "Jaguar CD BIOS (retail)"}, "/s/jagcd.bin", 262144, "/s")
+            .reason;
+    for (const std::string &cd : {unknown, known}) {
+        EXPECT_NE(cd.find("CD Boot Mode = Real BIOS or Auto"), std::string::npos) << cd;
+        EXPECT_NE(cd.find("also needs a cartridge boot ROM"), std::string::npos) << cd;
+    }
+    EXPECT_NE(unknown.find("$404"), std::string::npos) << unknown;
+    EXPECT_EQ(known.find("$404"), std::string::npos) << known;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The library's BIOS names against the core's own search: whatever the
-// library installs, the core looks for, and the library's name lists are
-// exactly the names the core searches.
+// library installs, the core looks for, and the library's name and CD BIOS
+// folder lists are exactly the ones the core searches.
 #include "library/library.h"
 
 #include "cd/disc_control.h"
@@ -10,6 +10,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,17 @@ TEST(LibraryBiosRealCore, TheNameListsAreTheCoresSearchNames)
 {
     EXPECT_EQ(biosNamesOfList(cx::lib::kCartBootNames), biosCoreCartNames());
     EXPECT_EQ(biosNamesOfList(cx::lib::kCdBiosNames), biosCoreCdNames());
+}
+
+TEST(LibraryBiosRealCore, TheCdBiosFoldersAreTheCoresSubFolders)
+{
+    std::vector<std::string> core;
+    for (const char *sub : cd_bios_subfolders)
+        core.push_back(sub ? sub : "");
+    std::vector<std::string> library;
+    for (const char *const *dir = cx::lib::kCdBiosDirs; *dir; ++dir)
+        library.push_back(*dir);
+    EXPECT_EQ(library, core);
 }
 
 TEST(LibraryBiosRealCore, EveryInstallNameIsOneTheCoreSearches)

@@ -1,8 +1,8 @@
 // BIOS-only boots and the BIOS choice at application level with the
 // scripted core (inline, no emulation thread): the files and the boot target
 // by role, the notices of a boot, what a BIOS-only session leaves alone, the
-// choice saved at once, the import's notices and the BIOS settings page. The
-// selection and the import are stand-ins here, scripted per test.
+// choice saved at once, the import of synthetic images with its notices and
+// the BIOS settings page.
 #include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
@@ -23,14 +23,8 @@ namespace {
 class AppBios : public CoreHostTest
 {
 protected:
-    void SetUp() override
-    {
-        CoreHostTest::SetUp();
-        cx::bios::standInAnswers() = cx::bios::StandInAnswers();
-    }
     void TearDown() override
     {
-        cx::bios::standInAnswers() = cx::bios::StandInAnswers();
         cx::g_openLastDir.clear();
         CoreHostTest::TearDown();
     }
@@ -57,14 +51,15 @@ protected:
         EXPECT_EQ(app.notices.back().kind, kind) << text;
     }
 
-    // The stored selection as config keys, the way the BIOS panel keeps it.
-    static void ScriptSelectionKeys(int *stores)
+    // A synthetic image of that size, not a known dump.
+    std::string image(const std::string &name, size_t size)
     {
-        cx::bios::standInAnswers().storeSelection = [stores](cx::Config &config, const cx::bios::Selection &s) {
-            ++*stores;
-            config.set("bios.cart", s.cart);
-            config.set("bios.cd", s.cd);
-        };
+        return cartridge(name, std::string(size, '\x5a'));
+    }
+
+    std::string configText()
+    {
+        return ReadFile(Path("data/config.ini"));
     }
 };
 
@@ -240,8 +235,6 @@ TEST_F(AppBios, TheRunningGamesSaveRamIsWrittenBeforeTheBoot)
 
 TEST_F(AppBios, AChoiceIsSavedAtOnceAndWaitsForTheNextBoot)
 {
-    int stores = 0;
-    ScriptSelectionKeys(&stores);
     cx::App app;
     Start(app);
     testing::internal::CaptureStderr();
@@ -249,84 +242,108 @@ TEST_F(AppBios, AChoiceIsSavedAtOnceAndWaitsForTheNextBoot)
     testing::internal::GetCapturedStderr();
     const size_t notices = app.notices.size();
     const int loads = scripted::record().loadCalls;
-    stores = 0; // the open saved the settings too
 
     const std::string chosen = cx::absolutePath(Path("bios/boot.rom"));
     app.setBiosChoice(1, Path("bios/../bios/boot.rom"));
     EXPECT_EQ(app.settings.bios.cart, chosen);
-    EXPECT_EQ(stores, 1);
-    EXPECT_NE(ReadFile(Path("data/config.ini")).find("bios.cart=" + chosen + "\n"), std::string::npos);
+    EXPECT_NE(configText().find("bios.cart=" + chosen + "\n"), std::string::npos);
     // Handed to the core host for the next load; the game runs on.
     EXPECT_EQ(app.host.biosPath[1], chosen);
     EXPECT_EQ(scripted::record().loadCalls, loads);
     EXPECT_EQ(app.notices.size(), notices) << "a choice shows no notice";
 
-    // An empty path is Auto; a role that is not a BIOS role is ignored.
-    app.settings.bios.cd = "/old/cd.bin";
+    // An empty path is Auto and leaves no line; a role that is not a BIOS
+    // role changes nothing.
+    app.setBiosChoice(2, Path("cd.bin"));
+    EXPECT_NE(configText().find("bios.cd=" + Path("cd.bin") + "\n"), std::string::npos);
     app.setBiosChoice(2, "");
     EXPECT_TRUE(app.settings.bios.cd.empty());
-    EXPECT_EQ(stores, 2);
+    EXPECT_EQ(configText().find("bios.cd"), std::string::npos);
+    const std::string before = configText();
     app.setBiosChoice(0, Path("x.rom"));
     app.setBiosChoice(3, Path("x.rom"));
-    EXPECT_EQ(stores, 2);
+    EXPECT_EQ(configText(), before);
     EXPECT_EQ(app.settings.bios.cart, chosen);
+    EXPECT_TRUE(app.settings.bios.cd.empty());
     app.shutdown();
+
+    // The next start reads the choice back.
+    cx::App again;
+    Start(again);
+    EXPECT_EQ(again.settings.bios.cart, chosen);
+    EXPECT_TRUE(again.settings.bios.cd.empty());
+    again.shutdown();
 }
 
 TEST_F(AppBios, AnImportShowsItsMessageAndBecomesTheChoice)
 {
-    struct Asked {
-        std::string source, systemDir;
-        bool bySize = false;
-        int calls = 0;
-    } asked;
-    cx::bios::ImportResult answer;
-    cx::bios::standInAnswers().importFile = [&](const std::string &source, const std::string &systemDir, bool bySize) {
-        asked = {source, systemDir, bySize, asked.calls + 1};
-        return answer;
-    };
-    int stores = 0;
-    ScriptSelectionKeys(&stores);
     cx::App app;
     Start(app);
+    const std::string biosDir = app.paths.systemDir + "bios/";
 
-    answer = {false, 0, "", "That file is not a BIOS image."};
+    // Not a BIOS: a notice and nothing stored.
+    cartridge("odd.bin", "tiny");
     EXPECT_FALSE(app.importBios(Path("x/../odd.bin"), false));
-    EXPECT_EQ(asked.source, cx::absolutePath(Path("odd.bin")));
-    EXPECT_EQ(asked.systemDir, app.paths.systemDir);
-    EXPECT_FALSE(asked.bySize);
-    ExpectNotice(app, "That file is not a BIOS image.", 5.0, 2);
-    EXPECT_EQ(stores, 0);
+    ExpectNotice(app, "That is not a BIOS the core can use (a console boot ROM is exactly 128 KiB, a CD BIOS 256 KiB).",
+                 5.0, 2);
+    EXPECT_TRUE(app.settings.bios.cart.empty());
+    EXPECT_TRUE(app.settings.bios.cd.empty());
 
-    const std::string stored = app.paths.systemDir + "bios/cd.bin";
-    answer = {true, 2, stored, "Imported cd.bin."};
-    EXPECT_TRUE(app.importBios(Path("cd.bin"), true));
-    EXPECT_TRUE(asked.bySize);
-    ExpectNotice(app, "Imported cd.bin. It is now the CD BIOS in use; restart the game to apply it.", 5.0, 1);
-    EXPECT_EQ(app.settings.bios.cd, stored);
-    EXPECT_EQ(stores, 1);
+    // Without force an image of the right size needs a BIOS name; with
+    // force it is taken under a marked name.
+    image("mystery.bin", 262144);
+    EXPECT_FALSE(app.importBios(Path("mystery.bin"), false));
+    ExpectNotice(app, "That file does not look like a Jaguar boot ROM or CD BIOS.", 5.0, 2);
+    EXPECT_TRUE(app.importBios(Path("mystery.bin"), true));
+    const std::string storedCd = biosDir + "[BIOS] Atari Jaguar CD - mystery.bin";
+    ExpectNotice(app,
+                 "Imported the CD BIOS as [BIOS] Atari Jaguar CD - mystery.bin. It is now the CD BIOS in use; restart "
+                 "the game to apply it.",
+                 5.0, 1);
+    EXPECT_EQ(app.settings.bios.cd, storedCd);
+    EXPECT_TRUE(Exists(storedCd));
+    EXPECT_NE(configText().find("bios.cd=" + storedCd + "\n"), std::string::npos);
 
-    // The import dialog's event imports by size; a dropped file that is a
-    // BIOS image is imported without.
-    answer = {true, 1, app.paths.systemDir + "bios/boot.rom", "Imported boot.rom."};
+    // The import dialog's event imports by size.
+    image("rom.bin", 131072);
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_EVENT_USER;
     event.user.code = (Sint32)cx::kEventImportBios;
-    event.user.data1 = SDL_strdup(Path("boot.rom").c_str());
+    event.user.data1 = SDL_strdup(Path("rom.bin").c_str());
     app.handleEvent(event, true);
-    EXPECT_EQ(asked.calls, 3);
-    EXPECT_TRUE(asked.bySize);
-    EXPECT_EQ(app.settings.bios.cart, app.paths.systemDir + "bios/boot.rom");
-    cx::bios::standInAnswers().importRole = [](const std::string &) { return (int32_t)cx::bios::CartBoot; };
+    EXPECT_EQ(app.settings.bios.cart, biosDir + "[BIOS] Atari Jaguar - rom.bin");
+    EXPECT_EQ(scripted::record().loadCalls, 0) << "a BIOS image is not opened as a game";
+    app.shutdown();
+}
+
+TEST_F(AppBios, ADroppedBootRomIsImportedAndChosen)
+{
+    cx::App app;
+    Start(app);
+    const std::string dropped = image("boot.rom", 131072);
+    SDL_Event event;
     SDL_zero(event);
     event.type = SDL_EVENT_DROP_FILE;
-    const std::string dropped = Path("boot.rom");
     event.drop.data = dropped.c_str();
     app.handleEvent(event, true);
-    EXPECT_EQ(asked.calls, 4);
-    EXPECT_FALSE(asked.bySize);
+
+    const std::string stored = app.paths.systemDir + "bios/boot.rom";
+    EXPECT_EQ(ReadFile(stored), ReadFile(dropped));
+    EXPECT_EQ(app.settings.bios.cart, stored);
+    EXPECT_NE(configText().find("bios.cart=" + stored + "\n"), std::string::npos);
+    ExpectNotice(app,
+                 "Imported the Cart boot ROM as boot.rom. It is now the Cart boot ROM in use; restart the game to "
+                 "apply it.",
+                 5.0, 1);
     EXPECT_EQ(scripted::record().loadCalls, 0) << "a BIOS image is not opened as a game";
+
+    // The same file again is already there.
+    app.handleEvent(event, true);
+    ExpectNotice(app,
+                 "Already imported: Cart boot ROM boot.rom. It is now the Cart boot ROM in use; restart the game to "
+                 "apply it.",
+                 5.0, 1);
     app.shutdown();
 }
 

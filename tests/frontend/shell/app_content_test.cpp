@@ -147,7 +147,9 @@ TEST_F(AppContent, DroppedFilesByKind)
     const Case cases[] = {
         {"patch.IPS", "not a patch at all", false, true},
         {"fix.ips", "PATCH", false, true},
-        {"boot.rom", std::string(131072, '\x5a'), true, false}, // no BIOS the classification knows
+        // A cartridge boot ROM by its name and size: imported, not opened.
+        {"boot.rom", std::string(131072, '\x5a'), false, false},
+        {"game.rom", std::string(131072, '\x5a'), true, false},
         {"game.j64", "JAGUAR", true, false},
     };
     for (const Case &c : cases) {
