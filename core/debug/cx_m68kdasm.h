@@ -40,6 +40,12 @@ uint32_t cx_dasm_m68k_disassemble(char *out, uint32_t pc, uint32_t cpuType);
 // overwrites; an unknown CPU type returns that buffer emptied.
 const char *cx_dasm_m68ki_disassemble_quick(uint32_t pc, uint32_t cpuType);
 
+// 1 when the form that decodes the low 16 bits of `word` is valid for the
+// CPU type, else 0: undefined words, forms of a class later than the type's
+// (CALLM and RTM exist on the 68020 only), the coprocessor forms and the
+// 68040's PFLUSH on every type, and every word of an unknown CPU type.
+int cx_dasm_m68k_is_valid_instruction(uint32_t word, uint32_t cpuType);
+
 // Memory readers of the non-raw entry points. Nothing is mapped behind them
 // here: they read 0, so every address disassembles as the words 0000 0000.
 uint32_t cx_dasm_read_8(uint32_t address);

@@ -38,6 +38,20 @@ static const char *const g_cc[16] = { "t",  "f",  "hi", "ls", "cc", "cs", "ne", 
                                       "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le" };
 static const uint32_t g_3bit_qdata_table[8] = { 8, 1, 2, 3, 4, 5, 6, 7 };
 static const char g_size_char[3] = { 'b', 'w', 'l' };
+// Bit-field widths: 0 means 32.
+static const uint32_t g_5bit_data_table[32] = { 32, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
+// 68851 conditions and registers.
+static const char *const g_mmucond[16] = { "bs", "bc", "ls", "lc", "ss", "sc", "as", "ac",
+                                           "ws", "wc", "is", "ic", "gs", "gc", "cs", "cc" };
+static const char *const g_mmuregs[8] = { "tc", "drp", "srp", "crp", "cal", "val", "sccr", "acr" };
+// Coprocessor conditions; the upper half is undefined.
+static const char *const g_cpcc[64] = {
+    "f",  "eq",  "ogt", "oge", "olt",  "ole", "ogl", "or",  "un", "ueq", "ugt", "uge", "ult", "ule", "ne",  "t",
+    "sf", "seq", "gt",  "ge",  "lt",   "le",  "gl",  "gle", "ngle", "ngl", "nle", "nlt", "nge", "ngt", "sne", "st",
+    "?",  "?",   "?",   "?",   "?",    "?",   "?",   "?",   "?",  "?",   "?",   "?",   "?",   "?",   "?",   "?",
+    "?",  "?",   "?",   "?",   "?",    "?",   "?",   "?",   "?",  "?",   "?",   "?",   "?",   "?",   "?",   "?",
+};
 
 // ---------------------------------------------------------------------------
 // Reading further words
@@ -127,6 +141,7 @@ static void append(char *buf, size_t cap, const char *fmt, ...)
 }
 
 // The mnemonic padded to 8 columns, then the operands.
+static void emit(const char *mnemonic, const char *operands, ...) __attribute__((format(printf, 2, 3)));
 static void emit(const char *mnemonic, const char *operands, ...)
 {
     const int len = snprintf(g_dasm_str, sizeof g_dasm_str, "%-8s", mnemonic);
@@ -137,6 +152,7 @@ static void emit(const char *mnemonic, const char *operands, ...)
 }
 
 // The same with ".b", ".w" or ".l" after the mnemonic.
+static void emit_sized(const char *mnemonic, int size, const char *operands, ...) __attribute__((format(printf, 3, 4)));
 static void emit_sized(const char *mnemonic, int size, const char *operands, ...)
 {
     char sized[16];
@@ -151,6 +167,16 @@ static void emit_sized(const char *mnemonic, int size, const char *operands, ...
 static void emit_plain(const char *text)
 {
     snprintf(g_dasm_str, sizeof g_dasm_str, "%s", text);
+}
+
+// A whole line by its template (forms not laid out in 8 columns).
+static void emit_text(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void emit_text(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(g_dasm_str, sizeof g_dasm_str, fmt, ap);
+    va_end(ap);
 }
 
 // ---------------------------------------------------------------------------
@@ -740,93 +766,683 @@ PLAIN_FORM(d68000_trapv, "trapv")
 PLAIN_FORM(d68000_rtr, "rtr")
 
 // ---------------------------------------------------------------------------
-// Forms of later processor classes and the 68851 group. Their rows are final;
-// for now each prints what a form of an unselected class prints.
+// Forms of later processor classes. Each tests its classes before it reads
+// anything; where they are not selected the word prints as undefined.
 
-#define LATER_FORM(name) \
-    static void name(void) { cpu_gate_text(); }
+enum {
+    CPU_68010_PLUS = 0x1E,
+    CPU_68020_PLUS = 0x1C,
+    CPU_68030_PLUS = 0x18,  // the FPU
+    CPU_68040 = 0x10,
+    CPU_68020_ONLY = 0x04,  // CALLM and RTM
+};
 
-LATER_FORM(d68851_p000)
-LATER_FORM(d68851_p001)
-LATER_FORM(d68851_pbcc16)
-LATER_FORM(d68851_pbcc32)
-LATER_FORM(d68851_pdbcc)
-LATER_FORM(d68010_bkpt)
-LATER_FORM(d68010_move_fr_ccr)
-LATER_FORM(d68010_movec)
-LATER_FORM(d68010_moves_8)
-LATER_FORM(d68010_moves_16)
-LATER_FORM(d68010_moves_32)
-LATER_FORM(d68010_rtd)
-LATER_FORM(d68020_bra_32)
-LATER_FORM(d68020_bsr_32)
-LATER_FORM(d68020_bcc_32)
-LATER_FORM(d68020_bftst)
-LATER_FORM(d68020_bfextu)
-LATER_FORM(d68020_bfchg)
-LATER_FORM(d68020_bfexts)
-LATER_FORM(d68020_bfclr)
-LATER_FORM(d68020_bfffo)
-LATER_FORM(d68020_bfset)
-LATER_FORM(d68020_bfins)
-LATER_FORM(d68020_callm)
-LATER_FORM(d68020_rtm)
-LATER_FORM(d68020_cas_8)
-LATER_FORM(d68020_cas_16)
-LATER_FORM(d68020_cas_32)
-LATER_FORM(d68020_cas2_16)
-LATER_FORM(d68020_cas2_32)
-LATER_FORM(d68020_chk_32)
-LATER_FORM(d68020_chk2_cmp2_8)
-LATER_FORM(d68020_chk2_cmp2_16)
-LATER_FORM(d68020_chk2_cmp2_32)
-LATER_FORM(d68020_cmpi_pcdi_8)
-LATER_FORM(d68020_cmpi_pcdi_16)
-LATER_FORM(d68020_cmpi_pcdi_32)
-LATER_FORM(d68020_cmpi_pcix_8)
-LATER_FORM(d68020_cmpi_pcix_16)
-LATER_FORM(d68020_cmpi_pcix_32)
-LATER_FORM(d68020_divl)
-LATER_FORM(d68020_mull)
-LATER_FORM(d68020_extb_32)
-LATER_FORM(d68020_link_32)
-LATER_FORM(d68020_pack_rr)
-LATER_FORM(d68020_pack_mm)
-LATER_FORM(d68020_unpk_rr)
-LATER_FORM(d68020_unpk_mm)
-LATER_FORM(d68020_trapcc_0)
-LATER_FORM(d68020_trapcc_16)
-LATER_FORM(d68020_trapcc_32)
-LATER_FORM(d68020_tst_a_16)
-LATER_FORM(d68020_tst_a_32)
-LATER_FORM(d68020_tst_pcdi_8)
-LATER_FORM(d68020_tst_pcdi_16)
-LATER_FORM(d68020_tst_pcdi_32)
-LATER_FORM(d68020_tst_pcix_8)
-LATER_FORM(d68020_tst_pcix_16)
-LATER_FORM(d68020_tst_pcix_32)
-LATER_FORM(d68020_tst_i_8)
-LATER_FORM(d68020_tst_i_16)
-LATER_FORM(d68020_tst_i_32)
-LATER_FORM(d68020_cpgen)
-LATER_FORM(d68020_cpscc)
-LATER_FORM(d68020_cpdbcc)
-LATER_FORM(d68020_cpbcc_16)
-LATER_FORM(d68020_cpbcc_32)
-LATER_FORM(d68020_cptrapcc_0)
-LATER_FORM(d68020_cptrapcc_16)
-LATER_FORM(d68020_cptrapcc_32)
-LATER_FORM(d68020_cpsave)
-LATER_FORM(d68020_cprestore)
-LATER_FORM(d68040_fpu)
-LATER_FORM(d68040_cinv)
-LATER_FORM(d68040_cpush)
-LATER_FORM(d68040_move16_pi_pi)
-LATER_FORM(d68040_move16_pi_al)
-LATER_FORM(d68040_move16_al_pi)
-LATER_FORM(d68040_move16_ai_al)
-LATER_FORM(d68040_move16_al_ai)
-LATER_FORM(d68040_pflush)
+static bool class_selected(uint32_t classes)
+{
+    if (g_cpu_type & classes)
+        return true;
+    cpu_gate_text();
+    return false;
+}
+
+#define GATE(classes)                \
+    if (!class_selected(classes))    \
+        return
+
+// "D3" or "A3": the register of an extension word's bits 15 and 12-14.
+struct RegisterText
+{
+    char s[4];
+};
+
+static RegisterText ext_register(uint32_t ext)
+{
+    RegisterText r;
+    snprintf(r.s, sizeof r.s, "%c%d", (ext & 0x8000) ? 'A' : 'D', int((ext >> 12) & 7));
+    return r;
+}
+
+static int32_t sign_extend_16(uint32_t value)
+{
+    return int32_t(int16_t(value));
+}
+
+// 68010
+
+static void d68010_bkpt(void)
+{
+    GATE(CPU_68010_PLUS);
+    emit_text("bkpt #%d; (1+)", reg_lo());
+}
+
+static void d68010_move_fr_ccr(void)
+{
+    GATE(CPU_68010_PLUS);
+    emit("move", "CCR, %s; (1+)", ea(SIZE_WORD));
+}
+
+struct ControlRegister
+{
+    uint32_t number;
+    const char *name;
+    const char *classes;  // the note: the processor classes that have it
+};
+
+static const ControlRegister g_control_registers[] = {
+    { 0x000, "SFC", "1+" },  { 0x001, "DFC", "1+" },   { 0x002, "CACR", "2+" }, { 0x003, "TC", "4+" },
+    { 0x004, "ITT0", "4+" }, { 0x005, "ITT1", "4+" },  { 0x006, "DTT0", "4+" }, { 0x007, "DTT1", "4+" },
+    { 0x800, "USP", "1+" },  { 0x801, "VBR", "1+" },   { 0x802, "CAAR", "2,3" }, { 0x803, "MSP", "2+" },
+    { 0x804, "ISP", "2+" },  { 0x805, "MMUSR", "4+" }, { 0x806, "URP", "4+" },  { 0x807, "SRP", "4+" },
+};
+
+static void d68010_movec(void)
+{
+    GATE(CPU_68010_PLUS);
+    const uint32_t ext = read_imm_16();
+    const uint32_t number = ext & 0xFFF;
+    char name[8];
+    const char *note = "?";
+    snprintf(name, sizeof name, "$%x", number);
+    for (const ControlRegister &r : g_control_registers) {
+        if (r.number == number) {
+            snprintf(name, sizeof name, "%s", r.name);
+            note = r.classes;
+        }
+    }
+    const RegisterText reg = ext_register(ext);
+    if (g_cpu_ir & 1)
+        emit_text("movec %s, %s; (%s)", reg.s, name, note);
+    else
+        emit_text("movec %s, %s; (%s)", name, reg.s, note);
+}
+
+static void d68010_moves_body(int size)
+{
+    GATE(CPU_68010_PLUS);
+    const uint32_t ext = read_imm_16();
+    const char *operand = ea(size);
+    const RegisterText reg = ext_register(ext);
+    if (ext & 0x800)
+        emit_sized("moves", size, "%s, %s; (1+)", reg.s, operand);
+    else
+        emit_sized("moves", size, "%s, %s; (1+)", operand, reg.s);
+}
+SIZED_HANDLERS(d68010_moves, d68010_moves_body)
+
+static void d68010_rtd(void)
+{
+    GATE(CPU_68010_PLUS);
+    emit("rtd", "%s; (1+)", signed_imm(SIZE_WORD).s);
+}
+
+// 68020 and later
+
+static uint32_t target_32(void)
+{
+    const uint32_t base = g_cpu_pc;
+    return base + read_imm_32();
+}
+
+static void d68020_bra_32(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit("bra", "$%x; (2+)", target_32());
+}
+
+static void d68020_bsr_32(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit("bsr", "$%x; (2+)", target_32());
+}
+
+static void d68020_bcc_32(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit(with_condition("b"), "$%x; (2+)", target_32());
+}
+
+// "{offset:width}" of a bit-field extension word: each a number or a data
+// register; a width of 0 means 32.
+struct BitFieldText
+{
+    char s[24];
+};
+
+static BitFieldText bit_field(uint32_t ext)
+{
+    char offset[8];
+    char width[8];
+    if (ext & 0x800)
+        snprintf(offset, sizeof offset, "D%d", int((ext >> 6) & 7));
+    else
+        snprintf(offset, sizeof offset, "%d", int((ext >> 6) & 31));
+    if (ext & 0x20)
+        snprintf(width, sizeof width, "D%d", int(ext & 7));
+    else
+        snprintf(width, sizeof width, "%d", int(g_5bit_data_table[ext & 31]));
+    BitFieldText t;
+    snprintf(t.s, sizeof t.s, "{%s:%s}", offset, width);
+    return t;
+}
+
+#define BIT_FIELD(name, mnemonic)                                \
+    static void name(void)                                       \
+    {                                                            \
+        GATE(CPU_68020_PLUS);                                    \
+        const BitFieldText field = bit_field(read_imm_16());     \
+        emit(mnemonic, "%s %s; (2+)", ea(SIZE_BYTE), field.s);   \
+    }
+#define BIT_FIELD_TO_DN(name, mnemonic)                                                \
+    static void name(void)                                                             \
+    {                                                                                  \
+        GATE(CPU_68020_PLUS);                                                          \
+        const uint32_t ext = read_imm_16();                                            \
+        const BitFieldText field = bit_field(ext);                                     \
+        emit(mnemonic, "%s %s, D%d; (2+)", ea(SIZE_BYTE), field.s, int((ext >> 12) & 7)); \
+    }
+
+BIT_FIELD(d68020_bftst, "bftst")
+BIT_FIELD(d68020_bfchg, "bfchg")
+BIT_FIELD(d68020_bfclr, "bfclr")
+BIT_FIELD(d68020_bfset, "bfset")
+BIT_FIELD_TO_DN(d68020_bfextu, "bfextu")
+BIT_FIELD_TO_DN(d68020_bfexts, "bfexts")
+BIT_FIELD_TO_DN(d68020_bfffo, "bfffo")
+
+static void d68020_bfins(void)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t ext = read_imm_16();
+    const BitFieldText field = bit_field(ext);
+    emit("bfins", "D%d, %s %s; (2+)", int((ext >> 12) & 7), ea(SIZE_BYTE), field.s);
+}
+
+static void d68020_callm(void)
+{
+    GATE(CPU_68020_ONLY);
+    const NumberText count = unsigned_imm(SIZE_BYTE);
+    emit("callm", "%s, %s; (2)", count.s, ea(SIZE_LONG));
+}
+
+static void d68020_rtm(void)
+{
+    GATE(CPU_68020_ONLY);
+    emit("rtm", "%c%d; (2+)", (g_cpu_ir & 8) ? 'A' : 'D', reg_lo());
+}
+
+static void d68020_cas_body(int size)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t ext = read_imm_16();
+    emit_sized("cas", size, "D%d, D%d, %s; (2+)", int(ext & 7), int((ext >> 6) & 7), ea(size));
+}
+SIZED_HANDLERS(d68020_cas, d68020_cas_body)
+
+static void d68020_cas2_body(int size)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t x = read_imm_32();
+    emit_sized("cas2", size, "D%d:D%d, D%d:D%d, (%c%d):(%c%d); (2+)", int((x >> 16) & 7), int(x & 7),
+               int((x >> 22) & 7), int((x >> 6) & 7), (x & 0x80000000u) ? 'A' : 'D', int((x >> 28) & 7),
+               (x & 0x8000) ? 'A' : 'D', int((x >> 12) & 7));
+}
+WL_HANDLERS(d68020_cas2, d68020_cas2_body)
+
+static void d68020_chk_32(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit("chk.l", "%s, D%d; (2+)", ea(SIZE_LONG), reg_hi());
+}
+
+static void d68020_chk2_cmp2_body(int size)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t ext = read_imm_16();
+    const char *bounds = ea(size);
+    emit_sized((ext & 0x800) ? "chk2" : "cmp2", size, "%s, %s; (2+)", bounds, ext_register(ext).s);
+}
+SIZED_HANDLERS(d68020_chk2_cmp2, d68020_chk2_cmp2_body)
+
+// CMPI to a PC-relative operand: (d16,PC) and (d8,PC,Xn).
+static void d68020_cmpi_pc_body(int size)
+{
+    GATE(CPU_68020_PLUS);
+    const NumberText src = signed_imm(size);
+    emit_sized("cmpi", size, "%s, %s; (2+)", src.s, ea(size));
+}
+SIZED_HANDLERS(d68020_cmpi_pcdi, d68020_cmpi_pc_body)
+SIZED_HANDLERS(d68020_cmpi_pcix, d68020_cmpi_pc_body)
+
+// DIVS.L/DIVU.L and MULS.L/MULU.L: Dr in extension bits 0-2, Dq (Dl) in 12-14;
+// bit 10 selects the 64-bit form, bit 11 the signed one.
+static void d68020_divl(void)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t ext = read_imm_16();
+    const char *src = ea(SIZE_LONG);
+    const char sign = (ext & 0x800) ? 's' : 'u';
+    const int dr = int(ext & 7);
+    const int dq = int((ext >> 12) & 7);
+    if (ext & 0x400)
+        emit_text("div%c.l  %s, D%d:D%d; (2+)", sign, src, dr, dq);
+    else if (dr != dq)
+        emit_text("div%cl.l %s, D%d:D%d; (2+)", sign, src, dr, dq);
+    else
+        emit_text("div%c.l  %s, D%d; (2+)", sign, src, dq);
+}
+
+static void d68020_mull(void)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t ext = read_imm_16();
+    const char *src = ea(SIZE_LONG);
+    const char sign = (ext & 0x800) ? 's' : 'u';
+    if (ext & 0x400)
+        emit_text("mul%c.l %s, D%d:D%d; (2+)", sign, src, int(ext & 7), int((ext >> 12) & 7));
+    else
+        emit_text("mul%c.l  %s, D%d; (2+)", sign, src, int((ext >> 12) & 7));
+}
+
+static void d68020_extb_32(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit("extb.l", "D%d; (2+)", reg_lo());
+}
+
+static void d68020_link_32(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit("link", "A%d, %s; (2+)", reg_lo(), signed_imm(SIZE_LONG).s);
+}
+
+// PACK and UNPK: source register bits 0-2, destination bits 9-11, adjustment.
+#define PACK_FORM(name, mnemonic, operands)                                            \
+    static void name(void)                                                             \
+    {                                                                                  \
+        GATE(CPU_68020_PLUS);                                                          \
+        emit(mnemonic, operands ", %s; (2+)", reg_lo(), reg_hi(), unsigned_imm(SIZE_WORD).s); \
+    }
+PACK_FORM(d68020_pack_rr, "pack", "D%d, D%d")
+PACK_FORM(d68020_pack_mm, "pack", "-(A%d), -(A%d)")
+PACK_FORM(d68020_unpk_rr, "unpk", "D%d, D%d")
+PACK_FORM(d68020_unpk_mm, "unpk", "-(A%d), -(A%d)")
+
+static void d68020_trapcc_0(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit_text("trap%-2s; (2+)", g_cc[(g_cpu_ir >> 8) & 15]);
+}
+
+static void d68020_trapcc_operand(int size)
+{
+    GATE(CPU_68020_PLUS);
+    emit_text("trap%-2s  %s; (2+)", g_cc[(g_cpu_ir >> 8) & 15], unsigned_imm(size).s);
+}
+
+static void d68020_trapcc_16(void)
+{
+    d68020_trapcc_operand(SIZE_WORD);
+}
+
+static void d68020_trapcc_32(void)
+{
+    d68020_trapcc_operand(SIZE_LONG);
+}
+
+// TST of An, of a PC-relative operand and of an immediate.
+static void d68020_tst_body(int size)
+{
+    GATE(CPU_68020_PLUS);
+    emit_sized("tst", size, "%s; (2+)", ea(size));
+}
+WL_HANDLERS(d68020_tst_a, d68020_tst_body)
+SIZED_HANDLERS(d68020_tst_pcdi, d68020_tst_body)
+SIZED_HANDLERS(d68020_tst_pcix, d68020_tst_body)
+SIZED_HANDLERS(d68020_tst_i, d68020_tst_body)
+
+// Coprocessor forms: the coprocessor's number is in bits 9-11.
+
+static void d68020_cpgen(void)
+{
+    GATE(CPU_68020_PLUS);
+    emit_text("%dgen    %s; (2-3)", reg_hi(), unsigned_imm(SIZE_LONG).s);
+}
+
+static void d68020_cpscc(void)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t condition = read_imm_16();
+    const uint32_t ext = read_imm_16();
+    emit_text("%ds%-4s  %s; (extension = %x) (2-3)", reg_hi(), g_cpcc[condition & 0x3F], ea(SIZE_BYTE), ext);
+}
+
+// The branch target counts from the word after the opcode, whatever stands
+// between it and the displacement.
+static void d68020_cpdbcc(void)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t base = g_cpu_pc;
+    const uint32_t condition = read_imm_16();
+    const uint32_t ext = read_imm_16();
+    const uint32_t target = base + uint32_t(sign_extend_16(read_imm_16()));
+    const NumberText imm = signed_imm(SIZE_WORD);
+    emit_text("%ddb%-4s D%d,%s; %x (extension = %x) (2-3)", reg_hi(), g_cpcc[condition & 0x3F], reg_lo(), imm.s,
+              target, ext);
+}
+
+static void d68020_cpbcc(int displacement_size)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t base = g_cpu_pc;
+    const uint32_t ext = read_imm_16();
+    const uint32_t displacement =
+        displacement_size == SIZE_WORD ? uint32_t(sign_extend_16(read_imm_16())) : read_imm_32();
+    const NumberText imm = signed_imm(SIZE_WORD);
+    emit_text("%db%-4s  %s; %x (extension = %x) (2-3)", reg_hi(), g_cpcc[g_cpu_ir & 0x3F], imm.s,
+              base + displacement, ext);
+}
+
+static void d68020_cpbcc_16(void)
+{
+    d68020_cpbcc(SIZE_WORD);
+}
+
+static void d68020_cpbcc_32(void)
+{
+    d68020_cpbcc(SIZE_LONG);
+}
+
+static void d68020_cptrapcc_0(void)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t condition = read_imm_16();
+    const uint32_t ext = read_imm_16();
+    emit_text("%dtrap%-4s; (extension = %x) (2-3)", reg_hi(), g_cpcc[condition & 0x3F], ext);
+}
+
+static void d68020_cptrapcc_operand(int size)
+{
+    GATE(CPU_68020_PLUS);
+    const uint32_t condition = read_imm_16();
+    const uint32_t ext = read_imm_16();
+    const NumberText imm = unsigned_imm(size);
+    emit_text("%dtrap%-4s %s; (extension = %x) (2-3)", reg_hi(), g_cpcc[condition & 0x3F], imm.s, ext);
+}
+
+static void d68020_cptrapcc_16(void)
+{
+    d68020_cptrapcc_operand(SIZE_WORD);
+}
+
+static void d68020_cptrapcc_32(void)
+{
+    d68020_cptrapcc_operand(SIZE_LONG);
+}
+
+// Coprocessor 1 is the FPU: its save and restore carry their own names.
+static void d68020_cpsave(void)
+{
+    GATE(CPU_68020_PLUS);
+    const char *operand = ea(SIZE_BYTE);
+    if (reg_hi() == 1)
+        emit_text("fsave   %s", operand);
+    else
+        emit_text("%dsave   %s; (2-3)", reg_hi(), operand);
+}
+
+static void d68020_cprestore(void)
+{
+    GATE(CPU_68020_PLUS);
+    const char *operand = ea(SIZE_BYTE);
+    if (reg_hi() == 1)
+        emit_text("frestore %s", operand);
+    else
+        emit_text("%drestore %s; (2-3)", reg_hi(), operand);
+}
+
+// 68030 and 68040: the FPU
+
+struct FpuOperation
+{
+    uint32_t code;  // bits 0-6 of the command word
+    const char *mnemonic;
+};
+
+static const FpuOperation g_fpu_operations[] = {
+    { 0x00, "fmove" },   { 0x01, "fint" },    { 0x02, "fsinh" },   { 0x03, "fintrz" },  { 0x04, "fsqrt" },
+    { 0x06, "flognp1" }, { 0x08, "fetoxm1" }, { 0x09, "ftanh1" },  { 0x0A, "fatan" },   { 0x0C, "fasin" },
+    { 0x0D, "fatanh" },  { 0x0E, "fsin" },    { 0x0F, "ftan" },    { 0x10, "fetox" },   { 0x11, "ftwotox" },
+    { 0x12, "ftentox" }, { 0x14, "flogn" },   { 0x15, "flog10" },  { 0x16, "flog2" },   { 0x18, "fabs" },
+    { 0x19, "fcosh" },   { 0x1A, "fneg" },    { 0x1C, "facos" },   { 0x1D, "fcos" },    { 0x1E, "fgetexp" },
+    { 0x1F, "fgetman" }, { 0x20, "fdiv" },    { 0x21, "fmod" },    { 0x22, "fadd" },    { 0x23, "fmul" },
+    { 0x24, "fsgldiv" }, { 0x25, "frem" },    { 0x26, "fscale" },  { 0x27, "fsglmul" }, { 0x28, "fsub" },
+    { 0x30, "fsincos" }, { 0x31, "fsincos" }, { 0x32, "fsincos" }, { 0x33, "fsincos" }, { 0x34, "fsincos" },
+    { 0x35, "fsincos" }, { 0x36, "fsincos" }, { 0x37, "fsincos" }, { 0x38, "fcmp" },    { 0x3A, "ftst" },
+    { 0x41, "fssqrt" },  { 0x44, "fdmoved" }, { 0x45, "fdsqrt" },  { 0x58, "fsabs" },   { 0x5A, "fsneg" },
+    { 0x5C, "fdabs" },   { 0x5E, "fdneg" },   { 0x60, "fsdiv" },   { 0x62, "fsadd" },   { 0x63, "fsmul" },
+    { 0x64, "fddiv" },   { 0x66, "fdadd" },   { 0x67, "fdmul" },   { 0x68, "fssub" },   { 0x6C, "fdsub" },
+};
+
+static const char *fpu_mnemonic(uint32_t code)
+{
+    for (const FpuOperation &op : g_fpu_operations)
+        if (op.code == code)
+            return op.mnemonic;
+    return "FPU (?)";
+}
+
+// The operand sizes by the source specifier, bits 10-12.
+static const char *const g_fpu_size[8] = { ".l", ".s", ".x", ".p", ".w", ".d", ".b", ".p" };
+
+// "fpcr/fpsr/fpiar" as bits 12, 11 and 10 of the command word select them.
+static void fpu_control_registers(char *out, size_t n, uint32_t w)
+{
+    out[0] = 0;
+    if (w & 0x1000)
+        append(out, n, "fpcr");
+    if (w & 0x800)
+        append(out, n, "/fpsr");
+    if (w & 0x400)
+        append(out, n, "/fpiar");
+}
+
+// "FP0 FP3 ": the set bits i of bits 0-7, as FP(7 - i) when bit 12 is set.
+static void fpu_register_list(char *out, size_t n, uint32_t w)
+{
+    out[0] = 0;
+    for (int i = 0; i < 8; i++)
+        if (w & (1u << i))
+            append(out, n, "FP%d ", (w & 0x1000) ? 7 - i : i);
+}
+
+static void d68040_fpu(void)
+{
+    GATE(CPU_68030_PLUS);
+    const uint32_t w = read_imm_16();
+    const uint32_t source = (w >> 10) & 7;
+    const int destination = int((w >> 7) & 7);
+    char list[48];
+    switch (w >> 13) {
+    case 0:
+    case 2:
+        if ((w >> 13) == 2 && source == 7)
+            emit_text("fmovecr   #$%x, fp%d", w & 0x7F, destination);
+        else if (w & 0x4000)
+            emit_text("%s%s   %s, FP%d", fpu_mnemonic(w & 0x7F), g_fpu_size[source], ea(SIZE_LONG), destination);
+        else
+            emit_text("%s.x   FP%d, FP%d", fpu_mnemonic(w & 0x7F), int(source), destination);
+        break;
+    case 1:
+        emit_plain("FPU (?) ");
+        break;
+    case 3:
+        if (source == 3) {
+            const int k = int(w & 0x7F) - ((w & 0x40) ? 0x80 : 0);
+            emit_text("fmove%s   FP%d, %s {#%d}", ".p", destination, ea(SIZE_LONG), k);
+        } else if (source == 7) {
+            emit_text("fmove%s   FP%d, %s {D%d}", ".p", destination, ea(SIZE_LONG), int((w >> 4) & 7));
+        } else {
+            emit_text("fmove%s   FP%d, %s", g_fpu_size[source], destination, ea(SIZE_LONG));
+        }
+        break;
+    case 4:
+        fpu_control_registers(list, sizeof list, w);
+        emit_text("fmovem.l   %s, %s", ea(SIZE_LONG), list);
+        break;
+    case 5:
+        fpu_control_registers(list, sizeof list, w);
+        emit_text("fmovem.l   %s, %s", list, ea(SIZE_LONG));
+        break;
+    case 6:
+        if (w & 0x800) {
+            emit_text("fmovem.x   %s, D%d", ea(SIZE_LONG), int((w >> 4) & 7));
+        } else {
+            fpu_register_list(list, sizeof list, w);
+            emit_text("fmovem.x   %s, %s", ea(SIZE_LONG), list);
+        }
+        break;
+    default:
+        if (w & 0x800) {
+            emit_text("fmovem.x   D%d, %s", int((w >> 4) & 7), ea(SIZE_LONG));
+        } else {
+            fpu_register_list(list, sizeof list, w);
+            emit_text("fmovem.x   %s, %s", list, ea(SIZE_LONG));
+        }
+        break;
+    }
+}
+
+// 68040: caches, MOVE16 and PFLUSH
+
+// CINV and CPUSH: the scope in bits 3-4, the caches in bits 6-7.
+static void cache_form(const char *operation)
+{
+    GATE(CPU_68040);
+    const int caches = int((g_cpu_ir >> 6) & 3);
+    char mnemonic[8];
+    switch ((g_cpu_ir >> 3) & 3) {
+    case 0:
+        emit_text("%s (illegal scope); (4)", operation);
+        break;
+    case 1:
+        snprintf(mnemonic, sizeof mnemonic, "%sl", operation);
+        emit(mnemonic, "%d, (A%d); (4)", caches, reg_lo());
+        break;
+    case 2:
+        snprintf(mnemonic, sizeof mnemonic, "%sp", operation);
+        emit(mnemonic, "%d, (A%d); (4)", caches, reg_lo());
+        break;
+    default:
+        snprintf(mnemonic, sizeof mnemonic, "%sa", operation);
+        emit(mnemonic, "%d; (4)", caches);
+        break;
+    }
+}
+
+static void d68040_cinv(void)
+{
+    cache_form("cinv");
+}
+
+static void d68040_cpush(void)
+{
+    cache_form("cpush");
+}
+
+static void d68040_move16_pi_pi(void)
+{
+    GATE(CPU_68040);
+    emit("move16", "(A%d)+, (A%d)+; (4)", reg_lo(), int((read_imm_16() >> 12) & 7));
+}
+
+// MOVE16 between An and an absolute address, shown as an unsigned long.
+#define MOVE16_ABSOLUTE(name, operands, ...)                      \
+    static void name(void)                                        \
+    {                                                             \
+        GATE(CPU_68040);                                          \
+        const NumberText address = unsigned_imm(SIZE_LONG);       \
+        emit("move16", operands "; (4)", __VA_ARGS__);            \
+    }
+MOVE16_ABSOLUTE(d68040_move16_pi_al, "(A%d)+, %s", reg_lo(), address.s)
+MOVE16_ABSOLUTE(d68040_move16_al_pi, "%s, (A%d)+", address.s, reg_lo())
+MOVE16_ABSOLUTE(d68040_move16_ai_al, "(A%d), %s", reg_lo(), address.s)
+MOVE16_ABSOLUTE(d68040_move16_al_ai, "%s, (A%d)", address.s, reg_lo())
+
+static void d68040_pflush(void)
+{
+    GATE(CPU_68040);
+    const char *suffix = (g_cpu_ir & 8) ? "" : "n";
+    if (g_cpu_ir & 0x10)
+        emit_text("pflusha%s", suffix);
+    else
+        emit_text("pflush%s(A%d)", suffix, reg_lo());
+}
+
+// ---------------------------------------------------------------------------
+// The 68851 group, decoded in every class
+
+static void d68851_p000(void)
+{
+    const uint32_t m = read_imm_16();
+    // The operand is formed first, so its words are consumed by every form.
+    const char *operand = ea(SIZE_LONG);
+    const char *reg = g_mmuregs[(m >> 10) & 7];
+    if ((m & 0xFDE0) == 0x2000) {
+        if (m & 0x200)
+            emit_text("pload  #%d, %s", 0, operand);
+        else
+            emit_text("pload  %s, #%d", operand, 0);
+    } else if (m == 0x2800) {
+        emit_text("pvalid VAL, %s", operand);
+    } else if ((m & 0xFFF8) == 0x2C00) {
+        emit_text("pvalid A%d, %s", int(m & 7), operand);
+    } else if ((m & 0xE200) == 0x2000) {
+        emit_text("pflushr %x, %x, %s", m & 0x1F, (m >> 5) & 0xF, operand);
+    } else if (m == 0xA000) {
+        emit_text("pflushr %s", operand);
+    } else if ((m & 0xE000) == 0x8000) {
+        emit_text("ptest #%d, %s", int(m & 0x1F), operand);
+    } else if ((m >> 13) == 3) {
+        if (m & 0x200)
+            emit_text("pmove  mmusr, %s", operand);
+        else
+            emit_text("pmove  %s, mmusr", operand);
+    } else if ((m >> 13) == 0 || (m >> 13) == 2) {
+        // Bit 9: the register is the source; bit 8: no flush.
+        const char *from = (m & 0x200) ? reg : operand;
+        const char *to = (m & 0x200) ? operand : reg;
+        if (m & 0x100)
+            emit_text("pmovefd  %s, %s", from, to);
+        else
+            emit_text("pmove  %s, %s", from, to);
+    } else {
+        emit_text("pmove [unknown form] %s", operand);
+    }
+}
+
+static void d68851_p001(void)
+{
+    emit_plain("MMU 001 group");
+}
+
+static void d68851_pbcc16(void)
+{
+    const uint32_t base = g_cpu_pc;
+    emit_text("pb%s %x", g_mmucond[g_cpu_ir & 15], base + uint32_t(sign_extend_16(read_imm_16())));
+}
+
+static void d68851_pbcc32(void)
+{
+    emit_text("pb%s %x", g_mmucond[g_cpu_ir & 15], target_32());
+}
+
+static void d68851_pdbcc(void)
+{
+    const uint32_t base = g_cpu_pc;
+    const uint32_t condition = read_imm_16();
+    const uint32_t target = base + uint32_t(sign_extend_16(read_imm_16()));
+    emit_text("pb%s %x", g_mmucond[condition & 15], target);
+}
 
 // ---------------------------------------------------------------------------
 // The form rows: handler, mask, match, effective-address mask
@@ -1178,6 +1794,51 @@ uint32_t cx_dasm_m68k_disassemble(char *out, uint32_t pc, uint32_t cpuType)
     if (length && out)
         write_text(out, CX_DASM_TEXT_SIZE);
     return length;
+}
+
+// The row of the handler's first form.
+static int row_of(m68kdasm_handler handler)
+{
+    for (int r = 0; r < M68KDASM_ROWS; r++)
+        if (g_opcode_info[r].handler == handler)
+            return r;
+    return -1;
+}
+
+static bool is_coprocessor_form(m68kdasm_handler h)
+{
+    return h == d68020_cpbcc_16 || h == d68020_cpbcc_32 || h == d68020_cpdbcc || h == d68020_cpgen ||
+           h == d68020_cprestore || h == d68020_cpsave || h == d68020_cpscc || h == d68020_cptrapcc_0 ||
+           h == d68020_cptrapcc_16 || h == d68020_cptrapcc_32;
+}
+
+static bool is_68040_form(m68kdasm_handler h)
+{
+    return h == d68040_cinv || h == d68040_cpush || h == d68040_move16_pi_pi || h == d68040_move16_pi_al ||
+           h == d68040_move16_al_pi || h == d68040_move16_ai_al || h == d68040_move16_al_ai;
+}
+
+int cx_dasm_m68k_is_valid_instruction(uint32_t word, uint32_t cpuType)
+{
+    if (!g_initialized)
+        build_opcode_table();
+    if (cpuType < 1 || cpuType > 9)
+        return 0;
+    const m68kdasm_handler h = g_instruction_table[word & 0xFFFF];
+    if (h == d68000_illegal)
+        return 0;
+    const int row = row_of(h);
+    if (cpuType == 1 && row >= M68KDASM_68851_END && row < M68KDASM_68010_END)
+        return 0;
+    if (cpuType <= 2 && row >= M68KDASM_68010_END && row < M68KDASM_68020_END)
+        return 0;
+    if (cpuType <= 6 && is_68040_form(h))
+        return 0;
+    if (is_coprocessor_form(h) || h == d68040_pflush)
+        return 0;
+    if (cpuType == 3 || cpuType == 4)
+        return 1;
+    return h != d68020_callm && h != d68020_rtm;
 }
 
 const char *cx_dasm_m68ki_disassemble_quick(uint32_t pc, uint32_t cpuType)

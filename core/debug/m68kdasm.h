@@ -20,8 +20,13 @@ struct m68kdasm_opcode
 };
 
 #define M68KDASM_ROWS 305
-// The forms of the 68000 itself come first in the table.
+// The rows by processor class, in this order: the 68000's own forms, the
+// 68851 group (decoded in every class), then the gated forms of the 68010,
+// the 68020 (the coprocessor forms included) and the 68030/68040.
 #define M68KDASM_68000_ROWS 224
+#define M68KDASM_68851_END 229
+#define M68KDASM_68010_END 236
+#define M68KDASM_68020_END 296
 extern const m68kdasm_opcode g_opcode_info[M68KDASM_ROWS + 1];
 
 // Handler of every instruction word, once built.

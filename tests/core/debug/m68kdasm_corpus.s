@@ -386,3 +386,11 @@
 	.short 0x61ff			| 32-bit BSR
 	.short 0x6eff			| 32-bit BGT
 	nop
+
+| ---- the 68851 branches, decoded in every class (the assembler refuses them
+| ---- in 68000 mode)
+	.short 0xf048, 0x0001, 0xfffe	| PDBcc: objdump "pdbbc %d0,…"
+	.short 0xf04f, 0x000f, 0x8000
+	.short 0xf081, 0x0010		| PBcc, word displacement
+	.short 0xf0cf, 0xffff, 0xfff0	| PBcc, long displacement
+	nop

@@ -9,8 +9,12 @@
 
 #include "debug/cx_m68kdasm.h"
 #include "debug/m68kdasm.h"
+#include "tests/core/debug/m68kdasm_helpers.h"
 
 namespace {
+
+using dasm_test::DasmBytes;
+using dasm_test::DasmRaw;
 
 struct DasmCase
 {
@@ -18,26 +22,8 @@ struct DasmCase
     uint32_t address;
     const char *text;  // exactly, every blank included
     uint32_t length;
+    uint32_t cpuType = CX_DASM_CPU_68000;
 };
-
-std::vector<uint8_t> DasmBytes(const std::vector<uint16_t> &words)
-{
-    std::vector<uint8_t> bytes;
-    for (uint16_t w : words) {
-        bytes.push_back(uint8_t(w >> 8));
-        bytes.push_back(uint8_t(w));
-    }
-    return bytes;
-}
-
-std::string DasmRaw(const std::vector<uint16_t> &words, uint32_t address, uint32_t *length,
-                    uint32_t cpuType = CX_DASM_CPU_68000)
-{
-    const std::vector<uint8_t> bytes = DasmBytes(words);
-    char out[CX_DASM_TEXT_SIZE] = "";
-    *length = cx_dasm_m68k_disassemble_raw(out, address, bytes.data(), nullptr, cpuType, bytes.size());
-    return out;
-}
 
 const DasmCase kDasmCases[] = {
     { { 0x4E71 }, 0x1000, "nop", 2 },
@@ -119,14 +105,123 @@ const DasmCase kDasmCases[] = {
     { { 0x48A7, 0xC0C0 }, 0x1000, "movem.w D0-D1/A0-A1, -(A7)", 4 },
     { { 0x4C98, 0x5555 }, 0x1000, "movem.w (A0)+, D0/D2/D4/D6/A0/A2/A4/A6", 4 },
     { { 0x48B8, 0x0180, 0x1234 }, 0x1000, "movem.w D7/A0, $1234.w", 6 },  // no run from D7 into A0
+    // the 68851 group, decoded in every class
+    { { 0xF000, 0x0800 }, 0x1000, "pmove  D0, srp", 4 },
+    { { 0xF03D, 0x0000 }, 0x1000, "pmove  INVALID 3d, tc", 4 },
+    { { 0xF000, 0xA000 }, 0x1000, "pflushr D0", 4 },
+    { { 0xF000, 0x2C05 }, 0x1000, "pvalid A5, D0", 4 },
+    { { 0xF040, 0x2000 }, 0x1000, "MMU 001 group", 2 },
+    { { 0xF048, 0x0001, 0xFFFE }, 0x1000, "pbbc 1000", 6 },
+    { { 0xF010, 0x2200 }, 0x1000, "pload  #0, (A0)", 4 },
+    { { 0xF010, 0x2000 }, 0x1000, "pload  (A0), #0", 4 },
+    { { 0xF010, 0x2800 }, 0x1000, "pvalid VAL, (A0)", 4 },
+    { { 0xF010, 0x2433 }, 0x1000, "pflushr 13, 1, (A0)", 4 },
+    { { 0xF010, 0x8005 }, 0x1000, "ptest #5, (A0)", 4 },
+    { { 0xF010, 0x6200 }, 0x1000, "pmove  mmusr, (A0)", 4 },
+    { { 0xF010, 0x6000 }, 0x1000, "pmove  (A0), mmusr", 4 },
+    { { 0xF010, 0x0A00 }, 0x1000, "pmove  srp, (A0)", 4 },
+    { { 0xF010, 0x4100 }, 0x1000, "pmovefd  (A0), tc", 4 },
+    { { 0xF010, 0xC000 }, 0x1000, "pmove [unknown form] (A0)", 4 },
+    { { 0xF039, 0x0800, 0x0001, 0x0000 }, 0x1000, "pmove  $10000.l, srp", 8 },  // the operand's words count
+    { { 0xF03C, 0x2000, 0x1234, 0x5678 }, 0x1000, "pload  #$12345678, #0", 8 },
+    { { 0xF081, 0x0010 }, 0x1000, "pbbc 1012", 4 },
+    { { 0xF0C2, 0x0000, 0x0010 }, 0x1000, "pbls 1012", 6 },
+    { { 0xF07A, 0x0001, 0x0002, 0x0003 }, 0x1000, "dc.w    $f07a; opcode 1111", 2 },  // cpTRAPcc, not 68851
+    { { 0x4848 }, 0x1000, "dc.w $4848; ILLEGAL", 2 },                              // BKPT needs the 68010
+    // later classes by CPU type
+    { { 0x49C0 }, 0x1000, "extb.l  D0; (2+)", 2, 4 },
+    { { 0x4E7A, 0x0801 }, 0x1000, "movec VBR, D0; (1+)", 4, 2 },
+    { { 0xF4F8 }, 0x1000, "cpusha  3; (4)", 2, 9 },
+    { { 0xF200, 0x0000 }, 0x1000, "fmove.x   FP0, FP0", 4, 8 },
+    { { 0xF227, 0xE0C0 }, 0x1000, "fmovem.x   FP6 FP7 , -(A7)", 4, 8 },
+    { { 0x0C7A, 0x0001, 0x0010 }, 0x1000, "dc.w $0c7a; ILLEGAL", 2, 2 },
+    { { 0x0C7A, 0x0001, 0x0010 }, 0x1000, "cmpi.w  #$1, ($10,PC); (2+); ($1014)", 6, 4 },
+    // 68010
+    { { 0x4848 }, 0x1000, "bkpt #0; (1+)", 2, 2 },
+    { { 0x42E8, 0x0010 }, 0x1000, "move    CCR, ($10,A0); (1+)", 4, 2 },
+    { { 0x0E68, 0x0800, 0x0010 }, 0x1000, "moves.w D0, ($10,A0); (1+)", 6, 2 },  // extension word first
+    { { 0x0E28, 0x9000, 0xFFF0 }, 0x1000, "moves.b (-$10,A0), A1; (1+)", 6, 2 },
+    { { 0x4E74, 0xFFFC }, 0x1000, "rtd     #-$4; (1+)", 4, 2 },
+    // 68020
+    { { 0x60FF, 0x0000, 0x0010 }, 0x1000, "bra     $1012; (2+)", 6, 4 },
+    { { 0x61FF, 0xFFFF, 0xFFFE }, 0x1000, "bsr     $1000; (2+)", 6, 3 },
+    { { 0x67FF, 0x8000, 0x0000 }, 0x1000, "beq     $80001002; (2+)", 6, 4 },
+    { { 0xE8C0, 0x0000 }, 0x1000, "bftst   D0 {0:32}; (2+)", 4, 4 },  // width 0 is 32
+    { { 0xE9E8, 0x3966, 0x0010 }, 0x1000, "bfextu  ($10,A0) {D5:D6}, D3; (2+)", 6, 4 },
+    { { 0xEFC0, 0x27C1 }, 0x1000, "bfins   D2, D0 {31:1}; (2+)", 4, 4 },
+    { { 0x06D0, 0x0005 }, 0x1000, "callm   #$5, (A0); (2)", 4, 3 },
+    { { 0x06C9 }, 0x1000, "rtm     A1; (2+)", 2, 4 },
+    { { 0x0CD0, 0x0181 }, 0x1000, "cas.w   D1, D6, (A0); (2+)", 4, 4 },
+    { { 0x0EFC, 0x9142, 0x3107 }, 0x1000, "cas2.l  D2:D7, D5:D4, (A1):(D3); (2+)", 6, 4 },
+    { { 0x4110 }, 0x1000, "chk.l   (A0), D0; (2+)", 2, 4 },
+    { { 0x02D0, 0x0800 }, 0x1000, "chk2.w  (A0), D0; (2+)", 4, 4 },
+    { { 0x04D0, 0x9000 }, 0x1000, "cmp2.l  (A0), A1; (2+)", 4, 4 },
+    { { 0x0C3B, 0x0080, 0x0004 }, 0x1000, "cmpi.b  #-$80, ($4,PC,D0.w); (2+)", 6, 4 },
+    { { 0x4C40, 0x0C01 }, 0x1000, "divs.l  D0, D1:D0; (2+)", 4, 4 },
+    { { 0x4C40, 0x1001 }, 0x1000, "divu.l  D0, D1; (2+)", 4, 4 },
+    { { 0x4C40, 0x2001 }, 0x1000, "divul.l D0, D1:D2; (2+)", 4, 4 },
+    { { 0x4C00, 0x0C01 }, 0x1000, "muls.l D0, D1:D0; (2+)", 4, 4 },
+    { { 0x4C28, 0x1000, 0x0010 }, 0x1000, "mulu.l  ($10,A0), D1; (2+)", 6, 4 },
+    { { 0x4808, 0xFFFF, 0xFFF0 }, 0x1000, "link    A0, #-$10; (2+)", 6, 4 },
+    { { 0x8141, 0x0F0F }, 0x1000, "pack    D1, D0, #$f0f; (2+)", 4, 4 },
+    { { 0x8189, 0x0001 }, 0x1000, "unpk    -(A1), -(A0), #$1; (2+)", 4, 4 },
+    { { 0x57FC }, 0x1000, "trapeq; (2+)", 2, 4 },
+    { { 0x57FA, 0x1234 }, 0x1000, "trapeq  #$1234; (2+)", 4, 4 },
+    { { 0x50FB, 0x1234, 0x5678 }, 0x1000, "trapt   #$12345678; (2+)", 6, 4 },
+    { { 0x4A48 }, 0x1000, "tst.w   A0; (2+)", 2, 4 },
+    { { 0x4ABC, 0x1234, 0x5678 }, 0x1000, "tst.l   #$12345678; (2+)", 6, 4 },
+    { { 0x4A3B, 0x0004 }, 0x1000, "tst.b   ($4,PC,D0.w); (2+)", 4, 4 },
+    // coprocessor forms
+    { { 0xFA00, 0x1234, 0x5678 }, 0x1000, "5gen    #$12345678; (2-3)", 6, 4 },
+    { { 0xFA68, 0x0001, 0x0002, 0x0010 }, 0x1000, "5seq    ($10,A0); (extension = 2) (2-3)", 8, 4 },
+    { { 0xFA48, 0x0001, 0x0002, 0xFFFE, 0x0003 }, 0x1000, "5dbeq   D0,#$3; 1000 (extension = 2) (2-3)", 10, 4 },
+    { { 0xFA81, 0x0002, 0x0010, 0x0003 }, 0x1000, "5beq    #$3; 1012 (extension = 2) (2-3)", 8, 4 },
+    { { 0xFAC1, 0x0002, 0x0000, 0x0010, 0x0003 }, 0x1000, "5beq    #$3; 1012 (extension = 2) (2-3)", 10, 4 },
+    { { 0xFA7C, 0x0001, 0x0002 }, 0x1000, "5trapeq  ; (extension = 2) (2-3)", 6, 4 },
+    { { 0xFA7A, 0x0001, 0x0002, 0x1234 }, 0x1000, "5trapeq   #$1234; (extension = 2) (2-3)", 8, 4 },
+    { { 0xFA7B, 0x0020, 0x0002, 0x1234, 0x5678 }, 0x1000, "5trap?    #$12345678; (extension = 2) (2-3)", 10, 4 },
+    { { 0xF310 }, 0x1000, "fsave   (A0)", 2, 4 },
+    { { 0xFB10 }, 0x1000, "5save   (A0); (2-3)", 2, 4 },
+    { { 0xF350 }, 0x1000, "frestore (A0)", 2, 4 },
+    { { 0xFB68, 0x0010 }, 0x1000, "5restore ($10,A0); (2-3)", 4, 4 },
+    // the FPU
+    { { 0xF200, 0x5D32 }, 0x1000, "fmovecr   #$32, fp2", 4, 5 },
+    { { 0xF210, 0x4422 }, 0x1000, "fadd.s   (A0), FP0", 4, 5 },
+    { { 0xF23C, 0x4000, 0x1234, 0x5678 }, 0x1000, "fmove.l   #$12345678, FP0", 8, 7 },
+    { { 0xF200, 0x0007 }, 0x1000, "FPU (?).x   FP0, FP0", 4, 5 },
+    { { 0xF200, 0x2000 }, 0x1000, "FPU (?) ", 4, 5 },  // ends in a blank
+    { { 0xF210, 0x6C7F }, 0x1000, "fmove.p   FP0, (A0) {#-1}", 4, 6 },
+    { { 0xF210, 0x7CD0 }, 0x1000, "fmove.p   FP1, (A0) {D5}", 4, 6 },
+    { { 0xF210, 0x7580 }, 0x1000, "fmove.d   FP3, (A0)", 4, 6 },
+    { { 0xF210, 0x9C00 }, 0x1000, "fmovem.l   (A0), fpcr/fpsr/fpiar", 4, 8 },
+    { { 0xF210, 0xB000 }, 0x1000, "fmovem.l   fpcr, (A0)", 4, 8 },
+    { { 0xF210, 0xC830 }, 0x1000, "fmovem.x   (A0), D3", 4, 8 },
+    { { 0xF210, 0xC005 }, 0x1000, "fmovem.x   (A0), FP0 FP2 ", 4, 8 },  // ends in a blank
+    { { 0xF210, 0xE840 }, 0x1000, "fmovem.x   D4, (A0)", 4, 8 },
+    { { 0xF200, 0x0000 }, 0x1000, "dc.w    $f200; opcode 1111", 2, 4 },  // the FPU needs the 68030 class
+    // 68040
+    { { 0xF489 }, 0x1000, "cinvl   2, (A1); (4)", 2, 7 },
+    { { 0xF448, 0x0001, 0x0002, 0xFFFE, 0x0003 }, 0x1000, "2dbeq   D0,#$3; 1000 (extension = 2) (2-3)", 10, 7 },  // cpDBcc before CINVL
+    { { 0xF410 }, 0x1000, "cinvp   0, (A0); (4)", 2, 7 },
+    { { 0xF400 }, 0x1000, "cinv (illegal scope); (4)", 2, 7 },
+    { { 0xF4F8 }, 0x1000, "dc.w    $f4f8; opcode 1111", 2, 6 },
+    { { 0xF621, 0xA000 }, 0x1000, "move16  (A1)+, (A2)+; (4)", 4, 9 },
+    { { 0xF600, 0x0001, 0x0000 }, 0x1000, "move16  (A0)+, #$10000; (4)", 6, 9 },
+    { { 0xF608, 0x0001, 0x0000 }, 0x1000, "move16  #$10000, (A0)+; (4)", 6, 9 },
+    { { 0xF611, 0x0001, 0x0000 }, 0x1000, "move16  (A1), #$10000; (4)", 6, 9 },
+    { { 0xF619, 0x0001, 0x0000 }, 0x1000, "move16  #$10000, (A1); (4)", 6, 9 },
+    { { 0xF500 }, 0x1000, "pflushn(A0)", 2, 7 },
+    { { 0xF518 }, 0x1000, "pflusha", 2, 7 },
+    { { 0xF510 }, 0x1000, "pflushan", 2, 7 },
 };
 
 TEST(M68kDasm, EdgeTable)
 {
     for (const DasmCase &c : kDasmCases) {
         uint32_t length = 0;
-        const std::string text = DasmRaw(c.words, c.address, &length);
-        EXPECT_EQ(text, c.text) << "words at $" << std::hex << c.address << " starting " << c.words[0];
+        const std::string text = DasmRaw(c.words, c.address, &length, c.cpuType);
+        EXPECT_EQ(text, c.text) << "CPU type " << c.cpuType << ", words at $" << std::hex << c.address << " starting "
+                                << c.words[0];
         EXPECT_EQ(length, c.length) << text;
     }
 }
@@ -197,6 +292,14 @@ TEST(M68kDasm, ReadsStayInsideTheCallersBytes)
     bytes[1] = 0xFC;
     EXPECT_EQ(cx_dasm_m68k_disassemble_raw(out, 0x1000, bytes, nullptr, CX_DASM_CPU_68000, 2), 8u);
     EXPECT_STREQ(out, "move.l  #$0, $0.w");
+    bytes[0] = 0xF0;  // 68851 PMOVE with a full-format operand: its words read as zeros
+    bytes[1] = 0x30;
+    EXPECT_EQ(cx_dasm_m68k_disassemble_raw(out, 0x1000, bytes, nullptr, CX_DASM_CPU_68000, 2), 6u);
+    EXPECT_STREQ(out, "pmove  (A0,D0.w), tc");
+    bytes[0] = 0xFA;  // a 68020's cpDBcc: four further words
+    bytes[1] = 0x48;
+    EXPECT_EQ(cx_dasm_m68k_disassemble_raw(out, 0x1000, bytes, nullptr, 4, 2), 10u);
+    EXPECT_STREQ(out, "5dbf    D0,#$0; 1002 (extension = 0) (2-3)");
     munmap(map, 2 * page);
 }
 

@@ -12,8 +12,11 @@
 #include <string.h>
 
 #include <set>
+#include <utility>
 
 namespace dasm_test {
+
+using content_test::Format;
 
 static int hexValue(char c)
 {
@@ -25,12 +28,13 @@ static int hexValue(char c)
 }
 
 bool objdumpListing(const std::string &objdump, const std::string &binary, uint32_t base,
-                    std::vector<ObjdumpInsn> *out, std::string *error)
+                    std::vector<ObjdumpInsn> *out, std::string *error, uint32_t start, uint32_t stop)
 {
     // Without -z objdump skips runs of zero bytes.
-    char vma[32];
-    snprintf(vma, sizeof vma, "0x%x", base);
-    const std::string cmd = objdump + " -D -b binary -m m68k:68000 -EB -z --adjust-vma=" + vma + " '" + binary + "' 2>&1";
+    std::string options = Format(" -D -b binary -m m68k:68000 -EB -z --adjust-vma=0x%x", base);
+    if (stop > start)
+        options += Format(" --start-address=0x%x --stop-address=0x%x", start, stop);
+    const std::string cmd = objdump + options + " '" + binary + "' 2>&1";
     FILE *pipe = popen(cmd.c_str(), "r");
     if (!pipe) {
         *error = "cannot run " + cmd;
@@ -69,7 +73,7 @@ bool objdumpListing(const std::string &objdump, const std::string &binary, uint3
             out->back().bytes.insert(out->back().bytes.end(), bytes.begin(), bytes.end());
             continue;
         }
-        out->push_back({ uint32_t(address), bytes, text });
+        out->push_back({ uint32_t(address), std::move(bytes), std::move(text) });
     }
     const int status = pclose(pipe);
     if (status != 0 || out->empty()) {
@@ -105,8 +109,6 @@ struct Insn
         return false;
     }
 };
-
-using content_test::Format;
 
 std::string signedHex(int64_t v)
 {
@@ -193,6 +195,22 @@ void undefinedWords(Insn &in)
         in.whole = Format("dc.w    $%04x; opcode 1111", op);
     else
         in.whole = Format("dc.w $%04x; ILLEGAL", op);
+}
+
+// The 68851 branches, which we decode in every class: PBcc's target in plain
+// hex without "$" ("pbbs 12", objdump "pbbs 0x12"); PDBcc prints as
+// "pb<cc> <target>" without its data register, the target counted from the
+// condition word after the opcode, 2 bytes before the displacement word that
+// objdump counts from ("pbbc 0" for objdump "pdbbc %d0,0x2").
+void mmuBranches(Insn &in)
+{
+    const std::string &m = in.mnemonic;
+    const bool pdbcc = m.compare(0, 3, "pdb") == 0;
+    const bool pbcc = m.size() == 4 && m.compare(0, 2, "pb") == 0;
+    if ((!pdbcc && !pbcc) || in.operands.empty() || in.operands.back().compare(0, 2, "0x") != 0)
+        return;
+    const uint32_t target = uint32_t(strtoull(in.operands.back().c_str(), nullptr, 16));
+    in.whole = Format("pb%s %x", m.c_str() + (pdbcc ? 3 : 2), pdbcc ? target - 2 : target);
 }
 
 // The size after a dot ("move.w", objdump "movew"); branches carry no size
@@ -396,7 +414,7 @@ void registerNames(Insn &in)
 
 // The rules in the order they apply; each is described above.
 void (*const kRules[])(Insn &) = {
-    undefinedWords, sizeSuffix, dbraForDbf, movemList, immediates, pcRelative, addressRegisterForms, addresses, registerNames,
+    undefinedWords, mmuBranches, sizeSuffix, dbraForDbf, movemList, immediates, pcRelative, addressRegisterForms, addresses, registerNames,
 };
 
 // objdump's operands, split at the commas outside parentheses.

@@ -20,9 +20,10 @@ struct ObjdumpInsn
 };
 
 // Runs objdump over a flat big-endian 68000 binary loaded at `base` and reads
-// its listing; false (with `error` set) when it could not be run.
+// its listing; false (with `error` set) when it could not be run. A `stop`
+// above `start` lists only the instructions that start in [start, stop).
 bool objdumpListing(const std::string &objdump, const std::string &binary, uint32_t base,
-                    std::vector<ObjdumpInsn> *out, std::string *error);
+                    std::vector<ObjdumpInsn> *out, std::string *error, uint32_t start = 0, uint32_t stop = 0);
 
 // objdump's text rewritten into ours by the rules of objdump_rules.cpp.
 std::string rewriteObjdump(const ObjdumpInsn &insn);

@@ -57,20 +57,6 @@ const ExpectedDifference kExpected[] = {
     { "1111 .... .... ....", Side::ObjdumpOnly, "line F: 68851/68881 coprocessor forms trap to vector 11 here" },
 };
 
-bool matches(const char *pattern, uint32_t op)
-{
-    int bit = 15;
-    for (const char *p = pattern; *p; p++) {
-        if (*p == ' ')
-            continue;
-        const uint32_t b = (op >> bit) & 1;
-        if ((*p == '0' && b) || (*p == '1' && !b))
-            return false;
-        bit--;
-    }
-    return true;
-}
-
 TEST(ObjdumpSweep, HandlerSetMatchesAnIndependentDecoder)
 {
     const std::string objdump = FindM68kObjdump();
@@ -129,7 +115,7 @@ TEST(ObjdumpSweep, HandlerSetMatchesAnIndependentDecoder)
         const Side side = ours ? Side::OursOnly : Side::ObjdumpOnly;
         bool explained = false;
         for (size_t r = 0; r < std::size(kExpected); r++)
-            if (kExpected[r].side == side && matches(kExpected[r].pattern, op)) {
+            if (kExpected[r].side == side && OpcodePatternMatches(kExpected[r].pattern, op)) {
                 ruleHits[r]++;
                 explained = true;
                 break;
