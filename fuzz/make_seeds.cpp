@@ -295,6 +295,24 @@ static void MachineSeeds()
     Put("cheat", "separators", "00-FF-12:34.56");
     Put("cheat", "bad", "G0001234+  +00FF12345");
 
+    // GDB requests: kind, target, address (3 bytes), size, then the text.
+    {
+        auto gdb = [](uint8_t kind, uint8_t target, uint32_t address, uint8_t size, const std::string &text) {
+            Bytes b{kind, target, (uint8_t)(address >> 16), (uint8_t)(address >> 8), (uint8_t)address, size};
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        Put("gdb_target_ops", "monitor_disasm", gdb(0, 0, 0, 64, "disasm gpu f03000 8"));
+        Put("gdb_target_ops", "monitor_regs", gdb(0, 0, 0, 4, "regs dsp"));
+        Put("gdb_target_ops", "monitor_trace", gdb(0, 0, 0, 255, "trace 1024"));
+        Put("gdb_target_ops", "monitor_watch", gdb(0, 0, 0, 2, "watch 1000 r"));
+        Put("gdb_target_ops", "write_regs", gdb(1, 0, 0, 0, std::string(143, '0') + "1" + "ffff"));
+        Put("gdb_target_ops", "write_mem", gdb(2, 0, 0x1000, 0, "0102030405"));
+        Put("gdb_target_ops", "read_mem", gdb(3, 1, 0xF03000, 16, ""));
+        Put("gdb_target_ops", "read_regs", gdb(4, 2, 0, 5, ""));
+        Put("gdb_target_ops", "watch_insert", gdb(5, 0, 0x2000, 3, "\x04"));
+    }
+
     // Netplay packets (first byte: 0x80 puts the Voice Modem on the port).
     {
         Bytes b{0};
