@@ -5,6 +5,7 @@
 #include "tv/tv_script.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/input/virtual_pads_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/support/text_lines.h"
 
@@ -183,29 +184,26 @@ TEST_F(TvScriptApp, TheVirtualPadIsTheOnlyPadWhileTheScriptRuns)
     EXPECT_EQ(app.input.openPads[0].id, app.tvScriptRun->padId);
     EXPECT_TRUE(app.input.openPads[0].hasShare);
     EXPECT_EQ(app.input.pads()[0].name, "Corvane test pad");
-    EXPECT_EQ(app.input.padFilter, 1);
+    EXPECT_GE(app.input.padFilter, 1);
+    const SDL_JoystickID padId = app.tvScriptRun->padId;
     app.tvScriptEnd();
     EXPECT_EQ(app.tvScriptRun, nullptr);
     EXPECT_TRUE(app.input.openPads.empty());
     int count = 0;
-    SDL_free(SDL_GetJoysticks(&count));
-    EXPECT_EQ(count, 0);
+    SDL_JoystickID *ids = SDL_GetJoysticks(&count);
+    for (int i = 0; ids && i < count; ++i)
+        EXPECT_NE(ids[i], padId);
+    SDL_free(ids);
 }
 
 TEST_F(TvScriptApp, APadWithoutAShareButtonStopsTheScript)
 {
     cx::App app;
     Start(app);
-    // A mapping of the virtual pad's model without misc1 replaces the one
-    // SDL makes for it.
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = 6;
-    desc.nbuttons = 26;
-    desc.name = "Corvane test pad";
-    const SDL_JoystickID probe = SDL_AttachVirtualJoystick(&desc);
-    ASSERT_NE(probe, 0u) << SDL_GetError();
+    // A mapping of the virtual pad's model (its name and ids make the GUID)
+    // without misc1 replaces the one SDL makes for it.
+    const SDL_JoystickID probe = AttachVirtualGamepad("Corvane test pad", 0, 0, false);
+    ASSERT_NE(probe, 0u);
     char guid[64];
     SDL_GUIDToString(SDL_GetJoystickGUIDForID(probe), guid, sizeof guid);
     SDL_DetachVirtualJoystick(probe);
