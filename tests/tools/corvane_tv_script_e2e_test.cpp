@@ -3,6 +3,9 @@
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad, and one script in
 // a real window on a virtual X display whose screenshots are read back.
+// Each run costs a program start, so every verb's and expectation's own
+// failure text is checked in a headless App instead
+// (tests/frontend/tv/tv_script_test.cpp).
 #include "tests/support/homebrew.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
@@ -55,8 +58,6 @@ TEST_F(CorvaneTvScript, FailuresEndTheRunWithTheirLine)
         {"5 hintreset\n4 hintreset\n", "headless: FAIL tv script: line 2: time goes backwards"},
         {"0 hintreset\n7\n", "headless: FAIL tv script: line 2: no verb"},
         {"0 hintreset\n# a comment\n10 wait library\n20 hintreset\n", "headless: FAIL tv script line 3: wait is windowed only"},
-        {"0 expect foo=1\n", "headless: FAIL tv script line 1: unknown expect 'foo'"},
-        {"0 load /no/such/game.j64\n", "headless: FAIL tv script line 1: could not load /no/such/game.j64"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
