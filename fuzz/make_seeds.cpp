@@ -521,6 +521,30 @@ int main(int argc, char **argv)
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
 
+    // WebSocket server bytes: the first byte picks the chunk size the target
+    // feeds them in; then frames of every kind, and faults.
+    {
+        auto frame = [](uint8_t first, const std::string &payload) {
+            std::string f(1, (char)first);
+            if (payload.size() < 126) {
+                f += (char)payload.size();
+            } else {
+                f += (char)126;
+                f += (char)(payload.size() >> 8);
+                f += (char)payload.size();
+            }
+            return f + payload;
+        };
+        Put("ws_frames", "messages",
+            "\x07" + frame(0x81, "{\"command\":\"action\"}") + frame(0x89, "ping") + frame(0x8A, "") +
+                frame(0x01, "frag") + frame(0x89, "mid") + frame(0x80, "ment") + frame(0x81, std::string(300, 'x')));
+        Put("ws_frames", "close", std::string(1, '\0') + frame(0x81, "bye") +
+                                      frame(0x88, std::string("\x03\xe8" "done", 6)) + frame(0x81, "after"));
+        Put("ws_frames", "binary", "\x03" + frame(0x82, "bin"));
+        Put("ws_frames", "masked", std::string("\x01\x81\x84\x01\x02\x03\x04" "abcd", 11));
+        Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
+    }
+
     MachineSeeds();
     return 0;
 }
