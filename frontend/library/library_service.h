@@ -324,6 +324,7 @@ public:
     std::vector<Decoded> decoded;
     std::vector<lib::ScanFile> scanResult;
     bool scanReady = false;
+    uint64_t scanGeneration = 0; // counts scan requests; a job runs only while it is the last
     std::vector<std::string> pendingFolders;
     std::vector<std::pair<std::string, std::string>> pendingCovers;
     bool datsChanged = false;

@@ -47,19 +47,29 @@ void LibraryService::rescan()
     options->systemDir = systemDir;
     options->maxDepth = kLibraryScanDepth;
 
+    uint64_t generation = 0;
     {
         // Under the mutex, so that a scan finishing right now cannot clear
         // scanning after this request set it (see the job's end below).
         std::lock_guard<std::mutex> lock(mutex);
+        generation = ++scanGeneration;
         cancelScan.exchange(true);
         scanning.exchange(true);
         scanDone.exchange(0);
         scanTotal.exchange(0);
     }
     LibraryService *service = this;
-    scanWorker.post([service, cache, options]() {
-        // The scan before this one ran on the same worker and has ended.
-        service->cancelScan.exchange(false);
+    scanWorker.post([service, cache, options, generation]() {
+        {
+            // The scans before this one ran on the same worker and have
+            // ended. A request that came after this one, even before this
+            // job started, has its own job queued: this one does nothing,
+            // and the cancel stays set for every older scan.
+            std::lock_guard<std::mutex> lock(service->mutex);
+            if (generation != service->scanGeneration)
+                return;
+            service->cancelScan.exchange(false);
+        }
         std::vector<lib::ScanFile> result =
             lib::scanFolders(*options, *cache, &service->cancelScan,
                              [service](unsigned long long done, unsigned long long total) {
