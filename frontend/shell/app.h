@@ -746,6 +746,8 @@ public:
     bool settingsWindowOpen = false;
     std::string settingsRequestedPage;
     char optionFilter[64] = {}; // the "Core options" tab's filter, kept across frames
+    char discordIdText[64] = {}; // the Discord tab's application id box, and whether it is typed in
+    bool discordIdEditing = false;
     // The Settings window was opened from TV mode (tv_more_settings).
     bool settingsFromTv = false;
     // The one-time hint on entering TV mode with the pad was given this run.
