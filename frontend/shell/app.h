@@ -668,7 +668,7 @@ public:
     bool inlineGridValid = false;        // the display published a step grid this turn
     double inlineGridPhase = 0.0;        // s, SDL nanosecond clock
     bool swapInterval = false;
-    std::atomic<uint64_t> lastInputStamp{0}; // frame stamp the last input poll kept
+    std::atomic<uint64_t> lastInputStamp{0}; // stamp of the newest input a poll took
     uint64_t pendingInputStamp = 0;
     std::deque<std::pair<uint64_t, uint64_t>> latencyQueue; // {publication, stamp}, at most 64
     PendingLoad pendingLoad;
