@@ -99,9 +99,7 @@ apt_opts=(
 apt_ready=0
 private_apt() {
   [ $apt_ready = 1 ] && return 0
-  [ -n "$mirror" ] || die "no Debian archive found in the machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/). Add one, for example the line
-  deb http://deb.debian.org/debian bookworm main
-to /etc/apt/sources.list (or your local mirror's address), then run this again"
+  [ -n "$mirror" ] || die "no Debian archive found in the machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/). Add your Debian mirror's bookworm line to /etc/apt/sources.list, then run this again"
   mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
   {
     for suite in trixie forky; do
