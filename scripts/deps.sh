@@ -40,6 +40,9 @@ apt_packages=(
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
   # the end-to-end input tests type through the X server
   xdotool
+  # what the tray loads at run time, so the tests see the tray a desktop
+  # user gets and not only "tray: not available"
+  libgtk-3-0 libayatana-appindicator3-1
   # drawing tests under a virtual display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   # the fonts the font tests read (and the system font found on a bare machine)
