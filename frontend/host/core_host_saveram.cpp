@@ -2,27 +2,13 @@
 // ".srm" files in the save folder and written only when it changed.
 #include "host/core_host.h"
 
+#include "host/fnv1a.h"
 #include "host/paths.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace cx {
-
-namespace {
-
-// 32-bit FNV-1a.
-uint32_t fnv1a(const uint8_t *data, size_t size)
-{
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; i++) {
-        h ^= data[i];
-        h *= 16777619u;
-    }
-    return h;
-}
-
-}  // namespace
 
 std::string CoreHost::saveRamPath() const
 {
@@ -55,7 +41,7 @@ void CoreHost::loadSaveRam()
     // The rest of the region keeps what the core put there.
     if (read)
         memcpy(region, bytes.data(), std::min(size, bytes.size()));
-    saveRamHash = fnv1a(region, size);
+    saveRamHash = fnv1a32(region, size);
     saveRamHashValid = true;
 }
 
@@ -71,7 +57,7 @@ bool CoreHost::flushSaveRam(bool force)
     const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
     if (path.empty() || size == 0)
         return true;
-    const uint32_t hash = fnv1a(region, size);
+    const uint32_t hash = fnv1a32(region, size);
     if (saveRamHashValid) {
         if (hash == saveRamHash)
             return true;
