@@ -1,5 +1,5 @@
-// Fills the dispatch table from the generated handler rows and the handler
-// groups of the decoded table.
+// Fills a dispatch table from generated handler rows and the handler groups
+// of the decoded table.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,32 +7,23 @@
 #include "common/no_coverage.h"
 #include "m68k/readcpu.h"
 
-// The table as first built: later builds (one per machine start) copy it
-// back instead of going through the 65536 opcodes again.
-static cpuop_func *builtTable[65536];
-static bool haveBuiltTable = false;
-
-CX_NO_COVERAGE void BuildCPUFunctionTable(void)
+CX_NO_COVERAGE void bindHandlerTable(const cputbl *rows, cpuop_func *table)
 {
-    if (haveBuiltTable) {
-        memcpy(cpuFunctionTable, builtTable, sizeof builtTable);
-        return;
-    }
     if (!table68k) {
         read_table68k();
         do_merges();
     }
     for (int op = 0; op < 65536; op++)
-        cpuFunctionTable[op] = IllegalOpcode;
-    for (const cputbl *row = op_smalltbl_5_ff; row->handler; row++)
-        cpuFunctionTable[row->opcode & 0xFFFF] = row->handler;
+        table[op] = IllegalOpcode;
+    for (const cputbl *row = rows; row->handler; row++)
+        table[row->opcode & 0xFFFF] = row->handler;
     for (int op = 0; op < 65536; op++) {
         const instr &e = table68k[op];
         if (e.mnemonic == i_ILLEGAL || e.cpuLevel != 0)
             continue;
         if (e.group >= 0)
-            cpuFunctionTable[op] = cpuFunctionTable[e.group];
-        if (cpuFunctionTable[op] == IllegalOpcode) {
+            table[op] = table[e.group];
+        if (table[op] == IllegalOpcode) {
             // The generator refuses to build such a table; reaching this
             // means the handler rows and the templates disagree.
             fprintf(stderr, "[m68k] no handler for the 68000 opcode $%04X (template row %d \"%s\")\n", op,
@@ -40,6 +31,18 @@ CX_NO_COVERAGE void BuildCPUFunctionTable(void)
             abort();
         }
     }
-    memcpy(builtTable, cpuFunctionTable, sizeof builtTable);
-    haveBuiltTable = true;
+}
+
+// The table as first built: later builds (one per machine start) copy it
+// back instead of going through the 65536 opcodes again.
+static cpuop_func builtTable[65536];
+static bool haveBuiltTable = false;
+
+void BuildCPUFunctionTable(void)
+{
+    if (!haveBuiltTable) {
+        bindHandlerTable(op_smalltbl_5_ff, builtTable);
+        haveBuiltTable = true;
+    }
+    memcpy(cpuFunctionTable, builtTable, sizeof builtTable);
 }

@@ -91,6 +91,8 @@ void read_table68k(void);
 void build_insn(int row);
 void do_merges(void);
 int get_no_mismatches(void);
+// Fills cpuFunctionTable with the installed set (op_smalltbl_5_ff); the
+// first call binds, later ones copy that result back.
 void BuildCPUFunctionTable(void);
 void free_table68k(void);
 
@@ -112,4 +114,18 @@ struct cputbl {
     uint32_t specific;    // always 0
     uint32_t opcode;      // the group leader the handler was generated for
 };
+// The installed set, which tests word and long operand addresses for
+// oddness, and its unchecked twin set: no address tests, and pc changes only
+// after the last memory access. Row n of both names the same group. Nothing
+// installs the unchecked table; five installed handlers only jump to their
+// twin in it (MOVEP.L both ways, CMPI.B #imm,(d8,An,Xn), MULU.W and MULS.W
+// #imm,Dn).
 extern const struct cputbl op_smalltbl_5_ff[];
+extern const struct cputbl op_smalltbl_4_ff[];
+
+// Binds handler rows to all 65536 opcodes: IllegalOpcode everywhere, each
+// row's handler at its opcode, then every other 68000 opcode of a group the
+// handler of its group. Aborts, naming the opcode and its template row, when
+// a 68000 opcode is left without a handler. Reads the templates first if
+// they have not been read.
+void bindHandlerTable(const struct cputbl *rows, cpuop_func *table);

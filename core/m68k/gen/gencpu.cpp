@@ -5,11 +5,15 @@
 // Expands the instruction templates with the core's own decoding code, walks
 // the handler groups of the 68000 (CPU level 0) and writes, into OUTDIR:
 //   cputbl.h             declarations of every generated handler
-//   cpustbl.cpp          op_smalltbl_5_ff, one row per group, in opcode order
+//   cpustbl.cpp          op_smalltbl_5_ff and op_smalltbl_4_ff, one row per
+//                        group each, in opcode order
 //   cpuemu_5_<k>.cpp     the address-checked handlers (_5_ff), in PARTS files
-//   cpuemu_4_<k>.cpp     the unchecked twins (_4_ff), in PARTS files
-// A group whose family has no emitter stops the build, naming its template
-// row. Files whose content is unchanged are left untouched.
+//   cpuemu_4_<k>.cpp     the whole unchecked set (_4_ff): a twin of every
+//                        checked handler, in PARTS files
+// The checked set is the one the core installs; five of its handlers only
+// jump to their unchecked twin. A group whose family has no emitter stops the
+// build, naming its template row. Files whose content is unchanged are left
+// untouched.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -33,9 +37,6 @@ bool isForwarded(uint32_t opcode)
             return true;
     return false;
 }
-
-// Unchecked twins generated so far: those the checked set runs.
-bool wantTwin(uint32_t opcode) { return isForwarded(opcode); }
 
 void templateFatal(int row, const char *opcstr, const char *message)
 {
@@ -76,7 +77,7 @@ void writeIfChanged(const std::string &path, const std::string &text)
 struct Group {
     HandlerSpec spec;
     std::string checkedCode;
-    std::string twinCode;  // empty when no twin is generated
+    std::string twinCode;
 };
 
 HandlerSpec specOf(uint32_t opcode, HandlerSet set)
@@ -143,14 +144,11 @@ int main(int argc, char **argv)
         fail("the templates give %s handler groups at CPU level 0, expected 1580", n);
     }
 
-    int nEmitted = 0, nForwarded = 0, nTwins = 0;
+    int nEmitted = 0, nForwarded = 0;
     for (Group &g : groups) {
         const HandlerSpec &h = g.spec;
         const Family &family = familyOf(h);
-        if (wantTwin(h.opcode)) {
-            g.twinCode = emitted(family, specOf(h.opcode, HandlerSet::Unchecked));
-            nTwins++;
-        }
+        g.twinCode = emitted(family, specOf(h.opcode, HandlerSet::Unchecked));
         if (isForwarded(h.opcode)) {
             g.checkedCode = forwarderCode(h);
             nForwarded++;
@@ -167,8 +165,7 @@ int main(int argc, char **argv)
         header += "int32_t " + handlerName(g.spec.opcode, HandlerSet::Checked) + "(uint32_t opcode);\n";
     header += "\n";
     for (const Group &g : groups)
-        if (!g.twinCode.empty())
-            header += "int32_t " + handlerName(g.spec.opcode, HandlerSet::Unchecked) + "(uint32_t opcode);\n";
+        header += "int32_t " + handlerName(g.spec.opcode, HandlerSet::Unchecked) + "(uint32_t opcode);\n";
     writeIfChanged(outDir + "/cputbl.h", header);
 
     // Handler files: rows split evenly, so both sets stay in step.
@@ -178,29 +175,30 @@ int main(int argc, char **argv)
             text += "#include \"cputbl.h\"\n";
             const size_t first = groups.size() * size_t(k) / size_t(parts);
             const size_t last = groups.size() * size_t(k + 1) / size_t(parts);
-            for (size_t i = first; i < last; i++) {
-                const std::string &code = set == 0 ? groups[i].checkedCode : groups[i].twinCode;
-                if (!code.empty())
-                    text += "\n" + code;
-            }
+            for (size_t i = first; i < last; i++)
+                text += "\n" + (set == 0 ? groups[i].checkedCode : groups[i].twinCode);
             writeIfChanged(outDir + "/cpuemu_" + (set == 0 ? "5_" : "4_") + std::to_string(k) + ".cpp", text);
         }
     }
 
-    // cpustbl.cpp
+    // cpustbl.cpp: the two tables, row n of each naming the same group.
     std::string table = kHeader;
-    table += "#include \"cputbl.h\"\n\nconst struct cputbl op_smalltbl_5_ff[] = {\n";
-    for (const Group &g : groups) {
-        char row[96];
-        snprintf(row, sizeof row, "\t{ %s, 0, 0x%04x },\n", handlerName(g.spec.opcode, HandlerSet::Checked).c_str(),
-                 g.spec.opcode);
-        table += row;
+    table += "#include \"cputbl.h\"\n";
+    for (HandlerSet set : { HandlerSet::Checked, HandlerSet::Unchecked }) {
+        table += std::string("\nconst struct cputbl op_smalltbl_") + (set == HandlerSet::Checked ? "5" : "4") +
+                 "_ff[] = {\n";
+        for (const Group &g : groups) {
+            char row[96];
+            snprintf(row, sizeof row, "\t{ %s, 0, 0x%04x },\n", handlerName(g.spec.opcode, set).c_str(), g.spec.opcode);
+            table += row;
+        }
+        table += "\t{ nullptr, 0, 0 },\n};\n";
     }
-    table += "\t{ nullptr, 0, 0 },\n};\n";
     writeIfChanged(outDir + "/cpustbl.cpp", table);
 
-    printf("m68kgen: %d handler groups: %d from emitters, %d forwarded to unchecked twins; %d unchecked twins\n",
-           kLevel0Groups, nEmitted, nForwarded, nTwins);
+    printf("m68kgen: %d handler groups: %d checked handlers from emitters and %d forwarded to their unchecked twins; "
+           "the whole unchecked set, %d handlers\n",
+           kLevel0Groups, nEmitted, nForwarded, int(groups.size()));
     free_table68k();
     return 0;
 }

@@ -1,5 +1,5 @@
-// ABCD and SBCD, register and memory forms, through the dispatch table on a
-// recording test bus.
+// ABCD and SBCD, register and memory forms, through the installed handler
+// set and the unchecked one on a recording test bus.
 #include <vector>
 
 #include "tests/core/m68k/handler_fixture.h"
@@ -18,8 +18,18 @@ struct BcdCase {
 
 class BcdTest : public HandlerTest {
 protected:
+    // Both forms of one instruction through both sets.
+    void run(uint16_t registerOpcode, uint16_t memoryOpcode, int family, const BcdCase &c)
+    {
+        for (HandlerTable table : kBothTables) {
+            SCOPED_TRACE(tableName(table));
+            runRegister(table, registerOpcode, family, c);
+            runMemory(table, memoryOpcode, family, c);
+        }
+    }
+
     // Register form: opcode with D1 as source and D0 as destination.
-    void runRegister(uint16_t opcode, int family, const BcdCase &c)
+    void runRegister(HandlerTable table, uint16_t opcode, int family, const BcdCase &c)
     {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -27,7 +37,7 @@ protected:
         regs.reg[1] = 0xABCDEF00u | c.src;
         regs.reg[0] = 0x12345600u | c.dst;
         setCcr(c.ccrIn);
-        EXPECT_EQ(cpuFunctionTable[opcode](opcode), 6);
+        EXPECT_EQ(tableOf(table)[opcode](opcode), 6);
         EXPECT_EQ(OpcodeFamily, family);
         EXPECT_EQ(regs.reg[0], 0x12345600u | c.result);  // bits 8-31 kept
         EXPECT_EQ(regs.reg[1], 0xABCDEF00u | c.src);
@@ -36,8 +46,10 @@ protected:
         EXPECT_TRUE(testbus::log.empty());
     }
 
-    // Memory form -(A1),-(A0): same results through memory, 18 cycles.
-    void runMemory(uint16_t opcode, int family, const BcdCase &c)
+    // Memory form -(A1),-(A0): same results through memory, 18 cycles; the
+    // write sees pc on the next instruction in the installed set and still
+    // on this one in the unchecked set.
+    void runMemory(HandlerTable table, uint16_t opcode, int family, const BcdCase &c)
     {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -47,7 +59,7 @@ protected:
         testbus::poke8(0x5000, c.src);
         testbus::poke8(0x6000, c.dst);
         setCcr(c.ccrIn);
-        EXPECT_EQ(cpuFunctionTable[opcode](opcode), 18);
+        EXPECT_EQ(tableOf(table)[opcode](opcode), 18);
         EXPECT_EQ(OpcodeFamily, family);
         EXPECT_EQ(testbus::peek8(0x6000), c.result);
         EXPECT_EQ(testbus::peek8(0x5000), c.src);
@@ -61,7 +73,7 @@ protected:
         EXPECT_TRUE(testbus::log[2].write);
         EXPECT_EQ(testbus::log[2].address, 0x6000u);
         EXPECT_EQ(testbus::log[2].size, 1);
-        EXPECT_EQ(testbus::log[2].pc, kPc + 2);  // pc advanced before the write
+        EXPECT_EQ(testbus::log[2].pc, table == HandlerTable::Installed ? kPc + 2 : kPc);
     }
 };
 
@@ -79,11 +91,10 @@ TEST_F(BcdTest, Abcd)
         { "$45 + $35 = $80: N from bit 7, V from bit 7 rising through the adjustment", 0x45, 0x35, 0, 0x80,
           kN | kV },
         { "$45 + $45 = $90: bit 7 already set before the adjustment, V clear", 0x45, 0x45, 0, 0x90, kN },
+        { "$38 + $45 + X = $84: N and V, C and X clear, Z cleared", 0x38, 0x45, kX | kZ, 0x84, kN | kV },
     };
-    for (const BcdCase &c : cases) {
-        runRegister(0xC101, 14, c);  // ABCD D1,D0
-        runMemory(0xC109, 14, c);    // ABCD -(A1),-(A0)
-    }
+    for (const BcdCase &c : cases)
+        run(0xC101, 0xC109, 14, c);  // ABCD D1,D0 and -(A1),-(A0)
 }
 
 TEST_F(BcdTest, Sbcd)
@@ -98,10 +109,8 @@ TEST_F(BcdTest, Sbcd)
         { "$80 - $01 = $79: bit 7 already clear before the adjustment, V clear", 0x01, 0x80, kV, 0x79, 0 },
         { "$90 - $0B (not decimal) = $7F: V from bit 7 falling through the adjustment", 0x0B, 0x90, 0, 0x7F, kV },
     };
-    for (const BcdCase &c : cases) {
-        runRegister(0x8101, 10, c);  // SBCD D1,D0
-        runMemory(0x8109, 10, c);    // SBCD -(A1),-(A0)
-    }
+    for (const BcdCase &c : cases)
+        run(0x8101, 0x8109, 10, c);  // SBCD D1,D0 and -(A1),-(A0)
 }
 
 TEST_F(BcdTest, SameRegisterMemoryFormStepsTwice)
@@ -117,21 +126,23 @@ TEST_F(BcdTest, SameRegisterMemoryFormStepsTwice)
         { 0xCF0F, 15, 2, "ABCD -(A7),-(A7)" },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        SetUp();
-        program({ c.opcode });
-        const uint32_t top = 0x7000;
-        regs.reg[c.reg] = top;
-        testbus::poke8(top - c.step, 0x15);      // source
-        testbus::poke8(top - 2 * c.step, 0x42);  // destination
-        EXPECT_EQ(cpuFunctionTable[c.opcode](c.opcode), 18);
-        EXPECT_EQ(regs.reg[c.reg], top - 2 * c.step);
-        ASSERT_EQ(testbus::log.size(), 3u);
-        EXPECT_EQ(testbus::log[0].address, top - c.step);
-        EXPECT_EQ(testbus::log[1].address, top - 2 * c.step);
-        EXPECT_EQ(testbus::log[2].address, top - 2 * c.step);
-        const bool add = (c.opcode >> 12) == 0xC;
-        EXPECT_EQ(testbus::peek8(top - 2 * c.step), add ? 0x57 : 0x27);
+        for (HandlerTable table : kBothTables) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << tableName(table));
+            SetUp();
+            program({ c.opcode });
+            const uint32_t top = 0x1000;
+            regs.reg[c.reg] = top;
+            testbus::poke8(top - c.step, 0x15);      // source
+            testbus::poke8(top - 2 * c.step, 0x42);  // destination
+            EXPECT_EQ(tableOf(table)[c.opcode](c.opcode), 18);
+            EXPECT_EQ(regs.reg[c.reg], top - 2 * c.step);
+            ASSERT_EQ(testbus::log.size(), 3u);
+            EXPECT_EQ(testbus::log[0].address, top - c.step);
+            EXPECT_EQ(testbus::log[1].address, top - 2 * c.step);
+            EXPECT_EQ(testbus::log[2].address, top - 2 * c.step);
+            const bool add = (c.opcode >> 12) == 0xC;
+            EXPECT_EQ(testbus::peek8(top - 2 * c.step), add ? 0x57 : 0x27);
+        }
     }
 }
 
@@ -140,7 +151,8 @@ TEST_F(BcdTest, BothFormsOfBothInstructionsHaveTheirRealHandlers)
     for (uint32_t leader : { 0x8100u, 0x8108u, 0xC100u, 0xC108u }) {
         expectGeneratedHandler(leader);
         // Every register pair of the form runs the leader's handler.
-        EXPECT_EQ(cpuFunctionTable[leader | 0x0E07], cpuFunctionTable[leader]) << std::hex << leader;
+        for (HandlerTable table : kBothTables)
+            EXPECT_EQ(tableOf(table)[leader | 0x0E07], tableOf(table)[leader]) << std::hex << leader;
     }
 }
 

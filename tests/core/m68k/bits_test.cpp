@@ -1,5 +1,5 @@
 // BTST, BCHG, BCLR and BSET in their dynamic and static forms, and MOVEP,
-// run through the dispatch table.
+// run through the installed handler set and the unchecked one.
 #include "tests/core/m68k/instr_case.h"
 
 using namespace m68ktest;
@@ -29,6 +29,15 @@ INSTANTIATE_TEST_SUITE_P(
         InstrCase{ "BCLR #3,D0 returns 12", { 0x0880, 0x0003 }, { { 0, 0 } }, {}, 0, 12, 4, {}, {}, Z },
         InstrCase{ "BCLR D1,D0 with D1 = 48 is bit 16, returns 10", { 0x0380 }, { { 1, 48 }, { 0, 0x00010001 } }, {},
                    0, 10, 2, { { 0, 0x00000001 } }, {}, 0 },
+        InstrCase{ "BCLR D1,D0 with D1 = 3 returns 8", { 0x0380 }, { { 1, 3 }, { 0, 0xFFFFFFFF } }, {}, Z, 8, 2,
+                   { { 0, 0xFFFFFFF7 } }, {}, 0 },
+        InstrCase{ "BCLR D1,D0 with D1 = 20 returns 10", { 0x0380 }, { { 1, 20 }, { 0, 0 } }, {}, 0, 10, 2, {}, {}, Z },
+        InstrCase{ "BSET #7,(A7)+ adds 2 to A7", { 0x08DF, 0x0007 }, {}, { { 0x8000, 1, 0x01 } }, 0, 16, 4,
+                   { { 15, 0x8002 } }, { { 0x8000, 1, 0x81 } }, Z },
+        InstrCase{ "BSET #7,(A6)+ adds 1 to A6", { 0x08DE, 0x0007 }, { { 14, 0x3000 } }, { { 0x3000, 1, 0x80 } }, Z,
+                   16, 4, { { 14, 0x3001 } }, { { 0x3000, 1, 0x80 } }, 0 },
+        InstrCase{ "BTST #3,#$08 clears Z, advances pc by 6 and returns 12", { 0x083C, 0x0003, 0x0008 }, {}, {}, Z, 12,
+                   6, {}, {}, 0 },
         InstrCase{ "BCLR D1,D0 with D1 = 15 returns 8", { 0x0380 }, { { 1, 15 }, { 0, 0x00008000 } }, {}, 0, 8, 2,
                    { { 0, 0 } }, {}, 0 },
         InstrCase{ "BSET #31,D2 (static register form at the maximum)", { 0x08C2, 0xFF1F }, { { 2, 0 } }, {}, N, 12, 4,
@@ -81,53 +90,58 @@ TEST_F(InstrTest, BitCyclesPerDestinationMode)
         { "(d8,PC,Xn)", 073, { 0x10 }, { 14, 18, 18, 18 }, { 18, 22, 22, 22 } },
         { "#imm", 074, { 0x0001 }, { 8, 0, 0, 0 }, { 12, 0, 0, 0 } },
     };
-    for (const auto &m : modes) {
-        for (int op = 0; op < 4; op++) {
-            for (bool isStatic : { false, true }) {
-                const int want = isStatic ? m.sta[op] : m.dyn[op];
-                const uint16_t opcode = uint16_t((isStatic ? 0x0800 : 0x0300) | op << 6 | m.modeReg |
-                                                 (m.modeReg < 070 ? 2 : 0));  // D1 or #3; A2 / D2
-                SCOPED_TRACE(testing::Message() << std::hex << opcode << " " << m.name);
-                if (!want) {
-                    EXPECT_EQ(cpuFunctionTable[opcode], IllegalOpcode);
-                    continue;
+    for (HandlerTable table : kBothTables) {
+        SCOPED_TRACE(tableName(table));
+        for (const auto &m : modes) {
+            for (int op = 0; op < 4; op++) {
+                for (bool isStatic : { false, true }) {
+                    const int want = isStatic ? m.sta[op] : m.dyn[op];
+                    const uint16_t opcode = uint16_t((isStatic ? 0x0800 : 0x0300) | op << 6 | m.modeReg |
+                                                     (m.modeReg < 070 ? 2 : 0));  // D1 or #3; A2 / D2
+                    SCOPED_TRACE(testing::Message() << std::hex << opcode << " " << m.name);
+                    if (!want) {
+                        EXPECT_EQ(tableOf(table)[opcode], IllegalOpcode);
+                        continue;
+                    }
+                    SetUp();
+                    regs.reg[1] = 3;
+                    regs.reg[10] = 0x3000;
+                    std::vector<uint16_t> words = { opcode };
+                    if (isStatic)
+                        words.push_back(3);
+                    words.insert(words.end(), m.ext.begin(), m.ext.end());
+                    for (size_t i = 0; i < words.size(); i++)
+                        testbus::poke16(kPc + 2 * uint32_t(i), words[i]);
+                    EXPECT_EQ(tableOf(table)[opcode](opcode), want);
+                    EXPECT_EQ(CurrentInstrCycles, want);
+                    EXPECT_EQ(OpcodeFamily, 21 + op);
+                    EXPECT_EQ(regs.pc, kPc + 2 * uint32_t(words.size()));
                 }
-                SetUp();
-                regs.reg[1] = 3;
-                regs.reg[10] = 0x3000;
-                std::vector<uint16_t> words = { opcode };
-                if (isStatic)
-                    words.push_back(3);
-                words.insert(words.end(), m.ext.begin(), m.ext.end());
-                for (size_t i = 0; i < words.size(); i++)
-                    testbus::poke16(kPc + 2 * uint32_t(i), words[i]);
-                EXPECT_EQ(cpuFunctionTable[opcode](opcode), want);
-                EXPECT_EQ(CurrentInstrCycles, want);
-                EXPECT_EQ(OpcodeFamily, 21 + op);
-                EXPECT_EQ(regs.pc, kPc + 2 * uint32_t(words.size()));
             }
         }
     }
 }
 
-// The memory forms read the byte, then write it back after pc moved on; the
-// static form's bit-number word comes before the destination's words.
+// The memory forms read the byte, then write it back: the installed set after
+// pc moved on, the unchecked set with pc still on the instruction. The static
+// form's bit-number word comes before the destination's words.
 TEST_F(InstrTest, BitChangeAccessOrder)
 {
-    testbus::pokeWords(kPc, { 0x0868, 0x0100, 0x0010 });  // BCHG #$100 (bit 0),(16,A0)
-    regs.reg[8] = 0x3000;
-    testbus::poke8(0x3010, 0x40);
-    testbus::recording = true;
-    EXPECT_EQ(cpuFunctionTable[0x0868](0x0868), 20);
-    ASSERT_EQ(testbus::log.size(), 4u);
-    EXPECT_EQ(testbus::log[0].address, kPc + 2);
-    EXPECT_EQ(testbus::log[1].address, kPc + 4);
-    EXPECT_EQ(testbus::log[2].address, 0x3010u);
-    EXPECT_EQ(testbus::log[2].size, 1);
-    EXPECT_FALSE(testbus::log[2].write);
-    EXPECT_TRUE(testbus::log[3].write);
-    EXPECT_EQ(testbus::log[3].value, 0x41u);
-    EXPECT_EQ(testbus::log[3].pc, kPc + 6);
+    for (HandlerTable table : kBothTables) {
+        SCOPED_TRACE(tableName(table));
+        SetUp();
+        testbus::pokeWords(kPc, { 0x0868, 0x0100, 0x0010 });  // BCHG #$100 (bit 0),(16,A0)
+        regs.reg[8] = 0x3000;
+        testbus::poke8(0x3010, 0x40);
+        testbus::recording = true;
+        EXPECT_EQ(tableOf(table)[0x0868](0x0868), 20);
+        expectAccesses({
+            { kPc + 2, 2, false, 0x0100, kPc },
+            { kPc + 4, 2, false, 0x0010, kPc },
+            { 0x3010, 1, false, 0x40, kPc },
+            { 0x3010, 1, true, 0x41, table == HandlerTable::Installed ? kPc + 6 : kPc },
+        });
+    }
 }
 
 } // namespace

@@ -22,7 +22,8 @@ enum : int { D0, D1, D2, D3, D4, D5, D6, D7, A0, A1, A2, A3, A4, A5, A6, A7 };
 enum : uint8_t { fC = kC, fV = kV, fZ = kZ, fN = kN, fX = kX };
 
 // One expected bus access. Reads must see pc on the instruction; writes, the
-// instruction's final write, must see pc already on the next instruction.
+// instruction's final write, must see pc already on the next instruction in
+// the installed set and still on the instruction in the unchecked set.
 struct BusAccess {
     uint32_t address;
     uint8_t size;
@@ -83,11 +84,24 @@ protected:
         return a.address < 0x400 || (a.address >= kStack - 0x100 && a.address < kStack);
     }
 
+    // The case through every handler set that takes its opcode (tablesFor).
+    // An address error is the installed set's own: the unchecked set, which
+    // tests no address, runs only the other cases.
     void runCase(const HandlerCase &c)
+    {
+        ASSERT_FALSE(c.words.empty());
+        for (HandlerTable table : tablesFor(c.words[0])) {
+            if (c.fault && table == HandlerTable::Unchecked)
+                continue;
+            SCOPED_TRACE(tableName(table));
+            runCaseIn(table, c);
+        }
+    }
+
+    void runCaseIn(HandlerTable table, const HandlerCase &c)
     {
         SCOPED_TRACE(caseName(c));
         SetUp();
-        ASSERT_FALSE(c.words.empty());
         setCcr(c.flagsIn);
         load(c.words, c.in, c.mem);
         uint32_t want[16];
@@ -96,7 +110,7 @@ protected:
             want[r.reg] = r.value;
 
         const uint32_t opcode = c.words[0];
-        const int32_t cycles = cpuFunctionTable[opcode](opcode);
+        const int32_t cycles = tableOf(table)[opcode](opcode);
         testbus::recording = false;
 
         const uint32_t length = 2 * uint32_t(c.words.size());
@@ -118,6 +132,9 @@ protected:
         EXPECT_EQ(regs.vFlag, (flags >> 1) & 1u) << "V";
         EXPECT_EQ(regs.cFlag, flags & 1u) << "C";
 
+        // The installed set writes with pc on the next instruction, the
+        // unchecked set with pc still on this one.
+        const uint32_t writePc = table == HandlerTable::Installed ? kPc + length : kPc;
         std::vector<testbus::Access> got;
         for (const testbus::Access &a : testbus::log)
             if (!c.fault || !exceptionAccess(a))
@@ -126,7 +143,7 @@ protected:
         for (size_t i = 0; i < got.size(); i++) {
             SCOPED_TRACE(i);
             const BusAccess &b = c.bus[i];
-            expectAccess(got[i], { b.address, b.size, b.write, b.value, b.write ? kPc + length : kPc });
+            expectAccess(got[i], { b.address, b.size, b.write, b.value, b.write ? writePc : kPc });
         }
     }
 };

@@ -1,6 +1,5 @@
 // Which handler groups of opcode lines 0-7 have their real handler, and the
-// three checked handlers of those lines that consist of a jump to their
-// unchecked twin.
+// five checked handlers that consist of a jump to their unchecked twin.
 #include <stdio.h>
 
 #include <fstream>
@@ -36,11 +35,13 @@ std::string generatedBody(const std::string &name)
     return std::string();
 }
 
-TEST_F(HandlerCoverageTest, ForwardersOfLineZeroOnlyJumpToTheirTwins)
+// MOVEP.L both ways, CMPI.B #imm,(d8,An,Xn), MULU.W and MULS.W #imm,Dn: each
+// is one call of its twin, which the compiler makes a single jump.
+TEST_F(HandlerCoverageTest, ForwardersOnlyJumpToTheirTwins)
 {
     if (generatedBody("op_0_5_ff").empty())
         GTEST_SKIP() << "generated handler sources not found in " << CORVANE_M68K_GEN_DIR;
-    for (const char *hex : { "148", "1c8", "c30" }) {
+    for (const char *hex : { "148", "1c8", "c30", "c0fc", "c1fc" }) {
         const std::string body = generatedBody(std::string("op_") + hex + "_5_ff");
         EXPECT_EQ(body, std::string("\treturn op_") + hex + "_4_ff(opcode);") << hex;
     }

@@ -176,6 +176,58 @@ inline void ensureRealTable()
     BuildCPUFunctionTable();
 }
 
+// ---- The two handler sets ------------------------------------------------------
+
+// The installed set, in cpuFunctionTable, and the unchecked set, bound into a
+// table of its own (nothing in the program installs it).
+enum class HandlerTable { Installed, Unchecked };
+inline constexpr HandlerTable kBothTables[] = { HandlerTable::Installed, HandlerTable::Unchecked };
+
+inline const char *tableName(HandlerTable t) { return t == HandlerTable::Installed ? "installed set" : "unchecked set"; }
+
+// The unchecked set bound to all 65536 opcodes, once per process.
+inline const cpuop_func *uncheckedTable()
+{
+    static cpuop_func table[65536];
+    static bool bound = false;
+    if (!bound) {
+        ensureRealTable();
+        bindHandlerTable(op_smalltbl_4_ff, table);
+        bound = true;
+    }
+    return table;
+}
+
+inline const cpuop_func *tableOf(HandlerTable t)
+{
+    return t == HandlerTable::Installed ? cpuFunctionTable : uncheckedTable();
+}
+
+// Groups whose unchecked handlers are proven against their instruction rules
+// so far: opcode line 0 and the multiply, divide, decimal and exchange
+// groups. The differential and vector runs of the unchecked set, and the case
+// tables that run over both sets, take the groups this admits.
+inline bool uncheckedGroupProven(uint32_t opcode)
+{
+    if ((opcode >> 12) == 0)
+        return true;
+    switch (table68k[opcode & 0xFFFF].mnemonic) {
+    case i_MULU: case i_MULS: case i_DIVU: case i_DIVS: case i_ABCD: case i_SBCD: case i_EXG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The sets a case table runs an opcode through: both once its unchecked
+// group is proven, else the installed one.
+inline std::vector<HandlerTable> tablesFor(uint32_t opcode)
+{
+    if (uncheckedGroupProven(opcode))
+        return { HandlerTable::Installed, HandlerTable::Unchecked };
+    return { HandlerTable::Installed };
+}
+
 // Leader of the group an opcode belongs to (itself for a leader).
 inline uint32_t leaderOf(uint32_t opcode)
 {
@@ -202,6 +254,18 @@ inline void expectGeneratedHandler(uint32_t leader)
     EXPECT_EQ(cpuFunctionTable[leader], op_smalltbl_5_ff[row].handler) << std::hex << leader;
 }
 
+// The globals a handler writes besides the registers, to their values before
+// any handler ran.
+inline void resetHandlerGlobals()
+{
+    OpcodeFamily = -1;
+    CurrentInstrCycles = -1;
+    BusCyclePenalty = 0;
+    last_fault_for_exception_3 = 0;
+    last_addr_for_exception_3 = 0;
+    last_op_for_exception_3 = 0;
+}
+
 class HandlerTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kPc = 0x2000;
@@ -216,12 +280,7 @@ protected:
         regs.irqMask = 7;
         regs.reg[15] = kStack;
         regs.pc = kPc;
-        OpcodeFamily = -1;
-        CurrentInstrCycles = -1;
-        BusCyclePenalty = 0;
-        last_fault_for_exception_3 = 0;
-        last_addr_for_exception_3 = 0;
-        last_op_for_exception_3 = 0;
+        resetHandlerGlobals();
         pointVectorsAtTargets(63);
     }
 

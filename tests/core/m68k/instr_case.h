@@ -31,18 +31,29 @@ inline void PrintTo(const InstrCase &c, std::ostream *os) { *os << c.what; }
 
 class InstrTest : public HandlerTest {
 protected:
-    // Sets up the case and runs its opcode's handler from the dispatch table.
-    static int32_t start(const InstrCase &c)
+    // Sets up the case and runs its opcode's handler from the given set.
+    static int32_t start(const InstrCase &c, HandlerTable table = HandlerTable::Installed)
     {
         setCcr(c.ccrIn);
         load(c.words, c.regsIn, c.memIn);
         const uint32_t opcode = c.words.at(0);
-        const int32_t cycles = cpuFunctionTable[opcode](opcode);
+        const int32_t cycles = tableOf(table)[opcode](opcode);
         testbus::recording = false;
         return cycles;
     }
 
-    static void check(const InstrCase &c)
+    // The case through every handler set that takes its opcode (tablesFor),
+    // each from a fresh state.
+    void check(const InstrCase &c)
+    {
+        for (HandlerTable table : tablesFor(c.words.at(0))) {
+            SCOPED_TRACE(tableName(table));
+            SetUp();
+            checkIn(table, c);
+        }
+    }
+
+    static void checkIn(HandlerTable table, const InstrCase &c)
     {
         SCOPED_TRACE(c.what);
         uint32_t before[16];
@@ -50,7 +61,7 @@ protected:
             before[i] = regs.reg[i];
         for (const RegValue &r : c.regsIn)
             before[r.reg] = r.value;
-        const int32_t cycles = start(c);
+        const int32_t cycles = start(c, table);
         EXPECT_EQ(cycles, c.cycles);
         EXPECT_EQ(regs.pc, kPc + c.pcOut);
         uint32_t want[16];

@@ -1,6 +1,7 @@
-// MULU, MULS, DIVU and DIVS through the dispatch table on a recording test
-// bus: results, flags, data-dependent cycle counts, divide by zero, quotient
-// overflow and address errors of memory sources.
+// MULU, MULS, DIVU and DIVS through the installed handler set and the
+// unchecked one on a recording test bus: results, flags, data-dependent cycle
+// counts, divide by zero, quotient overflow and (installed set) address
+// errors of memory sources.
 #include <map>
 #include <set>
 #include <vector>
@@ -29,7 +30,19 @@ struct Case {
 
 class MulDivHandlerTest : public HandlerTest {
 protected:
+    // The case through both sets; an address error is the installed set's
+    // own, the unchecked set tests no address.
     void run(const Case &c)
+    {
+        for (HandlerTable table : kBothTables) {
+            if (c.ends == Ends::AddressError && table == HandlerTable::Unchecked)
+                continue;
+            SCOPED_TRACE(tableName(table));
+            runIn(table, c);
+        }
+    }
+
+    void runIn(HandlerTable table, const Case &c)
     {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -46,7 +59,7 @@ protected:
 
         const uint32_t opcode = c.words[0];
         const uint32_t next = kPc + 2 * uint32_t(c.words.size());
-        EXPECT_EQ(cpuFunctionTable[opcode](opcode), c.cycles);
+        EXPECT_EQ(tableOf(table)[opcode](opcode), c.cycles);
         EXPECT_EQ(OpcodeFamily, c.family);
         EXPECT_EQ(regs.reg[0], c.d0Out);
         EXPECT_EQ(regs.reg[1], c.d1);
@@ -87,6 +100,7 @@ TEST_F(MulDivHandlerTest, Multiply)
         { "MULU by $0101: two one bits", { 0xC0C1 }, 3, 0xABCD0101, kMem, 0, 0, 0x303, kMem, 0, 42, 62 },
         { "MULS -1 x 2 = $FFFFFFFE: a negative source counts one pair more, 42 not 40", { 0xC1C1 }, 2, 0xFFFF, kMem,
           0, 0, 0xFFFFFFFE, kMem, kN, 42, 63 },
+        { "MULS -1 x 3 = $FFFFFFFD: 42", { 0xC1C1 }, 3, 0xFFFF, kMem, 0, kZ, 0xFFFFFFFD, kMem, kN, 42, 63 },
         { "MULS by 0: 38", { 0xC1C1 }, 0x12345678, 0, kMem, 0, kX | kN, 0, kMem, kX | kZ, 38, 63 },
         { "MULS by $5555: 16 alternations", { 0xC1C1 }, 2, 0x5555, kMem, 0, 0, 0xAAAA, kMem, 0, 70, 63 },
         { "MULS -32768 x -32768", { 0xC1C1 }, 0x8000, 0x8000, kMem, 0, 0, 0x40000000, kMem, 0, 42, 63 },
@@ -123,6 +137,11 @@ TEST_F(MulDivHandlerTest, Divide)
           60 },
         { "DIVU $FFFEFFFF / $FFFF = $FFFF rem $FFFE: N from bit 15 of q", { 0x80C1 }, 0xFFFEFFFF, 0xFFFF, kMem, 0,
           0, 0xFFFEFFFF, kMem, kN, 4 + getDivu68kCycles(0xFFFEFFFF, 0xFFFF), 60 },
+        { "DIVU 100000 / 7 = 14285 rem 5", { 0x80C1 }, 100000, 7, kMem, 0, 0, 0x000537CD, kMem, 0, 118, 60 },
+        { "DIVS $FFFF8000 / -1: quotient +32768 overflows, timed by the quotient bits, 4 + 148", { 0x81C1 },
+          0xFFFF8000, 0xFFFF, kMem, 0, kZ | kC, 0xFFFF8000, kMem, kZ | kN | kV, 152, 61 },
+        { "DIVS $00008000 / -1 = -32768 fits: N", { 0x81C1 }, 0x8000, 0xFFFF, kMem, 0, kZ | kV, 0x00008000, kMem, kN,
+          150, 61 },
         { "DIVS -7 / 2 = -3 rem -1", { 0x81C1 }, 0xFFFFFFF9, 2, kMem, 0, kZ | kV | kC, 0xFFFFFFFD, kMem, kN, 154,
           61 },
         { "DIVS 100 / -7 = -14 rem 2", { 0x81C1 }, 100, 0xFFF9, kMem, 0, 0, 0x0002FFF2, kMem, kN, 146, 61 },
@@ -151,31 +170,39 @@ TEST_F(MulDivHandlerTest, DivideBusOrderAndTimingArgument)
 {
     // DIVU.W (d16,A0),D2 = $84E8: the displacement, then the divisor; the
     // timing takes the dividend as it was before the instruction.
-    program({ 0x84E8, 0x0010 });
-    regs.reg[8] = kMem;
-    regs.reg[2] = 1000;
-    testbus::poke16(kMem + 0x10, 10);
-    testbus::log.clear();
-    EXPECT_EQ(cpuFunctionTable[0x84E8](0x84E8), 12 + getDivu68kCycles(1000, 10));
-    EXPECT_EQ(regs.reg[2], 100u);
-    ASSERT_EQ(testbus::log.size(), 2u);
-    EXPECT_EQ(testbus::log[0].address, kPc + 2);
-    EXPECT_EQ(testbus::log[1].address, kMem + 0x10);
-    EXPECT_EQ(testbus::log[1].size, 2);
+    for (HandlerTable table : kBothTables) {
+        SCOPED_TRACE(tableName(table));
+        SetUp();
+        program({ 0x84E8, 0x0010 });
+        regs.reg[8] = kMem;
+        regs.reg[2] = 1000;
+        testbus::poke16(kMem + 0x10, 10);
+        testbus::log.clear();
+        EXPECT_EQ(tableOf(table)[0x84E8](0x84E8), 12 + getDivu68kCycles(1000, 10));
+        EXPECT_EQ(regs.reg[2], 100u);
+        ASSERT_EQ(testbus::log.size(), 2u);
+        EXPECT_EQ(testbus::log[0].address, kPc + 2);
+        EXPECT_EQ(testbus::log[1].address, kMem + 0x10);
+        EXPECT_EQ(testbus::log[1].size, 2);
+    }
 }
 
 TEST_F(MulDivHandlerTest, EveryMultiplyAndDivideGroupHasItsRealHandler)
 {
-    // 11 source modes each, each its own generated handler.
-    std::map<int, std::set<cpuop_func>> handlers;
-    for (uint32_t op = 0x8000; op < 0xE000; op++) {
-        const int m = table68k[op].mnemonic;
-        if (m != i_MULU && m != i_MULS && m != i_DIVU && m != i_DIVS)
-            continue;
-        handlers[m].insert(cpuFunctionTable[op]);
+    // 11 source modes each, each its own generated handler, in both sets.
+    for (HandlerTable table : kBothTables) {
+        SCOPED_TRACE(tableName(table));
+        std::map<int, std::set<cpuop_func>> handlers;
+        for (uint32_t op = 0x8000; op < 0xE000; op++) {
+            const int m = table68k[op].mnemonic;
+            if (m != i_MULU && m != i_MULS && m != i_DIVU && m != i_DIVS)
+                continue;
+            EXPECT_NE(tableOf(table)[op], IllegalOpcode) << std::hex << op;
+            handlers[m].insert(tableOf(table)[op]);
+        }
+        for (int m : { i_MULU, i_MULS, i_DIVU, i_DIVS })
+            EXPECT_EQ(handlers[m].size(), 11u) << lookuptab[m].name;
     }
-    for (int m : { i_MULU, i_MULS, i_DIVU, i_DIVS })
-        EXPECT_EQ(handlers[m].size(), 11u) << lookuptab[m].name;
     for (int row = 0; op_smalltbl_5_ff[row].handler; row++) {
         const int m = table68k[op_smalltbl_5_ff[row].opcode].mnemonic;
         if (m == i_MULU || m == i_MULS || m == i_DIVU || m == i_DIVS)

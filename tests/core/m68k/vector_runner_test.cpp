@@ -3,7 +3,10 @@
 // instruction and compares registers, SR, PC, memory and cycles with the
 // recorded result, except where vector_rules.txt names an expected
 // difference. Vectors whose opcode maps to no handler are counted as not yet
-// handled; there must be none.
+// handled; there must be none. The installed set runs every vector; the
+// unchecked set runs those of its proven groups (uncheckedGroupProven) but
+// not those whose transactions hold an address error, which only the
+// installed set takes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -49,14 +52,16 @@ std::vector<std::string> vectorFiles(const std::string &dir)
 
 struct Counts {
     size_t passed = 0, failed = 0, excluded = 0, unhandled = 0, reported = 0;
+    size_t notRun = 0;  // unchecked set: groups not yet proven, address errors
     std::map<std::string, size_t> byRule;
 };
 
 class Runner {
 public:
-    explicit Runner(std::vector<Rule> &rules) : rules_(rules)
+    Runner(std::vector<Rule> &rules, m68ktest::HandlerTable table) : rules_(rules), table_(table)
     {
         m68ktest::ensureRealTable();
+        handlers_ = m68ktest::tableOf(table);
         verbose_ = !envOr("CORVANE_VECTOR_VERBOSE", "").empty();
     }
 
@@ -71,6 +76,11 @@ private:
     {
         const uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
         const uint16_t op = t.initial.prefetch[0];
+        if (table_ == m68ktest::HandlerTable::Unchecked &&
+            (!m68ktest::uncheckedGroupProven(op) || t.hasAddressError())) {
+            c.notRun++;
+            return;
+        }
         if (!hasHandler(op)) {
             c.unhandled++;
             return;
@@ -104,7 +114,7 @@ private:
         }
 
         load(t, pc);
-        int32_t cycles = cpuFunctionTable[op](op);
+        int32_t cycles = handlers_[op](op);
         MakeSR();
 
         std::string diff = vector3 ? compareVector3() : compare(t, cycles, noCycles, cyclesDelta, srMask, stoppedPc);
@@ -130,9 +140,9 @@ private:
 
     // A generated handler, or IllegalOpcode for lines A and F, which it runs
     // as their own exceptions.
-    static bool hasHandler(uint16_t op)
+    bool hasHandler(uint16_t op) const
     {
-        const cpuop_func f = cpuFunctionTable[op];
+        const cpuop_func f = handlers_[op];
         return f && (f != IllegalOpcode || (op & 0xF000) == 0xA000 || (op & 0xF000) == 0xF000);
     }
 
@@ -235,6 +245,8 @@ private:
     }
 
     std::vector<Rule> &rules_;
+    m68ktest::HandlerTable table_;
+    const cpuop_func *handlers_;
     std::vector<uint32_t> extra_;
     bool verbose_ = false;
 };
@@ -246,8 +258,6 @@ std::string readText(const std::string &path)
     s << in.rdbuf();
     return s.str();
 }
-
-} // namespace
 
 TEST(M68kVectorRules, ParsesTheCommittedFile)
 {
@@ -317,17 +327,10 @@ TEST(M68kVectorRules, ExceptionEndingIsReadFromTheVectorTable)
     EXPECT_FALSE(vectors::endsInException(t));
 }
 
-TEST(M68kVectors, AllFiles)
+// The vector files to run (all, or those CORVANE_VECTOR_FILES names), and
+// the rules; empty when the vectors are missing.
+std::vector<std::string> chosenFiles(const std::string &dir)
 {
-    const std::string dir = envOr("CORVANE_M68K_VECTORS", CORVANE_TESTDATA "/m68000");
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0)
-        GTEST_SKIP() << "68000 test vectors not found at " << dir;
-
-    std::vector<Rule> rules;
-    std::string err;
-    ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules, err)) << err;
-
     std::vector<std::string> files = vectorFiles(dir);
     const std::string only = envOr("CORVANE_VECTOR_FILES", "");
     if (!only.empty()) {
@@ -336,11 +339,15 @@ TEST(M68kVectors, AllFiles)
         files.erase(std::remove_if(files.begin(), files.end(), [&](const std::string &f) { return !wanted.count(f); }),
                     files.end());
     }
-    ASSERT_FALSE(files.empty()) << "no vector files in " << dir;
+    return files;
+}
 
-    Runner runner(rules);
+// Runs every file through the runner, printing a line per file that ran
+// anything; returns the totals and the names of malformed files.
+Counts runFiles(Runner &runner, const std::string &dir, const std::vector<std::string> &files,
+                std::vector<std::string> &broken)
+{
     Counts total;
-    std::vector<std::string> broken;
     for (const auto &stem : files) {
         std::string ferr;
         auto tests = vectors::readFile(dir + "/" + stem + ".json.bin", ferr);
@@ -351,26 +358,84 @@ TEST(M68kVectors, AllFiles)
         testbus::reset();
         Counts c;
         runner.runFile(stem, tests, c);
-        printf("%s: %zu passed, %zu failed, %zu excluded, %zu not yet handled", stem.c_str(), c.passed, c.failed,
-               c.excluded, c.unhandled);
-        for (const auto &r : c.byRule)
-            printf(" [%s: %zu]", r.first.c_str(), r.second);
-        if (c.reported)
-            printf(" (%zu reported failures)", c.reported);
-        printf("\n");
+        if (c.notRun < tests.size()) {
+            printf("%s: %zu passed, %zu failed, %zu excluded, %zu not yet handled", stem.c_str(), c.passed,
+                   c.failed, c.excluded, c.unhandled);
+            for (const auto &r : c.byRule)
+                printf(" [%s: %zu]", r.first.c_str(), r.second);
+            if (c.reported)
+                printf(" (%zu reported failures)", c.reported);
+            if (c.notRun)
+                printf(" (%zu not run)", c.notRun);
+            printf("\n");
+        }
         total.passed += c.passed;
         total.failed += c.failed;
         total.excluded += c.excluded;
         total.unhandled += c.unhandled;
+        total.notRun += c.notRun;
     }
-    if (only.empty())
-        for (const Rule &r : rules)
+    return total;
+}
+
+// The vector directory, the committed rules and the files to run; skipped
+// when the vectors are missing.
+class M68kVectors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = vectors::directory();
+        struct stat st;
+        if (stat(dir_.c_str(), &st) != 0)
+            GTEST_SKIP() << "68000 test vectors not found at " << dir_;
+        std::string err;
+        ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules_, err)) << err;
+        files_ = chosenFiles(dir_);
+        ASSERT_FALSE(files_.empty()) << "no vector files in " << dir_;
+    }
+
+    // Runs the files through one handler set; no failed, unhandled or
+    // malformed vector is allowed.
+    Counts runAll(m68ktest::HandlerTable table)
+    {
+        Runner runner(rules_, table);
+        std::vector<std::string> broken;
+        const Counts total = runFiles(runner, dir_, files_, broken);
+        EXPECT_EQ(total.failed, 0u);
+        EXPECT_EQ(total.unhandled, 0u);
+        EXPECT_TRUE(broken.empty()) << "malformed vector files: " << broken.size();
+        return total;
+    }
+
+    std::string dir_;
+    std::vector<Rule> rules_;
+    std::vector<std::string> files_;
+};
+
+} // namespace
+
+TEST_F(M68kVectors, AllFiles)
+{
+    const Counts total = runAll(m68ktest::HandlerTable::Installed);
+    if (envOr("CORVANE_VECTOR_FILES", "").empty())
+        for (const Rule &r : rules_)
             if (!r.note && r.applied == 0)
                 printf("stale rule: %s (applied to no vector)\n", r.name.c_str());
     printf("m68000 vectors: %zu passed, %zu failed, %zu excluded, %zu not yet handled\n", total.passed, total.failed,
            total.excluded, total.unhandled);
     fflush(stdout);
-    EXPECT_EQ(total.failed, 0u);
-    EXPECT_EQ(total.unhandled, 0u);
-    EXPECT_TRUE(broken.empty()) << "malformed vector files: " << broken.size();
+}
+
+// The same vectors through the unchecked set, bound into its own table, for
+// the groups it has proven, under the same rules; only the installed run
+// reports stale rules.
+TEST_F(M68kVectors, UncheckedSetOnItsProvenGroups)
+{
+    const Counts total = runAll(m68ktest::HandlerTable::Unchecked);
+    printf("m68000 vectors, unchecked set: %zu passed, %zu failed, %zu excluded, %zu not yet handled, %zu not run\n",
+           total.passed, total.failed, total.excluded, total.unhandled, total.notRun);
+    fflush(stdout);
+    if (envOr("CORVANE_VECTOR_FILES", "").empty()) {
+        EXPECT_GT(total.passed, 4000u) << "the proven groups' vectors did not run";
+    }
 }

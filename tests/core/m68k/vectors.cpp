@@ -1,6 +1,7 @@
 #include "tests/core/m68k/vectors.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 namespace vectors {
 
@@ -207,6 +208,12 @@ std::vector<Test> readFile(const std::string &path, std::string &error)
         buf.insert(buf.end(), chunk, chunk + n);
     fclose(f);
     return parse(buf.data(), buf.size(), error);
+}
+
+std::string directory()
+{
+    const char *env = getenv("CORVANE_M68K_VECTORS");
+    return env && *env ? env : CORVANE_TESTDATA "/m68000";
 }
 
 } // namespace vectors

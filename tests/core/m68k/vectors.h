@@ -38,6 +38,10 @@ struct Test {
 // fault and sets error to a message naming the test index.
 std::vector<Test> readFile(const std::string &path, std::string &error);
 
+// The folder of the vector files: CORVANE_M68K_VECTORS when set, else the
+// shared test data's m68000 folder.
+std::string directory();
+
 // Parses a file already in memory (same contract as readFile).
 std::vector<Test> parse(const uint8_t *data, size_t size, std::string &error);
 

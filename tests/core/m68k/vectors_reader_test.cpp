@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string vectorDir()
-{
-    const char *env = getenv("CORVANE_M68K_VECTORS");
-    return env && *env ? env : CORVANE_TESTDATA "/m68000";
-}
-
 bool exists(const std::string &p)
 {
     struct stat st;
@@ -210,7 +204,7 @@ TEST(VectorReader, NameBlockTooSmallForItsLengthIsAnError)
 
 TEST(VectorReader, RealFileParsesCompletely)
 {
-    std::string path = vectorDir() + "/MOVE.w.json.bin";
+    std::string path = vectors::directory() + "/MOVE.w.json.bin";
     if (!exists(path))
         GTEST_SKIP() << "68000 test vectors not found at " << path;
     std::string err;
