@@ -26,6 +26,11 @@ bool Achievements::hardcoreNextGame() const
     return false;
 }
 
+bool Achievements::clientExists() const
+{
+    return false;
+}
+
 void Achievements::pump() {}
 
 bool Achievements::allowPause(std::string &)

@@ -19,6 +19,8 @@ public:
     void init(App &app, const CliArgs &args);
     void shutdown();
     bool hardcoreNextGame() const;
+    // The client exists: achievements are enabled and started in this run.
+    bool clientExists() const;
     void pump();
     // False with the reason when hardcore rules refuse a pause now.
     bool allowPause(std::string &reason);

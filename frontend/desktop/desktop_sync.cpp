@@ -103,8 +103,7 @@ platform::MenuState App::menuState()
     if (library.visible) {
         s.libraryShown = true;
     } else if (tvMode.isOn()) {
-        // TV mode has no library screen of its own in this build.
-        s.libraryShown = false;
+        s.libraryShown = tvShell && tvShell->showingLibrary();
     } else if (settings.homeLibrary) {
         host.noteWaitingRead("isLoaded");
         s.libraryShown = !host.isLoaded();

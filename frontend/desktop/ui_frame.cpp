@@ -67,7 +67,7 @@ void frameDrawPicture(App &app, bool loaded, bool tvBase, const FrameArea &area)
         return;
     }
     if (tvBase) {
-        app.tvShell->draw(0, viewport->Pos, viewport->Size);
+        app.tvShell->draw(tv::Layer::Base, viewport->Pos, viewport->Size);
         return;
     }
     if (app.settings.homeLibrary) {
@@ -330,7 +330,7 @@ void drawUi(App &app, bool &wantKeyboard)
     drawControlsOverlay(app, ImVec2(area.x, area.y), ImVec2(area.w, area.h));
     drawAchievementsUi(app);
     drawDebugWindows(app);
-    app.tvShell->draw(1, viewport->Pos, viewport->Size);
+    app.tvShell->draw(tv::Layer::Menu, viewport->Pos, viewport->Size);
     frameDrawNotices(app, area);
     drawDebugOverlay(app, area.x, area.y);
 

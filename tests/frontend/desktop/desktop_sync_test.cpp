@@ -141,24 +141,29 @@ TEST_F(DesktopSync, TheLibraryCountsAsShownByTheHomeScreenRule)
         bool loaded;
         bool tvOn;
         bool windowOpen;
+        bool tvLibrary; // TV mode shows its Library section
         bool shown;
     };
     const Case cases[] = {
-        {true, false, false, false, true},  // the home screen is the library
-        {false, false, false, false, false},
-        {true, true, false, false, false},  // a game covers the home screen
-        {true, false, true, false, false},  // TV mode shows its own screens
-        {false, true, false, true, true},   // the library window is open
-        {true, false, true, true, true},
+        {true, false, false, false, false, true},  // the home screen is the library
+        {false, false, false, false, false, false},
+        {true, true, false, false, false, false},  // a game covers the home screen
+        {true, false, true, false, false, false},  // TV mode shows its own screens
+        {false, true, false, true, false, true},   // the library window is open
+        {true, false, true, true, false, true},
+        {false, false, true, false, true, true},   // TV mode's Library
+        {true, true, true, false, true, false},    // a game covers TV mode's base
     };
     cx::App app;
     for (const Case &c : cases) {
         app.settings.homeLibrary = c.homeLibrary;
-        host().contentLoaded = c.loaded;
+        host().contentLoaded = false;
         app.tvMode.setOn(c.tvOn);
+        app.tvShell->setSection(c.tvLibrary ? cx::tv::Section::Library : cx::tv::Section::Home);
+        host().contentLoaded = c.loaded;
         app.library.visible = c.windowOpen;
         const cx::platform::MenuState s = app.menuState();
-        EXPECT_EQ(s.libraryShown, c.shown) << c.homeLibrary << c.loaded << c.tvOn << c.windowOpen;
+        EXPECT_EQ(s.libraryShown, c.shown) << c.homeLibrary << c.loaded << c.tvOn << c.windowOpen << c.tvLibrary;
         EXPECT_EQ(s.homeLibrary, c.homeLibrary);
         EXPECT_EQ(s.tvMode, c.tvOn);
     }

@@ -1,6 +1,6 @@
 // An application for the desktop gamepad navigation and the TV settings
 // window tests: a constructed App (nothing started) over the idle core
-// host, with SDL events made by hand. Pads that are not open get the
+// host, with SDL events made by the input tests' builders. Pads that are not open get the
 // default Xbox-layout navigation map: A confirms, B goes back, X opens the
 // tile menu, Y is favourite, Start is start, LB/RB the tabs, LT/RT the
 // letter pages, Back is search.
@@ -8,6 +8,7 @@
 
 #include "shell/app.h"
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/input/input_test_events.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -37,45 +38,15 @@ protected:
 
     static SDL_Event Button(int button, bool down, SDL_JoystickID pad = kPad)
     {
-        SDL_Event e{};
-        e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-        e.gbutton.which = pad;
-        e.gbutton.button = (Uint8)button;
-        e.gbutton.down = down;
-        return e;
+        return down ? inputTestButtonDown(pad, button) : inputTestButtonUp(pad, button);
     }
-    static SDL_Event Axis(int axis, int16_t value, SDL_JoystickID pad = kPad)
-    {
-        SDL_Event e{};
-        e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-        e.gaxis.which = pad;
-        e.gaxis.axis = (Uint8)axis;
-        e.gaxis.value = value;
-        return e;
-    }
+    static SDL_Event Axis(int axis, int16_t value, SDL_JoystickID pad = kPad) { return inputTestAxis(pad, axis, value); }
     static SDL_Event Key(SDL_Scancode scancode, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false)
     {
-        SDL_Event e{};
-        e.type = SDL_EVENT_KEY_DOWN;
-        e.key.scancode = scancode;
-        e.key.mod = mod;
-        e.key.repeat = repeat;
-        e.key.down = true;
-        return e;
+        return inputTestKeyTyped(scancode, SDLK_UNKNOWN, mod, repeat);
     }
-    static SDL_Event Plain(SDL_EventType type)
-    {
-        SDL_Event e{};
-        e.type = type;
-        return e;
-    }
-    static SDL_Event Removed(SDL_JoystickID pad = kPad)
-    {
-        SDL_Event e{};
-        e.type = SDL_EVENT_GAMEPAD_REMOVED;
-        e.gdevice.which = pad;
-        return e;
-    }
+    static SDL_Event Plain(SDL_EventType type) { return inputTestPlain(type); }
+    static SDL_Event Removed(SDL_JoystickID pad = kPad) { return inputTestPadRemoved(pad); }
 
     // The key events waiting in Dear ImGui's input queue, in order, as
     // (key, down); emptied by taking.

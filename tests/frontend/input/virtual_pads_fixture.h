@@ -1,7 +1,8 @@
 // An input manager with SDL's virtual gamepads under the dummy video driver:
-// each test attaches the pads it needs, and every pad is detached again at
-// the end. Skips when SDL cannot start its gamepads or a real pad is
-// connected (the tests count the virtual pads alone).
+// each test attaches the pads it needs (AttachVirtualGamepad makes one for
+// other fixtures too), and every pad is detached again at the end. Skips
+// when SDL cannot start its gamepads or a real pad is connected (the tests
+// count the virtual pads alone).
 #pragma once
 
 #include "host/config.h"
@@ -13,6 +14,31 @@
 
 #include <string>
 #include <vector>
+
+// A virtual gamepad with every standard button and axis, and the Share
+// button (misc1) when asked. The name and ids make its GUID. The caller
+// detaches it.
+inline SDL_JoystickID AttachVirtualGamepad(const char *name, uint16_t vendor, uint16_t product, bool misc1)
+{
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    uint32_t mask = 0;
+    for (int b = 0; b <= SDL_GAMEPAD_BUTTON_DPAD_RIGHT; b++)
+        mask |= 1u << b;
+    if (misc1)
+        mask |= 1u << SDL_GAMEPAD_BUTTON_MISC1;
+    desc.button_mask = mask;
+    desc.axis_mask = (1u << SDL_GAMEPAD_AXIS_COUNT) - 1;
+    desc.name = name;
+    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    EXPECT_NE(id, 0u) << SDL_GetError();
+    return id;
+}
 
 class InputVirtualPadsTest : public TempDirTest
 {
@@ -39,27 +65,9 @@ protected:
         TempDirTest::TearDown();
     }
 
-    // A virtual gamepad with every standard button and axis, and the Share
-    // button (misc1) when asked. The name and ids make its GUID.
     SDL_JoystickID Attach(const char *name, uint16_t vendor, uint16_t product, bool misc1)
     {
-        SDL_VirtualJoystickDesc desc;
-        SDL_INIT_INTERFACE(&desc);
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-        uint32_t mask = 0;
-        for (int b = 0; b <= SDL_GAMEPAD_BUTTON_DPAD_RIGHT; b++)
-            mask |= 1u << b;
-        if (misc1)
-            mask |= 1u << SDL_GAMEPAD_BUTTON_MISC1;
-        desc.button_mask = mask;
-        desc.axis_mask = (1u << SDL_GAMEPAD_AXIS_COUNT) - 1;
-        desc.name = name;
-        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-        EXPECT_NE(id, 0u) << SDL_GetError();
+        const SDL_JoystickID id = AttachVirtualGamepad(name, vendor, product, misc1);
         if (id != 0)
             attached.push_back(id);
         return id;
