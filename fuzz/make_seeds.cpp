@@ -295,6 +295,24 @@ static void MachineSeeds()
     Put("cheat", "separators", "00-FF-12:34.56");
     Put("cheat", "bad", "G0001234+  +00FF12345");
 
+    // GDB requests: kind, target, address (3 bytes), size, then the text.
+    {
+        auto gdb = [](uint8_t kind, uint8_t target, uint32_t address, uint8_t size, const std::string &text) {
+            Bytes b{kind, target, (uint8_t)(address >> 16), (uint8_t)(address >> 8), (uint8_t)address, size};
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        Put("gdb_target_ops", "monitor_disasm", gdb(0, 0, 0, 64, "disasm gpu f03000 8"));
+        Put("gdb_target_ops", "monitor_regs", gdb(0, 0, 0, 4, "regs dsp"));
+        Put("gdb_target_ops", "monitor_trace", gdb(0, 0, 0, 255, "trace 1024"));
+        Put("gdb_target_ops", "monitor_watch", gdb(0, 0, 0, 2, "watch 1000 r"));
+        Put("gdb_target_ops", "write_regs", gdb(1, 0, 0, 0, std::string(143, '0') + "1" + "ffff"));
+        Put("gdb_target_ops", "write_mem", gdb(2, 0, 0x1000, 0, "0102030405"));
+        Put("gdb_target_ops", "read_mem", gdb(3, 1, 0xF03000, 16, ""));
+        Put("gdb_target_ops", "read_regs", gdb(4, 2, 0, 5, ""));
+        Put("gdb_target_ops", "watch_insert", gdb(5, 0, 0x2000, 3, "\x04"));
+    }
+
     // Netplay packets (first byte: 0x80 puts the Voice Modem on the port).
     {
         Bytes b{0};
@@ -520,6 +538,30 @@ int main(int argc, char **argv)
     Put("json_parse", "escapes", "[\"\\ud83d\\ude00\\u00e9\\n\\/\",\"\\ud800x\",+5,.5,007,1e999]");
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
+
+    // WebSocket server bytes: the first byte picks the chunk size the target
+    // feeds them in; then frames of every kind, and faults.
+    {
+        auto frame = [](uint8_t first, const std::string &payload) {
+            std::string f(1, (char)first);
+            if (payload.size() < 126) {
+                f += (char)payload.size();
+            } else {
+                f += (char)126;
+                f += (char)(payload.size() >> 8);
+                f += (char)payload.size();
+            }
+            return f + payload;
+        };
+        Put("ws_frames", "messages",
+            "\x07" + frame(0x81, "{\"command\":\"action\"}") + frame(0x89, "ping") + frame(0x8A, "") +
+                frame(0x01, "frag") + frame(0x89, "mid") + frame(0x80, "ment") + frame(0x81, std::string(300, 'x')));
+        Put("ws_frames", "close", std::string(1, '\0') + frame(0x81, "bye") +
+                                      frame(0x88, std::string("\x03\xe8" "done", 6)) + frame(0x81, "after"));
+        Put("ws_frames", "binary", "\x03" + frame(0x82, "bin"));
+        Put("ws_frames", "masked", std::string("\x01\x81\x84\x01\x02\x03\x04" "abcd", 11));
+        Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
+    }
 
     MachineSeeds();
     return 0;

@@ -116,10 +116,10 @@ struct cputbl {
 };
 // The installed set, which tests word and long operand addresses for
 // oddness, and its unchecked twin set: no address tests, and pc changes only
-// after the last memory access. Row n of both names the same group. Nothing
-// installs the unchecked table; five installed handlers only jump to their
-// twin in it (MOVEP.L both ways, CMPI.B #imm,(d8,An,Xn), MULU.W and MULS.W
-// #imm,Dn).
+// after the last memory access. Row n of both names the same group. The
+// unchecked set is complete, a twin for every group, and its table is never
+// installed; five installed handlers only jump to their twin in it (MOVEP.L
+// both ways, CMPI.B #imm,(d8,An,Xn), MULU.W and MULS.W #imm,Dn).
 extern const struct cputbl op_smalltbl_5_ff[];
 extern const struct cputbl op_smalltbl_4_ff[];
 

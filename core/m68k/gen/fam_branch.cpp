@@ -1,8 +1,10 @@
 // BRA, BSR and Bcc (opcode line 6) in their three forms, chosen by the
 // displacement byte: $00 a word displacement follows, $FF the 0xFF form,
-// anything else is the displacement itself. An odd displacement of a taken
-// branch raises an address error before anything changes; BSR pushes its
-// return address, then loads pc.
+// anything else is the displacement itself. In the checked set an odd
+// displacement of a taken branch raises an address error before anything
+// changes; the unchecked set branches to the odd target. The $FF forms of
+// BRA and Bcc raise one in both sets. BSR pushes its return address, then
+// loads pc.
 #include "m68k/gen/gen.h"
 
 bool matchBranch(const HandlerSpec &h) { return h.mnemonic == i_Bcc || h.mnemonic == i_BSR; }
@@ -53,9 +55,11 @@ void emitBcc(Gen &g, Form form, int cond)
         g.line("const uint32_t target = regs.pc + 2 + uint32_t(int32_t(int16_t(%s)));", disp.value.c_str());
     else
         g.line("const uint32_t target = regs.pc + 2 + %s;", disp.value.c_str());
-    g.open("if (%s & 1)", disp.value.c_str());
-    g.line("return m68k_address_error(target, opcode, regs.pc + 2, %d);", base);
-    g.close();
+    if (g.checked()) {
+        g.open("if (%s & 1)", disp.value.c_str());
+        g.line("return m68k_address_error(target, opcode, regs.pc + 2, %d);", base);
+        g.close();
+    }
     g.line("regs.pc = target;");
     g.ret("10");
 }
@@ -80,9 +84,11 @@ void emitBsr(Gen &g, Form form)
         returnOffset = 6;
         break;
     }
-    g.open("if (%s & 1)", d);
-    g.line("return m68k_address_error(target, opcode, regs.pc + 2, 18);");
-    g.close();
+    if (g.checked()) {
+        g.open("if (%s & 1)", d);
+        g.line("return m68k_address_error(target, opcode, regs.pc + 2, 18);");
+        g.close();
+    }
 
     // The push is not tested for an odd stack pointer.
     Operand sp;

@@ -70,8 +70,9 @@ bool matchDbcc(const HandlerSpec &h) { return h.mnemonic == i_DBcc; }
 
 // The displacement word is always read. A true condition falls through (12);
 // otherwise the low word of Dn counts down: from 0 it falls through (14),
-// else the branch is taken (10). An odd displacement faults after the count,
-// recording the target + 2 and the address of the next instruction.
+// else the branch is taken (10). In the checked set an odd displacement
+// faults after the count, recording the target + 2 and the address of the
+// next instruction; the unchecked set branches to the odd target.
 void emitDbcc(Gen &g)
 {
     const HandlerSpec &h = g.spec();
@@ -101,9 +102,11 @@ void emitDbcc(Gen &g)
     g.line("return 14;");
     g.close();
     g.line("const uint32_t target = regs.pc + 2 + uint32_t(int32_t(int16_t(%s)));", d);
-    g.open("if (target & 1)");
-    g.line("return m68k_address_error(target + 2, opcode, regs.pc + 4, 12);");
-    g.close();
+    if (g.checked()) {
+        g.open("if (target & 1)");
+        g.line("return m68k_address_error(target + 2, opcode, regs.pc + 4, 12);");
+        g.close();
+    }
     g.line("regs.pc = target;");
     g.ret("10");
 }

@@ -112,14 +112,22 @@ void emitStatus(Gen &g)
         break;
     case i_LINK: {
         // An is read after A7 moved, so LINK A7 pushes the decremented value.
+        // The checked set moves pc past the opcode before its push; the
+        // unchecked set pushes and reads the displacement with pc on the
+        // instruction.
         Operand an = g.source(sz_long);
         stackTest(g, "regs.reg[15] - 4");
+        const int early = g.checked() ? 2 : 0;
         g.line("regs.reg[15] -= 4;");
-        g.line("regs.pc += 2;");
+        if (early)
+            g.line("regs.pc += %d;", early);
         g.line("m68k_write_memory_32(regs.reg[15], regs.reg[8 + %s]);", an.reg.c_str());
         g.line("regs.reg[8 + %s] = regs.reg[15];", an.reg.c_str());
-        g.line("const uint32_t disp = uint32_t(int32_t(int16_t(m68k_read_memory_16(regs.pc))));");
-        g.line("regs.pc += 2;");
+        if (early)
+            g.line("const uint32_t disp = uint32_t(int32_t(int16_t(m68k_read_memory_16(regs.pc))));");
+        else
+            g.line("const uint32_t disp = uint32_t(int32_t(int16_t(m68k_read_memory_16(regs.pc + 2))));");
+        g.line("regs.pc += %d;", 4 - early);
         g.line("regs.reg[15] += disp;");
         break;
     }

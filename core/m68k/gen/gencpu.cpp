@@ -10,10 +10,12 @@
 //   cpuemu_5_<k>.cpp     the address-checked handlers (_5_ff), in PARTS files
 //   cpuemu_4_<k>.cpp     the whole unchecked set (_4_ff): a twin of every
 //                        checked handler, in PARTS files
-// The checked set is the one the core installs; five of its handlers only
-// jump to their unchecked twin. A group whose family has no emitter stops the
-// build, naming its template row. Files whose content is unchanged are left
-// untouched.
+// The checked set is the one the core installs. The unchecked set is
+// complete, a twin for each of the 1580 groups, and is never installed: it
+// tests no address for oddness and changes pc only after its last memory
+// access, and five checked handlers only jump to their unchecked twin. A
+// group whose family has no emitter stops the build, naming its template
+// row. Files whose content is unchanged are left untouched.
 #include <stdio.h>
 #include <stdlib.h>
 

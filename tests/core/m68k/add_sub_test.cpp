@@ -65,6 +65,16 @@ const HandlerCase kArithmetic[] = {
       { { A1, 0x3004 }, { A2, 0x4004 } }, fX | fZ | fV | fC,
       { { 0x3004, 4, R, 0x80000000 }, { 0x4004, 4, R, 0x80000000 }, { 0x4004, 4, W, 0 } } },
 
+    { "SUB.W D1,D0: 0 - 1 borrows", { 0x9041 },
+      { { D0, 0xAAAA0000 }, { D1, 1 } }, {}, fZ, 4, 7,
+      { { D0, 0xAAAAFFFF } }, fX | fN | fC, {} },
+    { "SUBX.B D1,D0: 5 - 5 - X borrows, Z cleared", { 0x9101 },
+      { { D0, 5 }, { D1, 5 } }, {}, fX | fZ, 4, 9,
+      { { D0, 0xFF } }, fX | fN | fC, {} },
+    { "ADD.W D0,(A0)+ reads and writes the old A0", { 0xD158 },
+      { { D0, 1 }, { A0, 0x3000 } }, { { 0x3000, 2, 0x7FFF } }, fX | fC, 12, 11,
+      { { A0, 0x3002 } }, fN | fV, { { 0x3000, 2, R, 0x7FFF }, { 0x3000, 2, W, 0x8000 } } },
+
     // Address forms: long arithmetic, no flags.
     { "ADDA.W #$FFFF,A0 subtracts 1, flags kept", { 0xD0FC, 0xFFFF },
       { { A0, 0x00010000 } }, {}, fAll, 12, 12,
@@ -72,6 +82,12 @@ const HandlerCase kArithmetic[] = {
     { "SUBA.W A1,A0 takes the sign-extended low word of A1", { 0x90C9 },
       { { A0, 0x100 }, { A1, 0x1234FFFE } }, {}, 0, 8, 8,
       { { A0, 0x102 } }, 0, {} },
+    { "SUBA.W D0,A0 with D0 = $00018000 adds $8000", { 0x90C0 },
+      { { A0, 0x1000 }, { D0, 0x00018000 } }, {}, fV, 8, 8,
+      { { A0, 0x9000 } }, fV, {} },
+    { "ADDA.W (A0)+,A0 adds to the stepped register", { 0xD0D8 },
+      { { A0, 0x1000 } }, { { 0x1000, 2, 0x0010 } }, 0, 12, 12,
+      { { A0, 0x1012 } }, 0, { { 0x1000, 2, R, 0x0010 } } },
     { "ADDA.L D1,A2 wraps, flags kept", { 0xD5C1 },
       { { A2, 0xFFFFFFF0 }, { D1, 0x20 } }, {}, fN | fC, 8, 12,
       { { A2, 0x10 } }, fN | fC, {} },
@@ -149,6 +165,29 @@ const HandlerCase kArithmetic[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddSubTest, ::testing::ValuesIn(kArithmetic), CaseTestName());
+
+// Odd word and long addresses in the unchecked set: read and written there,
+// and the instruction completes.
+const HandlerCase kOddUnchecked[] = {
+    { "ADD.W D0,(A0) with A0 odd", { 0xD150 },
+      { { D0, 1 }, { A0, 0x3001 } }, { { 0x3001, 2, 0x00FF } }, 0, 12, 11,
+      {}, 0, { { 0x3001, 2, R, 0x00FF }, { 0x3001, 2, W, 0x0100 } } },
+    { "SUB.L -(A1),D1 with A1 odd reads at A1-4", { 0x92A1 },
+      { { A1, 0x3005 }, { D1, 10 } }, { { 0x3001, 4, 3 } }, fZ, 16, 7,
+      { { A1, 0x3001 }, { D1, 7 } }, 0, { { 0x3001, 4, R, 3 } } },
+    { "ADDX.W -(A0),-(A1) with A1 odd", { 0xD348 },
+      { { A0, 0x3000 }, { A1, 0x4001 } }, { { 0x2FFE, 2, 0x0001 }, { 0x3FFF, 2, 0x0002 } }, fX, 18, 13,
+      { { A0, 0x2FFE }, { A1, 0x3FFF } }, 0,
+      { { 0x2FFE, 2, R, 0x0001 }, { 0x3FFF, 2, R, 0x0002 }, { 0x3FFF, 2, W, 0x0004 } } },
+};
+
+class AddSubOddUnchecked : public HandlerCaseTest {};
+
+TEST_F(AddSubOddUnchecked, Complete)
+{
+    for (const HandlerCase &c : kOddUnchecked)
+        runCaseIn(HandlerTable::Unchecked, c);
+}
 
 // The cycle tables of both groups: every form over every addressing mode.
 class AddSubCycles : public CycleTableTest {};

@@ -52,13 +52,13 @@ const FlowCase kBranchCases[] = {
       .pcOut = P + 4, .flagsOut = { 0, 1, 0, 1, 1 } },
     { .what = "$60FF: pc advanced first, fault at opcode + 3",
       .words = { 0x60FF, 0x1234 }, .flagsIn = kSome, .family = kBcc, .cycles = 12,
-      .faults = true, .fault = { P + 3, P + 4, P + 2 } },
+      .faults = true, .bothFault = true, .fault = { P + 3, P + 4, P + 2 } },
     { .what = "$67FF with Z = 0: falls through to the next word",
       .words = { 0x67FF, 0x1234 }, .flagsIn = { 1, 1, 0, 1, 1 }, .family = kBcc, .cycles = 12,
       .pcOut = P + 2, .flagsOut = { 1, 1, 0, 1, 1 } },
     { .what = "$67FF with Z = 1",
       .words = { 0x67FF }, .flagsIn = kSome, .family = kBcc, .cycles = 12,
-      .faults = true, .fault = { P + 3, P + 4, P + 2 } },
+      .faults = true, .bothFault = true, .fault = { P + 3, P + 4, P + 2 } },
 
     { .what = "BSR.S pushes the next address",
       .words = { 0x6110 }, .flagsIn = kSome, .family = kBsr, .cycles = 18,
@@ -101,9 +101,39 @@ const FlowCase kBranchCases[] = {
     { .what = "MOVEQ #0,D0",
       .words = { 0x7000 }, .regsIn = { { 0, 0xFFFFFFFF } }, .flagsIn = { 1, 1, 0, 1, 1 }, .family = kMoveq,
       .cycles = 4, .pcOut = P + 2, .regsOut = { { 0, 0 } }, .flagsOut = { 1, 0, 1, 0, 0 } },
+    { .what = "MOVEQ #$80,D3 sign-extends, X kept",
+      .words = { 0x7680 }, .regsIn = { { 3, 0x12345678 } }, .flagsIn = { 1, 0, 1, 1, 1 }, .family = kMoveq,
+      .cycles = 4, .pcOut = P + 2, .regsOut = { { 3, 0xFFFFFF80 } }, .flagsOut = { 1, 1, 0, 0, 0 } },
     { .what = "MOVEQ #$7F,D7",
       .words = { 0x7E7F }, .regsIn = { { 7, 0x80000000 } }, .flagsIn = { 0, 1, 1, 1, 1 }, .family = kMoveq,
       .cycles = 4, .pcOut = P + 2, .regsOut = { { 7, 0x7F } }, .flagsOut = { 0, 0, 0, 0, 0 } },
+};
+
+// Where the installed set takes an address error on an odd target, the
+// unchecked set branches there: pc odd, no exception, the normal count.
+const FlowCase kOddTargetsUnchecked[] = {
+    { .what = "$6001: BRA.S to opcode + 3",
+      .words = { 0x6001 }, .flagsIn = kSome, .family = kBcc, .cycles = 10,
+      .pcOut = P + 3, .flagsOut = kSome },
+    { .what = "BNE.S +3 with Z = 0: to opcode + 5",
+      .words = { 0x6603 }, .flagsIn = { 1, 1, 0, 1, 1 }, .family = kBcc, .cycles = 10,
+      .pcOut = P + 5, .flagsOut = { 1, 1, 0, 1, 1 } },
+    { .what = "BEQ.W odd displacement, taken",
+      .words = { 0x6700, 0x0011 }, .flagsIn = kSome, .family = kBcc, .cycles = 10,
+      .bus = { { P + 2, 2, kFlowRead, 0x0011, P } },
+      .pcOut = P + 0x13, .flagsOut = kSome },
+    { .what = "BSR.W odd: pushes opcode + 4, then branches",
+      .words = { 0x6100, 0x0101 }, .flagsIn = kSome, .family = kBsr, .cycles = 18,
+      .bus = { { P + 2, 2, kFlowRead, 0x0101, P }, { 0x7FFC, 4, kFlowWrite, P + 4, P } },
+      .pcOut = P + 0x103, .regsOut = { { 15, 0x7FFC } }, .flagsOut = kSome },
+    { .what = "BSR.S odd: pushes opcode + 2",
+      .words = { 0x6103 }, .flagsIn = kSome, .family = kBsr, .cycles = 18,
+      .bus = { { 0x7FFC, 4, kFlowWrite, P + 2, P } },
+      .pcOut = P + 5, .regsOut = { { 15, 0x7FFC } }, .flagsOut = kSome },
+    { .what = "$61FF with an odd long: pushes opcode + 6, continues at the long",
+      .words = { 0x61FF, 0x0000, 0x1001 }, .flagsIn = kSome, .family = kBsr, .cycles = 18,
+      .bus = { { P + 2, 4, kFlowRead, 0x1001, P }, { 0x7FFC, 4, kFlowWrite, P + 6, P } },
+      .pcOut = 0x1001, .regsOut = { { 15, 0x7FFC } }, .flagsOut = kSome },
 };
 
 class BranchTest : public FlowCaseTest {};
@@ -112,6 +142,12 @@ TEST_F(BranchTest, EdgeCases)
 {
     for (const FlowCase &c : kBranchCases)
         run(c);
+}
+
+TEST_F(BranchTest, UncheckedSetBranchesToOddTargets)
+{
+    for (const FlowCase &c : kOddTargetsUnchecked)
+        runIn(HandlerTable::Unchecked, c);
 }
 
 // Every condition on every combination of N, Z, V, C, in all three forms.
@@ -134,7 +170,7 @@ TEST_F(BranchTest, ConditionsInAllThreeForms)
                   .pcOut = taken ? P + 0x22 : P + 4, .flagsOut = in },
                 { .what = "0xFF form", .words = { uint16_t(base | 0xFF) }, .flagsIn = in, .family = kBcc,
                   .cycles = 12, .pcOut = P + 2, .flagsOut = in, .faults = taken,
-                  .fault = { P + 3, P + 4, P + 2 } },
+                  .bothFault = true, .fault = { P + 3, P + 4, P + 2 } },
             };
             for (const FlowCase &hc : cases)
                 run(hc);

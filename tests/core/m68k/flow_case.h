@@ -3,8 +3,11 @@
 // write order): registers, memory and flags before; cycles, registers,
 // flags, the final pc, the handler's own bus accesses with the pc at each,
 // the flags at each write, and an optional address error with the pc at
-// the moment it was taken. Its own namespace keeps its short names apart
-// from the other case helpers.
+// the moment it was taken. A case runs through both handler sets: the
+// unchecked set makes every access with pc on the instruction, and an
+// address error is the installed set's own unless the case says both sets
+// take it. Its own namespace keeps its short names apart from the other case
+// helpers.
 #pragma once
 
 #include <vector>
@@ -35,7 +38,8 @@ struct FlowCase {
     uint32_t pcOut = 0;                     // ignored on an address error
     std::vector<RegValue> regsOut = {};     // registers checked afterwards
     Flags flagsOut = {};                    // ignored on an address error (flags must not change)
-    bool faults = false;
+    bool faults = false;                    // the installed set takes an address error
+    bool bothFault = false;                 // and so does the unchecked set
     Fault fault = {};
     int32_t penalty = 0;                    // BusCyclePenalty added
 };
@@ -45,6 +49,16 @@ protected:
     static_assert(P == kPc);
 
     void run(const FlowCase &c)
+    {
+        for (HandlerTable table : kBothTables) {
+            if (c.faults && !c.bothFault && table == HandlerTable::Unchecked)
+                continue;
+            SCOPED_TRACE(tableName(table));
+            runIn(table, c);
+        }
+    }
+
+    void runIn(HandlerTable table, const FlowCase &c)
     {
         SCOPED_TRACE(c.what);
         SetUp();
@@ -60,7 +74,7 @@ protected:
         };
 
         const uint16_t opcode = c.words[0];
-        const int32_t cycles = cpuFunctionTable[opcode](opcode);
+        const int32_t cycles = tableOf(table)[opcode](opcode);
         testbus::recording = false;
         testbus::onAccess = nullptr;
 
@@ -74,7 +88,10 @@ protected:
         ASSERT_GE(log.size(), c.bus.size());
         for (size_t i = 0; i < c.bus.size(); i++) {
             SCOPED_TRACE(testing::Message() << "access " << i);
-            expectAccess(log[i], c.bus[i]);
+            testbus::Access want = c.bus[i];
+            if (table == HandlerTable::Unchecked)
+                want.pc = P;
+            expectAccess(log[i], want);
         }
 
         if (!c.faults) {

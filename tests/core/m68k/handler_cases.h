@@ -84,13 +84,13 @@ protected:
         return a.address < 0x400 || (a.address >= kStack - 0x100 && a.address < kStack);
     }
 
-    // The case through every handler set that takes its opcode (tablesFor).
-    // An address error is the installed set's own: the unchecked set, which
-    // tests no address, runs only the other cases.
+    // The case through both handler sets. An address error is the installed
+    // set's own: the unchecked set, which tests no address, runs only the
+    // other cases.
     void runCase(const HandlerCase &c)
     {
         ASSERT_FALSE(c.words.empty());
-        for (HandlerTable table : tablesFor(c.words[0])) {
+        for (HandlerTable table : kBothTables) {
             if (c.fault && table == HandlerTable::Unchecked)
                 continue;
             SCOPED_TRACE(tableName(table));
@@ -164,7 +164,16 @@ struct CycleRow {
 
 class CycleTableTest : public HandlerTest {
 protected:
+    // The row through both handler sets.
     void expectCycles(const CycleRow &row)
+    {
+        for (HandlerTable table : kBothTables) {
+            SCOPED_TRACE(tableName(table));
+            expectCyclesIn(table, row);
+        }
+    }
+
+    void expectCyclesIn(HandlerTable table, const CycleRow &row)
     {
         static const uint16_t eaField[12] = { 0x01, 0x09, 0x11, 0x19, 0x21, 0x29,
                                               0x31, 0x38, 0x39, 0x3A, 0x3B, 0x3C };
@@ -180,8 +189,8 @@ protected:
             // address 0, immediate 0; A1 even, so no operand faults.
             program({ opcode, 0, 0 });
             regs.reg[9] = 0x3000;
-            ASSERT_NE(cpuFunctionTable[opcode], IllegalOpcode);
-            EXPECT_EQ(cpuFunctionTable[opcode](opcode), row.cycles[m]);
+            ASSERT_NE(tableOf(table)[opcode], IllegalOpcode);
+            EXPECT_EQ(tableOf(table)[opcode](opcode), row.cycles[m]);
             EXPECT_NE(regs.pc, vectorTarget(3));
         }
     }

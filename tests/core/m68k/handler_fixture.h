@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "m68k/cpuemu.h"
@@ -184,6 +185,15 @@ enum class HandlerTable { Installed, Unchecked };
 inline constexpr HandlerTable kBothTables[] = { HandlerTable::Installed, HandlerTable::Unchecked };
 
 inline const char *tableName(HandlerTable t) { return t == HandlerTable::Installed ? "installed set" : "unchecked set"; }
+inline void PrintTo(HandlerTable t, std::ostream *os) { *os << tableName(t); }
+
+// Test name suffix of a suite run over both sets.
+struct HandlerTableName {
+    std::string operator()(const ::testing::TestParamInfo<HandlerTable> &info) const
+    {
+        return info.param == HandlerTable::Installed ? "Installed" : "Unchecked";
+    }
+};
 
 // The unchecked set bound to all 65536 opcodes, once per process.
 inline const cpuop_func *uncheckedTable()
@@ -201,31 +211,6 @@ inline const cpuop_func *uncheckedTable()
 inline const cpuop_func *tableOf(HandlerTable t)
 {
     return t == HandlerTable::Installed ? cpuFunctionTable : uncheckedTable();
-}
-
-// Groups whose unchecked handlers are proven against their instruction rules
-// so far: opcode line 0 and the multiply, divide, decimal and exchange
-// groups. The differential and vector runs of the unchecked set, and the case
-// tables that run over both sets, take the groups this admits.
-inline bool uncheckedGroupProven(uint32_t opcode)
-{
-    if ((opcode >> 12) == 0)
-        return true;
-    switch (table68k[opcode & 0xFFFF].mnemonic) {
-    case i_MULU: case i_MULS: case i_DIVU: case i_DIVS: case i_ABCD: case i_SBCD: case i_EXG:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The sets a case table runs an opcode through: both once its unchecked
-// group is proven, else the installed one.
-inline std::vector<HandlerTable> tablesFor(uint32_t opcode)
-{
-    if (uncheckedGroupProven(opcode))
-        return { HandlerTable::Installed, HandlerTable::Unchecked };
-    return { HandlerTable::Installed };
 }
 
 // Leader of the group an opcode belongs to (itself for a leader).

@@ -42,11 +42,10 @@ protected:
         return cycles;
     }
 
-    // The case through every handler set that takes its opcode (tablesFor),
-    // each from a fresh state.
+    // The case through both handler sets, each from a fresh state.
     void check(const InstrCase &c)
     {
-        for (HandlerTable table : tablesFor(c.words.at(0))) {
+        for (HandlerTable table : kBothTables) {
             SCOPED_TRACE(tableName(table));
             SetUp();
             checkIn(table, c);

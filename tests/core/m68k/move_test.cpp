@@ -156,6 +156,28 @@ const FlowCase kMoveCases[] = {
       .bus = { { P + 2, 2, kFlowRead, 0x0010, P }, { P + 0x12, 2, kFlowRead, 0x4321, P } },
       .pcOut = P + 4, .regsOut = { { 0, 0x4321 } }, .flagsOut = { 0, 0, 0, 0, 0 } },
 
+    { .what = "MOVE.L (A0)+,-(A0): reads at A0, writes at A0, A0 unchanged",
+      .words = { 0x2118 },
+      .regsIn = { { 8, 0x3000 } },
+      .memIn = { { 0x3000, 4, 0x01020304 } },
+      .flagsIn = { 1, 1, 1, 1, 1 }, .family = kMove, .cycles = 20,
+      .bus = { { 0x3000, 4, kFlowRead, 0x01020304, P }, { 0x3000, 4, kFlowWrite, 0x01020304, P + 2 } },
+      .pcOut = P + 2, .regsOut = { { 8, 0x3000 } }, .flagsOut = { 1, 0, 0, 0, 0 } },
+    { .what = "MOVE.B (A3)+,(4,A5,A3.L): the index is A3 after its step",
+      .words = { 0x1B9B, 0xB804 },
+      .regsIn = { { 11, 0x2800 }, { 13, 0x1000 } },
+      .memIn = { { 0x2800, 1, 0x5A } },
+      .flagsIn = { 0, 1, 1, 1, 1 }, .family = kMove, .cycles = 18,
+      .bus = { { 0x2800, 1, kFlowRead, 0x5A, P }, { P + 2, 2, kFlowRead, 0xB804, P },
+               { 0x1000 + 4 + 0x2801, 1, kFlowWrite, 0x5A, P + 4 } },
+      .pcOut = P + 4, .regsOut = { { 11, 0x2801 } }, .flagsOut = { 0, 0, 0, 0, 0 }, .penalty = 2 },
+    { .what = "MOVE.W #0,D0 clears the low word only, X kept",
+      .words = { 0x303C, 0x0000 },
+      .regsIn = { { 0, 0x1234FFFF } },
+      .flagsIn = { 1, 1, 0, 1, 1 }, .family = kMove, .cycles = 8,
+      .bus = { { P + 2, 2, kFlowRead, 0x0000, P } },
+      .pcOut = P + 4, .regsOut = { { 0, 0x12340000 } }, .flagsOut = { 1, 0, 1, 0, 0 } },
+
     // ---- registers and MOVEA ----------------------------------------------------
     { .what = "MOVE.B D0,D1 replaces the low byte only",
       .words = { 0x1200 },
@@ -172,6 +194,11 @@ const FlowCase kMoveCases[] = {
       .regsIn = { { 1, 0x12348000 } },
       .flagsIn = { 1, 0, 1, 1, 0 }, .family = kMovea, .cycles = 4,
       .pcOut = P + 2, .regsOut = { { 10, 0xFFFF8000 } }, .flagsOut = { 1, 0, 1, 1, 0 } },
+    { .what = "MOVEA.W #$8000,A0 sign-extends, flags untouched",
+      .words = { 0x307C, 0x8000 },
+      .flagsIn = { 1, 1, 0, 1, 0 }, .family = kMovea, .cycles = 8,
+      .bus = { { P + 2, 2, kFlowRead, 0x8000, P } },
+      .pcOut = P + 4, .regsOut = { { 8, 0xFFFF8000 } }, .flagsOut = { 1, 1, 0, 1, 0 } },
     { .what = "MOVEA.L (A0),A3 copies 32 bits, flags untouched",
       .words = { 0x2650 },
       .regsIn = { { 8, 0x3000 }, { 11, 0 } },
@@ -226,12 +253,52 @@ const FlowCase kMoveCases[] = {
       .pcOut = P + 6, .flagsOut = { 0, 0, 0, 0, 0 }, .penalty = 4 },
 };
 
+// Odd word and long addresses the installed set faults on: the unchecked set
+// makes the access there, big-endian, and completes.
+const FlowCase kOddAddressesUnchecked[] = {
+    { .what = "MOVE.W D0,($1001).W: the word written at the odd address",
+      .words = { 0x31C0, 0x1001 },
+      .regsIn = { { 0, 0xAAAA8001 } },
+      .flagsIn = { 1, 0, 1, 1, 1 }, .family = kMove, .cycles = 12,
+      .bus = { { P + 2, 2, kFlowRead, 0x1001, P }, { 0x1001, 2, kFlowWrite, 0x8001, P } },
+      .pcOut = P + 4, .flagsOut = { 1, 1, 0, 0, 0 } },
+    { .what = "MOVE.L (A0),D0, A0 odd: four bytes from A0 on",
+      .words = { 0x2010 },
+      .regsIn = { { 8, 0x3001 } },
+      .memIn = { { 0x3001, 1, 0x11 }, { 0x3002, 1, 0x22 }, { 0x3003, 1, 0x33 }, { 0x3004, 1, 0x44 } },
+      .flagsIn = { 0, 1, 1, 1, 1 }, .family = kMove, .cycles = 12,
+      .bus = { { 0x3001, 4, kFlowRead, 0x11223344, P } },
+      .pcOut = P + 2, .regsOut = { { 0, 0x11223344 } }, .flagsOut = { 0, 0, 0, 0, 0 } },
+    { .what = "MOVE.W -(A0),D0, A0 odd: read at A0-2, A0 stepped",
+      .words = { 0x3020 },
+      .regsIn = { { 0, 0 }, { 8, 0x3003 } },
+      .memIn = { { 0x3001, 2, 0x8000 } },
+      .flagsIn = { 0, 0, 0, 0, 0 }, .family = kMove, .cycles = 10,
+      .bus = { { 0x3001, 2, kFlowRead, 0x8000, P } },
+      .pcOut = P + 2, .regsOut = { { 0, 0x8000 }, { 8, 0x3001 } }, .flagsOut = { 0, 1, 0, 0, 0 } },
+};
+
 class MoveTest : public FlowCaseTest {};
 
 TEST_F(MoveTest, EdgeCases)
 {
     for (const FlowCase &c : kMoveCases)
         run(c);
+}
+
+TEST_F(MoveTest, UncheckedSetAccessesOddAddresses)
+{
+    for (const FlowCase &c : kOddAddressesUnchecked)
+        runIn(HandlerTable::Unchecked, c);
+
+    // The word's bytes as memory holds them: high byte first.
+    SetUp();
+    testbus::poke16(kPc, 0x31C0);
+    testbus::poke16(kPc + 2, 0x1001);
+    regs.reg[0] = 0xABCD;
+    tableOf(HandlerTable::Unchecked)[0x31C0](0x31C0);
+    EXPECT_EQ(testbus::peek8(0x1001), 0xAB) << "high byte at the odd address";
+    EXPECT_EQ(testbus::peek8(0x1002), 0xCD) << "low byte after it";
 }
 
 // ---- sweeps over every MOVE/MOVEA handler ----------------------------------------
@@ -290,10 +357,40 @@ std::vector<Leader> moveLeaders()
     return out;
 }
 
+// Source or destination time of a move operand (mode and register fields).
+int moveOperandTime(uint32_t mode, uint32_t reg, int size, bool destination)
+{
+    const bool l = size == 4;
+    switch (mode) {
+    case 0: case 1: return 0;
+    case 2: case 3: return l ? 8 : 4;
+    case 4: return destination ? (l ? 8 : 4) : (l ? 10 : 6);
+    case 5: return l ? 12 : 8;
+    case 6: return l ? 14 : 10;
+    default:
+        switch (reg) {
+        case 0: case 2: return l ? 12 : 8;   // (xxx).W, (d16,PC)
+        case 1: return l ? 16 : 12;          // (xxx).L
+        case 3: return l ? 14 : 10;          // (d8,PC,Xn)
+        default: return l ? 8 : 4;           // #imm
+        }
+    }
+}
+
+int moveCycles(const Leader &l)
+{
+    return 4 + moveOperandTime(l.smode, l.sreg, l.size, false) + moveOperandTime(l.dmode, l.dreg, l.size, true);
+}
+
+int moveLength(const Leader &l)
+{
+    return 2 + extBytes(l.smode, l.sreg, l.size) + extBytes(l.dmode, l.dreg, l.size);
+}
+
 class MoveSweepTest : public HandlerTest {
 protected:
     // Runs one handler with every address odd; returns its cycles.
-    int32_t runOdd(const Leader &l)
+    int32_t runOdd(const Leader &l, HandlerTable table = HandlerTable::Installed)
     {
         SetUp();
         testbus::poke16(kPc, uint16_t(l.opcode));
@@ -304,9 +401,38 @@ protected:
             regs.reg[r] = 0x3001 + 0x100 * uint32_t(r - 8);
         regs.reg[0] = 0x100;
         last_fault_for_exception_3 = 0xDEAD;
-        return op_smalltbl_5_ff[rowOf(l.opcode)].handler(l.opcode);
+        return tableOf(table)[l.opcode](l.opcode);
     }
 };
+
+// Every MOVE and MOVEA handler of both sets returns 4 + the source time + the
+// destination time of the published move tables and moves pc by its length.
+TEST_F(MoveSweepTest, EveryHandlerTakesThePublishedTime)
+{
+    for (HandlerTable table : kBothTables) {
+        for (const Leader &l : moveLeaders()) {
+            SCOPED_TRACE(testing::Message() << tableName(table) << std::hex << " opcode " << l.opcode);
+            SetUp();
+            testbus::pokeWords(kPc, { uint16_t(l.opcode), 0, 0x3000, 0, 0x3000 });
+            for (int r = 8; r < 15; r++)
+                regs.reg[r] = 0x3000 + 0x100 * uint32_t(r - 8);
+            EXPECT_EQ(tableOf(table)[l.opcode](l.opcode), moveCycles(l));
+            EXPECT_EQ(CurrentInstrCycles, moveCycles(l));
+            EXPECT_EQ(regs.pc, kPc + uint32_t(moveLength(l)));
+        }
+    }
+}
+
+// With every address odd, the unchecked set completes every move.
+TEST_F(MoveSweepTest, UncheckedMovesToOddAddressesComplete)
+{
+    for (const Leader &l : moveLeaders()) {
+        SCOPED_TRACE(testing::Message() << std::hex << "opcode " << l.opcode);
+        EXPECT_EQ(runOdd(l, HandlerTable::Unchecked), moveCycles(l));
+        EXPECT_EQ(regs.pc, kPc + uint32_t(moveLength(l)));
+        EXPECT_EQ(last_fault_for_exception_3, 0xDEADu);
+    }
+}
 
 TEST_F(MoveSweepTest, HandlerTableHasEveryMoveAndMoveaGroup)
 {
@@ -336,8 +462,7 @@ TEST_F(MoveSweepTest, ByteMovesToOddAddressesNeverFault)
             continue;
         SCOPED_TRACE(testing::Message() << std::hex << "opcode " << l.opcode);
         runOdd(l);
-        const int len = 2 + extBytes(l.smode, l.sreg, 1) + extBytes(l.dmode, l.dreg, 1);
-        EXPECT_EQ(regs.pc, kPc + uint32_t(len));
+        EXPECT_EQ(regs.pc, kPc + uint32_t(moveLength(l)));
         EXPECT_EQ(last_fault_for_exception_3, 0xDEADu);
     }
 }

@@ -1,17 +1,21 @@
-// MOVEM, LEA, PEA, JMP and JSR through the dispatch table on the recording
-// test bus.
+// MOVEM, LEA, PEA, JMP and JSR through both handler sets on the recording
+// test bus; the address errors through the installed set.
 #include "tests/core/m68k/group4_fixture.h"
 
 using namespace m68ktest;
 
 namespace {
 
-class MovemTest : public Group4Test {};
-class AddressTest : public Group4Test {};
+class MovemTest : public Group4BothSetsTest {};
+class AddressTest : public Group4BothSetsTest {};
+class MovemAddressErrorTest : public Group4Test {};
+
+INSTANTIATE_TEST_SUITE_P(, MovemTest, ::testing::ValuesIn(kBothTables), HandlerTableName());
+INSTANTIATE_TEST_SUITE_P(, AddressTest, ::testing::ValuesIn(kBothTables), HandlerTableName());
 
 // ---- MOVEM registers to memory ---------------------------------------------------
 
-TEST_F(MovemTest, PredecrementPushesA7DownToD0)
+TEST_P(MovemTest, PredecrementPushesA7DownToD0)
 {
     // MOVEM.L D0-D1/A6,-(A7): reversed mask, A6 is bit 1, D1 bit 14, D0 bit 15.
     program({ 0x48E7, 0xC002 });
@@ -26,13 +30,13 @@ TEST_F(MovemTest, PredecrementPushesA7DownToD0)
     EXPECT_EQ(regs.pc, kPc + 4);
     expectAccesses({
         { kPc + 2, 2, false, 0xC002, kPc },
-        { 0x0FFC, 4, true, 0xA6A6A6A6, kPc + 4 },
-        { 0x0FF8, 4, true, 0xD1D1D1D1, kPc + 4 },
-        { 0x0FF4, 4, true, 0xD0D0D0D0, kPc + 4 },
+        { 0x0FFC, 4, true, 0xA6A6A6A6, writePc(4) },
+        { 0x0FF8, 4, true, 0xD1D1D1D1, writePc(4) },
+        { 0x0FF4, 4, true, 0xD0D0D0D0, writePc(4) },
     });
 }
 
-TEST_F(MovemTest, PredecrementOfItsOwnRegisterWritesTheOldValue)
+TEST_P(MovemTest, PredecrementOfItsOwnRegisterWritesTheOldValue)
 {
     program({ 0x48E0, 0x0080 });  // MOVEM.L A0,-(A0): A0 is bit 7
     regs.reg[8] = 0x3000;
@@ -41,7 +45,21 @@ TEST_F(MovemTest, PredecrementOfItsOwnRegisterWritesTheOldValue)
     EXPECT_EQ(regs.reg[8], 0x2FFCu);
 }
 
-TEST_F(MovemTest, ControlModeWritesD0UpToA7AtRisingAddresses)
+TEST_P(MovemTest, AllSixteenLongsToPredecrementedA7)
+{
+    program({ 0x48E7, 0xFFFF });  // MOVEM.L D0-D7/A0-A7,-(A7)
+    regs.reg[15] = 0x1000;
+    for (int r = 0; r < 15; r++)
+        regs.reg[r] = 0x01010101u * uint32_t(r + 1);
+    EXPECT_EQ(run(), 8 + 16 * 8);
+    EXPECT_EQ(regs.reg[15], 0x1000u - 64);
+    for (int r = 0; r < 15; r++)
+        EXPECT_EQ(testbus::peek32(0x1000 - 64 + 4 * uint32_t(r)), 0x01010101u * uint32_t(r + 1)) << r;
+    EXPECT_EQ(testbus::peek32(0x0FFC), 0x1000u) << "A7 as it was before the instruction";
+    EXPECT_EQ(regs.pc, kPc + 4);
+}
+
+TEST_P(MovemTest, ControlModeWritesD0UpToA7AtRisingAddresses)
 {
     program({ 0x48A8, 0x8101, 0x0010 });  // MOVEM.W D0/A0/A7,($10,A0)
     regs.reg[0] = 0x11112222;
@@ -52,16 +70,16 @@ TEST_F(MovemTest, ControlModeWritesD0UpToA7AtRisingAddresses)
     expectAccesses({
         { kPc + 2, 2, false, 0x8101, kPc },
         { kPc + 4, 2, false, 0x0010, kPc },
-        { 0x3010, 2, true, 0x2222, kPc + 6 },
-        { 0x3012, 2, true, 0x3000, kPc + 6 },
-        { 0x3014, 2, true, 0x7FFE, kPc + 6 },
+        { 0x3010, 2, true, 0x2222, writePc(6) },
+        { 0x3012, 2, true, 0x3000, writePc(6) },
+        { 0x3014, 2, true, 0x7FFE, writePc(6) },
     });
     EXPECT_EQ(regs.reg[8], 0x3000u);
 }
 
 // ---- MOVEM memory to registers ---------------------------------------------------
 
-TEST_F(MovemTest, PostincrementLoadsSignExtendedWordsAndEndsPastTheLast)
+TEST_P(MovemTest, PostincrementLoadsSignExtendedWordsAndEndsPastTheLast)
 {
     program({ 0x4C98, 0x0101 });  // MOVEM.W (A0)+,D0/A0
     regs.reg[8] = 0x3000;
@@ -80,7 +98,16 @@ TEST_F(MovemTest, PostincrementLoadsSignExtendedWordsAndEndsPastTheLast)
     EXPECT_EQ(regs.pc, kPc + 4);
 }
 
-TEST_F(MovemTest, LongLoadsFromPcRelativeAddress)
+TEST_P(MovemTest, LoadingItsOwnRegisterWithoutPostincrementKeepsTheValue)
+{
+    program({ 0x4C90, 0x0100 });  // MOVEM.W (A0),A0
+    regs.reg[8] = 0x3000;
+    testbus::poke16(0x3000, 0x9000);
+    EXPECT_EQ(run(), 12 + 4);
+    EXPECT_EQ(regs.reg[8], 0xFFFF9000u);
+}
+
+TEST_P(MovemTest, LongLoadsFromPcRelativeAddress)
 {
     program({ 0x4CFA, 0x4003, 0x0010 });  // MOVEM.L ($10,PC),D0-D1/A6
     testbus::poke32(kPc + 4 + 0x10, 0x11111111);
@@ -95,7 +122,7 @@ TEST_F(MovemTest, LongLoadsFromPcRelativeAddress)
     EXPECT_FALSE(touched(kPc + 16 + 0x10, kPc + 20 + 0x10));  // none beyond the last
 }
 
-TEST_F(MovemTest, EmptyMaskMovesNothingButStillFaults)
+TEST_P(MovemTest, EmptyMaskMovesNothingButStillFaults)
 {
     for (uint16_t opcode : { 0x48A1, 0x4C99 }) {  // MOVEM.W -(A1) / (A1)+ with mask 0
         SCOPED_TRACE(opcode);
@@ -111,11 +138,16 @@ TEST_F(MovemTest, EmptyMaskMovesNothingButStillFaults)
         program({ opcode, 0x0000 });
         regs.reg[9] = 0x3001;
         EXPECT_EQ(run(), opcode == 0x48A1 ? 8 : 12);
-        expectAddressError(0x8000, 0x3001, opcode, kPc + 4);
+        if (table_ == HandlerTable::Installed) {
+            expectAddressError(0x8000, 0x3001, opcode, kPc + 4);
+        } else {
+            EXPECT_EQ(regs.reg[9], 0x3001u);
+            EXPECT_EQ(regs.pc, kPc + 4);
+        }
     }
 }
 
-TEST_F(MovemTest, OddStartAddress)
+TEST_F(MovemAddressErrorTest, OddStartAddress)
 {
     const struct {
         const char *name;
@@ -145,7 +177,28 @@ TEST_F(MovemTest, OddStartAddress)
     }
 }
 
-TEST_F(MovemTest, CyclesGrowWithTheRegistersMoved)
+TEST_F(MovemAddressErrorTest, UncheckedSetMovesFromAnOddStartAddress)
+{
+    table_ = HandlerTable::Unchecked;
+    program({ 0x48A1, 0x8000 });  // MOVEM.W D0,-(A1)
+    regs.reg[9] = 0x3001;
+    regs.reg[0] = 0x1234ABCD;
+    EXPECT_EQ(run(), 8 + 4);
+    expectAccesses({ { kPc + 2, 2, false, 0x8000, kPc }, { 0x2FFF, 2, true, 0xABCD, kPc } });
+    EXPECT_EQ(regs.reg[9], 0x2FFFu);
+
+    SetUp();
+    program({ 0x4CEA, 0x0003, 0x0010 });  // MOVEM.L ($10,A2),D0-D1
+    regs.reg[10] = 0x3001;
+    testbus::poke32(0x3011, 0x11111111);
+    testbus::poke32(0x3015, 0x22222222);
+    EXPECT_EQ(run(), 16 + 2 * 8);
+    EXPECT_EQ(regs.reg[0], 0x11111111u);
+    EXPECT_EQ(regs.reg[1], 0x22222222u);
+    EXPECT_EQ(regs.pc, kPc + 6);
+}
+
+TEST_P(MovemTest, CyclesGrowWithTheRegistersMoved)
 {
     const struct {
         const char *name;
@@ -175,7 +228,7 @@ TEST_F(MovemTest, CyclesGrowWithTheRegistersMoved)
 
 // ---- LEA, PEA, JMP, JSR -----------------------------------------------------------
 
-TEST_F(AddressTest, LeaLoadsTheAddressAndTestsNothing)
+TEST_P(AddressTest, LeaLoadsTheAddressAndTestsNothing)
 {
     program({ 0x43FA, 0x0010 });  // LEA ($10,PC),A1
     EXPECT_EQ(run(), 8);
@@ -192,7 +245,7 @@ TEST_F(AddressTest, LeaLoadsTheAddressAndTestsNothing)
     EXPECT_TRUE(testbus::log.empty());
 }
 
-TEST_F(AddressTest, PeaPushesWithPcPastTheInstruction)
+TEST_P(AddressTest, PeaPushesWithPcPastTheInstruction)
 {
     program({ 0x4879, 0x0012, 0x3456 });  // PEA ($123456).L
     EXPECT_EQ(run(), 20);
@@ -201,22 +254,28 @@ TEST_F(AddressTest, PeaPushesWithPcPastTheInstruction)
     EXPECT_EQ(regs.pc, kPc + 6);
     expectAccesses({
         { kPc + 2, 4, false, 0x123456, kPc },
-        { 0x7FFC, 4, true, 0x123456, kPc + 6 },
+        { 0x7FFC, 4, true, 0x123456, writePc(6) },
     });
 }
 
-TEST_F(AddressTest, PeaWithOddStack)
+TEST_P(AddressTest, PeaWithOddStack)
 {
     program({ 0x4850 });  // PEA (A0)
     regs.reg[8] = 0x3000;
     regs.reg[15] = 0x7001;
     EXPECT_EQ(run(), 12);
-    expectAddressError(0x7001, 0x6FFD, 0x4850, kPc + 2);
-    for (const auto &a : testbus::log)
-        EXPECT_NE(a.value, 0x3000u);  // the address was not pushed
+    if (table_ == HandlerTable::Installed) {
+        expectAddressError(0x7001, 0x6FFD, 0x4850, kPc + 2);
+        for (const auto &a : testbus::log)
+            EXPECT_NE(a.value, 0x3000u);  // the address was not pushed
+    } else {
+        expectAccesses({ { 0x6FFD, 4, true, 0x3000, kPc } });
+        EXPECT_EQ(regs.reg[15], 0x6FFDu);
+        EXPECT_EQ(regs.pc, kPc + 2);
+    }
 }
 
-TEST_F(AddressTest, JmpToOddTargetRecordsPcPlusSix)
+TEST_P(AddressTest, JmpToOddTargetRecordsPcPlusSix)
 {
     for (const auto &words : { std::initializer_list<uint16_t>{ 0x4ED0 },
                                std::initializer_list<uint16_t>{ 0x4EE8, 0x0000 },
@@ -227,7 +286,10 @@ TEST_F(AddressTest, JmpToOddTargetRecordsPcPlusSix)
         program(words);
         regs.reg[8] = 0x3001;
         run();
-        expectAddressError(0x8000, 0x3001, opcode, kPc + 6);
+        if (table_ == HandlerTable::Installed)
+            expectAddressError(0x8000, 0x3001, opcode, kPc + 6);
+        else
+            EXPECT_EQ(regs.pc, 0x3001u);
     }
 
     SetUp();
@@ -238,7 +300,7 @@ TEST_F(AddressTest, JmpToOddTargetRecordsPcPlusSix)
     EXPECT_EQ(regs.pc, 0x3000u);
 }
 
-TEST_F(AddressTest, JsrPushesTheReturnAddressThenJumps)
+TEST_P(AddressTest, JsrPushesTheReturnAddressThenJumps)
 {
     program({ 0x4EB9, 0x0000, 0x4000 });  // JSR ($4000).L
     EXPECT_EQ(run(), 20);
@@ -251,27 +313,45 @@ TEST_F(AddressTest, JsrPushesTheReturnAddressThenJumps)
     });
 }
 
-TEST_F(AddressTest, JsrToOddTargetPushesNothing)
+TEST_P(AddressTest, JsrToOddTargetPushesNothing)
 {
     program({ 0x4E90 });  // JSR (A0)
     regs.reg[8] = 0x3001;
     EXPECT_EQ(run(), 16);
-    expectAddressError(0x8000, 0x3001, 0x4E90, kPc + 2);
-    EXPECT_EQ(testbus::log.size(), 6u);  // the 5 frame writes and the vector read
+    if (table_ == HandlerTable::Installed) {
+        expectAddressError(0x8000, 0x3001, 0x4E90, kPc + 2);
+        EXPECT_EQ(testbus::log.size(), 6u);  // the 5 frame writes and the vector read
+    } else {
+        expectAccesses({ { 0x7FFC, 4, true, kPc + 2, kPc } });
+        EXPECT_EQ(regs.pc, 0x3001u);
+    }
 }
 
-TEST_F(AddressTest, JsrWithOddStackPushesWithoutFault)
+// JSR (A7) jumps to A7 as it was before the push; an odd A7 is not tested.
+TEST_P(AddressTest, JsrPushesBelowA7)
 {
-    program({ 0x4E90 });
-    regs.reg[8] = 0x3000;
-    regs.reg[15] = 0x7001;
-    EXPECT_EQ(run(), 16);
-    EXPECT_EQ(regs.pc, 0x3000u);
-    EXPECT_EQ(regs.reg[15], 0x6FFDu);
-    EXPECT_EQ(testbus::peek32(0x6FFD), kPc + 2);
+    const struct {
+        const char *name;
+        uint16_t opcode;
+        uint32_t a7, target;
+    } cases[] = {
+        { "JSR (A7)", 0x4E97, 0x6000, 0x6000 },
+        { "JSR (A0) with A7 odd", 0x4E90, 0x7001, 0x3000 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        program({ c.opcode });
+        regs.reg[8] = 0x3000;
+        regs.reg[15] = c.a7;
+        EXPECT_EQ(run(), 16);
+        EXPECT_EQ(regs.pc, c.target);
+        EXPECT_EQ(regs.reg[15], c.a7 - 4);
+        EXPECT_EQ(testbus::peek32(c.a7 - 4), kPc + 2);
+    }
 }
 
-TEST_F(AddressTest, CycleCounts)
+TEST_P(AddressTest, CycleCounts)
 {
     const struct {
         const char *name;
@@ -303,7 +383,7 @@ TEST_F(AddressTest, CycleCounts)
     }
 }
 
-TEST_F(AddressTest, IndexRegisterAsWordOrLong)
+TEST_P(AddressTest, IndexRegisterAsWordOrLong)
 {
     program({ 0x43F0, 0x10FE });  // LEA (-2,A0,D1.W),A1
     regs.reg[8] = 0x3000;

@@ -1,7 +1,8 @@
-// Shifts and rotates of line E through the dispatch table: the register forms
+// Shifts and rotates of line E through both handler sets: the register forms
 // against a model that shifts one bit at a time (as the processor does), the
 // edge cases of counts 0, the operand width and beyond, and the memory forms
-// with their addressing, cycles and address errors.
+// with their addressing, cycles and odd addresses (an address error in the
+// installed set, completed in the unchecked set).
 #include <map>
 #include <set>
 #include <vector>
@@ -88,9 +89,17 @@ int familyOf(Type type, bool left, bool memory)
 
 const char *const kTypeNames[] = { "AS", "LS", "ROX", "RO" };
 
-class ShiftTest : public HandlerTest {};
+class ShiftTest : public HandlerTest, public ::testing::WithParamInterface<HandlerTable> {
+protected:
+    static const cpuop_func *handlers() { return tableOf(GetParam()); }
+    static bool installed() { return GetParam() == HandlerTable::Installed; }
+};
 
-TEST_F(ShiftTest, RegisterFormsFollowTheOneBitModelForEveryCount)
+INSTANTIATE_TEST_SUITE_P(, ShiftTest, ::testing::ValuesIn(kBothTables), HandlerTableName());
+
+class ShiftTableTest : public HandlerTest {};
+
+TEST_P(ShiftTest, RegisterFormsFollowTheOneBitModelForEveryCount)
 {
     // A small deterministic generator for operand values besides the edges.
     uint32_t seed = 0x12345678;
@@ -125,7 +134,7 @@ TEST_F(ShiftTest, RegisterFormsFollowTheOneBitModelForEveryCount)
                                 regs.reg[1] = countReg;
                                 regs.pc = kPc;
                                 setCcr(ccrIn);
-                                const int32_t cycles = cpuFunctionTable[op](op);
+                                const int32_t cycles = handlers()[op](op);
                                 const Model m = shiftModel(type, left, bits, value, k, ccrIn);
                                 const bool ok = regs.reg[0] == ((value & keep) | m.value) && ccr() == m.ccr &&
                                                 cycles == int32_t((bits == 32 ? 8 : 6) + 2 * k) &&
@@ -156,7 +165,7 @@ struct EdgeCase {
     int32_t cycles;
 };
 
-TEST_F(ShiftTest, RegisterEdgeCases)
+TEST_P(ShiftTest, RegisterEdgeCases)
 {
     const EdgeCase cases[] = {
         { "ASL.B #1 $40 -> $80, V", 0xE300, 0x40, 0, 0, 0x80, kN | kV, 8 },
@@ -185,6 +194,18 @@ TEST_F(ShiftTest, RegisterEdgeCases)
         { "ROL.B D1 = 8 on $81: unchanged, C = 1, X kept", 0xE338, 0x81, 8, 0, 0x81, kN | kC, 22 },
         { "ROR.B D1 = 8 on $81: unchanged, C = bit 7", 0xE238, 0x81, 8, kX, 0x81, kX | kN | kC, 22 },
         { "ROL.L D1 = 33: one step", 0xE3B8, 0x80000000, 33, 0, 1, kC, 74 },
+        { "ASL.B #8 on $80 -> 0: C = X = 0, V, Z, 22", 0xE100, 0x80, 0, kX | kC, 0, kZ | kV, 22 },
+        { "LSR.W D1 = 16 with bit 15 set -> 0, C = X = 1, 38", 0xE268, 0x8000, 16, 0, 0, kX | kZ | kC, 38 },
+        { "LSR.W D1 = 17 -> 0, C = X = 0, 40", 0xE268, 0x8000, 17, kX | kC, 0, kZ, 40 },
+        { "count $FFFFFF40 is 0", 0xE260, 0x8001, 0xFFFFFF40, kX | kV | kC, 0x8001, kX | kN, 6 },
+        { "ROXL.L D1 = 33: unchanged, C = X, 74", 0xE3B0, 0x12345678, 33, kX, 0x12345678, kX | kC, 74 },
+        { "ROR.L D1 = 32: unchanged, C = bit 31, 72", 0xE2B8, 0x80000001, 32, kX, 0x80000001, kX | kN | kC, 72 },
+        { "ROL.B #8: unchanged, C = bit 0", 0xE118, 0x01, 0, 0, 0x01, kC, 22 },
+        { "ASR.L D1 = 40 on a negative value -> all ones, C = X = 1", 0xE2A0, 0x80000000, 40, 0, 0xFFFFFFFF,
+          kX | kN | kC, 88 },
+        { "ASL.L D1 = 32 on 1 -> 0, C = X = 1, V", 0xE3A0, 1, 32, 0, 0, kX | kZ | kV | kC, 72 },
+        { "ASL.L D1 = 33 on 1 -> 0, C = X = 0, V", 0xE3A0, 1, 33, kX | kC, 0, kZ | kV, 74 },
+        { "ASL.L #1 on $40000000 -> $80000000, V", 0xE380, 0x40000000, 0, kX | kC, 0x80000000, kN | kV, 10 },
     };
     for (const EdgeCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +214,7 @@ TEST_F(ShiftTest, RegisterEdgeCases)
         regs.reg[0] = c.d0;
         regs.reg[1] = c.d1;
         setCcr(c.ccrIn);
-        EXPECT_EQ(cpuFunctionTable[c.opcode](c.opcode), c.cycles);
+        EXPECT_EQ(handlers()[c.opcode](c.opcode), c.cycles);
         EXPECT_EQ(regs.reg[0], c.d0Out);
         EXPECT_EQ(ccr(), c.ccrOut);
         EXPECT_EQ(regs.pc, kPc + 2);
@@ -201,7 +222,7 @@ TEST_F(ShiftTest, RegisterEdgeCases)
     }
 }
 
-TEST_F(ShiftTest, MemoryFormsShiftOneWordByOne)
+TEST_P(ShiftTest, MemoryFormsShiftOneWordByOne)
 {
     const struct {
         const char *what;
@@ -219,6 +240,9 @@ TEST_F(ShiftTest, MemoryFormsShiftOneWordByOne)
         { "LSL $8000 -> 0", LS, true, 0x8000, 0, 0, kX | kZ | kC },
         { "ROXR with X = 1 on $0001 -> $8000, C = X = 1", ROX, false, 0x0001, kX, 0x8000, kX | kN | kC },
         { "ROXL with X = 1 on $0000 -> $0001", ROX, true, 0x0000, kX | kZ, 0x0001, 0 },
+        { "ROXL with X = 1 on $8000 -> $0001, C = X = 1", ROX, true, 0x8000, kX, 0x0001, kX | kC },
+        { "ROXR with X = 0 on $0001 -> 0, C = X = 1, Z", ROX, false, 0x0001, 0, 0x0000, kX | kZ | kC },
+        { "ROR $0002 -> $0001, X kept clear", RO, false, 0x0002, kZ, 0x0001, 0 },
         { "ROR $0001 -> $8000, X kept", RO, false, 0x0001, 0, 0x8000, kN | kC },
         { "ROL $8000 -> $0001, X kept", RO, true, 0x8000, kX | kV, 0x0001, kX | kC },
     };
@@ -230,7 +254,7 @@ TEST_F(ShiftTest, MemoryFormsShiftOneWordByOne)
         regs.reg[8] = 0x6000;
         testbus::poke16(0x6000, c.value);
         setCcr(c.ccrIn);
-        EXPECT_EQ(cpuFunctionTable[op](op), 12);
+        EXPECT_EQ(handlers()[op](op), 12);
         EXPECT_EQ(OpcodeFamily, familyOf(c.type, c.left, true));
         EXPECT_EQ(testbus::peek16(0x6000), c.result);
         EXPECT_EQ(ccr(), c.ccrOut);
@@ -250,14 +274,14 @@ TEST_F(ShiftTest, MemoryFormsShiftOneWordByOne)
                     regs.reg[11] = 0x6100;
                     testbus::poke16(0x6100, uint16_t(value));
                     setCcr(ccrIn);
-                    cpuFunctionTable[op](op);
+                    handlers()[op](op);
                     const Model m = shiftModel(Type(t), left, 16, value, 1, ccrIn);
                     EXPECT_EQ(testbus::peek16(0x6100), m.value) << kTypeNames[t] << left << std::hex << value;
                     EXPECT_EQ(ccr(), m.ccr) << kTypeNames[t] << left << std::hex << value << " " << ccrIn;
                 }
 }
 
-TEST_F(ShiftTest, MemoryFormsAddressingCyclesAndAddressErrors)
+TEST_P(ShiftTest, MemoryFormsAddressingCyclesAndAddressErrors)
 {
     // LSL.W <ea> on every memory-alterable mode, with A2 as the base.
     const struct {
@@ -298,9 +322,17 @@ TEST_F(ShiftTest, MemoryFormsAddressingCyclesAndAddressErrors)
             testbus::recording = true;
             setCcr(kX | kZ);
 
-            EXPECT_EQ(cpuFunctionTable[op](op), c.cycles);
+            EXPECT_EQ(handlers()[op](op), c.cycles);
             EXPECT_EQ(OpcodeFamily, 75);
-            if (odd) {
+            if (odd && !installed()) {
+                // The word at the odd address: $01 and the byte after it.
+                EXPECT_EQ(regs.pc, kPc + length);
+                EXPECT_EQ(regs.reg[10], c.mode == 7 ? 0 : c.a2After + 1);
+                EXPECT_EQ(testbus::peek16(0x6000), 0x4002);
+                EXPECT_EQ(testbus::peek8(0x6002), 0x00);
+                EXPECT_EQ(last_op_for_exception_3, 0u);
+                EXPECT_EQ(testbus::log.back().pc, kPc) << "pc advanced after the write";
+            } else if (odd) {
                 EXPECT_EQ(regs.pc, vectorTarget(3));
                 EXPECT_EQ(last_fault_for_exception_3, address);
                 EXPECT_EQ(last_addr_for_exception_3, kPc + length);
@@ -325,13 +357,13 @@ TEST_F(ShiftTest, MemoryFormsAddressingCyclesAndAddressErrors)
                 EXPECT_TRUE(write.write);
                 EXPECT_EQ(write.address, 0x6000u);
                 EXPECT_EQ(write.value, 0x8002u);
-                EXPECT_EQ(write.pc, kPc + length);
+                EXPECT_EQ(write.pc, installed() ? kPc + length : kPc);
             }
         }
     }
 }
 
-TEST_F(ShiftTest, LineEHasAllItsRealHandlers)
+TEST_F(ShiftTableTest, LineEHasAllItsRealHandlers)
 {
     // 48 register groups (8 operations x 3 sizes x 2 count sources) and 56
     // memory groups (8 operations x 7 modes), each its generated handler.

@@ -1,12 +1,13 @@
-// Status-register, privileged, trap and stack-frame instructions through the
-// dispatch table on the recording test bus.
+// Status-register, privileged, trap and stack-frame instructions through
+// both handler sets on the recording test bus; the address errors through
+// the installed set.
 #include "tests/core/m68k/group4_fixture.h"
 
 using namespace m68ktest;
 
 namespace {
 
-class StatusTest : public Group4Test {
+class StatusTest : public Group4BothSetsTest {
 protected:
     // User mode with the user stack at 0x5000 and the supervisor stack at
     // 0x8000.
@@ -19,9 +20,13 @@ protected:
     }
 };
 
+class StatusAddressErrorTest : public Group4Test {};
+
+INSTANTIATE_TEST_SUITE_P(, StatusTest, ::testing::ValuesIn(kBothTables), HandlerTableName());
+
 // ---- Status register ------------------------------------------------------------
 
-TEST_F(StatusTest, MoveToSrKeepsOnlyTheImplementedBits)
+TEST_P(StatusTest, MoveToSrKeepsOnlyTheImplementedBits)
 {
     program({ 0x46FC, 0xFFFF, 0x40C0 });  // MOVE #$FFFF,SR; MOVE SR,D0
     regs.reg[0] = 0xAAAA5555;
@@ -34,16 +39,20 @@ TEST_F(StatusTest, MoveToSrKeepsOnlyTheImplementedBits)
     EXPECT_EQ(regs.pc, kPc + 6);
 }
 
-TEST_F(StatusTest, MoveToCcrChangesOnlyTheConditionCodes)
+TEST_P(StatusTest, MoveToCcrChangesOnlyTheConditionCodes)
 {
-    program({ 0x44FC, 0x00FF });  // MOVE #$00FF,CCR
-    regs.irqMask = 7;
-    EXPECT_EQ(run(), 16);
-    expectFlags({ 1, 1, 1, 1, 1 });
-    EXPECT_EQ(regs.supervisorBit, 1);
-    EXPECT_EQ(regs.irqMask, 7);
-    EXPECT_EQ(regs.reg[15], 0x8000u);
-    EXPECT_EQ(regs.pc, kPc + 4);
+    for (uint16_t word : { 0x00FF, 0xFF1F }) {  // MOVE #word,CCR: only bits 0-4 count
+        SCOPED_TRACE(word);
+        SetUp();
+        program({ 0x44FC, word });
+        regs.irqMask = 2;
+        EXPECT_EQ(run(), 16);
+        expectFlags({ 1, 1, 1, 1, 1 });
+        EXPECT_EQ(regs.supervisorBit, 1);
+        EXPECT_EQ(regs.irqMask, 2);
+        EXPECT_EQ(regs.reg[15], 0x8000u);
+        EXPECT_EQ(regs.pc, kPc + 4);
+    }
 
     SetUp();
     program({ 0x44D8 });  // MOVE (A0)+,CCR: a word read, upper byte ignored
@@ -60,7 +69,7 @@ TEST_F(StatusTest, MoveToCcrChangesOnlyTheConditionCodes)
     expectAccesses({ { 0x3000, 2, false, 0x2704, kPc } });
 }
 
-TEST_F(StatusTest, MoveToSrClearingSSwitchesToTheUserStackAtOnce)
+TEST_P(StatusTest, MoveToSrClearingSSwitchesToTheUserStackAtOnce)
 {
     program({ 0x46FC, 0x0000, 0x40E7 });  // MOVE #0,SR; MOVE SR,-(A7)
     regs.userSp = 0x5000;
@@ -74,30 +83,36 @@ TEST_F(StatusTest, MoveToSrClearingSSwitchesToTheUserStackAtOnce)
     testbus::log.clear();
     EXPECT_EQ(run(), 14);  // MOVE from SR is allowed in user mode
     EXPECT_EQ(regs.reg[15], 0x4FFEu);
-    expectAccesses({ { 0x4FFE, 2, true, 0x0009, kPc + 6 } });
+    expectAccesses({ { 0x4FFE, 2, true, 0x0009, writePc(2, kPc + 4) } });
 }
 
-TEST_F(StatusTest, MoveFromSrToMemoryWritesWithoutReading)
+TEST_P(StatusTest, MoveFromSrToMemoryWritesWithoutReading)
 {
     program({ 0x40D0 });  // MOVE SR,(A0)
     regs.reg[8] = 0x3000;
     regs.irqMask = 5;
     setFlags(1, 0, 1, 0, 0);
     EXPECT_EQ(run(), 12);
-    expectAccesses({ { 0x3000, 2, true, 0x2514, kPc + 2 } });
+    expectAccesses({ { 0x3000, 2, true, 0x2514, writePc(2) } });
 
     SetUp();
     program({ 0x40E0 });  // MOVE SR,-(A0) at an odd address
     regs.reg[8] = 0x3001;
     EXPECT_EQ(run(), 14);
-    expectAddressError(0x8000, 0x2FFF, 0x40E0, kPc + 2);
-    EXPECT_EQ(regs.reg[8], 0x3001u);
-    EXPECT_FALSE(touched(0x2FF0, 0x3010));
+    if (table_ == HandlerTable::Installed) {
+        expectAddressError(0x8000, 0x2FFF, 0x40E0, kPc + 2);
+        EXPECT_EQ(regs.reg[8], 0x3001u);
+        EXPECT_FALSE(touched(0x2FF0, 0x3010));
+    } else {
+        expectAccesses({ { 0x2FFF, 2, true, 0x2700, kPc } });
+        EXPECT_EQ(regs.reg[8], 0x2FFFu);
+        EXPECT_EQ(regs.pc, kPc + 2);
+    }
 }
 
 // ---- Privilege ----------------------------------------------------------------
 
-TEST_F(StatusTest, SupervisorInstructionsInUserModeChangeNothingButTheFrame)
+TEST_P(StatusTest, SupervisorInstructionsInUserModeChangeNothingButTheFrame)
 {
     const struct {
         const char *name;
@@ -150,7 +165,7 @@ TEST_F(StatusTest, SupervisorInstructionsInUserModeChangeNothingButTheFrame)
     }
 }
 
-TEST_F(StatusTest, ResetTouchesNothing)
+TEST_P(StatusTest, ResetTouchesNothing)
 {
     program({ 0x4E70 });
     regs.reg[3] = 0x12345678;
@@ -161,7 +176,7 @@ TEST_F(StatusTest, ResetTouchesNothing)
     EXPECT_TRUE(testbus::log.empty());
 }
 
-TEST_F(StatusTest, NopOnlyMovesOn)
+TEST_P(StatusTest, NopOnlyMovesOn)
 {
     program({ 0x4E71 });
     setFlags(1, 1, 1, 1, 1);
@@ -171,7 +186,7 @@ TEST_F(StatusTest, NopOnlyMovesOn)
     EXPECT_TRUE(testbus::log.empty());
 }
 
-TEST_F(StatusTest, MoveUspBothWays)
+TEST_P(StatusTest, MoveUspBothWays)
 {
     program({ 0x4E63, 0x4E6D, 0x4E6F });  // MOVE A3,USP; MOVE USP,A5; MOVE USP,A7
     regs.reg[11] = 0x4444;
@@ -185,7 +200,7 @@ TEST_F(StatusTest, MoveUspBothWays)
     EXPECT_EQ(OpcodeFamily, 41);
 }
 
-TEST_F(StatusTest, StopLoadsSrAndEndsTheSlice)
+TEST_P(StatusTest, StopLoadsSrAndEndsTheSlice)
 {
     program({ 0x4E72, 0x2013 });  // STOP #$2013
     regs.sliceRemaining = 500;
@@ -209,7 +224,7 @@ TEST_F(StatusTest, StopLoadsSrAndEndsTheSlice)
 
 // ---- CHK, TRAP, TRAPV -----------------------------------------------------------
 
-TEST_F(StatusTest, ChkTrapsOnNegativeOrAboveTheBound)
+TEST_P(StatusTest, ChkTrapsOnNegativeOrAboveTheBound)
 {
     const struct {
         const char *name;
@@ -224,6 +239,8 @@ TEST_F(StatusTest, ChkTrapsOnNegativeOrAboveTheBound)
         { "above the bound", 0x00000006, 0x00000005, true, 0 },
         { "zero above a negative bound", 0x00000000, 0x0000FFFF, true, 0 },
         { "upper word ignored", 0x80000003, 0x00000005, false, 1 },
+        { "$FFFF against the bound $FFFF", 0x0000FFFF, 0x0000FFFF, true, 1 },
+        { "zero against the bound -2", 0x00000000, 0x0000FFFE, true, 0 },
         { "bound's upper word ignored", 0x00000003, 0x7FFF0002, true, 0 },
     };
     for (const auto &c : cases) {
@@ -245,7 +262,7 @@ TEST_F(StatusTest, ChkTrapsOnNegativeOrAboveTheBound)
     }
 }
 
-TEST_F(StatusTest, ChkMemoryAndImmediateBounds)
+TEST_P(StatusTest, ChkMemoryAndImmediateBounds)
 {
     program({ 0x41BC, 0x0010 });  // CHK.W #$10,D0
     regs.reg[0] = 0x20;
@@ -255,8 +272,13 @@ TEST_F(StatusTest, ChkMemoryAndImmediateBounds)
     SetUp();
     program({ 0x4390 });  // CHK.W (A0),D1 with A0 odd
     regs.reg[8] = 0x3001;
+    testbus::poke16(0x3001, 0x0010);
     EXPECT_EQ(run(), 14);
-    expectAddressError(0x8000, 0x3001, 0x4390, kPc + 2);
+    if (table_ == HandlerTable::Installed) {
+        expectAddressError(0x8000, 0x3001, 0x4390, kPc + 2);
+    } else {
+        EXPECT_EQ(regs.pc, kPc + 2);  // the bound $0010 read at the odd address
+    }
 
     SetUp();
     program({ 0x43A8, 0x0010 });  // CHK.W ($10,A0),D1
@@ -267,7 +289,7 @@ TEST_F(StatusTest, ChkMemoryAndImmediateBounds)
     EXPECT_EQ(regs.pc, kPc + 4);
 }
 
-TEST_F(StatusTest, TrapUsesVector32PlusItsNumber)
+TEST_P(StatusTest, TrapUsesVector32PlusItsNumber)
 {
     for (uint16_t n : { 0, 15 }) {
         SCOPED_TRACE(n);
@@ -279,7 +301,7 @@ TEST_F(StatusTest, TrapUsesVector32PlusItsNumber)
     }
 }
 
-TEST_F(StatusTest, TrapvTrapsOnlyWithOverflow)
+TEST_P(StatusTest, TrapvTrapsOnlyWithOverflow)
 {
     program({ 0x4E76 });
     regs.vFlag = 1;
@@ -295,7 +317,7 @@ TEST_F(StatusTest, TrapvTrapsOnlyWithOverflow)
 
 // ---- LINK and UNLK --------------------------------------------------------------
 
-TEST_F(StatusTest, LinkPushesBeforeReadingItsDisplacement)
+TEST_P(StatusTest, LinkPushesBeforeReadingItsDisplacement)
 {
     program({ 0x4E56, 0xFFF8 });  // LINK A6,#-8
     regs.reg[15] = 0x1000;
@@ -306,13 +328,15 @@ TEST_F(StatusTest, LinkPushesBeforeReadingItsDisplacement)
     EXPECT_EQ(regs.reg[14], 0x0FFCu);
     EXPECT_EQ(regs.reg[15], 0x0FF4u);
     EXPECT_EQ(regs.pc, kPc + 4);
+    // The installed set moves pc past the opcode before its push.
+    const uint32_t pcSeen = table_ == HandlerTable::Installed ? kPc + 2 : kPc;
     expectAccesses({
-        { 0x0FFC, 4, true, 0xCAFEBABE, kPc + 2 },
-        { kPc + 2, 2, false, 0xFFF8, kPc + 2 },
+        { 0x0FFC, 4, true, 0xCAFEBABE, pcSeen },
+        { kPc + 2, 2, false, 0xFFF8, pcSeen },
     });
 }
 
-TEST_F(StatusTest, LinkA7PushesTheDecrementedValue)
+TEST_P(StatusTest, LinkA7PushesTheDecrementedValue)
 {
     program({ 0x4E57, 0x0000 });  // LINK A7,#0
     regs.reg[15] = 0x1000;
@@ -321,18 +345,25 @@ TEST_F(StatusTest, LinkA7PushesTheDecrementedValue)
     EXPECT_EQ(regs.reg[15], 0x0FFCu);
 }
 
-TEST_F(StatusTest, LinkWithOddStack)
+TEST_P(StatusTest, LinkWithOddStack)
 {
     program({ 0x4E56, 0x0010 });
     regs.reg[15] = 0x1001;
     regs.reg[14] = 0x1234;
     EXPECT_EQ(run(), 18);
-    expectAddressError(0x1001, 0x0FFD, 0x4E56, kPc + 2);
-    EXPECT_EQ(regs.reg[14], 0x1234u);
-    EXPECT_FALSE(touched(kPc + 2, kPc + 4));
+    if (table_ == HandlerTable::Installed) {
+        expectAddressError(0x1001, 0x0FFD, 0x4E56, kPc + 2);
+        EXPECT_EQ(regs.reg[14], 0x1234u);
+        EXPECT_FALSE(touched(kPc + 2, kPc + 4));
+    } else {
+        EXPECT_EQ(testbus::peek32(0x0FFD), 0x1234u);
+        EXPECT_EQ(regs.reg[14], 0x0FFDu);
+        EXPECT_EQ(regs.reg[15], 0x0FFDu + 0x10);
+        EXPECT_EQ(regs.pc, kPc + 4);
+    }
 }
 
-TEST_F(StatusTest, Unlk)
+TEST_P(StatusTest, Unlk)
 {
     program({ 0x4E5E });  // UNLK A6
     regs.reg[14] = 0x3000;
@@ -351,19 +382,26 @@ TEST_F(StatusTest, Unlk)
     EXPECT_EQ(regs.reg[15], 0x6000u);
 }
 
-TEST_F(StatusTest, UnlkOddFrameLeavesA7AtAn)
+TEST_P(StatusTest, UnlkOddFrameLeavesA7AtAn)
 {
     program({ 0x4E58 });  // UNLK A0
     regs.reg[8] = 0x3001;
+    testbus::poke32(0x3001, 0x00004444);
     EXPECT_EQ(run(), 12);
-    expectAddressError(0x3001, 0x3001, 0x4E58, kPc + 2);  // frame pushed below A0
-    EXPECT_EQ(regs.reg[8], 0x3001u);
-    EXPECT_FALSE(touched(0x3001, 0x3005));
+    if (table_ == HandlerTable::Installed) {
+        expectAddressError(0x3001, 0x3001, 0x4E58, kPc + 2);  // frame pushed below A0
+        EXPECT_EQ(regs.reg[8], 0x3001u);
+        EXPECT_FALSE(touched(0x3001, 0x3005));
+    } else {
+        EXPECT_EQ(regs.reg[8], 0x4444u);
+        EXPECT_EQ(regs.reg[15], 0x3005u);
+        EXPECT_EQ(regs.pc, kPc + 2);
+    }
 }
 
 // ---- Returns ---------------------------------------------------------------------
 
-TEST_F(StatusTest, RteToUserModeSwapsStacksAfterBothReads)
+TEST_P(StatusTest, RteToUserModeSwapsStacksAfterBothReads)
 {
     program({ 0x4E73 });
     regs.reg[15] = 0x7000;
@@ -384,7 +422,7 @@ TEST_F(StatusTest, RteToUserModeSwapsStacksAfterBothReads)
     });
 }
 
-TEST_F(StatusTest, OddStackFaultsBeforeAnyRead)
+TEST_F(StatusAddressErrorTest, OddStackFaultsBeforeAnyRead)
 {
     const struct {
         const char *name;
@@ -407,7 +445,28 @@ TEST_F(StatusTest, OddStackFaultsBeforeAnyRead)
     }
 }
 
-TEST_F(StatusTest, RtrRestoresOnlyTheConditionCodes)
+// The unchecked set pops from an odd stack as it is.
+TEST_F(StatusAddressErrorTest, UncheckedSetPopsFromAnOddStack)
+{
+    table_ = HandlerTable::Unchecked;
+    program({ 0x4E73 });  // RTE
+    regs.reg[15] = 0x7001;
+    testbus::poke16(0x7001, 0x2700);
+    testbus::poke32(0x7003, 0x00004000);
+    EXPECT_EQ(run(), 20);
+    EXPECT_EQ(regs.pc, 0x4000u);
+    EXPECT_EQ(regs.reg[15], 0x7007u);
+
+    SetUp();
+    program({ 0x4E74, 0x0008 });  // RTD #8
+    regs.reg[15] = 0x7001;
+    testbus::poke32(0x7001, 0x00004002);
+    EXPECT_EQ(run(), 16);
+    EXPECT_EQ(regs.pc, 0x4002u);
+    EXPECT_EQ(regs.reg[15], 0x700Du);
+}
+
+TEST_P(StatusTest, RtrRestoresOnlyTheConditionCodes)
 {
     program({ 0x4E77 });
     regs.reg[15] = 0x7000;
@@ -421,9 +480,21 @@ TEST_F(StatusTest, RtrRestoresOnlyTheConditionCodes)
     EXPECT_EQ(regs.supervisorBit, 1);
     EXPECT_EQ(regs.irqMask, 7);
     expectFlags({ 1, 0, 0, 0, 1 });
+
+    SetUp();
+    program({ 0x4E77 });
+    regs.reg[15] = 0x7000;
+    regs.irqMask = 4;
+    setFlags(1, 1, 1, 1, 1);
+    testbus::poke16(0x7000, 0xFF00);  // every flag cleared, S and mask kept
+    testbus::poke32(0x7002, 0x00004000);
+    EXPECT_EQ(run(), 20);
+    EXPECT_EQ(regs.supervisorBit, 1);
+    EXPECT_EQ(regs.irqMask, 4);
+    expectFlags({ 0, 0, 0, 0, 0 });
 }
 
-TEST_F(StatusTest, RtdPopsThenAddsItsDisplacement)
+TEST_P(StatusTest, RtdPopsThenAddsItsDisplacement)
 {
     program({ 0x4E74, 0x0008 });  // RTD #8
     regs.reg[15] = 0x7000;
@@ -444,7 +515,7 @@ TEST_F(StatusTest, RtdPopsThenAddsItsDisplacement)
     EXPECT_EQ(regs.reg[15], 0x7000u);
 }
 
-TEST_F(StatusTest, RtsTestsNothing)
+TEST_P(StatusTest, RtsTestsNothing)
 {
     program({ 0x4E75 });
     regs.reg[15] = 0x7001;

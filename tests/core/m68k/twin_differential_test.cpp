@@ -1,19 +1,21 @@
-// The two handler sets against each other. For every group whose unchecked
-// handler is proven (uncheckedGroupProven), random members of the group
-// (random register fields) run on random states: registers, flags, interrupt
-// mask, user or supervisor mode, extension words and memory. The installed
-// handler and its unchecked twin start from copies of one state and must
-// agree in everything: registers, flags, memory, OpcodeFamily,
-// CurrentInstrCycles, BusCyclePenalty, the exception-3 globals, the cycles
-// returned and the final pc. Their bus logs must agree access for access but
-// in the one thing that tells the sets apart: the pc an instruction's own
-// writes see, the next instruction's address in the installed set and the
-// instruction's own in the unchecked set (MOVEP to memory writes before
-// changing pc in both).
+// The two handler sets against each other. For every one of the 1580
+// groups, random members of the group (random register fields) run on
+// random states: registers, flags, interrupt mask, user or supervisor mode,
+// extension words and memory. The installed handler and its unchecked twin
+// start from copies of one state and must agree in everything: registers,
+// flags, memory, OpcodeFamily, CurrentInstrCycles, BusCyclePenalty, the
+// exception-3 globals, the cycles returned and the final pc. Their bus logs
+// must agree access for access but in the one thing that tells the sets
+// apart: the pc an instruction's own writes see, the instruction's own
+// address in the unchecked set and the next instruction's in the installed
+// set, which changes pc before it writes. BSR, JSR and MOVEP to memory write
+// before changing pc in both sets; the installed LINK pushes, and then reads
+// its displacement, with pc already 2 past the instruction.
 //
-// A state whose word or long operand would lie at an odd address (where the
-// installed set takes an address error), or whose operands would touch the
-// instruction's own words, is drawn again.
+// A state whose word or long operand would lie at an odd address, whose
+// branch or jump would go to an odd target (where the installed set takes an
+// address error, with or without an access), or whose operands would touch
+// the instruction's own words, is drawn again.
 #include <map>
 #include <random>
 #include <sstream>
@@ -263,15 +265,24 @@ protected:
                 continue;
             }
             expect(at + "pc, unchecked set", kPc, y.pc);
-            if (!x.write) {
-                expect(at + "pc, installed set", kPc, x.pc);
-            } else {
-                const uint32_t writePc = mnemonic == i_MVPRM ? kPc : in.regs.pc;
-                expect(at + "write pc, installed set", writePc, x.pc);
+            expect(at + (x.write ? "write pc" : "pc") + ", installed set", installedPc(mnemonic, x, in.regs.pc), x.pc);
+            if (x.write)
                 pcDifferences_ += x.pc != y.pc;
-            }
         }
         return o.str();
+    }
+
+    // The pc the installed handler shows at one of its own accesses: the
+    // instruction's address while it reads, the next instruction's (its
+    // final pc) while it writes, but for the instructions that write before
+    // changing pc and for LINK, which moves pc by 2 before its push.
+    static uint32_t installedPc(int mnemonic, const testbus::Access &a, uint32_t finalPc)
+    {
+        switch (mnemonic) {
+        case i_LINK: return kPc + 2;
+        case i_BSR: case i_JSR: case i_MVPRM: return kPc;
+        default: return a.write ? finalPc : kPc;
+        }
     }
 
     static std::string hex(uint32_t v)
@@ -285,14 +296,12 @@ protected:
     int pcDifferences_ = 0;
 };
 
-TEST_F(TwinDifferentialTest, ProvenGroupsAgreeOnRandomStates)
+TEST_F(TwinDifferentialTest, EveryGroupAgreesOnRandomStates)
 {
     const cpuop_func *unchecked = uncheckedTable();
     int groups = 0, runs = 0, exceptions = 0;
     for (size_t n = 0; op_smalltbl_5_ff[n].handler; n++) {
         const uint32_t leader = op_smalltbl_5_ff[n].opcode;
-        if (!uncheckedGroupProven(leader))
-            continue;
         groups++;
         const std::vector<uint32_t> &members = members_.at(leader);
         Rng r(leader * 2654435761u + 1);
@@ -309,6 +318,8 @@ TEST_F(TwinDifferentialTest, ProvenGroupsAgreeOnRandomStates)
             if (!usable(un))
                 continue;
             const Outcome in = run(cpuFunctionTable[opcode], opcode, start);
+            if (in.regs.pc == vectorTarget(3) && un.regs.pc != vectorTarget(3))
+                continue;  // an odd address the installed set tests without an access (MOVEM, empty mask)
             accepted++;
             runs++;
             exceptions += isVectorTarget(un.regs.pc);
@@ -324,7 +335,7 @@ TEST_F(TwinDifferentialTest, ProvenGroupsAgreeOnRandomStates)
     }
     printf("%d groups, %d runs of each set, %d ending in an exception, %d writes seen at different pcs\n", groups,
            runs, exceptions, pcDifferences_);
-    EXPECT_EQ(groups, 242 + 51);  // line 0; multiply, divide, decimal and exchange
+    EXPECT_EQ(groups, 1580);
     EXPECT_GT(exceptions, 0);
     EXPECT_GT(pcDifferences_, 0);
 }

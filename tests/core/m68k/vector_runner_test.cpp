@@ -4,9 +4,10 @@
 // recorded result, except where vector_rules.txt names an expected
 // difference. Vectors whose opcode maps to no handler are counted as not yet
 // handled; there must be none. The installed set runs every vector; the
-// unchecked set runs those of its proven groups (uncheckedGroupProven) but
-// not those whose transactions hold an address error, which only the
-// installed set takes.
+// unchecked set runs every vector whose opcode reaches it (not the line A and
+// line F opcodes, which IllegalOpcode takes before any handler set) but not
+// those whose transactions hold an address error, which only the installed
+// set takes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -52,7 +53,7 @@ std::vector<std::string> vectorFiles(const std::string &dir)
 
 struct Counts {
     size_t passed = 0, failed = 0, excluded = 0, unhandled = 0, reported = 0;
-    size_t notRun = 0;  // unchecked set: groups not yet proven, address errors
+    size_t notRun = 0;  // unchecked set: line A and F opcodes, address errors
     std::map<std::string, size_t> byRule;
 };
 
@@ -76,8 +77,7 @@ private:
     {
         const uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
         const uint16_t op = t.initial.prefetch[0];
-        if (table_ == m68ktest::HandlerTable::Unchecked &&
-            (!m68ktest::uncheckedGroupProven(op) || t.hasAddressError())) {
+        if (table_ == m68ktest::HandlerTable::Unchecked && (handlers_[op] == IllegalOpcode || t.hasAddressError())) {
             c.notRun++;
             return;
         }
@@ -426,16 +426,15 @@ TEST_F(M68kVectors, AllFiles)
     fflush(stdout);
 }
 
-// The same vectors through the unchecked set, bound into its own table, for
-// the groups it has proven, under the same rules; only the installed run
-// reports stale rules.
-TEST_F(M68kVectors, UncheckedSetOnItsProvenGroups)
+// The same vectors through the unchecked set, bound into its own table,
+// under the same rules; only the installed run reports stale rules.
+TEST_F(M68kVectors, UncheckedSet)
 {
     const Counts total = runAll(m68ktest::HandlerTable::Unchecked);
     printf("m68000 vectors, unchecked set: %zu passed, %zu failed, %zu excluded, %zu not yet handled, %zu not run\n",
            total.passed, total.failed, total.excluded, total.unhandled, total.notRun);
     fflush(stdout);
     if (envOr("CORVANE_VECTOR_FILES", "").empty()) {
-        EXPECT_GT(total.passed, 4000u) << "the proven groups' vectors did not run";
+        EXPECT_GT(total.passed, 20000u) << "the vectors did not run";
     }
 }
