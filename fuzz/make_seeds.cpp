@@ -563,6 +563,20 @@ int main(int argc, char **argv)
         Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
     }
 
+    // Cheat files: plain entries, a memory cheat with its value keys and
+    // choices, parts, a guard line, odd keys; and a bare code.
+    Put("cht_parse", "plain", "cheats = 2\n\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"00007D3D:05\"\n"
+                              "cheat0_enable = false\ncheat1_desc = Max health\ncheat1_code = 0000A000:FF+0000A002:1234\n");
+    Put("cht_parse", "memory", "\xEF\xBB\xBF" "cx_rom_crc32 = \"0A1B2C3D\"\r\ncheat0_desc = Lives (3 Normal, 9 Many, 99 Max)\r\n"
+                               "cheat0_address = 0x101\r\ncheat0_value = 3\r\ncheat0_memory_search_size = 4\r\n"
+                               "cheat0_big_endian = true\r\ncheat0_cx_value_min = 0\r\ncheat0_cx_value_max = 99\r\n");
+    Put("cht_parse", "parts", "cheat2_desc = Ammo (Part 1)\ncheat2_code = 00001000:01\ncheat3_desc = ammo (part 2)\n"
+                              "cheat3_code = 00001001:02\ncheat4_desc = Ammo (Part 3)\ncheat4_address = 0x1FFFFE\n"
+                              "cheat4_memory_search_size = 5\ncheat4_value = 1\ncheat1000000_code = 00000000:00\n");
+    Put("cht_parse", "odd", "cx_rom_crc32 = 123\ncx_rom_crc32=0A1B2C3D\ncheat7_handler = 2\ncheat7_address = 12\n"
+                            "cheat8_desc\ncheat9_code = 00007D3D:05++\r\n# cheat10_code = 1\ncheat11_value = 0x\n");
+    Put("cht_parse", "code", "00007D3D:05++0000A000:FF\r\n00001001:12345678+001FFFFE:0000");
+
     MachineSeeds();
     return 0;
 }

@@ -41,7 +41,7 @@ void CoreHost::loadSaveRam()
     // The rest of the region keeps what the core put there.
     if (read)
         memcpy(region, bytes.data(), std::min(size, bytes.size()));
-    saveRamHash = fnv1a32(region, size);
+    saveRamHash = fnv1a(region, size);
     saveRamHashValid = true;
 }
 
@@ -57,7 +57,7 @@ bool CoreHost::flushSaveRam(bool force)
     const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
     if (path.empty() || size == 0)
         return true;
-    const uint32_t hash = fnv1a32(region, size);
+    const uint32_t hash = fnv1a(region, size);
     if (saveRamHashValid) {
         if (hash == saveRamHash)
             return true;

@@ -1,5 +1,6 @@
-// The 32-bit FNV-1a hash, for fingerprints that only need to be stable and
-// cheap (frame hashes, save RAM change checks, generated cover colours).
+// 32-bit FNV-1a: a quick, stable hash for change checks, short keys and
+// fingerprints (frame hashes, save RAM change checks, cheat keys, generated
+// cover colours); not for anything an attacker may choose to collide.
 #pragma once
 
 #include <cstddef>
@@ -7,18 +8,18 @@
 
 namespace cx {
 
+// The hash of no bytes.
 constexpr uint32_t kFnv1aOffset = 0x811C9DC5u;
-constexpr uint32_t kFnv1aPrime = 16777619u;
 
-// Continues a hash over the bytes; a hash starts at kFnv1aOffset.
-inline uint32_t fnv1a32(const void *data, size_t size, uint32_t hash = kFnv1aOffset)
+inline uint32_t fnv1a(const void *data, size_t size)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= kFnv1aPrime;
+    uint32_t h = kFnv1aOffset;
+    for (size_t i = 0; i < size; i++) {
+        h ^= bytes[i];
+        h *= 16777619u;
     }
-    return hash;
+    return h;
 }
 
 }  // namespace cx

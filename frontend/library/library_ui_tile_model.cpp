@@ -40,7 +40,7 @@ CoverRect coverFit(float imageW, float imageH, float boxW, float boxH)
 
 float placeholderHue(const std::string &title)
 {
-    return (float)(fnv1a32(title.data(), title.size()) % 360u) / 360.0f;
+    return (float)(fnv1a(title.data(), title.size()) % 360u) / 360.0f;
 }
 
 std::array<ImVec2, 10> starVertices(ImVec2 centre, float r)

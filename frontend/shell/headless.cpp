@@ -49,7 +49,7 @@ uint32_t App::frameHash(const Frame &frame)
         return kFnv1aOffset;
     // A frame whose buffer is shorter than its size claims hashes what it has.
     const size_t count = std::min(frame.pixels.size(), (size_t)frame.width * frame.height);
-    return fnv1a32(frame.pixels.data(), count * 4);
+    return fnv1a(frame.pixels.data(), count * 4);
 }
 
 bool frameBlank(const Frame &frame)
