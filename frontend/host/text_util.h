@@ -12,6 +12,15 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// The same bytes with A-Z turned into a-z, whatever the C library's locale.
+inline std::string asciiLower(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return text;
+}
+
 // The value of one hexadecimal digit, or -1.
 inline int hexDigit(char c)
 {
