@@ -45,6 +45,15 @@ inline std::string ByteCode(uint32_t address, uint32_t value)
     return text;
 }
 
+// count one-byte cheats named prefix + i, cheat i writing i at 0x1000 + i.
+inline std::vector<Entry> ByteCheats(uint32_t count, const std::string &prefix)
+{
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < count; i++)
+        entries.push_back({prefix + std::to_string(i), ByteCode(0x1000 + i, i)});
+    return entries;
+}
+
 // One line per step: "reset", "I CODE" or "once CODE".
 inline std::string BatchText(const std::vector<cx::CheatOp> &batch)
 {

@@ -10,9 +10,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cheat_test::ByteCheats;
 using cheat_test::ByteCode;
 using cheat_test::ChtText;
-using cheat_test::Entry;
 using cheat_test::kPack;
 using cheat_test::kSet;
 using cheat_test::ManagerTest;
@@ -87,10 +87,7 @@ TEST_F(CheatGuard, AnUnreadableOrEmptySetIsReportedAndNotLoaded)
 
 TEST_F(CheatGuard, OnlyTheFirstFiveThousandCheatsOfASetCanBeUsed)
 {
-    std::vector<Entry> entries;
-    for (uint32_t i = 0; i < 5001; i++)
-        entries.push_back({"Cheat number " + std::to_string(i), ByteCode(0x1000 + i, i)});
-    Lib("Big.cht", ChtText(entries));
+    Lib("Big.cht", ChtText(ByteCheats(5001, "Cheat number ")));
     Load("Big", kCrc);
     ASSERT_EQ(mgr.set.cheats.size(), 5001u);
     EXPECT_TRUE(mgr.set.cheats[4999].supported);
@@ -306,10 +303,7 @@ TEST_F(CheatBatch, ApplyingOnceSwitchesTheCheatOff)
 
 TEST_F(CheatBatch, MoreWritesThanTheCoreKeepsAreSentWholeWithAWarning)
 {
-    std::vector<Entry> entries;
-    for (uint32_t i = 0; i < 200; i++)
-        entries.push_back({"Byte " + std::to_string(i), ByteCode(0x1000 + i, i)});
-    Lib("Zoop.cht", ChtText(entries));
+    Lib("Zoop.cht", ChtText(ByteCheats(200, "Byte ")));
     Load("Zoop", kCrc);
     for (const cx::ChtCheat &cheat : mgr.set.cheats)
         mgr.enabled["on." + cheat.key] = true;
