@@ -545,6 +545,33 @@ int main(int argc, char **argv)
         Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
     }
 
+    // Neuro game profiles: every member, a broken watch, a broken action.
+    Put("neuro_profile", "full",
+        "{\"game_name\":\"Tempest 2000\",\"titles\":[\"Tempest 2000\"],\"crc32\":[1234,\"89ABCDEF\"],"
+        "\"about\":\"Steer.\",\"watch\":[{\"name\":\"score\",\"address\":\"0x1000\",\"size\":4,"
+        "\"format\":\"bcd\",\"note\":\"points\"},{\"name\":\"lives\",\"address\":8192}],"
+        "\"actions\":[{\"name\":\"fire\",\"description\":\"Fire.\",\"steps\":[{\"buttons\":[\"b\"],"
+        "\"frames\":3}],\"gap\":3,\"max_times\":30}],\"generic_actions\":false}");
+    Put("neuro_profile", "bad_watch",
+        "{\"game_name\":\"G\",\"titles\":[\"G\"],\"watch\":[{\"name\":\"s\",\"address\":\"0x1FFFFE\",\"size\":4}]}");
+    Put("neuro_profile", "bad_action",
+        "{\"game_name\":\"G\",\"crc32\":[\"0000ABCD\"],\"actions\":[{\"name\":\"Fire\",\"steps\":[{}]}]}");
+
+    // Neuro server messages, separated by zero bytes: actions of every kind
+    // with their parameters as text and as objects, refusals, re-registering,
+    // other commands and texts that are not objects.
+    Put("neuro_link", "session",
+        std::string("{\"command\":\"action\",\"data\":{\"id\":\"1\",\"name\":\"press_buttons\","
+                    "\"data\":\"{\\\"buttons\\\":[\\\"a\\\"],\\\"frames\\\":600}\"}}") +
+            '\0' +
+            "{\"command\":\"action\",\"data\":{\"id\":2,\"name\":\"button_sequence\",\"data\":"
+            "{\"steps\":[{\"buttons\":[\"up\"],\"frames\":2},{\"frames\":10}]}}}" +
+            '\0' + "{\"command\":\"action\",\"data\":{\"name\":\"fire\",\"data\":{\"times\":30}}}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"hold_buttons\",\"data\":{\"buttons\":[\"b\"]}}}" +
+            '\0' + "{\"command\":\"actions/reregister_all\"}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"release_all\"}}" + '\0' + "{\"command\":\"x\"}" +
+            '\0' + "[1]" + '\0' + "not json");
+
     MachineSeeds();
     return 0;
 }
