@@ -576,6 +576,32 @@ int main(int argc, char **argv)
     Put("cht_parse", "odd", "cx_rom_crc32 = 123\ncx_rom_crc32=0A1B2C3D\ncheat7_handler = 2\ncheat7_address = 12\n"
                             "cheat8_desc\ncheat9_code = 00007D3D:05++\r\n# cheat10_code = 1\ncheat11_value = 0x\n");
     Put("cht_parse", "code", "00007D3D:05++0000A000:FF\r\n00001001:12345678+001FFFFE:0000");
+    // Neuro game profiles: every member, a broken watch, a broken action.
+    Put("neuro_profile", "full",
+        "{\"game_name\":\"Tempest 2000\",\"titles\":[\"Tempest 2000\"],\"crc32\":[1234,\"89ABCDEF\"],"
+        "\"about\":\"Steer.\",\"watch\":[{\"name\":\"score\",\"address\":\"0x1000\",\"size\":4,"
+        "\"format\":\"bcd\",\"note\":\"points\"},{\"name\":\"lives\",\"address\":8192}],"
+        "\"actions\":[{\"name\":\"fire\",\"description\":\"Fire.\",\"steps\":[{\"buttons\":[\"b\"],"
+        "\"frames\":3}],\"gap\":3,\"max_times\":30}],\"generic_actions\":false}");
+    Put("neuro_profile", "bad_watch",
+        "{\"game_name\":\"G\",\"titles\":[\"G\"],\"watch\":[{\"name\":\"s\",\"address\":\"0x1FFFFE\",\"size\":4}]}");
+    Put("neuro_profile", "bad_action",
+        "{\"game_name\":\"G\",\"crc32\":[\"0000ABCD\"],\"actions\":[{\"name\":\"Fire\",\"steps\":[{}]}]}");
+
+    // Neuro server messages, separated by zero bytes: actions of every kind
+    // with their parameters as text and as objects, refusals, re-registering,
+    // other commands and texts that are not objects.
+    Put("neuro_link", "session",
+        std::string("{\"command\":\"action\",\"data\":{\"id\":\"1\",\"name\":\"press_buttons\","
+                    "\"data\":\"{\\\"buttons\\\":[\\\"a\\\"],\\\"frames\\\":600}\"}}") +
+            '\0' +
+            "{\"command\":\"action\",\"data\":{\"id\":2,\"name\":\"button_sequence\",\"data\":"
+            "{\"steps\":[{\"buttons\":[\"up\"],\"frames\":2},{\"frames\":10}]}}}" +
+            '\0' + "{\"command\":\"action\",\"data\":{\"name\":\"fire\",\"data\":{\"times\":30}}}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"hold_buttons\",\"data\":{\"buttons\":[\"b\"]}}}" +
+            '\0' + "{\"command\":\"actions/reregister_all\"}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"release_all\"}}" + '\0' + "{\"command\":\"x\"}" +
+            '\0' + "[1]" + '\0' + "not json");
 
     MachineSeeds();
     return 0;
