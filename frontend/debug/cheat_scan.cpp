@@ -1,5 +1,7 @@
 #include "debug/cheat_scan.h"
 
+#include "host/text_util.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -311,15 +313,8 @@ bool CheatScan::parseNumber(const std::string &text, int64_t &out)
         return false;
     uint64_t magnitude = 0;
     for (size_t i = begin; i < end; ++i) {
-        const char c = text[i];
-        uint64_t digit;
-        if (c >= '0' && c <= '9')
-            digit = (uint64_t)(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = (uint64_t)(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = (uint64_t)(c - 'A' + 10);
-        else
+        const int digit = text::hexDigit(text[i]);
+        if (digit < 0 || (uint64_t)digit >= base)
             return false;
         magnitude = magnitude * base + digit;
         if (magnitude > kScanMaxMagnitude)
