@@ -295,6 +295,24 @@ static void MachineSeeds()
     Put("cheat", "separators", "00-FF-12:34.56");
     Put("cheat", "bad", "G0001234+  +00FF12345");
 
+    // GDB requests: kind, target, address (3 bytes), size, then the text.
+    {
+        auto gdb = [](uint8_t kind, uint8_t target, uint32_t address, uint8_t size, const std::string &text) {
+            Bytes b{kind, target, (uint8_t)(address >> 16), (uint8_t)(address >> 8), (uint8_t)address, size};
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        Put("gdb_target_ops", "monitor_disasm", gdb(0, 0, 0, 64, "disasm gpu f03000 8"));
+        Put("gdb_target_ops", "monitor_regs", gdb(0, 0, 0, 4, "regs dsp"));
+        Put("gdb_target_ops", "monitor_trace", gdb(0, 0, 0, 255, "trace 1024"));
+        Put("gdb_target_ops", "monitor_watch", gdb(0, 0, 0, 2, "watch 1000 r"));
+        Put("gdb_target_ops", "write_regs", gdb(1, 0, 0, 0, std::string(143, '0') + "1" + "ffff"));
+        Put("gdb_target_ops", "write_mem", gdb(2, 0, 0x1000, 0, "0102030405"));
+        Put("gdb_target_ops", "read_mem", gdb(3, 1, 0xF03000, 16, ""));
+        Put("gdb_target_ops", "read_regs", gdb(4, 2, 0, 5, ""));
+        Put("gdb_target_ops", "watch_insert", gdb(5, 0, 0x2000, 3, "\x04"));
+    }
+
     // Netplay packets (first byte: 0x80 puts the Voice Modem on the port).
     {
         Bytes b{0};
@@ -535,6 +553,44 @@ int main(int argc, char **argv)
                                                  7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 6, 0xF0, 0x82,
                                                  3, 1, 4, 0, 1, 9, 0, 0, 1, 10, 1, 0});
     }
+
+    // WebSocket server bytes: the first byte picks the chunk size the target
+    // feeds them in; then frames of every kind, and faults.
+    {
+        auto frame = [](uint8_t first, const std::string &payload) {
+            std::string f(1, (char)first);
+            if (payload.size() < 126) {
+                f += (char)payload.size();
+            } else {
+                f += (char)126;
+                f += (char)(payload.size() >> 8);
+                f += (char)payload.size();
+            }
+            return f + payload;
+        };
+        Put("ws_frames", "messages",
+            "\x07" + frame(0x81, "{\"command\":\"action\"}") + frame(0x89, "ping") + frame(0x8A, "") +
+                frame(0x01, "frag") + frame(0x89, "mid") + frame(0x80, "ment") + frame(0x81, std::string(300, 'x')));
+        Put("ws_frames", "close", std::string(1, '\0') + frame(0x81, "bye") +
+                                      frame(0x88, std::string("\x03\xe8" "done", 6)) + frame(0x81, "after"));
+        Put("ws_frames", "binary", "\x03" + frame(0x82, "bin"));
+        Put("ws_frames", "masked", std::string("\x01\x81\x84\x01\x02\x03\x04" "abcd", 11));
+        Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
+    }
+
+    // Cheat files: plain entries, a memory cheat with its value keys and
+    // choices, parts, a guard line, odd keys; and a bare code.
+    Put("cht_parse", "plain", "cheats = 2\n\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"00007D3D:05\"\n"
+                              "cheat0_enable = false\ncheat1_desc = Max health\ncheat1_code = 0000A000:FF+0000A002:1234\n");
+    Put("cht_parse", "memory", "\xEF\xBB\xBF" "cx_rom_crc32 = \"0A1B2C3D\"\r\ncheat0_desc = Lives (3 Normal, 9 Many, 99 Max)\r\n"
+                               "cheat0_address = 0x101\r\ncheat0_value = 3\r\ncheat0_memory_search_size = 4\r\n"
+                               "cheat0_big_endian = true\r\ncheat0_cx_value_min = 0\r\ncheat0_cx_value_max = 99\r\n");
+    Put("cht_parse", "parts", "cheat2_desc = Ammo (Part 1)\ncheat2_code = 00001000:01\ncheat3_desc = ammo (part 2)\n"
+                              "cheat3_code = 00001001:02\ncheat4_desc = Ammo (Part 3)\ncheat4_address = 0x1FFFFE\n"
+                              "cheat4_memory_search_size = 5\ncheat4_value = 1\ncheat1000000_code = 00000000:00\n");
+    Put("cht_parse", "odd", "cx_rom_crc32 = 123\ncx_rom_crc32=0A1B2C3D\ncheat7_handler = 2\ncheat7_address = 12\n"
+                            "cheat8_desc\ncheat9_code = 00007D3D:05++\r\n# cheat10_code = 1\ncheat11_value = 0x\n");
+    Put("cht_parse", "code", "00007D3D:05++0000A000:FF\r\n00001001:12345678+001FFFFE:0000");
 
     MachineSeeds();
     return 0;

@@ -32,7 +32,7 @@ apt_packages=(
   debian-archive-keyring
   googletest libgtest-dev
   libfreetype-dev libfontconfig-dev libstb-dev zlib1g-dev libzstd-dev liblzma-dev libflac-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   # what SDL3 builds against
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev
   libxkbcommon-dev libxtst-dev libwayland-dev wayland-protocols libdecor-0-dev

@@ -3,6 +3,7 @@
 #include "content/hookfile.h"
 
 #include "common/file_stream.h"
+#include "common/hex_digit.h"
 #include "machine/log.h"
 
 #include <errno.h>
@@ -21,17 +22,6 @@ static char *Trim(char *s)
     return s;
 }
 
-static int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "crc=" argument: a hexadecimal number (0x allowed), nothing after it.
 static bool ParseCrc(const char *s, uint32_t *out)
 {
@@ -43,7 +33,7 @@ static bool ParseCrc(const char *s, uint32_t *out)
         return false;
     uint64_t v = 0;
     for (; *s; s++) {
-        const int d = HexDigit(*s);
+        const int d = HexDigitValue(*s);
         if (d < 0)
             return false;
         v = v * 16 + (uint64_t)d;
@@ -75,7 +65,7 @@ static int ParseBytes(const char *s, uint8_t *out)
     if (n == 0 || n % 2 || n / 2 > TITLEHOOK_MAX_LEN)
         return -1;
     for (size_t i = 0; i < n; i += 2) {
-        const int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+        const int hi = HexDigitValue(s[i]), lo = HexDigitValue(s[i + 1]);
         if (hi < 0 || lo < 0)
             return -1;
         out[i / 2] = (uint8_t)(hi << 4 | lo);

@@ -1,28 +1,15 @@
 // The link's clock: monotonic microseconds and a sleep, replaceable.
 #include "link/jlink.h"
 
-#include <time.h>
+#include "common/sys_clock.h"
 
-static uint64_t SystemNowUsec(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
-}
-
-static void SystemSleepUsec(uint32_t usec)
-{
-    struct timespec ts = {(time_t)(usec / 1000000u), (long)(usec % 1000000u) * 1000};
-    nanosleep(&ts, nullptr);
-}
-
-static JLinkClockFn clockNow = SystemNowUsec;
-static JLinkSleepFn clockSleep = SystemSleepUsec;
+static JLinkClockFn clockNow = SysMonotonicUsec;
+static JLinkSleepFn clockSleep = SysSleepUsec;
 
 void JLinkSetClock(JLinkClockFn nowUsec, JLinkSleepFn sleepUsec)
 {
-    clockNow = nowUsec ? nowUsec : SystemNowUsec;
-    clockSleep = sleepUsec ? sleepUsec : SystemSleepUsec;
+    clockNow = nowUsec ? nowUsec : SysMonotonicUsec;
+    clockSleep = sleepUsec ? sleepUsec : SysSleepUsec;
 }
 
 uint64_t JLinkNowUsec(void) { return clockNow(); }

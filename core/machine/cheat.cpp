@@ -1,8 +1,8 @@
-// Cheat codes: parsing of one code, the fixed-size list filled from the
-// front-end's cheat texts, and its application through the bus.
+// Cheat codes: parsing of one code and the fixed-size list filled from the
+// front-end's cheat texts. The bus writes live apart (cheat_write.cpp), so the
+// front-end's code checks can use these without a machine.
 #include "machine/cheat.h"
 
-#include "machine/jaguar.h"
 #include "machine/log.h"
 
 #include <ctype.h>
@@ -192,24 +192,5 @@ void cheat_list_apply(const CheatList *list, cheat_write_t write, void *user)
         const CheatEntry &e = list->entries[i];
         if (e.enabled)
             write(e.address, e.value, e.size, user);
-    }
-}
-
-void cheat_write_jaguar(uint32_t address, uint32_t value, uint32_t size, void *user)
-{
-    const uint32_t a = address & 0xFFFFFF;
-    switch (size) {
-    case 1:
-        JaguarWriteByte(a, (uint8_t)value, WHO_UNKNOWN);
-        break;
-    case 2:
-        JaguarWriteWord(a, (uint16_t)value, WHO_UNKNOWN);
-        break;
-    case 4:
-        JaguarWriteLong(a, value, WHO_UNKNOWN);
-        break;
-    default:
-        cx_log(RETRO_LOG_WARN, "[Corvane] cheat: unsupported write size %u at 0x%06X\n", size, a);
-        break;
     }
 }

@@ -1,5 +1,6 @@
 #include "cheats/cheats.h"
 
+#include "host/paths.h"
 #include "shell/app.h"
 #include "shell/cli.h"
 
@@ -18,6 +19,15 @@ bool asksForCheats(const CliArgs &args)
 }
 
 }  // namespace
+
+bool loadChtFile(const std::string &path, ChtSet &set)
+{
+    set = ChtSet();
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, bytes))
+        return false;
+    return loadChtText(std::string(bytes.begin(), bytes.end()), path, set);
+}
 
 void cheatsInit(App &, const CliArgs &) {}
 

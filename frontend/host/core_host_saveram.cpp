@@ -2,27 +2,13 @@
 // ".srm" files in the save folder and written only when it changed.
 #include "host/core_host.h"
 
+#include "host/fnv1a.h"
 #include "host/paths.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace cx {
-
-namespace {
-
-// 32-bit FNV-1a.
-uint32_t fnv1a(const uint8_t *data, size_t size)
-{
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; i++) {
-        h ^= data[i];
-        h *= 16777619u;
-    }
-    return h;
-}
-
-}  // namespace
 
 std::string CoreHost::saveRamPath() const
 {

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -15,11 +14,6 @@ namespace {
 bool endsWithSeparator(const std::string &dir)
 {
     return !dir.empty() && (dir.back() == '/' || dir.back() == '\\');
-}
-
-size_t lastSeparator(const std::string &path)
-{
-    return path.find_last_of("/\\");
 }
 
 bool createFolder(const std::string &dir, std::string &error)
@@ -89,38 +83,10 @@ bool Paths::applyInstance(int n, std::string &error)
     return createFolder(savesDir, error);
 }
 
-std::string pathStem(const std::string &path)
-{
-    const size_t sep = lastSeparator(path);
-    const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return name;
-    return name.substr(0, dot);
-}
-
-std::string pathExt(const std::string &path)
-{
-    const size_t sep = lastSeparator(path);
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    for (char &c : ext)
-        c = (char)tolower((unsigned char)c);
-    return ext;
-}
-
-std::string pathDir(const std::string &path)
-{
-    const size_t sep = lastSeparator(path);
-    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
 std::string absolutePath(const std::string &path)
 {
     // std::filesystem on Linux treats only "/" as a separator, so a backslash
-    // stays part of a name here, while the string functions above still split
+    // stays part of a name here, while pathStem, pathExt and pathDir still split
     // at it (paths written on Windows keep working there).
     std::error_code ec;
     const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(path), ec);

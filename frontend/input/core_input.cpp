@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace cx {
 
@@ -294,6 +295,22 @@ uint64_t InputSnapshot::consumeLocked(CoreInput &into, uint64_t &takenStamp)
     takenStamp = stamp;
     stamp = 0;
     return publications;
+}
+
+void InputSnapshot::publishProgram(AgentProgram next)
+{
+    const uint64_t sequence = next.sequence;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        program = std::move(next);
+    }
+    publishedSequence.store(sequence, std::memory_order_release);
+}
+
+AgentProgress InputSnapshot::agentProgress()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return progress;
 }
 
 }  // namespace cx

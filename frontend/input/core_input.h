@@ -9,10 +9,13 @@
 #pragma once
 
 #include "input/remap.h"
+#include "integrations/neuro_step.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace cx {
 
@@ -78,11 +81,23 @@ struct CoreInput {
 
 static_assert(std::is_trivially_copyable_v<CoreInput>, "CoreInput is handed between threads by plain copy");
 
-// The Neuro agent's input programme and its progress report, which travel in
-// the same hand-off; the agent bridge gives them their content.
+// The Neuro agent's input programme, made by the UI thread from the agent's
+// queue, and what the emulation thread reports back while playing it. Both
+// travel in the hand-off below.
 struct AgentProgram {
+    uint64_t sequence = 0;            // publication number
+    uint64_t epoch = 0;               // the queue's epoch when it was made
+    uint64_t consumed = 0;            // frames of that epoch trimmed off before `steps`
+    bool live = false;                // the player may apply it
+    ControlSet held = 0;              // applied on every frame while live
+    std::vector<neuro::Step> steps;   // in playing order
 };
 struct AgentProgress {
+    uint64_t sequence = 0;            // of the programme being played
+    uint64_t epoch = 0;
+    uint32_t framesPlayed = 0;        // in that epoch, counted from its start
+    bool exhausted = false;           // the player's copy has no step left
+    ControlSet controls = 0;          // applied on the last frame
 };
 
 // The hand-off from the UI thread, which publishes each polled frame, to the
@@ -96,6 +111,11 @@ struct InputSnapshot {
     uint64_t publications = 0;
     AgentProgram program;
     AgentProgress progress;
+    // The sequence of the last programme stored in `program`: written by the
+    // UI thread after it replaced the programme, compared by the emulation
+    // thread with `takenSequence` without the mutex, so it is atomic.
+    std::atomic<uint64_t> publishedSequence{0};
+    uint64_t takenSequence = 0; // the emulation thread's last copy; written under `mutex`
 
     // UI thread: replaces the input, keeping relative motion the emulation
     // side has not taken yet, and keeps the oldest untaken non-zero stamp.
@@ -106,6 +126,11 @@ struct InputSnapshot {
     // into `into`, takes its relative motion, counts the take and hands over
     // the stamp (0 when none waits). Returns the publication count.
     uint64_t consumeLocked(CoreInput &into, uint64_t &takenStamp);
+
+    // UI thread: replaces the agent's programme, then announces its sequence.
+    void publishProgram(AgentProgram next);
+    // UI thread: a copy of what the emulation thread last reported.
+    AgentProgress agentProgress();
 };
 
 }  // namespace cx

@@ -1,6 +1,7 @@
 // The Neuro agent bridge: a Neuro game-API server plays Player 1 through
-// registered actions. Not in this build yet: the agent never connects and
-// presses nothing.
+// registered actions. The emulation side's player is built: it plays every
+// programme published in the input hand-off. The agent itself is not in this
+// build yet: it never connects and publishes nothing.
 #pragma once
 
 #include "input/input.h"
@@ -21,13 +22,19 @@ public:
     std::string serverUrl = "ws://127.0.0.1:8000";
 };
 
-// The emulation side's view of the agent's current program.
+// The emulation side's copy of the agent's programme, played frame by frame.
+// Touched only by the thread that runs frames.
 struct AgentPlayer {
-    uint64_t framesPlayed = 0;
+    AgentProgram program;    // its steps lose frames as they are played
+    size_t front = 0;        // the step being played
+    uint64_t framesPlayed = 0; // step frames played in program.epoch, from its start
+    bool taken = false;      // a programme was ever taken
 };
 
-// The controls the agent presses this frame; none.
-ControlSet pollAgent(const InputSnapshot &snapshot, AgentPlayer &player);
+// Called for every frame by the thread that runs frames: takes a newly
+// published programme, plays one frame of it and reports the progress into
+// the snapshot. Returns the controls the agent presses this frame.
+ControlSet pollAgent(InputSnapshot &snapshot, AgentPlayer &player);
 
 }  // namespace neuro
 

@@ -556,12 +556,23 @@ public:
     // The IPS patch window, drawn by the interface frame each frame.
     void drawIpsPatch();
 
-    // TV scripts (tv/).
+    // TV scripts (tv/tv_script*.cpp). The state of a running script; its
+    // lines and fields are in tv/tv_script.h.
+    struct TvScriptRun;
+    // A headless run of the script: 0 when every line passed, else 1.
     int runTvScript(const CliArgs &args);
+    // Reads the script and attaches its virtual gamepad; false (with its
+    // FAIL line printed) when the script cannot run.
     bool tvScriptBegin(const CliArgs &args, bool windowed);
-    void tvScriptStep();
+    // Runs the lines that are due: 0 waiting, 1 every line has run, 2 a step
+    // failed in a headless run.
+    int tvScriptStep();
+    // Takes a screenshot a shot step asked for; after rendering, before the swap.
     void tvScriptFrameEnd();
+    // Removes the virtual gamepad and the script.
     void tvScriptEnd();
+    // Every pending SDL event to handleEvent.
+    void tvScriptDrain();
 
     // Members in construction order; destruction runs in reverse after
     // shutdown.
@@ -774,6 +785,8 @@ public:
     bool pausedBeforeMenu = false;  // paused when the menu paused it
     bool menuRefused = false;       // the menu opened without the pause it asked for
     bool forceHardcoreRefusal = false; // a TV script makes every pause a hardcore refusal
+    // The running TV script; empty while none runs.
+    std::shared_ptr<TvScriptRun> tvScriptRun;
 
     // The title and its frame rate.
     double titleChangedAt = 0.0;    // now() of the last title change

@@ -24,12 +24,6 @@ bool quitAsked(const App &app)
     return app.quitRequested || g_signalQuit.load();
 }
 
-void printCoreMessages(App &app)
-{
-    for (const OsdMessage &message : app.host.takeMessages())
-        fprintf(stderr, "[osd] %s\n", message.text.c_str());
-}
-
 // Empties the audio queue on the thread that feeds it.
 void clearAudioOnCore(App &app)
 {
@@ -102,6 +96,12 @@ bool runThreadFrames(App &app, const CliArgs &args, uint32_t frames, uint64_t st
 }
 
 }  // namespace
+
+void printCoreMessages(App &app)
+{
+    for (const OsdMessage &message : app.host.takeMessages())
+        fprintf(stderr, "[osd] %s\n", message.text.c_str());
+}
 
 bool runLoadFrames(App &app, const CliArgs &args, uint32_t frames, uint64_t startTicks, uint64_t &ticks)
 {

@@ -43,6 +43,9 @@ std::string timingLine(uint32_t frames, double loopSeconds, double runSeconds, c
 // every option-count difference, then every hash difference.
 std::vector<std::string> reloadLeakLines(const std::vector<App::HeadlessResult> &results);
 
+// Prints each message the core posted as "[osd] TEXT" on standard error.
+void printCoreMessages(App &app);
+
 // Runs one load's frames in the mode the run uses: inline, on the
 // emulation thread in batches of up to 16, or on the thread one frame at a
 // time (mock achievements or a Neuro server). False when a quit request or

@@ -1,6 +1,7 @@
 // Shared set-up for tests of the whole machine: every global the lifecycle
-// and the field loop read is put back to a known state, the placeholder
-// recorders are cleared, and the console is powered on (JaguarInit).
+// and the field loop read is put back to a known state, the debug targets
+// and the placeholder recorders are cleared, and the console is powered on
+// (JaguarInit).
 // Scripted 68000 handlers can be installed at chosen opcodes; they are
 // removed again after each test.
 #pragma once
@@ -62,8 +63,7 @@ protected:
         bus_arbiter_init();
         m68kInLongRead = m68kInLongWrite = m68kBusNoCharge = 0;
 
-        gdbArmed68K = 0;
-        bpmActive = false;
+        GDBTargetClose();  // no breakpoint, watchpoint, host or halt time-out
         blitMemoMode = blitMemoRecording = 0;
         BlitterTimingSetBusy(0);
         jgdActive = jgdWriteEnabled = 0;

@@ -1,10 +1,13 @@
 // Host time per emulated field: the synthetic field-counting cartridge run
-// through JaguarExecuteNew with the 68000 busy and the other chips idle, and
-// the same cartridge through retro_run with a scripted front-end, also with
-// the DSP streaming audio, and with the performance counters off and on.
+// through JaguarExecuteNew with the 68000 busy and the other chips idle (with
+// no breakpoint, and with one far from the running code so that the 68000
+// checks before every instruction), and the same cartridge through retro_run
+// with a scripted front-end, also with the DSP streaming audio, and with the
+// performance counters off and on.
 #include "bench/bench.h"
 
 #include "tests/support/synthetic_cart.h"
+#include "debug/gdbtarget.h"
 #include "machine/bus_arbiter.h"
 #include "machine/dac.h"
 #include "tests/support/dsp_sine_program.h"
@@ -29,7 +32,7 @@ void PerfStart(retro_perf_counter *c)
 }
 void PerfStop(retro_perf_counter *c) { c->total += PerfTicks() - c->start; }
 
-void RunFields(bool ntsc)
+void RunFields(bool ntsc, bool farBreakpoint = false)
 {
     const uint32_t kFields = 600;
     cxs = CoreSettings{};
@@ -42,6 +45,9 @@ void RunFields(bool ntsc)
     JaguarInit();
     synthcart::Insert();
     JaguarReset();
+    GDBTargetClose();
+    if (farBreakpoint)
+        GDBTargetBreakSet(0, 0xDFFE00);  // never reached: every check misses
 
     auto start = std::chrono::steady_clock::now();
     for (uint32_t f = 0; f < kFields; f++)
@@ -50,8 +56,10 @@ void RunFields(bool ntsc)
 
     // The cartridge counts in a byte.
     uint32_t counted = GetBE16(jaguarMainRAM + synthcart::kCounter);
-    printf("  %s: %u fields in %.1f ms = %.3f ms per field (goal: under 2 ms in Release)%s\n", ntsc ? "NTSC" : "PAL",
-           kFields, s * 1e3, s * 1e3 / kFields, counted == kFields % 256 ? "" : ", but the cartridge miscounted");
+    GDBTargetClose();
+    printf("  %s%s: %u fields in %.1f ms = %.3f ms per field (goal: under 2 ms in Release)%s\n", ntsc ? "NTSC" : "PAL",
+           farBreakpoint ? ", a breakpoint far from the code" : ", no breakpoint", kFields, s * 1e3, s * 1e3 / kFields,
+           counted == kFields % 256 ? "" : ", but the cartridge miscounted");
 }
 
 void field_loop_synthetic_cart()
@@ -59,6 +67,8 @@ void field_loop_synthetic_cart()
     m68k_done();  // a fresh handler table, whatever other benchmarks put into it
     RunFields(true);
     RunFields(false);
+    RunFields(true, true);
+    RunFields(false, true);
 }
 
 }  // namespace

@@ -24,11 +24,7 @@ protected:
         bus_arbiter_init();
         riscClockScalePct = 100;
         m68kClockScalePct = 100;
-        gdbArmedGPU = gdbArmedDSP = 0;
-        for (uint32_t &pc : gdbPlaceholderBreakPC)
-            pc = 0xFFFFFFFF;
-        memset(gdbCheckPCCalls, 0, sizeof gdbCheckPCCalls);
-        gdbHaltCalls = 0;
+        GDBTargetClose();  // no breakpoint, pending halt or host
         blitMemoRecording = 0;
         cxPerfActive = 0;
         riscIdleProbeCalls = 0;
@@ -42,9 +38,7 @@ protected:
     {
         busArbiter.enabled = 0;
         riscClockScalePct = 100;
-        gdbArmedGPU = gdbArmedDSP = 0;
-        for (uint32_t &pc : gdbPlaceholderBreakPC)
-            pc = 0xFFFFFFFF;
+        GDBTargetClose();
         RiscTest::TearDown();
     }
 };

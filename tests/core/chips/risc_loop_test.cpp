@@ -3,6 +3,7 @@
 // write-back and divide-store fix-ups, flag-write retirement, the DSP's loop
 // choice, breakpoints, the idle-loop offers and the budget edge cases.
 #include "tests/core/chips/risc_exec_fixture.h"
+#include "tests/support/debug_host.h"
 
 #include <string>
 
@@ -612,16 +613,74 @@ TYPED_TEST(LoopTest, ArmedLoopHaltsBeforeTheInstructionAtABreakpoint)
     p.addq(1, 1).addq(1, 1).addq(1, 1);
     Load<P>(p);
     P::Reg()[1] = 0;
-    (P::kDsp ? gdbArmedDSP : gdbArmedGPU) = 1;
-    gdbPlaceholderBreakPC[P::kTarget] = P::kRamBase + 0x102;
+    debughost::RecordingHost host;
+    uint32_t atHalt = 0;
+    host.onPump = [&](int, uint32_t) { atHalt = P::Reg()[1]; };
+    host.Attach();
+    ASSERT_EQ(GDBTargetBreakSet(P::kTarget, P::kRamBase + 0x102), 0);
     P::Run(3);
-    EXPECT_EQ(gdbCheckPCCalls[P::kTarget], 3u);
-    EXPECT_EQ(gdbHaltCalls, 1u);
-    EXPECT_EQ(gdbLastHaltTarget, P::kTarget);
-    EXPECT_EQ(gdbLastHaltPC, P::kRamBase + 0x102);
-    EXPECT_EQ(P::Reg()[1], 3u);  // the emulation goes on after the halt
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].target, P::kTarget);
+    EXPECT_EQ(host.calls[0].pc, P::kRamBase + 0x102);
+    EXPECT_EQ(host.calls[0].reason, GDB_REASON_BREAKPOINT);
+    EXPECT_EQ(atHalt, 1u) << "halted before the second instruction";
+    EXPECT_EQ(P::Reg()[1], 3u) << "the emulation goes on after the halt";
 }
 
+// After a halt the loop reads its armed counter and the PC again: a step
+// halts before the very next instruction, and a PC the debugger changed is
+// where execution goes on.
+TYPED_TEST(LoopTest, StepAndPcChangedInAHaltTakeEffectAtOnce)
+{
+    using P = TypeParam;
+    Program p(P::kRamBase + 0x100);
+    p.addq(1, 1).addq(2, 1).addq(4, 1).addq(8, 1);
+    Load<P>(p);
+    P::Reg()[1] = 0;
+    debughost::RecordingHost host({2, 1});  // step, then resume
+    host.onPump = [&](int, uint32_t pc) {
+        if (pc == P::kRamBase + 0x104)
+            P::Pc() = P::kRamBase + 0x106;  // skip the third instruction
+    };
+    host.Attach();
+    ASSERT_EQ(GDBTargetBreakSet(P::kTarget, P::kRamBase + 0x102), 0);
+    P::Run(3);
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0].pc, P::kRamBase + 0x102);
+    EXPECT_EQ(host.calls[0].reason, GDB_REASON_BREAKPOINT);
+    EXPECT_EQ(host.calls[1].pc, P::kRamBase + 0x104);
+    EXPECT_EQ(host.calls[1].reason, GDB_REASON_STEP);
+    EXPECT_EQ(P::Reg()[1], 1u + 2u + 8u);
+    EXPECT_EQ(P::kDsp ? gdbArmedDSP : gdbArmedGPU, 1) << "the breakpoint alone stays armed";
+}
+
+// A halt asked of a processor that is stopped waits until it runs.
+TYPED_TEST(LoopTest, HaltRequestWaitsForAStoppedProcessor)
+{
+    using P = TypeParam;
+    Program p(P::kRamBase + 0x100);
+    p.addq(1, 1).addq(1, 1);
+    Place(p);
+    P::Pc() = p.base();
+    P::Reg()[1] = 0;
+    debughost::RecordingHost host;
+    host.Attach();
+    GDBTargetHaltNext(P::kTarget);
+    P::Run(3);  // not started: nothing runs
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(P::kDsp ? gdbArmedDSP : gdbArmedGPU, 1);
+    P::Start(p.base());
+    P::Run(2);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].pc, p.base());
+    EXPECT_EQ(host.calls[0].reason, GDB_REASON_BREAK);
+    EXPECT_EQ(P::Reg()[1], 2u);
+    EXPECT_EQ(P::kDsp ? gdbArmedDSP : gdbArmedGPU, 0);
+}
+
+// The DSP's loops: the armed variant is chosen by the counter and checks
+// before every instruction; a loop started with the counter at 0 never
+// checks, even with a breakpoint in the table.
 TEST_F(RiscExecTest, DspLoopChoice)
 {
     struct Case { const char *name; uint8_t pipe, dram; int32_t armed; bool timed, checks; uint8_t mode; };
@@ -635,22 +694,25 @@ TEST_F(RiscExecTest, DspLoopChoice)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        GDBTargetClose();
         Program p(DSP_RAM_BASE + 0x100);
         p.load(1, 2).nop();
         Load<DspRun>(p);
         dsp_reg[1] = DSP_RAM_BASE + 0x400;
         cxs.riscPipelineTiming = c.pipe;
         busArbiter.enabled = c.dram;
+        debughost::RecordingHost host;
+        host.Attach();
+        ASSERT_EQ(GDBTargetBreakSet(2, DSP_RAM_BASE + 0x102), 0);
         gdbArmedDSP = c.armed;
         dsp_mem_timed = 0;
         riscPipeHookCounts = RiscPipeHookCounts{};
-        memset(gdbCheckPCCalls, 0, sizeof gdbCheckPCCalls);
         dsp_exec_opcode_count = 0;
         DSPExec(3);
         const uint32_t n = dsp_exec_opcode_count;
         EXPECT_GE(n, 2u);
         EXPECT_EQ(riscPipeHookCounts.dspMemTimed, c.timed ? 1u : 0u);
-        EXPECT_EQ(gdbCheckPCCalls[2], c.checks ? n : 0u);
+        EXPECT_EQ(host.calls.size(), c.checks ? 1u : 0u);
         EXPECT_EQ(riscPipeHookCounts.dspCheckUse, c.mode == 2 ? n : 0u);
         EXPECT_EQ(riscPipeHookCounts.dspIssue, c.mode == 2 ? n : 0u);
         EXPECT_EQ(dsp_mem_timed, c.mode);

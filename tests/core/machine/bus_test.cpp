@@ -7,6 +7,7 @@
 #include "chips/gpu.h"
 #include "chips/tom.h"
 #include "debug/gdbstub.h"
+#include "tests/support/debug_host.h"
 #include "cartridges/jaggd.h"
 #include "machine/jaguar.h"
 #include "machine/jerry.h"
@@ -77,8 +78,7 @@ protected:
         regs.pc = 0x00A00000;  // far from every RAM address used below
         regs.sliceRemaining = 1000;
 
-        bpmActive = false;
-        gdbMemWatchCalls = 0;
+        GDBTargetClose();
         blitMemoMode = blitMemoRecording = 0;
         blitMemoWriteHookCalls = blitMemoNoteReadCalls = 0;
         gpuSyncToM68KCalls = dspSyncToM68KCalls = 0;
@@ -100,7 +100,7 @@ protected:
     {
         jgdActive = jgdWriteEnabled = 0;
         jgdROM = nullptr;
-        bpmActive = false;
+        GDBTargetClose();
         blitMemoMode = blitMemoRecording = 0;
     }
 };
@@ -951,36 +951,56 @@ TEST_F(BusTest, BlitMemoNoteRead)
     }
 }
 
-TEST_F(BusTest, WatchpointCheckSeesEveryAccessAndEachHalfOfASplitLong)
+// The watchpoint sees every 68000 access, each half of a long that goes out
+// as two word accesses, and the disassembler's reads; other bus masters pass
+// unseen. A hit records the access and halts the 68000 before its next
+// instruction, reporting the watch address.
+TEST_F(BusTest, WatchpointSeesEveryAccessAndEachHalfOfASplitLong)
 {
     struct Case
     {
+        const char *name;
         void (*access)();
-        std::vector<GDBMemWatchCall> calls;
+        uint32_t watch, length, kind;
+        uint32_t hitAddr, hitKind;  // hitKind 0: no hit
     };
     const Case cases[] = {
-        {[] { m68k_read_memory_8(0xFF000010); }, {{0xFF000010, 1, 0}}},
-        {[] { m68k_write_memory_16(0x000010, 0); }, {{0x000010, 2, 1}}},
-        {[] { m68k_read_memory_32(0x000010); }, {{0x000010, 4, 0}}},
-        {[] { m68k_read_memory_32(0xF00010); }, {{0xF00010, 4, 0}, {0xF00010, 2, 0}, {0xF00012, 2, 0}}},
-        {[] { m68k_write_memory_32(0x01E00000, 0); }, {{0x01E00000, 4, 1}, {0xE00000, 2, 1}, {0xE00002, 2, 1}}},
-        {[] { m68k_read_disassembler_16(0x000020); }, {{0x000020, 2, 0}}},
-        {[] { JaguarReadWord(0x000020, WHO_GPU); }, {}},
+        {"byte read, top address byte ignored", [] { m68k_read_memory_8(0xFF000010); }, 0x10, 1, 2, 0x10, 2},
+        {"byte read, writes watched", [] { m68k_read_memory_8(0x000010); }, 0x10, 1, 1, 0, 0},
+        {"word write over the watched byte", [] { m68k_write_memory_16(0x000010, 0); }, 0x11, 1, 1, 0x10, 1},
+        {"byte write just before the range", [] { m68k_write_memory_8(0x000FFF, 0); }, 0x1000, 2, 3, 0, 0},
+        {"long read, last byte", [] { m68k_read_memory_32(0x000010); }, 0x13, 1, 2, 0x10, 2},
+        {"split long read, second half", [] { m68k_read_memory_32(0xF00010); }, 0xF00012, 2, 2, 0xF00012, 2},
+        {"split long write, second half", [] { m68k_write_memory_32(0x01E00000, 0); }, 0xE00002, 1, 1, 0xE00002, 1},
+        {"disassembler read", [] { m68k_read_disassembler_16(0x000020); }, 0x21, 1, 2, 0x20, 2},
+        {"GPU read", [] { JaguarReadWord(0x000020, WHO_GPU); }, 0x20, 2, 3, 0, 0},
     };
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
-        SCOPED_TRACE(testing::Message() << "case " << i);
-        bpmActive = false;
-        gdbMemWatchCalls = 0;
-        cases[i].access();
-        EXPECT_EQ(gdbMemWatchCalls, 0u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GDBTargetClose();
+        debughost::RecordingHost host;
+        host.Attach();
+        ASSERT_EQ(GDBTargetWatchSet(c.watch, c.length, c.kind), 0);
+        ASSERT_TRUE(bpmActive);
+        bpmActive = false;  // the bus functions look only while it is set
+        c.access();
+        EXPECT_EQ(gdbWatchHitKind, 0u);
         bpmActive = true;
-        cases[i].access();
-        ASSERT_EQ(gdbMemWatchCalls, cases[i].calls.size());
-        for (size_t k = 0; k < cases[i].calls.size(); k++) {
-            EXPECT_EQ(gdbMemWatchLog[k].address, cases[i].calls[k].address) << k;
-            EXPECT_EQ(gdbMemWatchLog[k].size, cases[i].calls[k].size) << k;
-            EXPECT_EQ(gdbMemWatchLog[k].isWrite, cases[i].calls[k].isWrite) << k;
+        c.access();
+        EXPECT_EQ(gdbWatchHitKind, c.hitKind);
+        if (c.hitKind) {
+            EXPECT_EQ(gdbWatchHitAddr, c.hitAddr);
         }
+        EXPECT_TRUE(host.calls.empty()) << "no halt inside the access";
+        M68KInstructionHook();  // before the 68000's next instruction
+        if (!c.hitKind) {
+            EXPECT_TRUE(host.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(host.calls.size(), 1u);
+        EXPECT_EQ(host.calls[0].target, 0);
+        EXPECT_EQ(host.calls[0].pc, c.watch);
+        EXPECT_EQ(host.calls[0].reason, GDB_REASON_WATCH);
     }
 }
 
@@ -1016,7 +1036,7 @@ TEST_F(GameDriveTest, EdgeAddressesStayInsideTheMachinesArrays)
         0x00F1AFFD, 0x00F1CFFF, 0x00F1FFFD, 0x00F1FFFF, 0x00F1FFFE, 0x00F20000, 0x7FFFFFFF,
     };
     mtCommand = 3;  // the flash takes every array write
-    bpmActive = true;
+    ASSERT_EQ(GDBTargetWatchSet(0xFFFFFC, 4, 3), 0);  // the watch check sees the edges too
     blitMemoMode = 1;
     blitMemoRecording = 1;
     busArbiter.enabled = 1;

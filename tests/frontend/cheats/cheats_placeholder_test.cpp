@@ -52,12 +52,6 @@ TEST(MissingServices, HeadlessChecksNeverPassWhenAsked)
         {"netplay-init", [](cx::CliArgs &a) { a.netplay = "host"; },
          [](cx::App &p, const cx::CliArgs &a) { return (int)cx::netplayInit(p, a); }, 1, 0,
          "netplay: not available in this build\n", ""},
-        {"tv-begin", [](cx::CliArgs &a) { a.tvTestScript = "s.txt"; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)p.tvScriptBegin(a, false); }, 1, 0,
-         "--tv-test-script: TV mode is not available in this build\n", ""},
-        {"tv-run", [](cx::CliArgs &a) { a.tvTestScript = "s.txt"; },
-         [](cx::App &p, const cx::CliArgs &a) { return p.runTvScript(a); }, 0, 2,
-         "--tv-test-script: TV mode is not available in this build\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "tests/frontend/host/http_test_server.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -20,42 +22,6 @@ const int kAcceptWaitMs = 15000;
 const int kRequestWaitMs = 5000;
 const auto kGateWait = std::chrono::seconds(10);
 const int kPollStepMs = 50;
-
-uint16_t boundPort(int fd)
-{
-    sockaddr_in addr{};
-    socklen_t len = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-        return 0;
-    return ntohs(addr.sin_port);
-}
-
-int loopbackSocket()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void sendAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;  // the client went away; nothing more to tell it
-        done += (size_t)n;
-    }
-}
 
 }  // namespace
 
@@ -79,9 +45,10 @@ Reply redirect(const std::string &location, const std::string &body)
 
 Server::Server()
 {
-    listenFd_ = loopbackSocket();
+    uint16_t port = 0;
+    listenFd_ = LoopbackSocket(port);
     if (listenFd_ >= 0 && listen(listenFd_, 8) == 0)
-        port_ = boundPort(listenFd_);
+        port_ = port;
 }
 
 Server::~Server()
@@ -202,9 +169,9 @@ void Server::run(std::vector<Reply> script)
             head.append(buf, (size_t)n);
         }
         record(head);
-        sendAll(fd, r.head);
+        SendAll(fd, r.head);
         if (r.gated && waitGate())
-            sendAll(fd, r.tail);
+            SendAll(fd, r.tail);
         shutdown(fd, SHUT_WR);
         close(fd);
     }
@@ -215,9 +182,7 @@ void Server::run(std::vector<Reply> script)
 
 RefusingPort::RefusingPort()
 {
-    fd_ = loopbackSocket();
-    if (fd_ >= 0)
-        port_ = boundPort(fd_);
+    fd_ = LoopbackSocket(port_);
 }
 
 RefusingPort::~RefusingPort()

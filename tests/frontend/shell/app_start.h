@@ -1,7 +1,8 @@
 // Starts a headless App for the tests: SDL's dummy drivers, the data folder,
 // its settings read and the core host's hooks wired, nothing loaded; the
 // thread variant also starts the emulation thread at normal priority
-// (running frames only when advanced).
+// (running frames only when advanced). Started for a TV script, SDL keeps
+// its gamepad subsystem, as the program does for --tv-test-script.
 #pragma once
 
 #include "shell/app.h"
@@ -10,10 +11,11 @@
 
 #include <string>
 
-inline void StartHeadlessApp(cx::App &app, const std::string &dataDir)
+inline void StartHeadlessApp(cx::App &app, const std::string &dataDir, const std::string &tvScript = std::string())
 {
     cx::CliArgs args;
     args.headless = true;
+    args.tvTestScript = tvScript;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(app.initSdl(args));
     testing::internal::GetCapturedStderr();

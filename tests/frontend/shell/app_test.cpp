@@ -283,8 +283,9 @@ TEST_F(AppTest, EmulationThreadChoiceAndItsLines)
         EXPECT_EQ(run.Has("[emu] --emu-thread on is ignored with --headless --tv-test-script (the script runs the "
                           "core inline)"),
                   c.tvScript);
-        // The TV script runner is not available: the run fails with 2.
-        EXPECT_EQ(run.code, c.tvScript ? 2 : 0);
+        // The script file does not exist: the script cannot start.
+        EXPECT_EQ(run.Has("headless: FAIL tv script: cannot read " + Path("script.txt")), c.tvScript);
+        EXPECT_EQ(run.code, c.tvScript ? 1 : 0);
     }
 }
 

@@ -1,0 +1,156 @@
+// TV scripts run by the program itself: headless runs with their exit codes,
+// FAIL lines and OK line (the failure scripts that load nothing run the
+// program over the scripted core), TV mode driven by a key, the virtual pad
+// and settings, the shared homebrew played with the pad, and one script in
+// a real window on a virtual X display whose screenshots are read back.
+// Each run costs a program start, so every verb's and expectation's own
+// failure text is checked in a headless App instead
+// (tests/frontend/tv/tv_script_test.cpp).
+#include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/display_run_test.h"
+#include "tests/tools/tool_run.h"
+
+#include "host/png_read.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CorvaneTvScript : public TempDirTest
+{
+protected:
+    // Runs a script headless on a fresh data folder whose settings file
+    // holds `settings`, settling for one 16 ms frame.
+    toolrun::Output RunTvScript(const char *exe, const std::string &script, const std::string &settings = std::string())
+    {
+        const std::string data = Path("data" + std::to_string(runs));
+        const std::string file = Path("script" + std::to_string(runs) + ".txt");
+        ++runs;
+        std::filesystem::create_directories(data);
+        WriteFile(data + "/config.ini", settings);
+        WriteFile(file, script);
+        return toolrun::Run(exe, {"--headless", "--data-dir", data, "--tv-test-script", file, "--frames", "1"});
+    }
+
+    int runs = 0;
+};
+
+TEST_F(CorvaneTvScript, OneKeyLinePassesAfterTheSettlingTime)
+{
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, "0 key tap Return\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 1 line(s), 0 expect(s))"});
+}
+
+TEST_F(CorvaneTvScript, FailuresEndTheRunWithTheirLine)
+{
+    const struct {
+        const char *script;
+        const char *line;
+    } cases[] = {
+        {"# first\n\n12ms key tap Return\n", "headless: FAIL tv script: line 3: '12ms' is not a time in ms"},
+        {"5 hintreset\n4 hintreset\n", "headless: FAIL tv script: line 2: time goes backwards"},
+        {"0 hintreset\n7\n", "headless: FAIL tv script: line 2: no verb"},
+        {"0 hintreset\n# a comment\n10 wait library\n20 hintreset\n", "headless: FAIL tv script line 3: wait is windowed only"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        const toolrun::Output run = RunTvScript(CORVANE_SCRIPTED_EXE, c.script);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.HasErr(c.line)) << run.ErrText();
+        EXPECT_TRUE(run.lines.empty());
+    }
+    const toolrun::Output missing =
+        toolrun::Run(CORVANE_SCRIPTED_EXE, {"--headless", "--data-dir", Path("data-missing"), "--tv-test-script",
+                                            Path("none.txt")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.HasErr("headless: FAIL tv script: cannot read " + Path("none.txt"))) << missing.ErrText();
+}
+
+TEST_F(CorvaneTvScript, TvModeByKeyPadAndSettings)
+{
+    const std::string script = "0 tvsetting manual\n"
+                               "0 command tvmode\n"
+                               "20 expect tv=1\n"
+                               "20 expect tv-screen=home\n"
+                               "20 expect tv-owns-input=1\n"
+                               "40 pad tap rightshoulder\n"
+                               "60 expect tv-screen=library\n"
+                               "80 key tap Escape\n"
+                               "100 expect tv-screen=home\n"
+                               "120 tvsetting auto\n"
+                               "120 expect tv-setting=auto\n"
+                               "120 expect cfg=ui.tv_mode:absent\n"
+                               "140 hintreset\n"
+                               "140 expect toast-count=0\n"
+                               "160 capture tvmenu\n"
+                               "180 key tap F7\n"
+                               "200 expect kb-bind=tvmenu:F7\n";
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 17 line(s), 9 expect(s))"});
+}
+
+TEST_F(CorvaneTvScript, TheHomebrewRunsAndThePadReachesIt)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string script = "0 load " + kHomebrew + "/jag_ball.j64\n"
+                               "0 expect loaded=1\n"
+                               "0 expect paused=0\n"
+                               "0 expect core-input=0\n"
+                               "100 pad down a\n"
+                               "100 expect core-input=1\n";
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 6 line(s), 4 expect(s))"});
+    EXPECT_TRUE(std::filesystem::is_directory(Path("data0/saves0")));
+}
+
+class CorvaneTvScriptWindow : public DisplayRunTest
+{
+};
+
+TEST_F(CorvaneTvScriptWindow, ShotsBeforeAndAfterTvModeDiffer)
+{
+    const std::string data = Path("data");
+    std::filesystem::create_directories(data);
+    WriteFile(data + "/config.ini", "ui.home_library=0\nwindow.w=640\nwindow.h=480\n");
+    const std::string desk = Path("desk.png");
+    const std::string tv = Path("tv.png");
+    WriteFile(Path("script.txt"), "0 shot " + desk +
+                                      "\n"
+                                      "300 frobnicate\n"
+                                      "300 command tvmode\n"
+                                      "600 shot " +
+                                      tv + "\n900 quit\n");
+    const toolrun::Output run =
+        toolrun::Run(CORVANE_EXE, {"--data-dir", data, "--theme", "dark", "--tv-test-script", Path("script.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(run.HasErr("tv script: shot " + desk)) << run.ErrText();
+    EXPECT_TRUE(run.HasErr("tv script: shot " + tv)) << run.ErrText();
+    EXPECT_TRUE(run.HasErr("tv: FAIL tv script line 2: unknown verb 'frobnicate'")) << run.ErrText();
+
+    Screenshot shots[2];
+    const std::string paths[2] = {desk, tv};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(cx::readPngRgba(paths[i], rgba, width, height)) << paths[i];
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        shots[i].width = (uint32_t)width;
+        shots[i].height = (uint32_t)height;
+        shots[i].channels = 4;
+        shots[i].rows = std::move(rgba);
+    }
+    // The desktop's backdrop carries its hint; TV mode's layer does not.
+    EXPECT_GT(DifferingPixels(shots[0], shots[1], WholeShot(shots[0]), 8), 500u);
+}
+
+}  // namespace
