@@ -591,6 +591,20 @@ int main(int argc, char **argv)
     Put("cht_parse", "odd", "cx_rom_crc32 = 123\ncx_rom_crc32=0A1B2C3D\ncheat7_handler = 2\ncheat7_address = 12\n"
                             "cheat8_desc\ncheat9_code = 00007D3D:05++\r\n# cheat10_code = 1\ncheat11_value = 0x\n");
     Put("cht_parse", "code", "00007D3D:05++0000A000:FF\r\n00001001:12345678+001FFFFE:0000");
+    // Community store manifests and packs: a full entry, rejected and
+    // repeated entries, an incomplete one, and a pack bound to 1234ABCD.
+    Put("cheat_manifest", "full",
+        "{\"format\":1,\"packs\":[{\"crc32\":\"1234abcd\",\"file\":\"packs/a-1_b.cht\",\"sha256\":\"" +
+            std::string(64, 'A') + "\",\"bytes\":100,\"title\":\"\",\"name\":\"N\",\"cheats\":5e9,"
+            "\"writes\":-1,\"partial\":true,\"notes\":[{\"setting\":\"s\",\"reason\":\"r\"},1],"
+            "\"messages\":[\"hi\",\"\",2],\"extra\":{\"k\":[null]}}]}");
+    Put("cheat_manifest", "skipped",
+        "{\"format\":1,\"packs\":[{\"crc32\":\"0000000A\",\"file\":\"../x\",\"sha256\":\"" +
+            std::string(64, 'b') + "\",\"bytes\":1},{\"crc32\":\"0000000b\",\"file\":\"y\",\"sha256\":\"" +
+            std::string(64, 'b') + "\",\"bytes\":1.5},{\"crc32\":\"0000000B\",\"file\":\"z\",\"sha256\":\"" +
+            std::string(64, 'c') + "\",\"bytes\":2}]}");
+    Put("cheat_manifest", "incomplete", "{\"format\":1,\"packs\":[{\"crc32\":\"0000000A\",\"bytes\":\"1\"}]}");
+    Put("cheat_manifest", "pack", "cx_rom_crc32 = 1234ABCD\ncheats = 1\ncheat0_desc = Lives\ncheat0_code = 00007D3D:05\n");
     // Neuro game profiles: every member, a broken watch, a broken action.
     Put("neuro_profile", "full",
         "{\"game_name\":\"Tempest 2000\",\"titles\":[\"Tempest 2000\"],\"crc32\":[1234,\"89ABCDEF\"],"

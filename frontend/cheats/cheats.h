@@ -1,8 +1,8 @@
 // Cheats: cheat files and codes, the per-game cheat manager with its state
-// files, the community cheat store and the hooks the application calls around
-// loads, state loads and headless checks. Files, codes and the manager work;
-// the hooks do not wire the manager to the core yet and the store is not in
-// this build: no cheat reaches the core, and a headless check that asks about
+// files and the hooks the application calls around loads, state loads and
+// headless checks (the community store is in cheat_store.h). Files, codes and
+// the manager work; the hooks do not wire the manager and the store to the
+// core yet: no cheat reaches the core, and a headless check that asks about
 // cheats fails instead of passing unchecked.
 #pragma once
 
@@ -99,7 +99,6 @@ bool loadChtText(const std::string &text, const std::string &path, ChtSet &set);
 bool loadChtFile(const std::string &path, ChtSet &set);
 
 class App;
-class Worker;
 struct CliArgs;
 
 // The loaded game as the cheat manager sees it; an empty key means no game.
@@ -225,17 +224,6 @@ private:
     // The first cheat of s named by text (trimmed, lower-cased): true when it
     // was switched; false when none was found or it cannot be switched on.
     bool switchNamed(const ChtSet &s, CheatOrigin origin, const std::string &text, bool on);
-};
-
-// The community cheat store; its jobs run on the given worker.
-class CheatStore
-{
-public:
-    explicit CheatStore(Worker &worker) : worker(worker) {}
-    CheatStore(const CheatStore &) = delete;
-    CheatStore &operator=(const CheatStore &) = delete;
-
-    Worker &worker;
 };
 
 void cheatsInit(App &app, const CliArgs &args);

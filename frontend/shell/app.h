@@ -10,6 +10,7 @@
 #pragma once
 
 #include "achievements/achievements.h"
+#include "cheats/cheat_store.h"
 #include "cheats/cheats.h"
 #include "cheats/ips.h"
 #include "content_server/browser.h"
