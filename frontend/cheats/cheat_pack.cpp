@@ -15,7 +15,6 @@ namespace {
 
 using neuro::Json;
 
-const uint32_t kPackMaxBytes = 65536;
 const size_t kFileMaxChars = 128;
 const size_t kMaxMessages = 8;
 const size_t kMessageMaxBytes = 200;
@@ -99,7 +98,7 @@ int parseEntry(const Json &entry, PackMeta &meta)
     meta = PackMeta();
     const double size = bytes.numberValue;
     if (!isHexText(crc.stringValue, 8) || !isHexText(sha.stringValue, 64) || !isPackFile(file.stringValue) ||
-        !(size >= 1 && size <= kPackMaxBytes && std::floor(size) == size))
+        !(size >= 1 && size <= kCheatPackMaxBytes && std::floor(size) == size))
         return kRejected;
     meta.crc32 = asciiUpper(crc.stringValue);
     meta.sha256 = text::asciiLower(sha.stringValue);

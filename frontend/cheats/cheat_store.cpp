@@ -20,8 +20,6 @@ namespace cx {
 namespace {
 
 const char kBuiltInBaseUrl[] = "https://corvane-emu.github.io/cheats/";
-const uint64_t kManifestMaxBytes = 262144;
-const uint64_t kPackMaxBytes = 65536;
 // A fetch is due this long after the last successful one.
 const int64_t kCheckIntervalSeconds = 21600;
 // How long stop waits for a running job. The download ends soon after the
@@ -115,9 +113,9 @@ void runManifestJob(const std::shared_ptr<CheatStore::Shared> &shared, const Che
         std::string body, reason;
         if (!fetch) {
             r.message = unreachable("");
-        } else if (!fetch(url, kManifestMaxBytes, body, reason)) {
+        } else if (!fetch(url, kCheatManifestMaxBytes, body, reason)) {
             r.message = unreachable(reason);
-        } else if (body.size() > kManifestMaxBytes) {
+        } else if (body.size() > kCheatManifestMaxBytes) {
             r.message = unreachable("response too large");
         } else if (parseManifest(body, r.packs, r.message)) {
             r.ok = true;
@@ -142,9 +140,9 @@ void runInstallJob(const std::shared_ptr<CheatStore::Shared> &shared, const Chea
         std::string body, reason;
         if (!fetch) {
             r.message = unreachable("");
-        } else if (!fetch(url, kPackMaxBytes, body, reason)) {
+        } else if (!fetch(url, kCheatPackMaxBytes, body, reason)) {
             r.message = unreachable(reason);
-        } else if (body.size() > kPackMaxBytes) {
+        } else if (body.size() > kCheatPackMaxBytes) {
             r.message = unreachable("response too large");
         } else if (verifyPack(meta, crc, body, r.message)) {
             r.ok = true;

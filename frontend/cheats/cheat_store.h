@@ -23,6 +23,10 @@
 
 namespace cx {
 
+// The download limits: a pack file and the manifest.
+inline constexpr uint32_t kCheatPackMaxBytes = 65536;
+inline constexpr uint32_t kCheatManifestMaxBytes = 262144;
+
 // One pack as the store's index describes it.
 struct PackMeta {
     std::string crc32;  // the cartridge revision: 8 upper-case hexadecimal digits
