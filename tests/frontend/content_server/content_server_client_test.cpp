@@ -105,8 +105,8 @@ TEST(ContentServerOrigin, TheRestMayHold480BytesButNot481)
     EXPECT_EQ(CsOriginOrText("http://" + host480 + "/"), "http://" + std::string(480, 'a'));
     EXPECT_EQ(CsOriginOrText("http://" + host480 + "B"), kCsBadAddress);
     // The limit counts the port too.
-    EXPECT_EQ(CsOriginOrText("http://" + std::string(474, 'a') + ":8473"), "http://" + std::string(474, 'a') + ":8473");
-    EXPECT_EQ(CsOriginOrText("http://" + std::string(475, 'a') + ":8473"), kCsBadAddress);
+    EXPECT_EQ(CsOriginOrText("http://" + std::string(475, 'a') + ":8473"), "http://" + std::string(475, 'a') + ":8473");
+    EXPECT_EQ(CsOriginOrText("http://" + std::string(476, 'a') + ":8473"), kCsBadAddress);
 }
 
 TEST(ContentServerOrigin, TheClientKeepsTheNormalisedOriginOrRefusesToBeMade)
