@@ -539,6 +539,21 @@ int main(int argc, char **argv)
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
 
+    // RAM searches: a typed number, then options, window, block and steps
+    // (begin, next, undo, a changed byte, a resized block).
+    {
+        const Bytes search{'-', '$', '1', 'F', '\n', 0x05, 0, 0, 16, 0x00, 0x7F, 0x80, 0xFF, 0x01, 0x02, 0x03, 0x04,
+                           0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 1, 0, 0, 3, 1, 2, 0, 1, 9, 0, 0,
+                           1, 11, 1, 0, 2, 0, 0, 0, 1, 6, 0, 0, 4, 0, 7, 1, 1, 7, 0, 0};
+        Put("cheat_scan", "search", search);
+        Put("cheat_scan", "refusals", Bytes{'0', 'x', '\n', 0x03, 5, 6, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0,
+                                            0, 7, 0, 0, 0, 6, 0x80, 0x81, 1, 0, 0, 0, 2, 0, 0, 0});
+        Put("cheat_scan", "aligned_longs", Bytes{' ', '4', '2', ' ', '\n', 0x0E, 3, 0, 40, 0xFF, 0xFF, 0xFF, 0xF0,
+                                                 0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 1, 2, 3, 4, 5, 6,
+                                                 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 6, 0xF0, 0x82,
+                                                 3, 1, 4, 0, 1, 9, 0, 0, 1, 10, 1, 0});
+    }
+
     // WebSocket server bytes: the first byte picks the chunk size the target
     // feeds them in; then frames of every kind, and faults.
     {
@@ -583,6 +598,32 @@ int main(int argc, char **argv)
     Put("cht_parse", "odd", "cx_rom_crc32 = 123\ncx_rom_crc32=0A1B2C3D\ncheat7_handler = 2\ncheat7_address = 12\n"
                             "cheat8_desc\ncheat9_code = 00007D3D:05++\r\n# cheat10_code = 1\ncheat11_value = 0x\n");
     Put("cht_parse", "code", "00007D3D:05++0000A000:FF\r\n00001001:12345678+001FFFFE:0000");
+    // Neuro game profiles: every member, a broken watch, a broken action.
+    Put("neuro_profile", "full",
+        "{\"game_name\":\"Tempest 2000\",\"titles\":[\"Tempest 2000\"],\"crc32\":[1234,\"89ABCDEF\"],"
+        "\"about\":\"Steer.\",\"watch\":[{\"name\":\"score\",\"address\":\"0x1000\",\"size\":4,"
+        "\"format\":\"bcd\",\"note\":\"points\"},{\"name\":\"lives\",\"address\":8192}],"
+        "\"actions\":[{\"name\":\"fire\",\"description\":\"Fire.\",\"steps\":[{\"buttons\":[\"b\"],"
+        "\"frames\":3}],\"gap\":3,\"max_times\":30}],\"generic_actions\":false}");
+    Put("neuro_profile", "bad_watch",
+        "{\"game_name\":\"G\",\"titles\":[\"G\"],\"watch\":[{\"name\":\"s\",\"address\":\"0x1FFFFE\",\"size\":4}]}");
+    Put("neuro_profile", "bad_action",
+        "{\"game_name\":\"G\",\"crc32\":[\"0000ABCD\"],\"actions\":[{\"name\":\"Fire\",\"steps\":[{}]}]}");
+
+    // Neuro server messages, separated by zero bytes: actions of every kind
+    // with their parameters as text and as objects, refusals, re-registering,
+    // other commands and texts that are not objects.
+    Put("neuro_link", "session",
+        std::string("{\"command\":\"action\",\"data\":{\"id\":\"1\",\"name\":\"press_buttons\","
+                    "\"data\":\"{\\\"buttons\\\":[\\\"a\\\"],\\\"frames\\\":600}\"}}") +
+            '\0' +
+            "{\"command\":\"action\",\"data\":{\"id\":2,\"name\":\"button_sequence\",\"data\":"
+            "{\"steps\":[{\"buttons\":[\"up\"],\"frames\":2},{\"frames\":10}]}}}" +
+            '\0' + "{\"command\":\"action\",\"data\":{\"name\":\"fire\",\"data\":{\"times\":30}}}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"hold_buttons\",\"data\":{\"buttons\":[\"b\"]}}}" +
+            '\0' + "{\"command\":\"actions/reregister_all\"}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"release_all\"}}" + '\0' + "{\"command\":\"x\"}" +
+            '\0' + "[1]" + '\0' + "not json");
 
     MachineSeeds();
     return 0;
