@@ -6,10 +6,12 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -325,6 +327,27 @@ TEST_F(PathsTest, WriteFileAtomicThatCannotRenameRemovesItsTemporary)
     EXPECT_FALSE(cx::writeFileAtomic(Path("target"), "x", 1));
     EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
     EXPECT_EQ(ReadFile(Path("target/inside")), "keep");
+}
+
+TEST_F(PathsTest, WriteFileAtomicThatFailsPartWayRemovesItsTemporary)
+{
+    // A file-size limit stops the write after its first bytes, as a full
+    // disc would: the partial temporary must not stay behind, and the old
+    // file is kept.
+    WriteFile(Path("target"), "old");
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string data(256 * 1024, 'x');
+    const bool written = cx::writeFileAtomic(Path("target"), data.data(), data.size());
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
+    EXPECT_EQ(ReadFile(Path("target")), "old");
 }
 
 TEST(PathFunctions, ProcessIdIsThisProcess)
