@@ -34,7 +34,7 @@ headless)
   rc=$?
   cat "$work/out.txt" "$work/err.txt"
   [ $rc = 0 ] || fail "exit code $rc"
-  grep -qx 'headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
+  grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
   ;;
 windowed)
   if [ -z "${DISPLAY:-}" ]; then

@@ -6,12 +6,10 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -329,23 +327,17 @@ TEST_F(PathsTest, WriteFileAtomicThatCannotRenameRemovesItsTemporary)
     EXPECT_EQ(ReadFile(Path("target/inside")), "keep");
 }
 
-TEST_F(PathsTest, WriteFileAtomicThatFailsPartWayRemovesItsTemporary)
+TEST_F(PathsTest, WriteFileAtomicThatFailsToWriteRemovesItsTemporary)
 {
-    // A file-size limit stops the write after its first bytes, as a full
-    // disc would: the partial temporary must not stay behind, and the old
-    // file is kept.
+    // The temporary's name leads to a full device: the write fails as on a
+    // full disc, and what it left under that name must not stay behind.
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no writable /dev/full here";
     WriteFile(Path("target"), "old");
-    struct rlimit before;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit small = before;
-    small.rlim_cur = 4096;
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string data(256 * 1024, 'x');
-    const bool written = cx::writeFileAtomic(Path("target"), data.data(), data.size());
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
+    const std::string tmp = Path("target.") + std::to_string(cx::processId()) + ".tmp";
+    ASSERT_EQ(symlink("/dev/full", tmp.c_str()), 0);
+    const std::string data(64 * 1024, 'x');
+    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), data.data(), data.size()));
     EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
     EXPECT_EQ(ReadFile(Path("target")), "old");
 }
