@@ -103,7 +103,7 @@ tsan_tests() {
   say "running the tests labelled threads under ThreadSanitizer"
   local norand=()
   setarch "$(uname -m)" -R true 2>/dev/null && norand=(setarch "$(uname -m)" -R)
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
     "${norand[@]}" xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$TSAN_BUILD" -L threads --no-tests=error \
       --output-on-failure -j "$JOBS" \
     2>&1 | tee "$TSAN_BUILD/ctest.log"
