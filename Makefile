@@ -7,9 +7,10 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # The sanitizer pass of `make test` and the libFuzzer build of `make fuzz`.
 ASAN_BUILD ?= build-asan
 # The ThreadSanitizer pass of `make test`: it builds only the executables of
-# the tests labelled "threads" and runs those tests.
+# the tests labelled "threads" (the front-end tests and the program itself)
+# and runs those tests.
 TSAN_BUILD ?= build-tsan
-TSAN_TARGETS ?= corvane_frontend_tests
+TSAN_TARGETS ?= corvane_frontend_tests corvane
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 

@@ -41,6 +41,8 @@ apt_packages=(
   libxkbcommon-dev libxtst-dev libwayland-dev wayland-protocols libdecor-0-dev
   libegl-dev libgl-dev libgles-dev libdrm-dev libgbm-dev
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
+  # GTK's recent manager, loaded at run time for the recently-used list
+  libgtk-3-0
   # the end-to-end input tests type through the X server
   xdotool
   # what the tray loads at run time, so the tests see the tray a desktop

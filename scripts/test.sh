@@ -14,7 +14,7 @@ cd "$here"
 BUILD=${BUILD:-build}
 ASAN_BUILD=${ASAN_BUILD:-build-asan}
 TSAN_BUILD=${TSAN_BUILD:-build-tsan}
-TSAN_TARGETS=${TSAN_TARGETS:-corvane_frontend_tests}
+TSAN_TARGETS=${TSAN_TARGETS:-corvane_frontend_tests corvane}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo}
 
@@ -87,7 +87,8 @@ asan_tests() {
     2>&1 | tee "$ASAN_BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
-# ThreadSanitizer: only TSAN_TARGETS, only the tests labelled "threads"; any
+# ThreadSanitizer: only TSAN_TARGETS, only the tests labelled "threads" (the
+# program's own windowed run among them, hence the virtual display); any
 # report fails a test (halt_on_error), and finding no such test is an error.
 # Address space randomisation is switched off where the machine allows it,
 # since the ThreadSanitizer runtime of GCC 12 cannot map its shadow memory
@@ -102,8 +103,9 @@ tsan_tests() {
   say "running the tests labelled threads under ThreadSanitizer"
   local norand=()
   setarch "$(uname -m)" -R true 2>/dev/null && norand=(setarch "$(uname -m)" -R)
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    "${norand[@]}" ctest --test-dir "$TSAN_BUILD" -L threads --no-tests=error --output-on-failure -j "$JOBS" \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
+    "${norand[@]}" xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$TSAN_BUILD" -L threads --no-tests=error \
+      --output-on-failure -j "$JOBS" \
     2>&1 | tee "$TSAN_BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }

@@ -74,15 +74,9 @@ bool App::runNativeCommand(platform::Cmd cmd, int32_t arg)
         void toggleSmoothFilter() override { app.settings.videoLinear = !app.settings.videoLinear; }
         void toggleShader() override
         {
-            // The switch tries the preset afresh with the runtime's notice
-            // allowed once more, and looks for a runtime that was missing.
             ShaderChain &chain = app.video.chain;
             chain.enabled = !chain.enabled;
-            chain.presetFailed = false;
-            chain.rebuildChain = true;
-            chain.runtimeNoticeShown = false;
-            if (!chain.libraryLoaded())
-                chain.probed = false;
+            chain.retry();
         }
         void toggleFps() override { app.settings.showFps = !app.settings.showFps; }
         void toggleKeypadOverlay() override { app.input.keypadOverlay.open = !app.input.keypadOverlay.open; }

@@ -1,7 +1,8 @@
 // The Linux back end of the platform layer. The desktop draws the window
-// decorations in its own theme, keeps no recent-documents list the program
-// could reach and has no global menu bar, so most services are empty; the
-// file manager is asked over the freedesktop FileManager1 interface.
+// decorations in its own theme and has no global menu bar, so most services
+// are empty; the file manager is asked over the freedesktop FileManager1
+// interface, and opened files go to the recently-used list
+// (platform_linux_recent.cpp).
 #include "desktop/platform_os.h"
 
 #include "host/spawn.h"
@@ -112,8 +113,6 @@ bool displayAsleep(SDL_Window *)
 {
     return false;
 }
-
-void noteRecent(const std::string &) {}
 
 void clearRecents() {}
 

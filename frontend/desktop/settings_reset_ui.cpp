@@ -64,14 +64,7 @@ void applyAfterErase(App &app, const std::vector<KeyClass> &classes)
     if (resetHasClass(classes, KeyClass::Shader)) {
         ShaderChain &chain = app.video.chain;
         chain.reloadPreset();
-        // A fresh start for the chain: its notices may be given again, a
-        // former failure is forgotten and the chain is built at the next
-        // render, looking for the runtime again if it was not found.
-        chain.runtimeNoticeShown = false;
-        chain.presetFailed = false;
-        chain.rebuildChain = true;
-        if (!chain.libraryLoaded())
-            chain.probed = false;
+        chain.retry();
         app.shaderHintShown = false;
     }
     if (resetHasClass(classes, KeyClass::Video))

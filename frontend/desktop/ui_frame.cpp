@@ -7,6 +7,7 @@
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_menu_bar.h"
 #include "desktop/ui_settings.h"
+#include "desktop/ui_windows.h"
 #include "input/cheatsheet_ui.h"
 #include "input/remap_ui.h"
 #include "library/library_ui.h"
@@ -265,7 +266,37 @@ void frameDrawNotices(App &app, const FrameArea &area)
     }
 }
 
+const DesktopWindow kDesktopWindows[] = {
+    {"Settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, drawSettings, false},
+    {"Save states", [](App &a) -> bool & { return a.statesWindowOpen; },
+     [](App &a) { frameDrawStates(a, frameGameLoaded(a)); }, false},
+    {"Cheats", [](App &a) -> bool & { return a.cheatsOpen; }, drawCheats, false},
+    {"Netplay", [](App &a) -> bool & { return a.netplayOpen; }, drawNetplay, false},
+    {"About", [](App &a) -> bool & { return a.aboutOpen; }, frameDrawAbout, false},
+    {"Theme editor", [](App &a) -> bool & { return a.showThemeEditor; }, drawThemeEditor, false},
+    // Drawn by their subsystems' steps further down the frame.
+    {"Library", [](App &a) -> bool & { return a.library.visible; }, nullptr, true},
+    {"Server library", [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr, false},
+    {"Keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, nullptr, false},
+};
+
 }  // namespace
+
+const DesktopWindow *desktopWindows(size_t &count)
+{
+    count = std::size(kDesktopWindows);
+    return kDesktopWindows;
+}
+
+bool anyDesktopWindowOpen(const App &app, bool countPadDriven)
+{
+    // The flags are only read here; the accessors serve the frame too.
+    App &flags = const_cast<App &>(app);
+    for (const DesktopWindow &w : kDesktopWindows)
+        if ((countPadDriven || !w.padDriven) && w.flag(flags))
+            return true;
+    return false;
+}
 
 void drawUi(App &app, bool &wantKeyboard)
 {
@@ -305,18 +336,11 @@ void drawUi(App &app, bool &wantKeyboard)
     drawNeuroMarker(app, ImGui::GetBackgroundDrawList(), area.x, area.y, area.w);
 
     // 8 to 15. The application's windows and prompts.
-    if (app.settingsWindowOpen)
-        drawSettings(app);
-    if (app.statesWindowOpen)
-        frameDrawStates(app, loaded);
-    if (app.cheatsOpen)
-        drawCheats(app);
-    if (app.netplayOpen)
-        drawNetplay(app);
-    if (app.aboutOpen)
-        frameDrawAbout(app);
-    if (app.showThemeEditor)
-        drawThemeEditor(app);
+    size_t windows = 0;
+    const DesktopWindow *window = desktopWindows(windows);
+    for (size_t i = 0; i < windows; i++)
+        if (window[i].draw && window[i].flag(app))
+            window[i].draw(app);
     themeFrameHook(app);
     app.drawIpsPatch();
     if (app.resumePrompt.open)

@@ -139,13 +139,8 @@ void menuBarView(App &app)
     ImGui::MenuItem("Integer scaling", nullptr, &app.settings.videoInteger);
     ImGui::MenuItem("Smooth filter", nullptr, &app.settings.videoLinear);
     ShaderChain &chain = app.video.chain;
-    if (ImGui::MenuItem("Shader", nullptr, &chain.enabled)) {
-        // A switch turned on again tries the preset afresh, with the runtime's
-        // notice allowed once more.
-        chain.presetFailed = false;
-        chain.rebuildChain = true;
-        chain.runtimeNoticeShown = false;
-    }
+    if (ImGui::MenuItem("Shader", nullptr, &chain.enabled))
+        chain.retry();
     ImGui::MenuItem("Show frame rate", nullptr, &app.settings.showFps);
     ImGui::MenuItem("Keypad overlay", "F2", &app.input.keypadOverlay.open);
     if (ImGui::MenuItem("Controls overlay", "F3", app.input.overlayState.shown))

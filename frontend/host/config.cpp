@@ -18,11 +18,15 @@ bool isLineBreakOrNul(char c)
     return c == '\r' || c == '\n' || c == '\0';
 }
 
-// Where a key stops being storable, or npos when all of it is fine.
+// Where a key stops being storable, or npos when all of it is fine. Loading
+// trims each line and skips those that start with "#": a key with a blank at
+// either end, or a "#" first, would read back as another key or a comment.
 size_t firstBadKeyByte(const std::string &key)
 {
-    if (!key.empty() && key[0] == '#')
+    if (!key.empty() && (key[0] == '#' || text::isBlank(key[0])))
         return 0;
+    if (!key.empty() && text::isBlank(key.back()))
+        return key.size() - 1;
     for (size_t i = 0; i < key.size(); i++)
         if (key[i] == '=' || isLineBreakOrNul(key[i]))
             return i;

@@ -50,11 +50,11 @@ public:
     bool getBool(const std::string &key, bool def = false) const;
 
     // Refuses (keeping the old value) a value with CR, LF or NUL and a key
-    // with "=", CR, LF or NUL or a leading "#": written out, such a pair
-    // would read back as other keys or as a comment.
+    // with "=", CR, LF or NUL, a leading "#" or a blank at either end:
+    // written out, such a pair would read back as other keys or as a comment.
     void set(const std::string &key, const std::string &value);
     // Whether set takes this key (and so whether a name may become part of
-    // one): no "=", CR, LF or NUL and no leading "#".
+    // one): no "=", CR, LF or NUL, no leading "#", no blank at either end.
     static bool keyStorable(const std::string &key);
     void setInt(const std::string &key, int value);
     void setFloat(const std::string &key, float value);

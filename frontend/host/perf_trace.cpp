@@ -71,14 +71,14 @@ bool PerfTrace::writeUi(const std::string &path) const
     if (!file)
         return false;
     fputs("take_ns,serial,swap0_ns,swap1_ns,wake_ns,wait_end_ns,budget_ns,target_ns,locked,wait_events,wait_over_ns,"
-          "wait_over_by,wait_cpu_ns\n",
+          "wait_over_by\n",
           file);
     for (const PerfUiRecord &r : uiRecords)
-        fprintf(file, "%llu,%llu,%llu,%llu,%llu,%llu,%llu,%llu,%d,%u,%llu,%d,%llu\n", (unsigned long long)r.takeNs,
+        fprintf(file, "%llu,%llu,%llu,%llu,%llu,%llu,%llu,%llu,%d,%u,%llu,%d\n", (unsigned long long)r.takeNs,
                 (unsigned long long)r.serial, (unsigned long long)r.swap0Ns, (unsigned long long)r.swap1Ns,
                 (unsigned long long)r.wakeNs, (unsigned long long)r.waitEndNs, (unsigned long long)r.budgetNs,
                 (unsigned long long)r.targetNs, (int)r.locked, (unsigned)r.waitEvents,
-                (unsigned long long)r.waitOverNs, (int)r.waitOverBy, (unsigned long long)r.waitCpuNs);
+                (unsigned long long)r.waitOverNs, (int)r.waitOverBy);
     return fclose(file) == 0;
 }
 

@@ -27,7 +27,6 @@ struct PerfUiRecord {
     uint64_t budgetNs = 0;   // late-latch pad + work estimate
     uint64_t targetNs = 0;   // target refresh of the last late-latch wait
     uint64_t waitOverNs = 0; // largest overshoot of that wait
-    uint64_t waitCpuNs = 0;  // the stall probe's CPU time
     uint32_t waitEvents = 0; // events handled during the wait
     uint8_t locked = 0;      // the late latch was locked
     uint8_t waitOverBy = 0;  // 1 event wait, 2 precise delay

@@ -1,5 +1,6 @@
 #include "input/desktop_nav_app.h"
 
+#include "desktop/ui_windows.h"
 #include "input/desktop_nav_ui.h"
 #include "input/input.h"
 #include "input/pad_profile.h"
@@ -70,8 +71,7 @@ bool deskPadActive(App &app)
         return false;
     if (deskPadGameLoaded(app) && !(app.paused && app.library.visible))
         return false;
-    if (app.settingsWindowOpen || app.statesWindowOpen || app.cheatsOpen || app.aboutOpen ||
-        app.input.keypadOverlay.open)
+    if (anyDesktopWindowOpen(app, false))
         return false;
     if (app.deskPad.popup || !ImGui::GetCurrentContext())
         return true;

@@ -2,6 +2,7 @@
 
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "host/config.h"
 #include "host/core_host.h"
 #include "input/input.h"
@@ -223,8 +224,7 @@ void controlsOverlayOnLoad(App &app)
 
 bool App::desktopWindowOpen() const
 {
-    if (settingsWindowOpen || statesWindowOpen || cheatsOpen || aboutOpen || library.visible ||
-        servers.showServerLibrary || input.keypadOverlay.open)
+    if (anyDesktopWindowOpen(*this, true))
         return true;
     if (ImGui::GetCurrentContext())
         return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);

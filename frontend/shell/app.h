@@ -459,6 +459,10 @@ public:
     // One start-up screen with the status text (the same text object is the
     // same step); true without drawing when a quit was requested.
     bool startupFrame(const char *text);
+    // The loop's periodic save-RAM flush, every 5 s with a game loaded and
+    // autosave on; threaded, it is posted to the emulation thread and never
+    // queued twice.
+    void flushSaveRamWhenDue(bool threaded);
     // The loop's last save-RAM flush: at most 1 s on the emulation thread,
     // none on a halted core; a failure is logged and the end goes on.
     void flushSaveRamAtQuit();

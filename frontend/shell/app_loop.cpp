@@ -390,21 +390,9 @@ int App::runInteractive(const CliArgs &args)
         updateTitle();
         desktopFrame();
 
+        flushSaveRamWhenDue(threaded);
         host.noteWaitingRead("isLoaded");
         const bool loaded = host.isLoaded();
-        if (settings.autosave && loaded && now() - lastFlush > kFlushInterval) {
-            if (threaded) {
-                // Never two at once: a flush still queued is enough.
-                if (!flushPending.exchange(true))
-                    emu.post([this] {
-                        flushPending.store(false);
-                        host.flushSaveRam(false);
-                    });
-            } else {
-                host.flushSaveRam(false);
-            }
-            lastFlush = now();
-        }
 
         if (threaded) {
             if (!vsyncActive || displayAsleep || swapEnd - swapStart < kBlockingSwapNs)
@@ -453,6 +441,24 @@ int App::runInteractive(const CliArgs &args)
         fprintf(stderr, "[app] audio: queued %.1f ms, ratio %.5f, underruns %llu\n", audio.queuedMs(),
                 audio.ratio.load(), (unsigned long long)audio.underruns.load());
     return result;
+}
+
+void App::flushSaveRamWhenDue(bool threaded)
+{
+    host.noteWaitingRead("isLoaded");
+    if (!settings.autosave || !host.isLoaded() || now() - lastFlush <= kFlushInterval)
+        return;
+    if (threaded) {
+        // Never two at once: a flush still queued is enough.
+        if (!flushPending.exchange(true))
+            emu.post([this] {
+                flushPending.store(false);
+                host.flushSaveRam(false);
+            });
+    } else {
+        host.flushSaveRam(false);
+    }
+    lastFlush = now();
 }
 
 void App::flushSaveRamAtQuit()

@@ -243,7 +243,6 @@ void App::traceUi(uint64_t takeNs, uint64_t serial, uint64_t swapStartNs, uint64
         record.budgetNs = lateLatch.budgetNs();
         record.targetNs = latchRecord.targetNs;
         record.waitOverNs = latchRecord.overshootNs;
-        record.waitCpuNs = stallProbe.takeCpuNs();
         record.waitEvents = latchRecord.events;
         record.locked = lateLatch.latched() ? 1 : 0;
         record.waitOverBy = latchRecord.overshootKind;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +12,44 @@
 namespace cx {
 namespace {
 
-// Numbers follow the C conversions without range checks: text that is not
-// a number reads as 0.
-uint32_t toUnsigned(const std::string &s)
+// A whole number written as digits only: no sign, no blanks, no trailing
+// text, and within [low, high].
+bool wholeNumber(const std::string &s, unsigned long long low, unsigned long long high, unsigned long long &out)
 {
-    return (uint32_t)strtoul(s.c_str(), nullptr, 10);
+    if (s.empty() || s.size() > 20)
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    errno = 0;
+    const unsigned long long v = strtoull(s.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < low || v > high)
+        return false;
+    out = v;
+    return true;
 }
 
-int32_t toSigned(const std::string &s)
+// A decimal number of 0 or more: digits with at most one point, nothing
+// else (no sign, exponent, blanks, "inf" or "nan"), and finite.
+bool decimalNumber(const std::string &s, double &out)
 {
-    return (int32_t)strtol(s.c_str(), nullptr, 10);
+    bool digit = false, point = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!digit)
+        return false;
+    errno = 0;
+    const double v = strtod(s.c_str(), nullptr);
+    if (errno == ERANGE || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
 }
 
 std::string quoted(const char *format, const std::string &value)
@@ -29,6 +58,35 @@ std::string quoted(const char *format, const std::string &value)
     std::string out(n > 0 ? (size_t)n : 0, '\0');
     snprintf(out.data(), out.size() + 1, format, value.c_str());
     return out;
+}
+
+// The refusal of a value that is not a whole number in [low, high].
+std::string needsWhole(const char *option, unsigned long long low, unsigned long long high, const std::string &v)
+{
+    return std::string(option) + " needs a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high) + quoted(", got '%s'\n", v);
+}
+
+// Stores a whole number in [low, high] into field, or returns the refusal.
+template <class T>
+std::string storeWhole(const char *option, const std::string &v, T &field, unsigned long long low = 0,
+                       unsigned long long high = UINT32_MAX)
+{
+    unsigned long long n = 0;
+    if (!wholeNumber(v, low, high, n))
+        return needsWhole(option, low, high, v);
+    field = (T)n;
+    return std::string();
+}
+
+template <class T>
+std::string storeDecimal(const char *option, const std::string &v, T &field)
+{
+    double n = 0;
+    if (!decimalNumber(v, n))
+        return std::string(option) + quoted(" needs a number of 0 or more, got '%s'\n", v);
+    field = (T)n;
+    return std::string();
 }
 
 // One of two words: stores 1 for the first, 0 for the second.
@@ -43,14 +101,15 @@ bool choice(const std::string &v, const char *one, const char *zero, int32_t &fi
     return true;
 }
 
-// FRAME:TEXT with a colon that is neither absent nor first; the text may be
+// FRAME:TEXT with a whole frame number before the colon; the text may be
 // empty.
 bool framed(const std::string &v, std::vector<std::pair<uint32_t, std::string>> &list)
 {
     const size_t colon = v.find(':');
-    if (colon == std::string::npos || colon == 0)
+    unsigned long long frame = 0;
+    if (colon == std::string::npos || !wholeNumber(v.substr(0, colon), 0, UINT32_MAX, frame))
         return false;
-    list.emplace_back(toUnsigned(v.substr(0, colon)), v.substr(colon + 1));
+    list.emplace_back((uint32_t)frame, v.substr(colon + 1));
     return true;
 }
 
@@ -102,11 +161,13 @@ bool theme(const std::string &v)
 
 bool shaderOut(const std::string &v, CliArgs::Size &size)
 {
-    unsigned w = 0, h = 0;
-    if (sscanf(v.c_str(), "%ux%u", &w, &h) != 2 || w == 0 || h == 0)
+    const size_t x = v.find('x');
+    unsigned long long w = 0, h = 0;
+    if (x == std::string::npos || !wholeNumber(v.substr(0, x), 1, UINT32_MAX, w) ||
+        !wholeNumber(v.substr(x + 1), 1, UINT32_MAX, h))
         return false;
-    size.width = w;
-    size.height = h;
+    size.width = (uint32_t)w;
+    size.height = (uint32_t)h;
     return true;
 }
 
@@ -124,11 +185,17 @@ struct Option {
 #define TEXT(NAME, FIELD) {NAME, true, [](CliArgs &a, const std::string &v) { a.FIELD = v; return std::string(); }}
 #define LIST(NAME, FIELD) {NAME, true, [](CliArgs &a, const std::string &v) { a.FIELD.push_back(v); return std::string(); }}
 #define UNSIGNED(NAME, FIELD) \
-    {NAME, true, [](CliArgs &a, const std::string &v) { a.FIELD = toUnsigned(v); return std::string(); }}
-#define UNSIGNED_LIST(NAME, FIELD) \
-    {NAME, true, [](CliArgs &a, const std::string &v) { a.FIELD.push_back(toUnsigned(v)); return std::string(); }}
+    {NAME, true, [](CliArgs &a, const std::string &v) { return storeWhole(NAME, v, a.FIELD); }}
+#define UNSIGNED_LIST(NAME, FIELD)                                              \
+    {NAME, true, [](CliArgs &a, const std::string &v) {                        \
+         uint32_t n = 0;                                                       \
+         std::string refusal = storeWhole(NAME, v, n);                          \
+         if (refusal.empty())                                                  \
+             a.FIELD.push_back(n);                                             \
+         return refusal;                                                       \
+     }}
 #define DOUBLE(NAME, FIELD) \
-    {NAME, true, [](CliArgs &a, const std::string &v) { a.FIELD = strtod(v.c_str(), nullptr); return std::string(); }}
+    {NAME, true, [](CliArgs &a, const std::string &v) { return storeDecimal(NAME, v, a.FIELD); }}
 #define CHOICE(NAME, FIELD, ONE, ZERO)                                                            \
     {NAME, true, [](CliArgs &a, const std::string &v) {                                          \
          return choice(v, ONE, ZERO, a.FIELD) ? std::string()                                     \
@@ -190,10 +257,7 @@ const Option kOptions[] = {
     LIST("--ra-expect-notice", raExpectNotice),
     UNSIGNED("--ra-login-at", raLoginAt),
     {"--ra-expect-reset", true,
-     [](CliArgs &a, const std::string &v) {
-         a.raExpectReset = toSigned(v);
-         return std::string();
-     }},
+     [](CliArgs &a, const std::string &v) { return storeWhole("--ra-expect-reset", v, a.raExpectReset, 0, INT32_MAX); }},
     FLAG("--print-controls", printControls),
     CHOICE("--expect-controls-overlay", expectControlsOverlay, "shown", "hidden"),
     TEXT("--tv-test-script", tvTestScript),
@@ -202,10 +266,7 @@ const Option kOptions[] = {
     TEXT("--netplay-addr", netplayAddr),
     TEXT("--netplay-device", netplayDevice),
     {"--netplay-port", true,
-     [](CliArgs &a, const std::string &v) {
-         a.netplayPort = toSigned(v);
-         return std::string();
-     }},
+     [](CliArgs &a, const std::string &v) { return storeWhole("--netplay-port", v, a.netplayPort, 1, 65535); }},
     DOUBLE("--netplay-expect-link", netplayExpectLink),
     DOUBLE("--netplay-expect-discovery", netplayExpectDiscovery),
     UNSIGNED("--frames", frames),
@@ -246,11 +307,7 @@ const Option kOptions[] = {
     TEXT("--watch", watch),
     TEXT("--symbols", symbols),
     TEXT("--show-window", showWindow),
-    {"--ui-scale", true,
-     [](CliArgs &a, const std::string &v) {
-         a.uiScale = strtof(v.c_str(), nullptr);
-         return std::string();
-     }},
+    DOUBLE("--ui-scale", uiScale),
     FLAG("--low-dpi", lowDpi),
     UNSIGNED("--pixel-density", pixelDensity),
     TEXT("--font", font),

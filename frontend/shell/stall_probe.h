@@ -20,7 +20,6 @@ public:
     void stop() {}
     void enter(uint64_t, uint8_t, uint64_t) {}
     void leave() {}
-    uint64_t takeCpuNs() { return 0; }
 };
 
 }  // namespace cx

@@ -105,6 +105,15 @@ void ShaderChain::clearPreset()
     lastError.clear();
 }
 
+void ShaderChain::retry()
+{
+    runtimeNoticeShown = false;
+    presetFailed = false;
+    rebuildChain = true;
+    if (!libraryLoaded())
+        probed = false;
+}
+
 void ShaderChain::setNotice(const std::string &text)
 {
     notice = text;

@@ -85,6 +85,10 @@ public:
     void saveSettings(Config &config) const;
     // No preset (the plain picture shows); enabled stays as it is.
     void clearPreset();
+    // A fresh try after a switch, a new preset or "Check again": the chain is
+    // built at the next render, a failure and the runtime's notice may be
+    // told again, and without a runtime the next render looks for one again.
+    void retry();
     void setNotice(const std::string &text);
     // A notice for the user, or only a log line while the untouched build
     // default is in force.

@@ -137,18 +137,6 @@ void drawList(App &app, const Listing &listing, const char *id, float height)
     ImGui::EndListBox();
 }
 
-// Switching shaders, retrying after "Check again" or a flip of "Use shader":
-// the chain is built afresh, a failure may be told again, and without a
-// runtime the next frame looks for one once more.
-void retryChain(ShaderChain &chain)
-{
-    chain.runtimeNoticeShown = false;
-    chain.presetFailed = false;
-    chain.rebuildChain = true;
-    if (!chain.libraryLoaded())
-        chain.probed = false;
-}
-
 void drawRuntimeStatus(App &app)
 {
     ShaderChain &chain = app.video.chain;
@@ -178,7 +166,7 @@ void drawRuntimeStatus(App &app)
     ImGui::SameLine();
     if (ImGui::Button("Check again")) {
         chain.probeLibrary(true);
-        retryChain(chain);
+        chain.retry();
     }
 }
 
@@ -318,7 +306,7 @@ void drawShaderSettings(App &app)
     bool enabled = chain.enabled;
     if (ImGui::Checkbox("Use shader", &enabled)) {
         chain.enabled = enabled;
-        retryChain(chain);
+        chain.retry();
     }
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Integer scaling and the aspect ratio above still apply.");
@@ -344,7 +332,7 @@ void applyShaderPreset(App &app, const std::string &path)
     }
     shaders_ui::g_presetError.clear();
     chain.enabled = true;
-    shaders_ui::retryChain(chain);
+    chain.retry();
 }
 
 void shaderFrameHook(App &app)

@@ -110,7 +110,7 @@ TEST_F(CorvaneDev, PerfFramesReportsSixtyMeasuredFrames)
     const std::vector<std::string> ui = testtext::SplitLines(ReadFile(Path("trace-ui.csv")));
     ASSERT_GE(ui.size(), 2u);
     EXPECT_EQ(ui[0], "take_ns,serial,swap0_ns,swap1_ns,wake_ns,wait_end_ns,budget_ns,target_ns,locked,wait_events,"
-                     "wait_over_ns,wait_over_by,wait_cpu_ns");
+                     "wait_over_ns,wait_over_by");
     EXPECT_LE(ui.size(), 1u + 60u + 240u);
     const std::vector<std::string> emu = testtext::SplitLines(ReadFile(Path("trace-emu.csv")));
     ASSERT_GE(emu.size(), 2u) << "emulated frames were traced";

@@ -232,6 +232,33 @@ TEST_F(UiMenuBar, FlagsOfTheMenusFlipWhenChosen)
     app.shutdown();
 }
 
+// On Linux the in-window bar is the only menu: its switch must look again
+// for a shader runtime that was missing at start-up.
+TEST_F(UiMenuBar, TheShaderSwitchRetriesTheChainAndLooksForTheRuntimeAgain)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    cx::ShaderChain &chain = app.video.chain;
+    ASSERT_FALSE(chain.libraryLoaded());
+    chain.enabled = true;
+    ImGuiHarness ui;
+    Draw(ui, app);
+    for (bool on : {false, true}) {
+        chain.probed = true;
+        chain.presetFailed = true;
+        chain.rebuildChain = false;
+        chain.runtimeNoticeShown = true;
+        OpenMenu(ui, app, "View");
+        Click(ui, app, "Shader");
+        EXPECT_EQ(chain.enabled, on);
+        EXPECT_FALSE(chain.probed) << "a missing runtime is looked for again";
+        EXPECT_FALSE(chain.presetFailed);
+        EXPECT_TRUE(chain.rebuildChain);
+        EXPECT_FALSE(chain.runtimeNoticeShown);
+    }
+    app.shutdown();
+}
+
 TEST_F(UiMenuBar, TvModeNeedsItsSetting)
 {
     cx::App app;

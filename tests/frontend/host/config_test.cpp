@@ -327,14 +327,37 @@ TEST(ConfigKeyStorable, AnswersAsSetWouldForTheKey)
     } rows[] = {
         {"input.padguid.0300abcd.", true}, {"a#b", true},     {"with space", true}, {"", true},
         {"a=b", false},                    {"#lead", false},  {"a\rb", false},       {"a\nb", false},
-        {std::string("a\0b", 3), false},
+        {std::string("a\0b", 3), false},  {" #k", false},     {"\t#k", false},      {" k", false},
+        {"k ", false},                     {"k\t", false},    {" ", false},
     };
     for (const auto &row : rows) {
         EXPECT_EQ(cx::Config::keyStorable(row.key), row.storable) << row.key;
         cx::Config cfg;
+        testing::internal::CaptureStderr();
         cfg.set(row.key, "v");
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(cfg.has(row.key), row.storable) << row.key;
     }
+}
+
+// Every key the store takes reads back from the saved file as itself.
+TEST_F(ConfigTest, EveryStoredKeyReadsBackAfterASave)
+{
+    const std::string keys[] = {"input.padguid.0300abcd.", "a#b", "with space", " #k", " k", "k ", "\t#x", "#x"};
+    cx::Config cfg;
+    cfg.load(Path("config.ini"));
+    testing::internal::CaptureStderr();
+    for (const std::string &key : keys)
+        cfg.set(key, "v");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(cfg.save());
+    cx::Config back;
+    back.load(Path("config.ini"));
+    for (const std::string &key : keys) {
+        EXPECT_EQ(back.has(key), cfg.has(key)) << "'" << key << "'";
+        EXPECT_EQ(back.get(key), cfg.get(key)) << "'" << key << "'";
+    }
+    EXPECT_EQ(back.withPrefix("").size(), 3u);
 }
 
 }  // namespace

@@ -327,6 +327,21 @@ TEST_F(PathsTest, WriteFileAtomicThatCannotRenameRemovesItsTemporary)
     EXPECT_EQ(ReadFile(Path("target/inside")), "keep");
 }
 
+TEST_F(PathsTest, WriteFileAtomicThatFailsToWriteRemovesItsTemporary)
+{
+    // The temporary's name leads to a full device: the write fails as on a
+    // full disc, and what it left under that name must not stay behind.
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no writable /dev/full here";
+    WriteFile(Path("target"), "old");
+    const std::string tmp = Path("target.") + std::to_string(cx::processId()) + ".tmp";
+    ASSERT_EQ(symlink("/dev/full", tmp.c_str()), 0);
+    const std::string data(64 * 1024, 'x');
+    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), data.data(), data.size()));
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
+    EXPECT_EQ(ReadFile(Path("target")), "old");
+}
+
 TEST(PathFunctions, ProcessIdIsThisProcess)
 {
     EXPECT_EQ(cx::processId(), (int)getpid());

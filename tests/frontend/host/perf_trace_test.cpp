@@ -89,7 +89,6 @@ TEST_F(PerfTraceTest, WritesBothFilesWithTheirFormats)
     ui.waitEvents = 9;
     ui.waitOverNs = 10;
     ui.waitOverBy = 2;
-    ui.waitCpuNs = 0;
     ASSERT_TRUE(trace.addUi(ui));
     trace.write();
     EXPECT_EQ(ReadFile(Path("run-emu.csv")),
@@ -99,8 +98,8 @@ TEST_F(PerfTraceTest, WritesBothFilesWithTheirFormats)
               "0,0,0,0,1.000000,-1.000,-1.000,0,0,0,0,0,0,0\n");
     EXPECT_EQ(ReadFile(Path("run-ui.csv")),
               "take_ns,serial,swap0_ns,swap1_ns,wake_ns,wait_end_ns,budget_ns,target_ns,locked,wait_events,"
-              "wait_over_ns,wait_over_by,wait_cpu_ns\n"
-              "1,2,3,4,5,6,7,8,1,9,10,2,0\n");
+              "wait_over_ns,wait_over_by\n"
+              "1,2,3,4,5,6,7,8,1,9,10,2\n");
 }
 
 TEST_F(PerfTraceTest, AFileThatCannotBeCreatedIsSkipped)

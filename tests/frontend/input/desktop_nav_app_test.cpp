@@ -40,7 +40,8 @@ struct DeskPadActiveCase {
     const char *what;
     bool homeLibrary, libraryShown, loaded, paused;
     bool tvOn, tvMenu, capture;
-    int window; // 0 none, 1 Settings, 2 Save states, 3 Cheats, 4 About, 5 keypad
+    int window; // 0 none, 1 Settings, 2 Save states, 3 Cheats, 4 About, 5 keypad, 6 theme editor,
+                // 7 Netplay, 8 server library
     bool active;
 };
 
@@ -70,6 +71,9 @@ TEST_F(DeskPadApp, ActiveOnlyWhileTheLibraryIsOnScreenAndNothingElseTakesThePad)
         {"Cheats window", true, true, false, false, false, false, false, 3, false},
         {"About box", true, true, false, false, false, false, false, 4, false},
         {"keypad overlay", true, true, false, false, false, false, false, 5, false},
+        {"theme editor", true, true, false, false, false, false, false, 6, false},
+        {"Netplay window", true, true, false, false, false, false, false, 7, false},
+        {"server library", true, true, false, false, false, false, false, 8, false},
     };
     for (const DeskPadActiveCase &c : cases) {
         cx::App &a = *app;
@@ -85,6 +89,9 @@ TEST_F(DeskPadApp, ActiveOnlyWhileTheLibraryIsOnScreenAndNothingElseTakesThePad)
         a.cheatsOpen = c.window == 3;
         a.aboutOpen = c.window == 4;
         a.input.keypadOverlay.open = c.window == 5;
+        a.showThemeEditor = c.window == 6;
+        a.netplayOpen = c.window == 7;
+        a.servers.showServerLibrary = c.window == 8;
         EXPECT_EQ(cx::deskPadActive(a), c.active) << c.what;
     }
     app->input.capture.active = false;

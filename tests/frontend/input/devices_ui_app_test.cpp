@@ -5,6 +5,8 @@
 #include "input/cheatsheet_ui.h"
 #include "input/devices_ui.h"
 
+#include "desktop/ui_windows.h"
+
 #include "shell/app.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -47,12 +50,22 @@ TEST_F(DevicesUiApp, EachDesktopWindowAndAnyPopupCountsAsOpen)
 {
     cx::App app;
     EXPECT_FALSE(app.desktopWindowOpen());
+    // Named here as well as listed: a window the list forgets is caught.
     bool *flags[] = {&app.settingsWindowOpen, &app.statesWindowOpen, &app.cheatsOpen, &app.aboutOpen,
-                     &app.library.visible, &app.servers.showServerLibrary, &app.input.keypadOverlay.open};
+                     &app.netplayOpen, &app.showThemeEditor, &app.library.visible,
+                     &app.servers.showServerLibrary, &app.input.keypadOverlay.open};
     for (bool *flag : flags) {
         *flag = true;
-        EXPECT_TRUE(app.desktopWindowOpen());
+        EXPECT_TRUE(app.desktopWindowOpen()) << flag - &app.settingsWindowOpen;
         *flag = false;
+    }
+    size_t count = 0;
+    const cx::DesktopWindow *windows = cx::desktopWindows(count);
+    EXPECT_EQ(count, std::size(flags));
+    for (size_t i = 0; i < count; i++) {
+        windows[i].flag(app) = true;
+        EXPECT_TRUE(app.desktopWindowOpen()) << windows[i].name;
+        windows[i].flag(app) = false;
     }
     // The TV menu does not count here.
     app.tvShell->menuOpen = true;

@@ -154,4 +154,54 @@ TEST_F(AppRealCore, ASaveStateRoundTripsWithAThumbnailOfItsFrame)
     app.shutdown();
 }
 
+// The automatic state taken when the player quits, or opens another file,
+// is what the resume offer of the next start brings back: the game goes on
+// from the same frame.
+TEST_F(AppRealCore, QuittingOrOpeningAnotherFileKeepsTheGameForTheResumeOffer)
+{
+    const std::string other = std::string(CORVANE_TESTDATA) + "/homebrew/poly_engine.j64";
+    if (!std::filesystem::exists(other))
+        GTEST_SKIP() << "test data missing: " << other << " (../shared/testdata)";
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "another file opened");
+        std::filesystem::remove_all(Path("data"));
+        std::vector<uint32_t> next;
+        {
+            cx::App app;
+            StartPlain(app);
+            app.headless = false; // only desktop runs keep automatic states
+            testing::internal::CaptureStderr();
+            Drop(app, kJagBall);
+            ASSERT_TRUE(app.host.isLoaded()) << testing::internal::GetCapturedStderr();
+            app.runInlineFrames(400);
+            // The frame that follows the point of leaving, found through a
+            // state taken there and loaded back.
+            ASSERT_TRUE(app.saveState(0, true, {}));
+            app.runInlineFrames(1);
+            next = app.host.framePixels;
+            ASSERT_FALSE(next.empty());
+            ASSERT_TRUE(app.loadState(0));
+            if (!quit)
+                Drop(app, other);
+            testing::internal::GetCapturedStderr();
+            app.shutdown();
+        }
+        ASSERT_TRUE(std::filesystem::exists(Path("data/states/jag_ball.auto.state")));
+        cx::App app;
+        StartPlain(app);
+        app.headless = false;
+        app.settings.resumeMode = 1; // ask
+        testing::internal::CaptureStderr();
+        Drop(app, kJagBall);
+        ASSERT_TRUE(app.host.isLoaded()) << testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(app.resumePrompt.open);
+        app.answerResume(true, false);
+        EXPECT_EQ(app.notices.back().text, "State loaded from Auto-save");
+        app.runInlineFrames(1);
+        EXPECT_TRUE(app.host.framePixels == next) << "the resumed game is not where it was left";
+        testing::internal::GetCapturedStderr();
+        app.shutdown();
+    }
+}
+
 }  // namespace

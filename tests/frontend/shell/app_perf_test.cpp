@@ -452,7 +452,6 @@ TEST_F(AppPerf, UiRecordsTakeTheLastWaitAndStopAtTheReservation)
     EXPECT_EQ(r.waitOverNs, 70u);
     EXPECT_EQ(r.waitOverBy, 2);
     EXPECT_EQ(r.waitEndNs, 0u) << "inline";
-    EXPECT_EQ(r.waitCpuNs, 0u);
     EXPECT_EQ(r.budgetNs, app.lateLatch.budgetNs());
     EXPECT_EQ(app.latchRecord.wakeNs, 0u);
     EXPECT_EQ(app.latchRecord.overshootKind, 0);

@@ -1,7 +1,8 @@
 // The interactive loop's last save-RAM flush, with the scripted core and
 // SDL's dummy drivers: it writes changed save RAM inline and on the
 // emulation thread, a flush that throws is reported and the end goes on, and
-// an abandoned emulation thread is not waited for.
+// an abandoned emulation thread is not waited for; the periodic flush is
+// never queued twice.
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -124,6 +126,40 @@ TEST_F(AppQuitFlushThreads, FlushRunsOnTheEmulationThreadAndItsFailureComesBack)
     EXPECT_EQ(Flush(app), "[emu] save RAM flush failed: unknown error\n");
     failure = 0;
     EXPECT_TRUE(app.emu.active());
+}
+
+TEST_F(AppQuitFlushThreads, ThePeriodicFlushIsNeverQueuedTwice)
+{
+    cx::App app;
+    Start(app, true);
+    app.settings.autosave = true;
+    GameSaves(app);
+    // The emulation thread is held inside a command, so what is posted waits.
+    std::promise<void> entered, release;
+    std::shared_future<void> go = release.get_future().share();
+    app.emu.post([&entered, go] {
+        entered.set_value();
+        go.wait();
+    });
+    entered.get_future().wait();
+    const size_t before = app.emu.commands.queued(cx::EmuCommands::App);
+    for (int i = 0; i < 3; i++) {
+        app.lastFlush = app.now() - 10.0;
+        app.flushSaveRamWhenDue(true);
+    }
+    EXPECT_EQ(app.emu.commands.queued(cx::EmuCommands::App), before + 1) << "one flush waits, not three";
+    EXPECT_TRUE(app.flushPending.load());
+    release.set_value();
+    ASSERT_TRUE(app.emu.callFor(2000, [] {})); // queued after the flush
+    EXPECT_FALSE(app.flushPending.load());
+    EXPECT_EQ(ReadFile(savePath), std::string(16, '\x11'));
+
+    // Once the queued one has run, the next one is queued again.
+    app.lastFlush = app.now() - 10.0;
+    app.flushSaveRamWhenDue(true);
+    ASSERT_TRUE(app.emu.callFor(2000, [] {}));
+    EXPECT_FALSE(app.flushPending.load());
+    EXPECT_GT(app.lastFlush, app.now() - 5.0);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ TEST_F(AppSettings, SaveWritesTheAppsValues)
     app.settings.resumeMode = 2;
     app.settings.emuThread = 0;
     app.input.stickDpad = false;
+    app.settings.keepAwake = false;
     cx::g_openLastDir = "/roms";
     ASSERT_TRUE(app.saveConfig());
     std::map<std::string, std::string> saved = Saved();
@@ -202,6 +203,7 @@ TEST_F(AppSettings, SaveWritesTheAppsValues)
     EXPECT_EQ(saved["saves.autosave"], "1");
     EXPECT_EQ(saved["ui.emu_thread"], "0");
     EXPECT_EQ(saved["input.stick_dpad"], "0");
+    EXPECT_EQ(saved["ui.keep_awake"], "0");
     EXPECT_EQ(saved["ui.last_dir"], "/roms");
     EXPECT_EQ(saved["ui.theme"], "system");
     EXPECT_EQ(saved["ui.tv_manual_on"], "0");
@@ -215,6 +217,7 @@ TEST_F(AppSettings, SaveWritesTheAppsValues)
     EXPECT_EQ(again.settings.volume, 0.5f);
     EXPECT_EQ(again.settings.resumeMode, 2);
     EXPECT_EQ(again.settings.emuThread, 0);
+    EXPECT_FALSE(again.settings.keepAwake);
 }
 
 TEST_F(AppSettings, RecentFilesSaveAsTenKeysAndShrink)

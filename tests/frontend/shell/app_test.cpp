@@ -502,14 +502,4 @@ TEST_F(AppTest, ShutdownUnloadsContentAndStopsSdl)
     EXPECT_TRUE(app.quitting.load());
 }
 
-TEST(StallProbe, RecordsNothing)
-{
-    cx::StallProbe probe;
-    EXPECT_FALSE(probe.start("ui"));
-    probe.enter(1, 2, 3);
-    probe.leave();
-    EXPECT_EQ(probe.takeCpuNs(), 0u);
-    probe.stop();
-}
-
 }  // namespace

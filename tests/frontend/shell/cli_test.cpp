@@ -335,30 +335,78 @@ TEST(CliParse, ChoicesMapToTheirNumbers)
     }
 }
 
-TEST(CliParse, NumbersFollowTheCConversions)
+TEST(CliParse, NumbersAreStored)
 {
-    const Parsed p = Parse({"--frames", "abc", "--screenshot-frame", "12x", "--pixel-density", "2",
-                            "--netplay-port", "-5", "--ra-expect-reset", "3", "--ui-scale", "1.5",
-                            "--netplay-expect-link", "2.25", "--netplay-expect-discovery", "x",
+    const Parsed p = Parse({"--frames", "0", "--screenshot-frame", "12", "--pixel-density", "2",
+                            "--netplay-port", "65535", "--ra-expect-reset", "3", "--ui-scale", "1.5",
+                            "--netplay-expect-link", "2.25", "--netplay-expect-discovery", ".5",
                             "--ra-expect-unlock", "101", "--ra-expect-unlock", "7", "--ra-expect-no-unlock", "9",
-                            "--ra-login-at", "600", "--perf-frames", "50", "--expect-discs", "3",
-                            "--screenshot-emu-frames", "240"});
+                            "--ra-login-at", "600", "--perf-frames", "4294967295", "--expect-discs", "3",
+                            "--screenshot-emu-frames", "0240"});
     ASSERT_FALSE(p.outcome.done) << p.outcome.err;
     const cx::CliArgs &a = p.args;
     EXPECT_EQ(a.frames, 0u);
     EXPECT_EQ(a.screenshotFrame, 12u);
     EXPECT_EQ(a.pixelDensity, 2u);
-    EXPECT_EQ(a.netplayPort, -5);
+    EXPECT_EQ(a.netplayPort, 65535);
     EXPECT_EQ(a.raExpectReset, 3);
     EXPECT_FLOAT_EQ(a.uiScale, 1.5f);
     EXPECT_DOUBLE_EQ(a.netplayExpectLink, 2.25);
-    EXPECT_DOUBLE_EQ(a.netplayExpectDiscovery, 0.0);
+    EXPECT_DOUBLE_EQ(a.netplayExpectDiscovery, 0.5);
     EXPECT_EQ(a.raExpectUnlock, (std::vector<uint32_t>{101, 7}));
     EXPECT_EQ(a.raExpectNoUnlock, (std::vector<uint32_t>{9}));
     EXPECT_EQ(a.raLoginAt, 600u);
-    EXPECT_EQ(a.perfFrames, 50u);
+    EXPECT_EQ(a.perfFrames, 4294967295u);
     EXPECT_EQ(a.expectDiscs, 3u);
     EXPECT_EQ(a.screenshotEmuFrames, 240u);
+}
+
+// "-1" once read as 4294967295 frames: a run that never ended.
+TEST(CliParse, EveryNumericOptionRefusesSignsGarbageEmptyAndOutOfRange)
+{
+    struct Range {
+        const char *option;
+        const char *refusal; // {o} stands for the option, {v} for the value
+        std::vector<const char *> bad;
+    };
+    const std::vector<const char *> whole = {"-1", "+1", "", " 1", "1 ", "12x", "abc", "0x10", "1.5", "4294967296",
+                                             "99999999999999999999999"};
+    const char *u32 = "{o} needs a whole number from 0 to 4294967295, got '{v}'\n";
+    const char *decimal = "{o} needs a number of 0 or more, got '{v}'\n";
+    const std::vector<const char *> decimals = {"-1", "+1", "", " 1", "1x", "x", "1e3", "inf", "nan", "1.2.3", ".",
+                                                "1e999"};
+    std::vector<Range> ranges;
+    for (const char *name : {"--frames", "--perf-frames", "--screenshot-frame", "--screenshot-emu-frames",
+                             "--pixel-density", "--expect-discs", "--ra-login-at", "--ra-expect-unlock",
+                             "--ra-expect-no-unlock"})
+        ranges.push_back({name, u32, whole});
+    ranges.push_back({"--ra-expect-reset", "{o} needs a whole number from 0 to 2147483647, got '{v}'\n",
+                      {"-1", "+3", "", "3x", "2147483648"}});
+    ranges.push_back({"--netplay-port", "{o} needs a whole number from 1 to 65535, got '{v}'\n",
+                      {"0", "-5", "+80", "", "65536", "80x", "4294967297"}});
+    for (const char *name : {"--ui-scale", "--netplay-expect-link", "--netplay-expect-discovery"})
+        ranges.push_back({name, decimal, decimals});
+    ranges.push_back({"--perf-shader-out", "{o} wants WxH\n",
+                      {"-640x480", "640x-480", "640x480x", "x480", "640x", "+1x1", "4294967296x1"}});
+    ranges.push_back({"--ra-poke", "{o} wants FRAME:CODE, got '{v}'\n", {"-1:x", "+1:x", "1x:x", ":x"}});
+    ranges.push_back({"--ra-step", "{o} wants FRAME:ACTION, got '{v}'\n", {"-1:x", "4294967296:x"}});
+
+    for (const Range &r : ranges) {
+        for (const char *value : r.bad) {
+            const Parsed p = Parse({r.option, value, "--headless"});
+            std::string expected = r.refusal;
+            for (const auto &[mark, fill] : {std::pair<std::string, std::string>{"{o}", r.option}, {"{v}", value}}) {
+                const size_t at = expected.find(mark);
+                if (at != std::string::npos)
+                    expected.replace(at, mark.size(), fill);
+            }
+            const std::string label = std::string(r.option) + " '" + value + "'";
+            EXPECT_TRUE(p.outcome.done) << label;
+            EXPECT_EQ(p.outcome.code, 2) << label;
+            EXPECT_EQ(p.outcome.err, expected) << label;
+            EXPECT_FALSE(p.args.headless) << label << ": nothing after a refusal is parsed";
+        }
+    }
 }
 
 TEST(CliParse, TextsKeepTheLastValueAndListsAppendInOrder)

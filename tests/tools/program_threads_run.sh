@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Short runs of the real program with the emulation thread on jag_ball, for
+# the ThreadSanitizer pass (and the other passes alike): a sanitizer report
+# ends the program with a non-zero exit code, which fails the run.
+#
+#   program_threads_run.sh headless|windowed PROGRAM TESTDATA WORKDIR
+#
+# headless: 600 frames and a save-state round trip.
+# windowed: on the X display, a state saved and loaded with F5 and F7, a
+#           screenshot and the end through the script's quit; the opened game
+#           is in the recently-used list of the run's own XDG_DATA_HOME.
+# Exit 0 passed, 1 failed, 77 skipped (no test data or no display).
+set -u
+mode=$1 program=$2 testdata=$3 work=$4
+game=$testdata/homebrew/jag_ball.j64
+if [ ! -f "$game" ]; then
+  echo "SKIP: test data missing: $game (../shared/testdata)"
+  exit 77
+fi
+# Without "..", as the program names it in the recently-used list.
+game=$(cd "$testdata/homebrew" && pwd -L)/jag_ball.j64
+rm -rf "$work"
+mkdir -p "$work"
+export SDL_AUDIO_DRIVER=dummy
+# The recently-used list goes to the run's own folder.
+export XDG_DATA_HOME=$work/xdg
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+case $mode in
+headless)
+  "$program" --headless --data-dir "$work/data" "$game" --frames 600 --emu-thread on --state-roundtrip \
+    >"$work/out.txt" 2>"$work/err.txt"
+  rc=$?
+  cat "$work/out.txt" "$work/err.txt"
+  [ $rc = 0 ] || fail "exit code $rc"
+  grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
+  ;;
+windowed)
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "SKIP: no X display: run the tests under xvfb-run"
+    exit 77
+  fi
+  cat >"$work/script.txt" <<SCRIPT
+1500 key tap F5
+1800 expect toast=State saved to Slot 0
+2100 key tap F7
+2400 expect toast=State loaded from Slot 0
+2700 shot $work/shot.png
+2800 quit
+SCRIPT
+  "$program" --data-dir "$work/data" "$game" --emu-thread on --tv-test-script "$work/script.txt" \
+    >"$work/out.txt" 2>"$work/err.txt"
+  rc=$?
+  cat "$work/out.txt" "$work/err.txt"
+  [ $rc = 0 ] || fail "exit code $rc"
+  grep -q 'FAIL' "$work/err.txt" && fail "a script line failed"
+  grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
+  grep -qx "tv script: shot $work/shot.png" "$work/err.txt" || fail "no screenshot"
+  [ -s "$work/shot.png" ] || fail "the screenshot is empty"
+  # The opened game went to the recently-used list.
+  grep -q "href=\"file://$game\"" "$work/xdg/recently-used.xbel" || fail "the game is not in the recently-used list"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "PASS: $mode"
