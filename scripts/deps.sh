@@ -43,6 +43,8 @@ apt_packages=(
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
   # the end-to-end input tests type through the X server
   xdotool
+  # the file and folder dialogs where the desktop has no portal
+  zenity
   # drawing tests under a virtual display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   # the fonts the font tests read (and the system font found on a bare machine)

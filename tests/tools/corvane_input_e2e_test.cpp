@@ -21,25 +21,11 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// xdotool's path from PATH; empty when it is not installed.
-std::string inputE2eXdotool()
-{
-    const char *path = getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/xdotool";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
 
 std::vector<std::string> inputE2eLines(const std::string &path)
 {
@@ -69,7 +55,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        xdotool = inputE2eXdotool();
+        xdotool = toolrun::FindOnPath("xdotool");
         if (xdotool.empty())
             GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
         display = std::make_unique<PrivateDisplay>();
