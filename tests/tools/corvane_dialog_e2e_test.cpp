@@ -9,9 +9,9 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
-#include "tests/tools/private_display.h"
 #include "tests/tools/tool_run.h"
 #include "tests/tools/x_window_grab.h"
+#include "tests/tools/xdo_display_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,40 +30,9 @@ namespace {
 
 const char kDialogE2eDropHint[] = ". Drop the file on the window or give it on the command line.";
 
-// The pixels that differ between two pictures of one size (all of them
-// when the sizes differ).
-size_t DialogE2eDiffering(const Screenshot &a, const Screenshot &b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return (size_t)std::max(a.width * a.height, b.width * b.height) + 1;
-    size_t n = 0;
-    for (uint32_t y = 0; y < a.height; ++y)
-        for (uint32_t x = 0; x < a.width; ++x)
-            n += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
-    return n;
-}
-
-class CorvaneDialogE2e : public TempDirTest
+class CorvaneDialogE2e : public XdoDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        xdotool = toolrun::FindOnPath("xdotool");
-        if (xdotool.empty())
-            GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
-        display = std::make_unique<PrivateDisplay>();
-        if (!display->error().empty())
-            GTEST_SKIP() << display->error() << " (scripts/deps.sh installs xvfb)";
-    }
-    void TearDown() override
-    {
-        display.reset();
-        TempDirTest::TearDown();
-    }
-
-    toolrun::Output Xdo(const std::vector<std::string> &args) { return toolrun::Run(xdotool, args); }
-
     // The first window `xdotool search` finds with these arguments, asked
     // again until one shows or `seconds` pass; "" when none did.
     std::string WaitForWindow(const std::vector<std::string> &search, int seconds)
@@ -105,8 +74,6 @@ protected:
         return waitpid(run.pid, &status, WNOHANG) == 0;
     }
 
-    std::string xdotool;
-    std::unique_ptr<PrivateDisplay> display;
     // No sound card is needed; the dummy device stands in.
     ScopedEnvVar audio{"SDL_AUDIO_DRIVER", "dummy"};
 };
@@ -157,8 +124,8 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     std::this_thread::sleep_for(std::chrono::seconds(5));
     Screenshot after;
     ASSERT_TRUE(xgrab::Grab(window, after));
-    const size_t fromReference = DialogE2eDiffering(after, reference);
-    const size_t fromBefore = DialogE2eDiffering(after, before);
+    const size_t fromReference = DifferingPixels(after, reference);
+    const size_t fromBefore = DifferingPixels(after, before);
     EXPECT_LT(fromReference, 5000u) << "the window does not show jag_ball";
     EXPECT_GT(fromBefore, 20000u) << "the window still shows the first game";
 
