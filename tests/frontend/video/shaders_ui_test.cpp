@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_thread.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -701,6 +703,8 @@ TEST_F(ShadersUiThreads, DialogResultsPostedFromAnotherThreadApplyOnTheNextFrame
         folder.callback(nullptr, nullptr, -1);
         SDL_SetError("no dialog here");
         file.callback(nullptr, nullptr, -1);
+        // SDL's error text is kept per thread; a thread of its own frees it.
+        SDL_CleanupTLS();
     }).join();
     cx::shaderFrameHook(app);
     EXPECT_EQ(chain.presetFolder, Path("start"));
