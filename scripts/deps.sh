@@ -47,7 +47,9 @@ apt_packages=(
   xdotool
   # what the tray loads at run time, so the tests see the tray a desktop
   # user gets and not only "tray: not available"
-  libgtk-3-0 libayatana-appindicator3-1
+  libayatana-appindicator3-1
+  # the file and folder dialogs where the desktop has no portal
+  zenity
   # drawing tests under a virtual display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   # the fonts the font tests read (and the system font found on a bare machine)

@@ -5,6 +5,7 @@
 #include "desktop/ui.h"
 #include "host/paths.h"
 #include "shell/app.h"
+#include "shell/dialog_result.h"
 
 #include <imgui.h>
 
@@ -422,10 +423,9 @@ EditorButtons editorButtons(bool readOnly, const std::string &sanitizedName, con
 void SDLCALL exportDone(void *userdata, const char *const *files, int)
 {
     const std::unique_ptr<std::string> text(static_cast<std::string *>(userdata));
-    // Null: the dialog failed; an empty list: it was cancelled.
-    if (!files || !files[0] || !text)
+    std::string path = dialogChoice(files);
+    if (path.empty() || !text)
         return;
-    std::string path = files[0];
     bool appended = false;
     if (pathExt(path) != "ini") {
         path += ".ini";
@@ -450,10 +450,11 @@ void SDLCALL exportDone(void *userdata, const char *const *files, int)
 
 void SDLCALL importDone(void *, const char *const *files, int)
 {
-    if (!files || !files[0])
+    std::string path = dialogChoice(files);
+    if (path.empty())
         return;
     std::lock_guard<std::mutex> lock(g_themeMail.mutex);
-    g_themeMail.importPath = files[0];
+    g_themeMail.importPath = std::move(path);
 }
 
 const std::string &status(bool *isError)

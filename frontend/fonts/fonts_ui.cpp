@@ -7,6 +7,7 @@
 #include "desktop/ui.h"
 #include "fonts/fonts_imgui.h"
 #include "shell/app.h"
+#include "shell/dialog_result.h"
 
 #include <imgui.h>
 
@@ -380,10 +381,11 @@ void drawFontPanel(App &app)
 
 void SDLCALL fontDialogDone(void *, const char *const *files, int)
 {
-    std::lock_guard<std::mutex> lock(g_mu);
-    if (!files || !files[0])
+    std::string path = dialogChoice(files);
+    if (path.empty())
         return;
-    g_picked = files[0];
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_picked = std::move(path);
     g_pickedReady = true;
 }
 

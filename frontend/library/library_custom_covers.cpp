@@ -5,9 +5,14 @@
 #include "library/library_service.h"
 
 #include "host/paths.h"
+#include "shell/dialog_result.h"
 
 #include <SDL3/SDL_dialog.h>
 #include <SDL3/SDL_filesystem.h>
+
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace cx {
 
@@ -44,15 +49,14 @@ void LibraryService::setCoverDialog(SDL_Window *window, const lib::Entry &entry)
 
 void LibraryService::coverDone(void *userdata, const char *const *filelist, int)
 {
-    auto *pick = static_cast<CoverPick *>(userdata);
+    const std::unique_ptr<CoverPick> pick(static_cast<CoverPick *>(userdata));
     if (!pick)
         return;
-    // A cancelled dialog or a dialog error leaves nothing behind.
-    if (filelist && filelist[0]) {
-        std::lock_guard<std::mutex> lock(pick->service->mutex);
-        pick->service->pendingCovers.emplace_back(pick->key, filelist[0]);
-    }
-    delete pick;
+    std::string path = dialogChoice(filelist, kDialogInsteadCoverTile);
+    if (path.empty())
+        return;
+    std::lock_guard<std::mutex> lock(pick->service->mutex);
+    pick->service->pendingCovers.emplace_back(pick->key, std::move(path));
 }
 
 bool LibraryService::setCoverKey(const std::string &key, const std::string &pngPath)

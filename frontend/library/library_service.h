@@ -122,6 +122,12 @@ public:
         LibraryService *service = nullptr;
         std::string key;
     };
+    // What the folder dialog carries to folderDone, which frees it: the
+    // failure notice's way to give the folder without a dialog.
+    struct FolderPick {
+        LibraryService *service = nullptr;
+        std::string instead;
+    };
     // The name the application's drop handling knows the tile by.
     using Tile = CoverTile;
     // A cached save-state thumbnail texture.

@@ -3,10 +3,12 @@
 #include "library/library_service.h"
 
 #include "host/paths.h"
+#include "shell/dialog_result.h"
 
 #include <SDL3/SDL_dialog.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace cx {
@@ -119,16 +121,23 @@ void LibraryService::saveCache(const std::vector<lib::ScanFile> &list)
 void LibraryService::addFolderDialog(SDL_Window *window)
 {
     const char *location = folders.empty() ? nullptr : folders.back().c_str();
-    SDL_ShowOpenFolderDialog(&LibraryService::folderDone, this, window, location, false);
+    // The settings keep folder n as library.dir.n: the next one is free.
+    auto *pick = new FolderPick{this, std::string()};
+    if (folders.size() < kLibraryScanMaxFolders)
+        pick->instead = "Give the folder in config.ini as library.dir." + std::to_string(folders.size()) + ".";
+    SDL_ShowOpenFolderDialog(&LibraryService::folderDone, pick, window, location, false);
 }
 
 void LibraryService::folderDone(void *userdata, const char *const *filelist, int)
 {
-    if (!userdata || !filelist || !filelist[0])
+    const std::unique_ptr<FolderPick> pick(static_cast<FolderPick *>(userdata));
+    if (!pick)
         return;
-    LibraryService *service = static_cast<LibraryService *>(userdata);
-    std::lock_guard<std::mutex> lock(service->mutex);
-    service->pendingFolders.emplace_back(filelist[0]);
+    std::string path = dialogChoice(filelist, pick->instead);
+    if (path.empty())
+        return;
+    std::lock_guard<std::mutex> lock(pick->service->mutex);
+    pick->service->pendingFolders.push_back(std::move(path));
 }
 
 void LibraryService::addFolder(const std::string &path)

@@ -1,10 +1,11 @@
 // The native file dialogs: open content, add a disc and import a BIOS image.
 // SDL runs each dialog asynchronously and calls back on a thread of its
 // choosing; the callback only hands the chosen file to the UI thread as the
-// program's own event, whose router frees the copy. A dialog that fails or
-// is cancelled pushes nothing.
+// program's own event, whose router frees the copy. A cancelled dialog
+// pushes nothing; one that could not be shown pushes its failure notice.
 #include "shell/app.h"
 
+#include "shell/dialog_result.h"
 #include "shell/events.h"
 #include "shell/file_dialogs.h"
 
@@ -36,13 +37,14 @@ struct OpenDialogFilterSet {
 
 void pushDialogChoice(uint32_t code, const char *const *files)
 {
-    if (!files || !files[0])
+    const std::string file = dialogChoice(files, kDialogInsteadDropOrArgument);
+    if (file.empty())
         return;
     SDL_Event event;
     SDL_zero(event);
     event.type = SDL_EVENT_USER;
     event.user.code = (Sint32)code;
-    event.user.data1 = SDL_strdup(files[0]);
+    event.user.data1 = SDL_strdup(file.c_str());
     if (!event.user.data1)
         return;
     if (!SDL_PushEvent(&event))

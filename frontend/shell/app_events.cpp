@@ -9,6 +9,7 @@
 #include "desktop/events.h"
 #include "desktop/theme.h"
 #include "host/paths.h"
+#include "shell/dialog_result.h"
 #include "shell/events.h"
 
 #include <SDL3/SDL_events.h>
@@ -19,6 +20,8 @@
 #include <SDL3/SDL_version.h>
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
+
+#include <stdio.h>
 
 #include <cstdint>
 #include <memory>
@@ -186,6 +189,12 @@ void routeUserEvent(App &app, const SDL_Event &event)
         const std::string file = takeEventPath(event);
         if (!file.empty())
             app.addDisc(file);
+    } else if (code == kEventDialogFailed) {
+        const std::string notice = takeDialogFailure(event);
+        if (notice.empty())
+            return;
+        fprintf(stderr, "[dialog] %s\n", notice.c_str());
+        app.toast(notice, 8.0, 3);
     }
 }
 

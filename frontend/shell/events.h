@@ -18,6 +18,8 @@ constexpr uint32_t kEventOpenWithStatePrompt = fourCC("CXQP");
 constexpr uint32_t kEventImportBios = fourCC("CXQB");
 constexpr uint32_t kEventIpsAction = fourCC("CXQI");
 constexpr uint32_t kEventAddDisc = fourCC("CXDA");
+// A file or folder dialog could not be shown: data1 holds the notice.
+constexpr uint32_t kEventDialogFailed = fourCC("CXDF");
 constexpr uint32_t kEventNativeCommand = fourCC("CXNC");
 // A frame paced to the display finished: ends the UI thread's latch wait.
 constexpr uint32_t kEventFrameReady = fourCC("CXFR");

@@ -7,6 +7,7 @@
 #include "host/config.h"
 #include "host/paths.h"
 #include "shell/app.h"
+#include "shell/dialog_result.h"
 #include "video/present_util.h"
 #include "video/shaders.h"
 
@@ -95,18 +96,20 @@ bool skipsPreset(const ShaderChain &chain, const std::string &item)
 
 void SDLCALL presetDialogDone(void *, const char *const *list, int)
 {
-    if (!list || !list[0])
+    std::string path = dialogChoice(list, "Give the preset on the command line with --shader.");
+    if (path.empty())
         return;
     std::lock_guard<std::mutex> lock(g_mail.mutex);
-    g_mail.preset = list[0];
+    g_mail.preset = std::move(path);
 }
 
 void SDLCALL folderDialogDone(void *, const char *const *list, int)
 {
-    if (!list || !list[0])
+    std::string path = dialogChoice(list, "Type the folder into the field beside Browse.");
+    if (path.empty())
         return;
     std::lock_guard<std::mutex> lock(g_mail.mutex);
-    g_mail.folder = list[0];
+    g_mail.folder = std::move(path);
 }
 
 void drawList(App &app, const Listing &listing, const char *id, float height)

@@ -50,6 +50,21 @@ inline bool ReadScreenshot(const std::string &path, Screenshot &shot)
     return shot.channels >= 3;
 }
 
+// The pixels whose colour differs between two pictures of one size (more
+// than all of them when the sizes differ).
+inline size_t DifferingPixels(const Screenshot &a, const Screenshot &b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return (size_t)a.width * a.height + (size_t)b.width * b.height + 1;
+    size_t n = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    return n;
+}
+
 inline bool NearRgb(const uint8_t *pixel, int r, int g, int b, int tolerance)
 {
     return abs(pixel[0] - r) <= tolerance && abs(pixel[1] - g) <= tolerance && abs(pixel[2] - b) <= tolerance;

@@ -8,8 +8,8 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
-#include "tests/tools/private_display.h"
 #include "tests/tools/tool_run.h"
+#include "tests/tools/xdo_display_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +21,11 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// xdotool's path from PATH; empty when it is not installed.
-std::string inputE2eXdotool()
-{
-    const char *path = getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/xdotool";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
 
 std::vector<std::string> inputE2eLines(const std::string &path)
 {
@@ -50,40 +36,9 @@ std::vector<std::string> inputE2eLines(const std::string &path)
     return lines;
 }
 
-// The pixels that differ between two screenshots of one size (all of them
-// when the sizes differ).
-size_t inputE2eDiffering(const Screenshot &a, const Screenshot &b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return (size_t)a.width * a.height + 1;
-    size_t n = 0;
-    for (uint32_t y = 0; y < a.height; ++y)
-        for (uint32_t x = 0; x < a.width; ++x)
-            n += !std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y));
-    return n;
-}
-
-class CorvaneInputE2e : public TempDirTest
+class CorvaneInputE2e : public XdoDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        xdotool = inputE2eXdotool();
-        if (xdotool.empty())
-            GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
-        display = std::make_unique<PrivateDisplay>();
-        if (!display->error().empty())
-            GTEST_SKIP() << display->error() << " (scripts/deps.sh installs xvfb)";
-    }
-    void TearDown() override
-    {
-        display.reset();
-        TempDirTest::TearDown();
-    }
-
-    toolrun::Output Xdo(const std::vector<std::string> &args) { return toolrun::Run(xdotool, args); }
-
     // Waits until the log's last line is `mask` (ports 0 and 1), up to ten seconds.
     bool WaitForLast(const std::string &log, const std::string &mask)
     {
@@ -191,9 +146,6 @@ protected:
         EXPECT_EQ(log.find("[shot]"), std::string::npos) << "the core showed fewer than " << frames << " frames\n" << log;
         return ReadScreenshot(shot, picture);
     }
-
-    std::string xdotool;
-    std::unique_ptr<PrivateDisplay> display;
 };
 
 }  // namespace
@@ -221,8 +173,8 @@ TEST_F(CorvaneInputE2e, JagBallTurnsWhenAIsPressedWhileADirectionIsHeld)
     // jag_ball's picture alternates between two frames a few pixels apart,
     // so which frame a shot catches depends on timing: without keys the
     // pictures agree but for those few pixels; the keys turn the ball.
-    const size_t idle = inputE2eDiffering(still, stillAgain);
-    const size_t moved = inputE2eDiffering(still, turned);
+    const size_t idle = DifferingPixels(still, stillAgain);
+    const size_t moved = DifferingPixels(still, turned);
     EXPECT_LT(idle, 5000u) << "without keys the pictures differ in " << idle << " pixels";
     EXPECT_GT(moved, std::max<size_t>(20000, 4 * idle)) << "the keys did not turn the ball (" << moved << " pixels differ)";
 }

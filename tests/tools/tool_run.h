@@ -86,6 +86,19 @@ inline std::string Quote(const std::string &s)
 
 using testtext::SplitLines;
 
+// A program's path from PATH; empty when it is not installed.
+inline std::string FindOnPath(const std::string &name)
+{
+    const char *path = getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 inline Output Run(const std::string &tool, const std::vector<std::string> &args)
 {
     Output run;

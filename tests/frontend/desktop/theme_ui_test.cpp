@@ -6,6 +6,7 @@
 #include "host/paths.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/shell/dialog_failures.h"
 #include "tests/support/imgui_harness.h"
 
 #include "shell/app.h"
@@ -205,9 +206,11 @@ TEST_F(ThemeUi, ACancelledOrFailedDialogLeavesNoTrace)
     ImGuiHarness ui;
     const char *none[] = {nullptr};
     cx::theme_ui::exportDone(new std::string("text"), none, 0); // cancelled
-    cx::theme_ui::exportDone(new std::string("text"), nullptr, 0); // failed
     cx::theme_ui::importDone(nullptr, none, 0);
+    EXPECT_TRUE(TakeDialogFailures().empty());
+    cx::theme_ui::exportDone(new std::string("text"), nullptr, 0); // failed
     cx::theme_ui::importDone(nullptr, nullptr, 0);
+    EXPECT_EQ(TakeDialogFailures().size(), 2u) << "a failure is told";
     Draw(ui);
     EXPECT_EQ(Status(), "");
     EXPECT_FALSE(app().showThemeEditor);

@@ -4,6 +4,7 @@
 // both lists become font settings.
 #include "tests/frontend/fonts/font_fixture.h"
 #include "tests/frontend/fonts/font_panel_fixture.h"
+#include "tests/frontend/shell/dialog_failures.h"
 
 #include "host/paths.h"
 
@@ -84,7 +85,9 @@ TEST_F(FontPanelTest, ACancelledOrFailedDialogLeavesNoTrace)
 {
     const char *cancelled[] = {nullptr};
     Pick(cancelled);
+    EXPECT_TRUE(TakeDialogFailures().empty());
     Pick(nullptr);
+    EXPECT_EQ(TakeDialogFailures().size(), 1u) << "a failure is told";
     Draw();
     Draw();
     EXPECT_EQ(cx::fonts_ui::message(), "");

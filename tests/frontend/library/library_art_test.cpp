@@ -2,6 +2,7 @@
 // picked in the dialog, and the art table's invalidation and download
 // switch, without the network.
 #include "tests/frontend/library/library_art_fixture.h"
+#include "tests/frontend/shell/dialog_failures.h"
 
 #include "library/library.h"
 
@@ -193,10 +194,13 @@ TEST_F(LibraryCustomCover, ADialogPickReachesSetCoverAtTheNextPumpAndACancelLeav
     ASSERT_TRUE(ArtWriteFile(dir + "/picked.png", ArtPng(8, 8)));
     const cx::lib::Entry entry = ArtEntry(key, cx::lib::Cart);
     cx::LibraryService::coverDone(nullptr, nullptr, 0); // no record: nothing to do
-    // A cancel (no files) and an error (no list) each free their record.
+    // A cancel (no files) and an error (no list) each free their record;
+    // the error alone is told.
     const char *const none[] = {nullptr};
     cx::LibraryService::coverDone(new cx::LibraryService::CoverPick{&library, key}, none, 0);
+    EXPECT_TRUE(TakeDialogFailures().empty());
     cx::LibraryService::coverDone(new cx::LibraryService::CoverPick{&library, key}, nullptr, -1);
+    EXPECT_EQ(TakeDialogFailures().size(), 1u);
     {
         std::lock_guard<std::mutex> lock(library.mutex);
         EXPECT_TRUE(library.pendingCovers.empty());

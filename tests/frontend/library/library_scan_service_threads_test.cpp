@@ -2,6 +2,7 @@
 // files identified end to end, the scan cache reused by a second service,
 // rescans that overtake each other, and the folder list.
 #include "tests/frontend/library/library_service_fixture.h"
+#include "tests/frontend/shell/dialog_failures.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/homebrew.h"
 
@@ -331,8 +332,9 @@ TEST_F(LibraryScanServiceThreads, AddingAndRemovingFoldersSavesAndScans)
     std::filesystem::create_directories(dir + "/other");
     const std::string other = dir + "/other";
     const char *list[] = {other.c_str(), nullptr};
-    cx::LibraryService::folderDone(&library, list, 0);
-    cx::LibraryService::folderDone(&library, nullptr, 0);
+    cx::LibraryService::folderDone(new cx::LibraryService::FolderPick{&library, std::string()}, list, 0);
+    cx::LibraryService::folderDone(new cx::LibraryService::FolderPick{&library, std::string()}, nullptr, -1);
+    EXPECT_EQ(TakeDialogFailures().size(), 1u) << "a failed dialog is told, and adds nothing";
     library.pump();
     EXPECT_EQ(library.folders.size(), 2u);
 

@@ -3,6 +3,7 @@
 // window, the file dialogs (through a stand-in for SDL's dialog), the TV-mode
 // settings glue and the theme preview.
 #include "tests/frontend/shell/app_event_push.h"
+#include "tests/frontend/shell/dialog_failures.h"
 #include "tests/frontend/shell/app_start.h"
 
 #include "desktop/theme.h"
@@ -313,12 +314,14 @@ TEST_F(AppCommands, EachFileDialogHasItsFiltersAndStartsInTheLastFolder)
         EXPECT_FALSE(call.many);
 
         // The choice comes back as the dialog's event with a copy of the
-        // first file; a cancel (empty list) or a failure (no list) pushes
-        // nothing.
+        // first file; a cancel (empty list) pushes nothing, a failure (no
+        // list) only its notice.
         TakeUserEvents();
         const char *none[] = {nullptr};
         call.callback(call.userdata, none, 0);
+        EXPECT_TRUE(TakeUserEvents().empty()) << c.name;
         call.callback(call.userdata, nullptr, -1);
+        EXPECT_EQ(TakeDialogFailures().size(), 1u) << c.name;
         EXPECT_TRUE(TakeUserEvents().empty()) << c.name;
         const char *chosen[] = {"/games/jaguar/first.file", "/games/jaguar/second.file", nullptr};
         call.callback(call.userdata, chosen, 0);

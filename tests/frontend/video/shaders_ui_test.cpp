@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/shell/dialog_failures.h"
 #include "tests/frontend/video/libra_fake_fixture.h"
 #include "tests/support/imgui_harness.h"
 #include "video/present_util.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_thread.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -691,15 +694,25 @@ TEST_F(ShadersUiThreads, DialogResultsPostedFromAnotherThreadApplyOnTheNextFrame
     EXPECT_EQ(folder.location, Path("start"));
     EXPECT_FALSE(folder.many);
 
-    // A cancelled and a failed dialog leave nothing.
+    // A cancelled and a failed dialog change nothing; the failure says
+    // how else to give the file or folder.
     const char *none[] = {nullptr};
     std::thread([&] {
         file.callback(nullptr, none, 0);
+        SDL_SetError("no dialog here");
         folder.callback(nullptr, nullptr, -1);
+        SDL_SetError("no dialog here");
+        file.callback(nullptr, nullptr, -1);
+        // SDL's error text is kept per thread; a thread of its own frees it.
+        SDL_CleanupTLS();
     }).join();
     cx::shaderFrameHook(app);
     EXPECT_EQ(chain.presetFolder, Path("start"));
     EXPECT_TRUE(chain.presetPath.empty());
+    EXPECT_EQ(TakeDialogFailures(),
+              (std::vector<std::string>{
+                  "Could not open a file dialog: no dialog here. Type the folder into the field beside Browse.",
+                  "Could not open a file dialog: no dialog here. Give the preset on the command line with --shader."}));
 
     const std::string presetText = Path("picked/x.slangp");
     const std::string folderText = Path("picked");

@@ -1,0 +1,174 @@
+// The real program's file dialog on an X display of the test's own (Xvfb,
+// no desktop portal), driven as a person would with xdotool: Ctrl+O while a
+// game runs starts zenity, the path typed into it loads the game, and the
+// window then shows it. Without zenity and without a portal, Ctrl+O tells
+// why in a notice (logged with "[dialog]") and the game runs on. Needs Xvfb
+// and xdotool, the first test zenity too; each skips with a message without.
+#include "tests/support/env_var.h"
+#include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/background_run.h"
+#include "tests/tools/tool_run.h"
+#include "tests/tools/x_window_grab.h"
+#include "tests/tools/xdo_display_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kDialogE2eDropHint[] = ". Drop the file on the window or give it on the command line.";
+
+class CorvaneDialogE2e : public XdoDisplayTest
+{
+protected:
+    // The first window `xdotool search` finds with these arguments, asked
+    // again until one shows or `seconds` pass; "" when none did.
+    std::string WaitForWindow(const std::vector<std::string> &search, int seconds)
+    {
+        std::vector<std::string> args = {"search", "--all", "--onlyvisible"};
+        args.insert(args.end(), search.begin(), search.end());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const toolrun::Output found = Xdo(args);
+            if (found.exitCode == 0 && !found.lines.empty())
+                return found.lines.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    // Starts the program on `game` with its window shown and focused; the
+    // window's id, "" (with a test failure) when it did not come up.
+    std::string StartOn(std::unique_ptr<toolrun::Background> &run, const std::string &game)
+    {
+        run = std::make_unique<toolrun::Background>(CORVANE_EXE,
+                                                    std::vector<std::string>{"--data-dir", Path("data"), game},
+                                                    Path("out.txt"), Path("err.txt"));
+        EXPECT_GT(run->pid, 0);
+        EXPECT_TRUE(run->waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
+        const std::string window = WaitForWindow({"--pid", std::to_string(run->pid)}, 30);
+        EXPECT_FALSE(window.empty()) << ReadFile(Path("err.txt"));
+        if (window.empty())
+            return {};
+        EXPECT_EQ(Xdo({"windowfocus", "--sync", window}).exitCode, 0);
+        // Let the program take the focus event before the keys come.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return window;
+    }
+
+    bool StillRunning(const toolrun::Background &run)
+    {
+        int status = 0;
+        return waitpid(run.pid, &status, WNOHANG) == 0;
+    }
+
+    // No sound card is needed; the dummy device stands in.
+    ScopedEnvVar audio{"SDL_AUDIO_DRIVER", "dummy"};
+};
+
+TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    REQUIRE_HOMEBREW("waves.cof");
+    if (toolrun::FindOnPath("zenity").empty())
+        GTEST_SKIP() << "zenity is not installed (scripts/deps.sh installs it)";
+    const std::string game = kHomebrew + "/jag_ball.j64";
+
+    // The picture jag_ball shows when started directly, after its first
+    // notices have gone.
+    const toolrun::Output direct =
+        toolrun::Run(CORVANE_EXE, {"--data-dir", Path("direct-data"), game, "--screenshot", Path("direct.png"),
+                                   "--screenshot-emu-frames", "330"});
+    Screenshot reference;
+    ASSERT_TRUE(ReadScreenshot(Path("direct.png"), reference)) << direct.ErrText();
+
+    std::unique_ptr<toolrun::Background> run;
+    {
+        // zenity even where the machine has a desktop portal.
+        ScopedEnvVar driver("SDL_FILE_DIALOG_DRIVER", "zenity");
+        const std::string window = StartOn(run, kHomebrew + "/waves.cof");
+        ASSERT_FALSE(window.empty());
+    }
+    const std::string window = WaitForWindow({"--pid", std::to_string(run->pid)}, 5);
+    Screenshot before;
+    ASSERT_TRUE(xgrab::Grab(window, before));
+
+    ASSERT_EQ(Xdo({"key", "ctrl+o"}).exitCode, 0);
+    const std::string dialog = WaitForWindow({"--name", "zenity"}, 60);
+    ASSERT_FALSE(dialog.empty()) << "no zenity window\n" << ReadFile(Path("err.txt"));
+    ASSERT_EQ(Xdo({"windowfocus", "--sync", dialog}).exitCode, 0);
+    // GTK's file chooser opens its location field at the first "/".
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(Xdo({"type", "--delay", "20", game}).exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(Xdo({"key", "Return"}).exitCode, 0);
+
+    // The window's title names the loaded game.
+    const std::string loaded = WaitForWindow({"--pid", std::to_string(run->pid), "--name", "jag_ball"}, 60);
+    ASSERT_FALSE(loaded.empty()) << "jag_ball never loaded\n" << ReadFile(Path("err.txt"));
+    EXPECT_EQ(loaded, window);
+    // Then the game's picture, once the load's notice (3 s) has gone:
+    // jag_ball alternates between two frames a few pixels apart.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    Screenshot after;
+    ASSERT_TRUE(xgrab::Grab(window, after));
+    const size_t fromReference = DifferingPixels(after, reference);
+    const size_t fromBefore = DifferingPixels(after, before);
+    EXPECT_LT(fromReference, 5000u) << "the window does not show jag_ball";
+    EXPECT_GT(fromBefore, 20000u) << "the window still shows the first game";
+
+    EXPECT_TRUE(StillRunning(*run));
+    EXPECT_EQ(run->signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
+    EXPECT_EQ(ReadFile(Path("err.txt")).find("[dialog]"), std::string::npos) << ReadFile(Path("err.txt"));
+}
+
+TEST_F(CorvaneDialogE2e, WithoutZenityOrAPortalCtrlOSaysWhyAndTheGameRunsOn)
+{
+    REQUIRE_HOMEBREW("waves.cof");
+    std::filesystem::create_directories(Path("empty-bin"));
+    std::unique_ptr<toolrun::Background> run;
+    {
+        // No program on PATH, no session bus for a portal, no driver chosen.
+        ScopedEnvVar path("PATH", Path("empty-bin").c_str());
+        ScopedEnvVar bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + Path("no-bus")).c_str());
+        ScopedEnvVar driver("SDL_FILE_DIALOG_DRIVER", nullptr);
+        ASSERT_FALSE(StartOn(run, kHomebrew + "/waves.cof").empty());
+    }
+
+    // One notice per failed dialog, each with SDL's reason and the other
+    // ways to give the file.
+    for (size_t tries = 1; tries <= 2; ++tries) {
+        ASSERT_EQ(Xdo({"key", "ctrl+o"}).exitCode, 0);
+        ASSERT_TRUE(run->waitForErr("[dialog] Could not open a file dialog: ", tries)) << ReadFile(Path("err.txt"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<std::string> lines = toolrun::SplitLines(ReadFile(Path("err.txt")));
+    std::vector<std::string> notices;
+    for (const std::string &line : lines)
+        if (line.rfind("[dialog] ", 0) == 0)
+            notices.push_back(line);
+    ASSERT_EQ(notices.size(), 2u);
+    for (const std::string &notice : notices) {
+        EXPECT_GT(notice.size(), std::string("[dialog] Could not open a file dialog: ").size() + sizeof kDialogE2eDropHint);
+        EXPECT_EQ(notice.substr(notice.size() - (sizeof kDialogE2eDropHint - 1)), kDialogE2eDropHint) << notice;
+    }
+
+    // The game runs on, its window still there.
+    EXPECT_TRUE(StillRunning(*run));
+    EXPECT_FALSE(WaitForWindow({"--pid", std::to_string(run->pid), "--name", "waves"}, 10).empty());
+    EXPECT_EQ(run->signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
+}
+
+}  // namespace
