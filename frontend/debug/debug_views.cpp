@@ -126,18 +126,6 @@ void fillBlits(const cx_debug_iface *table, ViewBuffer &buffer)
 
 }  // namespace
 
-ViewRequest ViewBuffer::request() const
-{
-    ViewRequest r;
-    r.kind = kind;
-    r.address = address;
-    r.length = length;
-    r.target = target;
-    r.rows = rows;
-    r.since = since;
-    return r;
-}
-
 uint32_t DebugViews::set(uint32_t id, const ViewRequest &request)
 {
     const ViewRequest wanted = clampedRequest(request);

@@ -57,8 +57,6 @@ struct ViewBuffer {
     std::vector<cx_debug_blit> blits;
     uint32_t blitHead = 0;
     uint32_t missed = 0; // wanted launches no longer (or not) in the core's ring
-
-    ViewRequest request() const;
 };
 
 using DisasmFunction =

@@ -71,8 +71,8 @@ protected:
 TEST_F(AppDebugBridgeThreads, AHaltIsShownFilledDuringTheWaitAndAnsweredFromTheInterface)
 {
     cx::App app;
-    testing::internal::CaptureStderr();
     StartAttached(app);
+    testing::internal::CaptureStderr();
     cx::ViewRequest request;
     request.kind = cx::ViewRequest::Memory;
     request.address = 0x400;
@@ -115,8 +115,8 @@ TEST_F(AppDebugBridgeThreads, AHaltIsShownFilledDuringTheWaitAndAnsweredFromTheI
 TEST_F(AppDebugBridgeThreads, QuittingEndsAHaltNobodyAnswers)
 {
     cx::App app;
-    testing::internal::CaptureStderr();
     StartAttached(app);
+    testing::internal::CaptureStderr();
     haltNext = true;
     std::thread advancer([&] { app.emu.advance(1); });
     EXPECT_TRUE(WaitHalted(app, [] { return true; }));
@@ -133,8 +133,8 @@ TEST_F(AppDebugBridgeThreads, QuittingEndsAHaltNobodyAnswers)
 TEST_F(AppDebugBridgeThreads, TheTableLeavesWithTheCoreSession)
 {
     cx::App app;
-    testing::internal::CaptureStderr();
     StartAttached(app);
+    testing::internal::CaptureStderr();
     const uint64_t generation = app.debug.core.generation();
     const uint64_t epoch = app.debug.views.epoch();
     app.stopEmuThread();
