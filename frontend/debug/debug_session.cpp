@@ -8,51 +8,11 @@ const char kDebuggerNotBuilt[] = "the debugger is not available in this build";
 
 }  // namespace
 
-DebugHalt DebugCore::halt() const
+void DebugSession::onCoreIface(const cx_debug_iface *table)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return halt_;
+    core.setIface(table);
+    views.bumpEpoch();
 }
-
-void DebugCore::frameEnded() {}
-
-bool DebugCore::attach()
-{
-    return false;
-}
-
-bool DebugCore::attached() const
-{
-    return false;
-}
-
-uint64_t DebugCore::releasedEpoch() const
-{
-    return 0;
-}
-
-void DebugCore::noteHalt(int32_t target, uint32_t pc, int32_t reason)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    halt_.halted = true;
-    halt_.target = target;
-    halt_.pc = pc;
-    halt_.reason = reason;
-    ++halt_.epoch;
-}
-
-void DebugCore::noteResume()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    halt_.halted = false;
-}
-
-bool DebugViews::pending(uint64_t) const
-{
-    return false;
-}
-
-void DebugSession::onCoreIface(const void *) {}
 
 void DebugSession::syncCore()
 {
@@ -93,7 +53,10 @@ void DebugSession::detach()
     ++detachCalls;
 }
 
-void DebugSession::fillViews() {}
+void DebugSession::fillViews()
+{
+    views.fill(core.table(), viewSerial.load());
+}
 
 void DebugSession::rearmBreakpoints()
 {

@@ -1,10 +1,12 @@
-// The debugger session: the wrapper over the core's debugger table, the halt
-// record the emulation thread and the interface share, breakpoints and the
-// watchpoint that survive reloads, and the tool windows. The debugger is not
-// in this build yet: nothing attaches, nothing halts and no tool exists; the
-// names of halt reasons and processors are complete.
+// The debugger session: the bridge to the core's debugger table with the halt
+// record the emulation thread and the interface share, the view slots,
+// breakpoints and the watchpoint that survive reloads, and the tool windows.
+// The session's own commands and tools are not in this build yet: they
+// count their calls and answer "nothing there".
 #pragma once
 
+#include "debug/debug_core.h"
+#include "debug/debug_views.h"
 #include "debug/symbols.h"
 
 #include <atomic>
@@ -46,50 +48,6 @@ struct WatchSpec {
     uint32_t access = 0;
 };
 
-struct DebugHalt {
-    bool halted = false;
-    int32_t target = 0;
-    uint32_t pc = 0;
-    int32_t reason = 0;
-    uint64_t epoch = 0;
-};
-
-using HaltListener = std::function<void(int32_t target, uint32_t address, int32_t reason)>;
-using ResumeListener = std::function<void()>;
-
-class DebugCore
-{
-public:
-    // A copy of the halt record, taken under the mutex.
-    DebugHalt halt() const;
-    void frameEnded();
-    // False when the core gave no debugger table to attach to.
-    bool attach();
-    // Attached to the core's debugger table.
-    bool attached() const;
-    // The halt epoch the last release reached the core with.
-    uint64_t releasedEpoch() const;
-    // The halt pump's record of a halt (a new epoch) and of its end; called
-    // on the thread that runs the core.
-    void noteHalt(int32_t target, uint32_t pc, int32_t reason);
-    void noteResume();
-
-    std::function<void()> wake;
-    std::vector<HaltListener> haltListeners;
-    std::vector<ResumeListener> resumeListeners;
-
-private:
-    mutable std::mutex mutex_;
-    DebugHalt halt_;
-};
-
-class DebugViews
-{
-public:
-    // Whether a view slot still waits to be filled for the serial.
-    bool pending(uint64_t serial) const;
-};
-
 // A registered debugger tool; any operation may be absent.
 struct DebugTool {
     std::string id;
@@ -110,10 +68,13 @@ public:
     // Hooks the application installs.
     std::function<void(std::function<void()>)> callCoreHook;
     std::function<void(std::function<void()>)> postCoreHook;
-    std::function<void()> haltedFrameHook;
-    // Runs on the emulation thread while the core is halted inside a frame.
-    std::function<void()> haltServeHook;
-    std::function<bool()> quitTest;
+    // The bridge's own hooks under the session's names: one interface frame
+    // when no wait step is installed, the wait step that runs on the
+    // emulation thread while the core is halted inside a frame, and the
+    // test that ends a halt because the program quits.
+    std::function<void()> &haltedFrameHook = core.waitFallback;
+    std::function<void()> &haltServeHook = core.wait;
+    std::function<bool()> &quitTest = core.abort;
     std::vector<HaltListener> haltListeners;
     std::vector<ResumeListener> resumeListeners;
 
@@ -142,7 +103,9 @@ public:
     // and hardcore mode does not lock it.
     bool usable() const { return tableAttached && contentLoaded && !hardcore; }
 
-    void onCoreIface(const void *table);
+    // The core's table handed over (null: its session stopped); runs on the
+    // thread that owns the core.
+    void onCoreIface(const cx_debug_iface *table);
     void syncCore();
     void syncHalt();
     void registerPlaceholderTools();
@@ -153,6 +116,8 @@ public:
     void breakNow(int processor);
     void releaseHalt();
     void detach();
+    // Fills the stale view slots for viewSerial, on the thread that runs
+    // the core.
     void fillViews();
     void rearmBreakpoints();
     void armBootHaltOnCore();

@@ -16,6 +16,7 @@
 
 #include "host/core_events.h"
 #include "host/core_options.h"
+#include "debug/cxdebug.h"
 #include "libretro/cx_frontend_ext.h"
 #include "libretro/libretro.h"
 
@@ -114,7 +115,7 @@ public:
     bool offerDebugger = true;
     // Receives the core's debugger table (a null pointer when the session
     // ends). The table begins with its size and version, both 32-bit.
-    std::function<void(const void *table)> debugIfaceListener;
+    std::function<void(const cx_debug_iface *table)> debugIfaceListener;
     std::function<void(bool &active, unsigned &occupancy, bool &underrunLikely)> audioStatus;
     bool videoEnabled = true;
     // After each load, send the core one empty key-up event.
@@ -138,7 +139,7 @@ public:
     BiosReport biosReport[3];
 
     bool extActive = false;
-    const void *debugIface = nullptr; // the core's debugger table, or null
+    const cx_debug_iface *debugIface = nullptr; // the core's debugger table, or null
     bool sessionStarted = false;
     bool probing = false;
     bool contentLoaded = false;

@@ -351,7 +351,7 @@ bool CoreHost::envPrivate(unsigned cmd, void *data)
         memcpy(head, data, sizeof head);
         if (head[1] != kDebugTableVersion || head[0] < kDebugTableMinSize)
             return false;
-        debugIface = data;
+        debugIface = (const cx_debug_iface *)data;
         if (debugIfaceListener)
             debugIfaceListener(debugIface);
         return true;

@@ -108,7 +108,7 @@ void App::wireHost()
     // 8: the core's debugger table; start-up turns verbose logging back on
     // afterwards, so the hand-over itself stays quiet.
     host.verbose = false;
-    host.debugIfaceListener = [app](const void *table) {
+    host.debugIfaceListener = [app](const cx_debug_iface *table) {
         app->debug.onCoreIface(table);
         if (!app->host.ownerSet())
             app->debug.syncCore();

@@ -91,13 +91,13 @@ TEST_F(NativeCommandsThreads, ACommandGivenUpBeforeTheThreadTookItNeverRuns)
     // The core halted again after the halt the debugger knows of: the
     // give-up holds before the thread can claim the command.
     app.debug.halted = true;
-    app.debug.core.noteHalt(0, 0x802000, 1);
+    cx::debug_core_test::noteHalt(app.debug.core, 0, 0x802000, 1);
     const uint32_t rearms = app.debug.rearmCalls.load();
     const size_t notices = app.notices.size();
     EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::SelectDisc, 1));
     EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 1u) << "only the caller's re-arm";
     EXPECT_EQ(app.notices.size(), notices) << "a dropped command is silent";
-    app.debug.core.noteResume();
+    cx::debug_core_test::noteResume(app.debug.core);
     app.debug.halted = false;
     // Whatever runs on the thread from now on, the dropped change is not
     // among it.

@@ -179,7 +179,7 @@ TEST_F(CoreHostExtTest, ABiosPathIsGivenOnlyForAnExistingFile)
 TEST_F(CoreHostExtTest, TheDebuggerTableNeedsVersionOneAndItsFullSize)
 {
     std::vector<const void *> heard;
-    host().debugIfaceListener = [&](const void *t) { heard.push_back(t); };
+    host().debugIfaceListener = [&](const cx_debug_iface *t) { heard.push_back(t); };
     start();
     struct Case {
         uint32_t size, version;

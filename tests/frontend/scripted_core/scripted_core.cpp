@@ -299,6 +299,9 @@ void retro_init(void)
         g_record.handshakeAnswered = g_env(CX_ENV_HANDSHAKE, &hs);
         g_record.handshakeFlags = hs.flags;
     }
+    g_record.debugTableTaken = false;
+    if (g_record.handshakeAnswered && (g_record.handshakeFlags & CX_EXT_CAP_DEBUG) && g_script.debugTable)
+        g_record.debugTableTaken = g_env(CX_ENV_DEBUG_IFACE, const_cast<cx_debug_iface *>(g_script.debugTable));
 }
 
 void retro_deinit(void)

@@ -11,6 +11,8 @@
 // the real core: both define the retro_* symbols.
 #pragma once
 
+#include "debug/cxdebug.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,9 @@ struct Script {
     // asking for this protocol version.
     bool handshake = true;
     int32_t handshakeVersion = 1;
+    // A debugger table handed to the host right after the handshake (when
+    // the host asked for the debugger), as the real core hands its own.
+    const cx_debug_iface *debugTable = nullptr;
 
     // Disc control: the ten extended functions over an in-memory list with
     // a tray, registered inside retro_set_environment. The list starts with
@@ -127,6 +132,7 @@ struct Record {
 
     bool handshakeAnswered = false; // the host took the handshake
     uint32_t handshakeFlags = 0;
+    bool debugTableTaken = false;   // the host took the debugger table
 
     std::vector<Disc> discList;
     bool trayOpen = false;

@@ -55,12 +55,12 @@ TEST_F(AppDiscChecksThreads, AHaltDuringTheInsertLeavesNoListenerBehind)
     std::vector<std::string> heard;
     // The debugger halts the game as the disc goes in, and the next frame
     // logs a line and lets the game go on.
-    scripted::script().onInsert = [&app](unsigned) { app.debug.core.noteHalt(0, 0x802000, 3); };
+    scripted::script().onInsert = [&app](unsigned) { cx::debug_core_test::noteHalt(app.debug.core, 0, 0x802000, 3); };
     scripted::script().onRun = [&app] {
         if (!app.debug.core.halt().halted)
             return;
         scripted::log(1, "a line while halted");
-        app.debug.core.noteResume();
+        cx::debug_core_test::noteResume(app.debug.core);
     };
     app.emu.submit([&] { app.host.logListener = DiscCheckThreadListener{&mutex, &heard}; });
     testing::internal::CaptureStderr();

@@ -63,12 +63,12 @@ TEST_F(AppDiscsThreads, AFollowTheHaltStoppedIsMadeAtTheNextCall)
     app.host.pinSnapshot();
     ASSERT_EQ(app.host.pinned.mountedPath, Path("two.cue"));
 
-    app.debug.core.noteHalt(0, 0x802000, 3);
+    cx::debug_core_test::noteHalt(app.debug.core, 0, 0x802000, 3);
     app.followDiscSwap();
     EXPECT_EQ(app.discChangeSeen, seen) << "given up: the change waits";
     EXPECT_EQ(app.debug.viewSerial.load(), serial);
 
-    app.debug.core.noteResume();
+    cx::debug_core_test::noteResume(app.debug.core);
     app.followDiscSwap();
     EXPECT_EQ(app.discChangeSeen, seen + 1);
     EXPECT_EQ(app.debug.viewSerial.load(), serial + 1);

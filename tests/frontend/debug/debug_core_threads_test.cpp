@@ -1,0 +1,174 @@
+// The halt handshake across two threads: the core's halt loop pumps the
+// bridge on one thread while the other reads the halt record and answers it,
+// as the emulation thread and the interface do.
+#include "debug/debug_core.h"
+
+#include "tests/frontend/debug/fake_debug_table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Only so that a fault cannot hang the suite.
+constexpr auto kBridgeSafety = 5s;
+
+// A wait step that blocks until woken, as the application's serves the
+// debugger lane until a job arrives.
+struct BridgeWait {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;
+    int entered = 0;
+    int timedOut = 0;
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++entered;
+        cv.notify_all();
+        if (!cv.wait_for(lock, kBridgeSafety, [this] { return woken; }))
+            ++timedOut;
+        woken = false;
+    }
+    void wake()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        woken = true;
+        cv.notify_all();
+    }
+    bool waitEntered(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, kBridgeSafety, [&] { return entered >= count; });
+    }
+};
+
+// Polls the record until it shows a halt newer than `after`.
+bool waitForBridgeHalt(const cx::DebugCore &core, uint64_t after, cx::DebugHalt &out)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBridgeSafety;
+    while (std::chrono::steady_clock::now() < deadline) {
+        out = core.halt();
+        if (out.halted && out.epoch > after)
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+class DebugCoreThreads : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakedebug::reset();
+        core.setIface(&fakedebug::state().table);
+        ASSERT_TRUE(core.attach());
+    }
+    void TearDown() override { fakedebug::reset(); }
+
+    cx::DebugCore core;
+};
+
+TEST_F(DebugCoreThreads, AVerdictWakesThePendingWaitAndEndsThatSamePumpCall)
+{
+    BridgeWait waiter;
+    std::atomic<int> pumpCalls{0};
+    core.wait = [&] { waiter.wait(); };
+    core.wake = [&] { waiter.wake(); };
+    cx::DebugCore *bridge = &core;
+    int answer = 0;
+    std::thread emu([&] {
+        // The core's halt loop, counting its passes.
+        for (;;) {
+            pumpCalls.fetch_add(1);
+            answer = bridge->pump(0, 0x802000);
+            if (answer != 0)
+                break;
+        }
+    });
+    ASSERT_TRUE(waiter.waitEntered(1));
+    const cx::DebugHalt h = core.halt();
+    ASSERT_TRUE(h.halted);
+    core.offerVerdict(1, h.epoch);
+    emu.join();
+    EXPECT_EQ(answer, cx::DebugCore::PumpResume);
+    EXPECT_EQ(pumpCalls.load(), 1) << "answered from the call that was waiting";
+    EXPECT_EQ(waiter.timedOut, 0) << "woken, not timed out";
+    EXPECT_FALSE(core.halt().halted);
+}
+
+TEST_F(DebugCoreThreads, StaleAndStepVerdictsFromTheInterfaceThread)
+{
+    std::atomic<int> resumes{0};
+    std::atomic<int> halts{0};
+    core.haltListeners.push_back([&](int32_t, uint32_t, int32_t) { halts.fetch_add(1); });
+    core.resumeListeners.push_back([&] { resumes.fetch_add(1); });
+    std::atomic<int> firstAnswer{-1}, secondAnswer{-1};
+    std::atomic<int> resumesAtStepHalt{-1};
+    std::thread emu([&] {
+        // Halted at $802000; a step lets it halt at $802002.
+        firstAnswer = fakedebug::haltLoop(0, 0x802000);
+        resumesAtStepHalt = resumes.load();
+        if (firstAnswer == cx::DebugCore::PumpStep)
+            secondAnswer = fakedebug::haltLoop(0, 0x802002);
+    });
+
+    cx::DebugHalt first;
+    ASSERT_TRUE(waitForBridgeHalt(core, 0, first));
+    // An answer for a halt that is already gone does nothing.
+    core.offerVerdict(1, first.epoch - 1);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(core.halt().halted);
+    EXPECT_EQ(core.halt().epoch, first.epoch);
+
+    core.offerVerdict(2, first.epoch);
+    cx::DebugHalt second;
+    ASSERT_TRUE(waitForBridgeHalt(core, first.epoch, second));
+    EXPECT_EQ(second.epoch, first.epoch + 1);
+    EXPECT_EQ(second.pc, 0x802002u);
+    core.offerVerdict(1, second.epoch);
+    emu.join();
+    EXPECT_EQ(firstAnswer.load(), cx::DebugCore::PumpStep);
+    EXPECT_EQ(secondAnswer.load(), cx::DebugCore::PumpResume);
+    EXPECT_EQ(resumesAtStepHalt.load(), 0) << "no resume between a step and its halt";
+    EXPECT_EQ(resumes.load(), 1);
+    EXPECT_EQ(halts.load(), 2);
+    EXPECT_EQ(core.halt().epoch, second.epoch + 1);
+}
+
+TEST_F(DebugCoreThreads, AReleaseWithDetachFromAJobLetsTheFrameFinishThenDetaches)
+{
+    fakedebug::State &fake = fakedebug::state();
+    std::atomic<int> answer{-1};
+    std::atomic<bool> release{false};
+    // The release runs as a job served inside the wait, as the session's
+    // do on the emulation thread.
+    core.wait = [&] {
+        if (release.exchange(false))
+            core.releaseHalt(true);
+        std::this_thread::sleep_for(1ms);
+    };
+    std::thread emu([&] {
+        answer = fakedebug::haltLoop(0, 0x802000);
+        core.frameEnded();
+    });
+    cx::DebugHalt h;
+    ASSERT_TRUE(waitForBridgeHalt(core, 0, h));
+    release = true;
+    emu.join();
+    EXPECT_EQ(answer.load(), cx::DebugCore::PumpResume);
+    EXPECT_EQ(core.releasedEpoch(), h.epoch);
+    EXPECT_EQ(fake.detachCalls.load(), 1);
+    EXPECT_FALSE(core.attached());
+}
+
+}  // namespace

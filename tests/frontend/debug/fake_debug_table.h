@@ -1,0 +1,74 @@
+// A debugger table for the front-end's tests, shaped like the core's: every
+// slot filled in over a small memory, scripted registers, disassembly lines,
+// an object snapshot and a blitter log, with counters of what was called.
+// Its size field can be lowered to stand for an older core. The scripted
+// core hands it over like the real core hands its own:
+//
+//   fakedebug::reset();
+//   scripted::script().debugTable = &fakedebug::state().table;
+//
+// Slots are plain functions, so the state is one per process; counters that
+// a second thread reads are atomic.
+#pragma once
+
+#include "debug/cxdebug.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fakedebug {
+
+struct State {
+    cx_debug_iface table = {};
+    // Bus bytes from address 0; peek and poke outside them answer -1.
+    std::vector<uint8_t> memory;
+    // Runs inside peek before it copies (a test may block there).
+    std::function<void()> onPeek;
+    std::atomic<int> peekCalls{0};
+
+    cx_debug_regs regs[3] = {};
+    int regsAnswer = 1;
+
+    // disasm_risc's lines by address: text and length; other addresses
+    // cannot be decoded.
+    std::map<uint32_t, std::pair<std::string, uint32_t>> lines;
+
+    int attachAnswer = 1;
+    std::atomic<int> attachCalls{0};
+    std::atomic<int> detachCalls{0};
+    cx_debug_host host = {};
+    std::atomic<bool> attached{false};
+    std::set<std::pair<uint32_t, uint32_t>> breakpoints; // target, address
+    std::atomic<int> haltNextCalls{0};
+
+    int opAnswer = -1; // op_get's count; records from ops
+    std::vector<cx_debug_op_obj> ops;
+    uint32_t opLine = 0;
+
+    uint32_t blitHead = 0;
+    std::set<uint32_t> blitsRefused;
+
+    int texAnswer = 7;
+    std::atomic<int> texCalls{0};
+    std::atomic<uint32_t> frame{0};
+    std::atomic<int> haltReason{1};
+    int watchAnswer = 1;
+    std::atomic<int> watchCalls{0};
+};
+
+State &state();
+// A fresh state: the full table (192 bytes, version 1) over 2 MiB of
+// memory filled with a pattern (byte i is i * 7 + 3).
+void reset();
+
+// The core's halt loop: calls the attached host's pump every 2 ms until it
+// answers other than 0, and returns that answer; -1 without a host.
+int haltLoop(int target, uint32_t pc);
+
+}  // namespace fakedebug
