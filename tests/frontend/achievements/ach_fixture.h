@@ -17,6 +17,13 @@
 
 // The client's own scheduler, so the tests see where its idle steps run.
 #include <rc_client_internal.h>
+// Its compatibility header renames C library calls for compilers older than
+// C99, which includes any C++ compiler; the renamed calls are not built, so
+// the names must not reach the test files compiled after this one.
+#undef snprintf
+#undef strncasecmp
+#undef strcasecmp
+#undef strdup
 
 #include <atomic>
 #include <chrono>
