@@ -578,6 +578,13 @@ int main(int argc, char **argv)
         Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
     }
 
+    // Server origins and relative paths, good and bad.
+    Put("server_paths", "origin", "HTTP://192.168.1.10:08473//");
+    Put("server_paths", "ipv6", "HTTPS://[FD00::1]:443");
+    Put("server_paths", "refused_origin", "http://user@[fe80::1%eth0]:0/x?y#z");
+    Put("server_paths", "path", "Game (USA)/Track 01.bin");
+    Put("server_paths", "refused_path", "a/../Con.txt/lpt1.bin\\x:y");
+
     // Cheat files: plain entries, a memory cheat with its value keys and
     // choices, parts, a guard line, odd keys; and a bare code.
     Put("cht_parse", "plain", "cheats = 2\n\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"00007D3D:05\"\n"

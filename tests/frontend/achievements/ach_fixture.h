@@ -17,9 +17,9 @@
 
 // The client's own scheduler, so the tests see where its idle steps run.
 #include <rc_client_internal.h>
-// Its compatibility header renames C library calls for compilers older than
-// C99, which includes any C++ compiler; the renamed calls are not built, so
-// the names must not reach the test files compiled after this one.
+// Its compatibility header takes C++ for C89 and renames snprintf and a few
+// string functions to helpers the library (built as C99) does not define.
+// Unity builds put other test files after this one: give them the real ones.
 #undef snprintf
 #undef strncasecmp
 #undef strcasecmp
