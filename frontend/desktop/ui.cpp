@@ -79,6 +79,16 @@ float tooltipWrap()
     return std::min(0.6f * ImGui::GetMainViewport()->WorkSize.x, 30.0f * ImGui::GetFontSize());
 }
 
+void wrappedTooltip(const char *text)
+{
+    if (!ImGui::BeginTooltip())
+        return;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + tooltipWrap());
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
 float clampIntoWork(float pos, float size, float workPos, float workSize)
 {
     return std::min(std::max(workPos + workSize - size, workPos), std::max(workPos, pos));

@@ -29,6 +29,8 @@ void hint(const char *fmt, ...) IM_FMTARGS(1);
 // The wrap width of explanatory tooltips: 0.6 of the main viewport's work
 // area, at most 30 font sizes.
 float tooltipWrap();
+// A tooltip of one text wrapped at tooltipWrap.
+void wrappedTooltip(const char *text);
 
 // One axis of the keep-on-screen rule: the window's edge moved into the
 // work area; a window larger than the area keeps its left or top edge at the

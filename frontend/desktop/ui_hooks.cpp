@@ -4,7 +4,6 @@
 
 namespace cx {
 
-void drawBiosPanel(App &) {}
 void drawLibraryListOptions(LibraryService &) {}
 void drawNeuroTab(App &) {}
 // Each subsystem's menu keeps its place in the bar as a disabled title until

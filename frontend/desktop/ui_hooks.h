@@ -12,7 +12,6 @@ class App;
 class LibraryService;
 
 // The panels the Settings window hosts for other subsystems.
-void drawBiosPanel(App &app);
 void drawLibraryListOptions(LibraryService &library);
 void drawNeuroTab(App &app);
 // The menus of the debugger, achievements and netplay in the main menu bar.

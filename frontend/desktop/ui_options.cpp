@@ -172,6 +172,8 @@ bool contains(const std::string &text, const std::string &needle)
 
 namespace {
 
+}  // namespace
+
 // The core host's maps as the calling thread may read them: live on the
 // owner thread (or with no owner at all), the UI copies elsewhere.
 bool optionRowHas(const CoreHost &host, const std::string &key, bool overrideMap)
@@ -181,8 +183,6 @@ bool optionRowHas(const CoreHost &host, const std::string &key, bool overrideMap
         overrideMap ? (live ? host.overrides : host.uiOverrides) : (live ? host.userValues : host.uiUserValues);
     return map.count(key) != 0;
 }
-
-}  // namespace
 
 void drawOption(App &app, const OptionDef &def, bool categorised)
 {

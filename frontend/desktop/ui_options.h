@@ -10,6 +10,7 @@
 namespace cx {
 
 class App;
+class CoreHost;
 struct OptionDef;
 struct OptionValue;
 struct TypedOption;
@@ -49,6 +50,11 @@ void forgetTypedOptionState(const std::string *key);
 // The Settings window's filter: an empty needle matches; the text is
 // lower-cased byte by byte (ASCII) and the needle is expected lower-case.
 bool contains(const std::string &text, const std::string &needle);
+
+// Whether the core host holds a run-time override (overrideMap) or a user
+// value for the key, read from the maps the calling thread may read. An
+// overridden option is locked for the session.
+bool optionRowHas(const CoreHost &host, const std::string &key, bool overrideMap);
 
 // One core option row: chooser, "reset" and the label with its information
 // text as a tooltip. categorised: drawn inside a category group.

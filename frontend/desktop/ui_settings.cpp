@@ -8,6 +8,7 @@
 #include "input/devices_ui.h"
 #include "input/remap_ui.h"
 #include "input/tv_more_settings.h"
+#include "library/bios_ui.h"
 #include "shell/app.h"
 
 #include <imgui.h>

@@ -6,6 +6,7 @@
 // thread only.
 #pragma once
 
+#include "library/bios.h"
 #include "library/library.h"
 #include "library/library_lists.h"
 
@@ -61,7 +62,17 @@ struct LibDefer {
     bool back = false;
 };
 
+// A save-state deletion waiting for its prompt: open asks the Save states
+// tab to open "Delete save state?" once; the state and its game's display
+// name stay until another "Delete" replaces them.
+struct LibDelete {
+    bool open = false;
+    lib::StateInfo state;
+    std::string title;
+};
+
 extern LibFrameLists g_df;
+extern LibDelete g_del;
 extern LibTileCmd g_tileCmd;
 extern LibDefer g_defer;
 // The search field holds the keyboard, and the pad's press count when it
@@ -100,6 +111,11 @@ void drawStateShot(ImDrawList *list, LibraryService &service, const lib::StateIn
 // the lower-cased search text.
 void publishStates(App &app, const std::vector<lib::StateGame> &stateGames, LibraryService &service,
                    const std::string &filter);
+
+// The Save states tab: every game's shots in rows under its name (filtered
+// by the lower-cased search text), a click starting the game from the state,
+// and each shot's "Delete" asking first in the "Delete save state?" prompt.
+void drawStatesTab(App &app, LibraryService &service, const std::string &needle);
 
 // ---- Game tiles -------------------------------------------------------------
 
@@ -146,5 +162,51 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
 // focused tile; a request more than 8 frames old is dropped instead.
 void padOpensPopup(App &app, const lib::Entry &entry, bool focused, ImVec2 tilePos, float tileHeight,
                    const char *popupId);
+
+// ---- BIOS tiles -------------------------------------------------------------
+
+// The palette colour a BIOS tile's status line is drawn in.
+enum class BiosTone : int { Success = 0, Warning = 1, Muted = 2 };
+struct BiosStatus {
+    const char *text = "";
+    BiosTone tone = BiosTone::Muted;
+};
+// The status line of a BIOS tile, first rule that applies: "In use" (the
+// file is the choice of the role it fills), "Read by the core" (its own
+// search finds it in systemDir), "Click to use or boot" (a boot ROM or CD
+// BIOS), "Not read".
+BiosStatus biosTileStatus(const lib::Entry &entry, const bios::Selection &selection, const std::string &systemDir);
+// The face's hue: 0.58 for a CD BIOS, 0.08 for a boot ROM, 0.33 otherwise.
+float biosFaceHue(lib::BiosRole role);
+// What the tile's tooltip says of a boot ROM or CD BIOS the core does not
+// need; empty for the other kinds.
+const char *biosTileNote(lib::BiosRole role);
+
+// One BIOS or system file tile at the cursor: coloured face with its kind,
+// title, status line, tooltip, and the "##bios" popup a click (or the
+// gamepad) opens with Use, Boot and Copy to the system folder.
+void drawBiosCell(App &app, LibraryService &service, const lib::Entry &entry, float width, float coverHeight,
+                  float captionHeight, bool focused);
+
+// ---- Grid body --------------------------------------------------------------
+
+// The search and filter test of an entry: filter 1 ("Not verified") drops
+// checksum matches; a non-empty needle must occur in the lower-cased title,
+// else in the lower-cased path (ASCII letters fold, blanks are ordinary).
+bool matches(const lib::Entry &entry, const std::string &needle, int filter);
+// The grid's columns: max(1, trunc((contentWidth - scrollbar + spacing) /
+// (tileWidth + spacing))).
+int gridColumns(float contentWidth, float scrollbar, float spacing, float tileWidth);
+// The wrapped text of a tab with no candidates; empty while a scan runs.
+std::string emptyStateText(int tab, bool scanning, bool hasFolders, bool hasEntries, const std::string &systemDir);
+// The window flags of the child region the grid body is drawn in: mouse-wheel
+// scrolling is off while Ctrl or Super is held, since the wheel then zooms.
+int gridWindowFlags();
+
+// One frame of the library's body for the tab shown: strips, BIOS panel,
+// virtualised grid or Save states tab, zoom and the gamepad's lists. Called
+// inside the caller's child region, after the tab bar; needle is the
+// lower-cased search text, filter the filter index.
+void drawGridBody(App &app, LibraryService &service, const std::string &needle, int filter);
 
 }  // namespace cx

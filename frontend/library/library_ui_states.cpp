@@ -1,6 +1,7 @@
 // What the library shows of save states: the framed shot of one state, the
-// short local time stamp beside states and in "Last played" lines, and the
-// Save states tab handed to the desktop gamepad navigation.
+// short local time stamp beside states and in "Last played" lines, the Save
+// states tab with its delete prompt, and that tab's lists handed to the
+// desktop gamepad navigation.
 #include "library/library_ui.h"
 
 #include "desktop/theme.h"
@@ -10,10 +11,13 @@
 #include "library/library_service.h"
 #include "shell/app.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 namespace cx {
+
+LibDelete g_del;
 
 namespace {
 
@@ -31,6 +35,86 @@ bool statesKeep(const std::string &displayName, const std::string &base, const s
         return true;
     return lib::lowerStr(displayName).find(filter) != std::string::npos ||
            lib::lowerStr(base).find(filter) != std::string::npos;
+}
+
+// The shots of one shown game in rows; k counts the shots drawn over all
+// games (their index in the gamepad's states list).
+void drawGameStates(App &app, LibraryService &service, const lib::StateGame &game, const lib::Entry *entry,
+                    const std::string &name, int &k)
+{
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float fs = ImGui::GetFontSize();
+    const float shotW = std::max(0.8f, lib::clampTileScale(service.tileScale)) * 9.0f * fs * 1.25f;
+    const ImVec2 shot(shotW, 0.75f * shotW);
+    const float avail = ImGui::GetContentRegionAvail().x - style.ScrollbarSize;
+    const DesktopNav &nav = app.deskPad.nav;
+    const bool padShown = deskPadShown(app);
+
+    ImGui::PushID(game.base.c_str());
+    ImGui::SeparatorText(name.c_str());
+    if (!entry)
+        ImGui::TextDisabled("This game is not in the library (its folder is not added, or the file moved): its "
+                            "states cannot be started from here.");
+    float x = 0.0f;
+    for (const lib::StateInfo &state : game.states) {
+        if (x > 0.0f) {
+            if (x + shot.x <= avail)
+                ImGui::SameLine();
+            else
+                x = 0.0f;
+        }
+        ImGui::PushID(state.slot + 1);
+        ImGui::BeginGroup();
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const bool clicked = ImGui::InvisibleButton("##shot", shot);
+        const bool hovered = entry && ImGui::IsItemHovered();
+        const bool focused = nav.focused(DeskStates, k);
+        drawStateShot(ImGui::GetWindowDrawList(), service, state, at, shot, hovered, focused && padShown);
+        if (ImGui::IsItemHovered()) {
+            if (entry)
+                ImGui::SetTooltip("Start %s from this state", name.c_str());
+            else
+                ImGui::SetTooltip("%s is not in the library", name.c_str());
+        }
+        if (clicked && entry)
+            service.launchState(*entry, state.slot, std::string());
+        ImGui::TextUnformatted(lib::stateLabel(state.slot).c_str());
+        ImGui::TextDisabled("%s", stamp(state.time).c_str());
+        if (ImGui::SmallButton("Delete")) {
+            g_del.open = true;
+            g_del.state = state;
+            g_del.title = name;
+        }
+        ImGui::EndGroup();
+        if (focused && g_df.scroll)
+            deskEnsureVisibleY(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        x += shot.x + style.ItemSpacing.x;
+        ++k;
+        ImGui::PopID();
+    }
+    ImGui::PopID();
+}
+
+void drawDeletePrompt(LibraryService &service)
+{
+    if (g_del.open) {
+        ImGui::OpenPopup("Delete save state?");
+        g_del.open = false;
+    }
+    if (!ImGui::BeginPopupModal("Delete save state?", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    const std::string which =
+        g_del.state.slot == -1 ? std::string("auto-save") : "slot " + std::to_string(g_del.state.slot);
+    ImGui::Text("Delete the %s of %s?", which.c_str(), g_del.title.c_str());
+    ImGui::TextDisabled("Saved %s.  This cannot be undone.", stamp(g_del.state.time).c_str());
+    if (ImGui::Button("Delete")) {
+        service.deleteState(g_del.state);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel"))
+        ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
 }
 
 }  // namespace
@@ -72,6 +156,32 @@ void drawStateShot(ImDrawList *list, LibraryService &service, const lib::StateIn
         list->AddRect(pos, end, pal.accent, kShotRounding, 0, 2.0f);
     if (focused)
         deskDrawFocusRing(list, pos, end, kShotRounding);
+}
+
+void drawStatesTab(App &app, LibraryService &service, const std::string &needle)
+{
+    // Pointers into the listing stay valid until the next stateGames call.
+    const std::vector<lib::StateGame> &games = service.stateGames();
+    publishStates(app, games, service, needle);
+    if (games.empty()) {
+        ImGui::TextWrapped("No save states yet.  Press F5 while playing (or use Save states in the Emulation menu) "
+                           "and the state is listed here with the screenshot taken when you saved it.  Click one to "
+                           "start the game from that moment.");
+    } else {
+        int k = 0;
+        bool shown = false;
+        for (const lib::StateGame &game : games) {
+            const lib::Entry *entry = service.entryForState(game);
+            const std::string &name = entry ? entry->title : game.base;
+            if (!statesKeep(name, game.base, needle))
+                continue;
+            drawGameStates(app, service, game, entry, name, k);
+            shown = true;
+        }
+        if (!shown)
+            ImGui::TextDisabled("Nothing matches.");
+    }
+    drawDeletePrompt(service);
 }
 
 void publishStates(App &app, const std::vector<lib::StateGame> &stateGames, LibraryService &service,

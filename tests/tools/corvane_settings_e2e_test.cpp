@@ -1,7 +1,8 @@
 // The Settings window in the program's own screenshots on a real X display
 // (Xvfb with Mesa's software OpenGL), with the real core and a data folder
-// of its own per run: --show-window opens it at each tab, the filter box
-// holds the text given after ":", and both themes draw it.
+// of its own per run (its system folder holding a synthetic boot ROM for
+// the BIOS page): --show-window opens it at each tab, the filter box holds
+// the text given after ":", and both themes draw it.
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -26,6 +27,8 @@ protected:
         const std::string dir = Path(name);
         std::filesystem::create_directories(dir);
         WriteFile(dir + "/config.ini", "ui.home_library=0\n");
+        std::filesystem::create_directories(dir + "/system");
+        WriteFile(dir + "/system/jagboot.rom", std::string(131072, '\x5a'));
         const std::string png = Path(name + ".png");
         const toolrun::Output run = toolrun::Run(
             CORVANE_EXE, {"--data-dir", dir, "--theme", theme, "--show-window", window, "--screenshot", png});
@@ -61,8 +64,8 @@ protected:
 
 TEST_F(CorvaneSettings, EachTabTheFilterAndBothThemesDrawTheirOwnWindow)
 {
-    const char *windows[] = {"settings",         "settings-video",     "settings-audio",
-                             "settings-storage", "settings-interface", "settings-discord"};
+    const char *windows[] = {"settings",           "settings-video",   "settings-audio", "settings-storage",
+                             "settings-interface", "settings-discord", "settings-bios"};
     const size_t count = sizeof(windows) / sizeof(windows[0]);
     std::vector<Screenshot> shots(count);
     for (size_t i = 0; i < count; ++i) {

@@ -78,7 +78,7 @@ TEST_F(SettingsWindow, EveryTabDrawsWhenRequestedAndTheRequestIsUsedUp)
         {"Video", "Integer scaling"},
         {"Audio", "Buffered:"},
         {"Input", "Jaguar port 1"},
-        {"BIOS", nullptr},
+        {"BIOS", "Console boot ROM (cartridges)"},
         {"Storage", "Flush saves every few seconds"},
         {"Interface", "Show the game library on the home screen"},
         {"Discord", "Show what I'm playing on Discord"},
