@@ -214,13 +214,27 @@ struct GpuFast
 
     RISC_INLINE bool Taken(uint32_t cc) { return risc::kBranchConditions[risc::FlagIndex(*this) * 32 + cc]; }
 
+    // Code in main RAM, read straight when nothing observes the fetch (this
+    // loop runs without bus timing, breakpoints or the blit memo's
+    // recording); the repeat detector still sees it as an outside access.
+    static RISC_INLINE bool MainWord(uint32_t at, uint32_t *w)
+    {
+        if (!JaguarReadWordRam(at, w))
+            return false;
+        gpu_idle_effects++;
+        return true;
+    }
+
     RISC_INLINE uint32_t FetchSlot(uint32_t at)
     {
         const uint32_t o = at - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 2)
             return gpuops::RamWord(o);
+        uint32_t w;
+        if (MainWord(at, &w))
+            return w;
         Outside();
-        const uint32_t w = GPUReadWord(at, WHO_GPU);
+        w = GPUReadWord(at, WHO_GPU);
         Back();
         return w;
     }
@@ -230,8 +244,13 @@ struct GpuFast
         const uint32_t o = at - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 4)
             return (gpuops::RamWord(o + 2) << 16) | gpuops::RamWord(o);
+        uint32_t low, high;
+        if (JaguarReadWordRam(at, &low) && JaguarReadWordRam(at + 2, &high)) {
+            gpu_idle_effects++;
+            return high << 16 | low;
+        }
         Outside();
-        const uint32_t low = GPUReadWord(at, WHO_GPU);
+        low = GPUReadWord(at, WHO_GPU);
         const uint32_t v = ((uint32_t)GPUReadWord(at + 2, WHO_GPU) << 16) | low;
         Back();
         return v;
@@ -303,6 +322,13 @@ RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
     }
 }
 
+// Only a jump in local RAM can close a loop the fast-forward skips: the
+// probe takes loops in local RAM alone, and a fetch from anywhere else is an
+// outside access, which keeps the repeat detector from ever proving a loop
+// that makes one. Other backward jumps are not offered at all (offering them
+// would only cut short the watch on a loop in local RAM).
+RISC_INLINE bool IdleCandidate(uint32_t jump) { return jump - GPU_RAM_BASE < GPU_RAM_SIZE; }
+
 // The common case, chosen once per call: no timing model, no clock scaling,
 // no breakpoints, no delay slot in progress. Per instruction it fetches,
 // dispatches and counts a cycle; the checks of the general loop below (late
@@ -333,10 +359,10 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             {
                 const uint32_t pc = p.pc;
                 const uint32_t off = pc - GPU_RAM_BASE;
-                uint16_t word;
+                uint32_t word;
                 if (off <= GPU_RAM_SIZE - 2) {
-                    word = (uint16_t)gpuops::RamWord(off);
-                } else {
+                    word = gpuops::RamWord(off);
+                } else if (!GpuFast::MainWord(pc, &word)) {
                     p.Outside();
                     word = GPUReadWord(pc, WHO_GPU);
                     p.Back();
@@ -353,7 +379,7 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             const uint32_t from = p.pc - 2;                \
             f(p);                                          \
             p.jumpFrom = from;                             \
-            if (p.pc <= from)                              \
+            if (p.pc <= from && IdleCandidate(from))       \
                 p.Hold();                                  \
         } else {                                           \
             f(p);                                          \
@@ -416,7 +442,7 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             }
 
             // A taken backward JR or JUMP (or one to itself) may close an idle loop.
-            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= p.jumpFrom) {
+            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= p.jumpFrom && IdleCandidate(p.jumpFrom)) {
                 p.Flush();
                 cycles = GPUIdleOffer(cycles, p.pc, p.jumpFrom, op == 53);
                 p.Back();
