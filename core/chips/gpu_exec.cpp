@@ -101,7 +101,7 @@ namespace {
 // `held`, which Back() takes the whole of `cycles` into. The loop then sees
 // its count run out after the instruction and runs the checks it keeps for
 // that moment; the budget itself is always cycles + held.
-struct GpuFast
+template <bool kDirect> struct GpuFast
 {
     static constexpr bool kDsp = false;
     static constexpr uint32_t kRamBase = GPU_RAM_BASE;
@@ -112,6 +112,7 @@ struct GpuFast
     uint32_t nesting;
     int32_t cycles, held;
     uint32_t jumpFrom;  // where the last JR or JUMP started
+    uint32_t effects;   // outside accesses not yet added to gpu_idle_effects
 
     RISC_INLINE void Load()
     {
@@ -121,8 +122,10 @@ struct GpuFast
     }
 
     // Within an instruction cycles + held is the budget at its start.
-    RISC_INLINE void Flush() const
+    RISC_INLINE void Flush()
     {
+        gpu_idle_effects += effects;
+        effects = 0;
         gpu_pc = pc;
         gpu_opcode_first_parameter = First();
         gpu_opcode_second_parameter = Second();
@@ -214,14 +217,26 @@ struct GpuFast
 
     RISC_INLINE bool Taken(uint32_t cc) { return risc::kBranchConditions[risc::FlagIndex(*this) * 32 + cc]; }
 
-    // Code in main RAM, read straight when nothing observes the fetch (this
-    // loop runs without bus timing, breakpoints or the blit memo's
-    // recording); the repeat detector still sees it as an outside access.
-    static RISC_INLINE bool MainWord(uint32_t at, uint32_t *w)
+    // Code in main RAM (or its mirrors) is read straight when nothing
+    // observes the fetch: this loop runs without bus timing or breakpoints,
+    // and kDirect says the blit memo does not look either. An odd address
+    // takes the bus's way. The repeat detector still counts the fetch as an
+    // outside access.
+    static RISC_INLINE bool Straight(uint32_t at) { return kDirect && (at & 0x800001) == 0; }
+
+    static RISC_INLINE uint32_t MainRamWord(uint32_t at)
     {
-        if (!JaguarReadWordRam(at, w))
+        uint16_t v;
+        memcpy(&v, jagMemSpace + (at & (JAG_RAM_SIZE - 1)), sizeof v);
+        return __builtin_bswap16(v);
+    }
+
+    RISC_INLINE bool MainWord(uint32_t at, uint32_t *w)
+    {
+        if (!Straight(at))
             return false;
-        gpu_idle_effects++;
+        *w = MainRamWord(at);
+        effects++;
         return true;
     }
 
@@ -244,13 +259,12 @@ struct GpuFast
         const uint32_t o = at - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 4)
             return (gpuops::RamWord(o + 2) << 16) | gpuops::RamWord(o);
-        uint32_t low, high;
-        if (JaguarReadWordRam(at, &low) && JaguarReadWordRam(at + 2, &high)) {
-            gpu_idle_effects++;
-            return high << 16 | low;
+        if (Straight(at) && Straight(at + 2)) {
+            effects++;
+            return MainRamWord(at + 2) << 16 | MainRamWord(at);  // the second word may wrap to RAM's start
         }
         Outside();
-        low = GPUReadWord(at, WHO_GPU);
+        const uint32_t low = GPUReadWord(at, WHO_GPU);
         const uint32_t v = ((uint32_t)GPUReadWord(at + 2, WHO_GPU) << 16) | low;
         Back();
         return v;
@@ -301,7 +315,7 @@ __attribute__((noinline)) void NestedJump(uint32_t nesting, uint32_t op)
     gpuops::slotNesting = 0;
 }
 
-RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
+template <bool kDirect> RISC_INLINE void GpuFast<kDirect>::ExecSlot(uint32_t op)
 {
     GpuFast &p = *this;
     switch (op & 63) {
@@ -336,14 +350,15 @@ RISC_INLINE bool IdleCandidate(uint32_t jump) { return jump - GPU_RAM_BASE < GPU
 // an idle loop) wait for the count to run out, which the view makes happen
 // after an instruction that went outside local RAM and after a taken
 // backward jump, and the loop itself while one of them is still pending.
-template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
+template <bool kIdleSkip, bool kDirect> int32_t RunPlain(int32_t budget)
 {
-    GpuFast p;
+    GpuFast<kDirect> p;
     p.Load();
     p.nesting = 0;
     p.cycles = budget;
     p.held = 0;
     p.jumpFrom = 0;
+    p.effects = 0;
     if (gpuFlagsRetireDelay != 0)
         p.Hold();
 
@@ -362,7 +377,7 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
                 uint32_t word;
                 if (off <= GPU_RAM_SIZE - 2) {
                     word = gpuops::RamWord(off);
-                } else if (!GpuFast::MainWord(pc, &word)) {
+                } else if (!p.MainWord(pc, &word)) {
                     p.Outside();
                     word = GPUReadWord(pc, WHO_GPU);
                     p.Back();
@@ -583,10 +598,12 @@ void GPUExec(int32_t cycles)
         gpu_bus_stall = 0;
         gpu_pipe_core_stall = 0;
         if (Runnable()) {
+            // The blit memo keeps its flags for the whole call.
+            const bool direct = !blitMemoRecording && !blitMemoMode;
             if (idleSkip)
-                RunPlain<true>(cycles);
+                direct ? RunPlain<true, true>(cycles) : RunPlain<true, false>(cycles);
             else
-                RunPlain<false>(cycles);
+                direct ? RunPlain<false, true>(cycles) : RunPlain<false, false>(cycles);
         }
     } else {
         RunGeneral(cycles, timed, pct, armed, idleSkip);

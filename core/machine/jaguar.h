@@ -88,17 +88,6 @@ inline bool JaguarReadLongRam(uint32_t address, uint32_t *value)
     return true;
 }
 
-// The main-RAM part of JaguarReadWord, likewise (a word at the last byte of
-// RAM pairs it with the first, as the decoder does).
-inline bool JaguarReadWordRam(uint32_t address, uint32_t *value)
-{
-    const uint32_t p = address & 0xFFFFFF;
-    if ((p & 0x800000) != 0 || blitMemoRecording || blitMemoMode)
-        return false;
-    *value = (uint32_t)jagMemSpace[p & (JAG_RAM_SIZE - 1)] << 8 | jagMemSpace[(p + 1) & (JAG_RAM_SIZE - 1)];
-    return true;
-}
-
 inline bool JaguarWriteLongRam(uint32_t address, uint32_t data)
 {
     const uint32_t p = address & 0xFFFFFF;
