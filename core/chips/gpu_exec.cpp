@@ -374,13 +374,17 @@ template <bool kIdleSkip, bool kDirect> int32_t RunPlain(int32_t budget)
             {
                 const uint32_t pc = p.pc;
                 const uint32_t off = pc - GPU_RAM_BASE;
-                uint32_t word;
-                if (off <= GPU_RAM_SIZE - 2) {
-                    word = gpuops::RamWord(off);
-                } else if (!p.MainWord(pc, &word)) {
-                    p.Outside();
-                    word = GPUReadWord(pc, WHO_GPU);
-                    p.Back();
+                uint16_t word;
+                if (__builtin_expect(off <= GPU_RAM_SIZE - 2, 1)) {
+                    word = (uint16_t)gpuops::RamWord(off);
+                } else {
+                    uint32_t w;
+                    if (!p.MainWord(pc, &w)) {
+                        p.Outside();
+                        w = GPUReadWord(pc, WHO_GPU);
+                        p.Back();
+                    }
+                    word = (uint16_t)w;
                 }
                 gpu_instruction = word;
                 p.fields = word;
