@@ -539,6 +539,21 @@ int main(int argc, char **argv)
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
 
+    // RAM searches: a typed number, then options, window, block and steps
+    // (begin, next, undo, a changed byte, a resized block).
+    {
+        const Bytes search{'-', '$', '1', 'F', '\n', 0x05, 0, 0, 16, 0x00, 0x7F, 0x80, 0xFF, 0x01, 0x02, 0x03, 0x04,
+                           0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 1, 0, 0, 3, 1, 2, 0, 1, 9, 0, 0,
+                           1, 11, 1, 0, 2, 0, 0, 0, 1, 6, 0, 0, 4, 0, 7, 1, 1, 7, 0, 0};
+        Put("cheat_scan", "search", search);
+        Put("cheat_scan", "refusals", Bytes{'0', 'x', '\n', 0x03, 5, 6, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0,
+                                            0, 7, 0, 0, 0, 6, 0x80, 0x81, 1, 0, 0, 0, 2, 0, 0, 0});
+        Put("cheat_scan", "aligned_longs", Bytes{' ', '4', '2', ' ', '\n', 0x0E, 3, 0, 40, 0xFF, 0xFF, 0xFF, 0xF0,
+                                                 0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 1, 2, 3, 4, 5, 6,
+                                                 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 6, 0xF0, 0x82,
+                                                 3, 1, 4, 0, 1, 9, 0, 0, 1, 10, 1, 0});
+    }
+
     // WebSocket server bytes: the first byte picks the chunk size the target
     // feeds them in; then frames of every kind, and faults.
     {
@@ -563,6 +578,13 @@ int main(int argc, char **argv)
         Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
     }
 
+    // Server origins and relative paths, good and bad.
+    Put("server_paths", "origin", "HTTP://192.168.1.10:08473//");
+    Put("server_paths", "ipv6", "HTTPS://[FD00::1]:443");
+    Put("server_paths", "refused_origin", "http://user@[fe80::1%eth0]:0/x?y#z");
+    Put("server_paths", "path", "Game (USA)/Track 01.bin");
+    Put("server_paths", "refused_path", "a/../Con.txt/lpt1.bin\\x:y");
+
     // Cheat files: plain entries, a memory cheat with its value keys and
     // choices, parts, a guard line, odd keys; and a bare code.
     Put("cht_parse", "plain", "cheats = 2\n\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"00007D3D:05\"\n"
@@ -576,6 +598,46 @@ int main(int argc, char **argv)
     Put("cht_parse", "odd", "cx_rom_crc32 = 123\ncx_rom_crc32=0A1B2C3D\ncheat7_handler = 2\ncheat7_address = 12\n"
                             "cheat8_desc\ncheat9_code = 00007D3D:05++\r\n# cheat10_code = 1\ncheat11_value = 0x\n");
     Put("cht_parse", "code", "00007D3D:05++0000A000:FF\r\n00001001:12345678+001FFFFE:0000");
+    // Community store manifests and packs: a full entry, rejected and
+    // repeated entries, an incomplete one, and a pack bound to 1234ABCD.
+    Put("cheat_manifest", "full",
+        "{\"format\":1,\"packs\":[{\"crc32\":\"1234abcd\",\"file\":\"packs/a-1_b.cht\",\"sha256\":\"" +
+            std::string(64, 'A') + "\",\"bytes\":100,\"title\":\"\",\"name\":\"N\",\"cheats\":5e9,"
+            "\"writes\":-1,\"partial\":true,\"notes\":[{\"setting\":\"s\",\"reason\":\"r\"},1],"
+            "\"messages\":[\"hi\",\"\",2],\"extra\":{\"k\":[null]}}]}");
+    Put("cheat_manifest", "skipped",
+        "{\"format\":1,\"packs\":[{\"crc32\":\"0000000A\",\"file\":\"../x\",\"sha256\":\"" +
+            std::string(64, 'b') + "\",\"bytes\":1},{\"crc32\":\"0000000b\",\"file\":\"y\",\"sha256\":\"" +
+            std::string(64, 'b') + "\",\"bytes\":1.5},{\"crc32\":\"0000000B\",\"file\":\"z\",\"sha256\":\"" +
+            std::string(64, 'c') + "\",\"bytes\":2}]}");
+    Put("cheat_manifest", "incomplete", "{\"format\":1,\"packs\":[{\"crc32\":\"0000000A\",\"bytes\":\"1\"}]}");
+    Put("cheat_manifest", "pack", "cx_rom_crc32 = 1234ABCD\ncheats = 1\ncheat0_desc = Lives\ncheat0_code = 00007D3D:05\n");
+    // Neuro game profiles: every member, a broken watch, a broken action.
+    Put("neuro_profile", "full",
+        "{\"game_name\":\"Tempest 2000\",\"titles\":[\"Tempest 2000\"],\"crc32\":[1234,\"89ABCDEF\"],"
+        "\"about\":\"Steer.\",\"watch\":[{\"name\":\"score\",\"address\":\"0x1000\",\"size\":4,"
+        "\"format\":\"bcd\",\"note\":\"points\"},{\"name\":\"lives\",\"address\":8192}],"
+        "\"actions\":[{\"name\":\"fire\",\"description\":\"Fire.\",\"steps\":[{\"buttons\":[\"b\"],"
+        "\"frames\":3}],\"gap\":3,\"max_times\":30}],\"generic_actions\":false}");
+    Put("neuro_profile", "bad_watch",
+        "{\"game_name\":\"G\",\"titles\":[\"G\"],\"watch\":[{\"name\":\"s\",\"address\":\"0x1FFFFE\",\"size\":4}]}");
+    Put("neuro_profile", "bad_action",
+        "{\"game_name\":\"G\",\"crc32\":[\"0000ABCD\"],\"actions\":[{\"name\":\"Fire\",\"steps\":[{}]}]}");
+
+    // Neuro server messages, separated by zero bytes: actions of every kind
+    // with their parameters as text and as objects, refusals, re-registering,
+    // other commands and texts that are not objects.
+    Put("neuro_link", "session",
+        std::string("{\"command\":\"action\",\"data\":{\"id\":\"1\",\"name\":\"press_buttons\","
+                    "\"data\":\"{\\\"buttons\\\":[\\\"a\\\"],\\\"frames\\\":600}\"}}") +
+            '\0' +
+            "{\"command\":\"action\",\"data\":{\"id\":2,\"name\":\"button_sequence\",\"data\":"
+            "{\"steps\":[{\"buttons\":[\"up\"],\"frames\":2},{\"frames\":10}]}}}" +
+            '\0' + "{\"command\":\"action\",\"data\":{\"name\":\"fire\",\"data\":{\"times\":30}}}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"hold_buttons\",\"data\":{\"buttons\":[\"b\"]}}}" +
+            '\0' + "{\"command\":\"actions/reregister_all\"}" + '\0' +
+            "{\"command\":\"action\",\"data\":{\"name\":\"release_all\"}}" + '\0' + "{\"command\":\"x\"}" +
+            '\0' + "[1]" + '\0' + "not json");
 
     MachineSeeds();
     return 0;

@@ -43,6 +43,9 @@ apt_packages=(
   libasound2-dev libpulse-dev libudev-dev libdbus-1-dev
   # the end-to-end input tests type through the X server
   xdotool
+  # what the tray loads at run time, so the tests see the tray a desktop
+  # user gets and not only "tray: not available"
+  libgtk-3-0 libayatana-appindicator3-1
   # drawing tests under a virtual display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
   # the fonts the font tests read (and the system font found on a bare machine)
@@ -102,9 +105,7 @@ apt_opts=(
 apt_ready=0
 private_apt() {
   [ $apt_ready = 1 ] && return 0
-  [ -n "$mirror" ] || die "no Debian archive found in the machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/). Add one, for example the line
-  deb http://deb.debian.org/debian bookworm main
-to /etc/apt/sources.list (or your local mirror's address), then run this again"
+  [ -n "$mirror" ] || die "no Debian archive found in the machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/). Add your Debian mirror's bookworm line to /etc/apt/sources.list, then run this again"
   mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
   {
     for suite in trixie forky; do

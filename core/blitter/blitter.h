@@ -1,6 +1,8 @@
 // Blitter: register file, launch path, blit engines, bus timing and the blit memo.
 #pragma once
 
+#include "debug/cxdebug.h"  // cx_debug_blit, the launch-log record
+
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -97,25 +99,6 @@ extern uint32_t blitterBusyClks;    // remaining busy-time estimate, clocks
 extern uint8_t blitterHung;         // a launched command can never finish
 extern uint16_t blitterHungICount;  // inner count shown in the status while hung
 extern uint8_t blitterNestedWarned; // the nested-launch warning was logged
-
-// One launch-log record: thirteen host-order words.
-struct cx_debug_blit
-{
-    uint32_t seq;
-    uint32_t frame;
-    uint32_t b_cmd;
-    uint32_t a1_base;
-    uint32_t a1_flags;
-    uint32_t a1_pixel;
-    uint32_t a1_step;
-    uint32_t a2_base;
-    uint32_t a2_flags;
-    uint32_t a2_pixel;
-    uint32_t a2_step;
-    uint32_t b_count;
-    uint32_t engine;  // 1 accurate, 0 fast
-};
-static_assert(sizeof(cx_debug_blit) == 52, "launch-log records are 52 bytes");
 
 // Allocator of the launch-log ring (calloc by default); tests swap it to
 // make the allocation fail.

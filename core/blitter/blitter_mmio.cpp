@@ -298,16 +298,16 @@ static void bl_log_launch(void)
     cx_debug_blit &r = blitDbgRing[blitDbgHead % BLITTER_DBG_LOG_SLOTS];
     r.seq = blitDbgHead;
     r.frame = blitDbgFramePtr ? *blitDbgFramePtr : 0;
-    r.b_cmd = bl_reg(BLIT_B_CMD);
-    r.a1_base = bl_reg(BLIT_A1_BASE);
-    r.a1_flags = bl_reg(BLIT_A1_FLAGS);
-    r.a1_pixel = bl_reg(BLIT_A1_PIXEL);
-    r.a1_step = bl_reg(BLIT_A1_STEP);
-    r.a2_base = bl_reg(BLIT_A2_BASE);
-    r.a2_flags = bl_reg(BLIT_A2_FLAGS);
-    r.a2_pixel = bl_reg(BLIT_A2_PIXEL);
-    r.a2_step = bl_reg(BLIT_A2_STEP);
-    r.b_count = bl_reg(BLIT_B_COUNT);
+    r.cmd = bl_reg(BLIT_B_CMD);
+    r.a1Base = bl_reg(BLIT_A1_BASE);
+    r.a1Flags = bl_reg(BLIT_A1_FLAGS);
+    r.a1Pixel = bl_reg(BLIT_A1_PIXEL);
+    r.a1Step = bl_reg(BLIT_A1_STEP);
+    r.a2Base = bl_reg(BLIT_A2_BASE);
+    r.a2Flags = bl_reg(BLIT_A2_FLAGS);
+    r.a2Pixel = bl_reg(BLIT_A2_PIXEL);
+    r.a2Step = bl_reg(BLIT_A2_STEP);
+    r.count = bl_reg(BLIT_B_COUNT);
     r.engine = cxs.fastBlitter ? 0 : 1;
     blitDbgHead++;
 }

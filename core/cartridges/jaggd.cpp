@@ -233,6 +233,24 @@ static uint8_t TakeRx(void)
     return spiRxLatch;
 }
 
+uint16_t JGDControlPeekWord(uint32_t address)
+{
+    switch (address & 0xFFFFFE) {
+    case 0xF16002: return Status();
+    case 0xF16004: return spiRxLatch;
+    default: return 0;
+    }
+}
+
+uint8_t JGDControlPeekByte(uint32_t address)
+{
+    switch (address & 0xFFFFFF) {
+    case 0xF16003: return Status();
+    case 0xF16005: return spiRxLatch;
+    default: return 0;
+    }
+}
+
 uint16_t JGDControlReadWord(uint32_t address)
 {
     switch (address & 0xFFFFFE) {

@@ -46,6 +46,9 @@ void JGDLoadROM(const uint8_t *image, uint32_t length);
 // master: only the 68000 triggers host calls.
 uint16_t JGDControlReadWord(uint32_t address);
 uint8_t JGDControlReadByte(uint32_t address);
+// The same as the debugger sees them: the received byte stays in the latch.
+uint16_t JGDControlPeekWord(uint32_t address);
+uint8_t JGDControlPeekByte(uint32_t address);
 void JGDControlWriteWord(uint32_t address, uint16_t data, uint32_t who);
 void JGDControlWriteByte(uint32_t address, uint8_t data);
 

@@ -3,6 +3,8 @@
 // GPU and raises the object interrupt at a stop object.
 #pragma once
 
+#include "debug/cxdebug.h"  // cx_debug_op_obj, the snapshot record
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -16,18 +18,6 @@ extern uint8_t op_obf_written;   // OBF was written since the GPU object started
 extern uint8_t op_blend_y[65536];   // [old << 8 | added] intensity blend
 extern uint8_t op_blend_cr[65536];  // [old << 8 | added] cyan/red nibble blend
 extern const uint32_t phraseWidthToPixels[8];
-
-// One snapshot record: nine host-order words.
-struct cx_debug_op_obj
-{
-    uint32_t address;
-    uint32_t type;
-    uint32_t phrases;  // phrases read, 1-3
-    uint32_t p1hi, p1lo;
-    uint32_t p2hi, p2lo;
-    uint32_t p3hi, p3lo;
-};
-static_assert(sizeof(cx_debug_op_obj) == 36, "snapshot records are 36 bytes");
 
 // Allocator of the snapshot buffer (calloc by default); tests swap it to
 // make the allocation fail.

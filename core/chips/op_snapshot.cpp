@@ -67,14 +67,14 @@ void OPDbgSnapTake(uint32_t halfline)
         r.address = a;
         r.type = (uint32_t)p0 & 7;
         r.phrases = 1;
-        SetPhrase(&r.p1hi, &r.p1lo, p0);
+        SetPhrase(&r.p0hi, &r.p0lo, p0);
         switch (r.type) {
         case 0:
         case 1:
-            SetPhrase(&r.p2hi, &r.p2lo, OPReadPhrase(a + 8, WHO_DEBUGGER));
+            SetPhrase(&r.p1hi, &r.p1lo, OPReadPhrase(a + 8, WHO_DEBUGGER));
             r.phrases = 2;
             if (r.type == 1) {
-                SetPhrase(&r.p3hi, &r.p3lo, OPReadPhrase(a + 16, WHO_DEBUGGER));
+                SetPhrase(&r.p2hi, &r.p2lo, OPReadPhrase(a + 16, WHO_DEBUGGER));
                 r.phrases = 3;
             }
             stack[depth - 1] = OPObjectLink(p0);

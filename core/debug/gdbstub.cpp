@@ -8,7 +8,6 @@ bool gdb_stub_enabled = false;
 bool gdb_stub_socket_open = false;
 bool gdb_stub_wait_at_boot = false;
 int32_t gdb_stub_port = 2345;
-uint32_t cxDebugFrame = 0;
 
 uint32_t gdbClientAttachPending = 0;
 uint32_t gdbServicePollCalls = 0;
@@ -66,8 +65,3 @@ void GDBSockSetBindMode(int mode) { gdbBindMode = mode == 1 ? 1 : 0; }
 int GDBSockGetBindMode(void) { return gdbBindMode; }
 int GDBSockOpen(int port) { return -1; }
 void GDBSockClose(void) {}
-
-static const CXDebugTable cxDebugTable = {0, sizeof(CXDebugTable)};
-const void *CXDebugIface(void) { return &cxDebugTable; }
-void CXDebugSetLoaded(int loaded) {}
-void CXDebugReset(void) {}

@@ -3,6 +3,7 @@
 // debugger table handed to the front-end.
 #pragma once
 
+#include "debug/cxdebug.h"
 #include "debug/gdbtarget.h"
 
 #include <stdint.h>
@@ -11,7 +12,6 @@ extern bool gdb_stub_enabled;
 extern bool gdb_stub_socket_open;
 extern bool gdb_stub_wait_at_boot;
 extern int32_t gdb_stub_port;   // default 2345
-extern uint32_t cxDebugFrame;   // fields run, counted by retro_run
 
 // Placeholder control and recorder of the stub's socket: new client
 // attachments GDBSockHasClientAttachEvent reports (one per call), and the
@@ -53,14 +53,3 @@ void GDBSockSetBindMode(int mode);
 int GDBSockGetBindMode(void);
 int GDBSockOpen(int port);
 void GDBSockClose(void);
-
-// The debugger table handed to the front-end (private command $25604). A
-// placeholder until the debugger exists: version 0 offers no operations.
-struct CXDebugTable
-{
-    uint32_t version;
-    uint32_t size;  // bytes of the table
-};
-const void *CXDebugIface(void);
-void CXDebugSetLoaded(int loaded);
-void CXDebugReset(void);

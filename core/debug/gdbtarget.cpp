@@ -183,6 +183,17 @@ int GDBTargetBreakClearFor(uint32_t owner, uint32_t target, uint32_t address)
     return 0;
 }
 
+bool GDBTargetBreakHeldBy(uint32_t owner, uint32_t target, uint32_t address)
+{
+    if (target >= GDB_TARGETS)
+        return false;
+    const GDBBreakBlock &b = gdbBp[target];
+    for (int i = 0; i < GDB_BREAK_SLOTS; i++)
+        if (b.used[i] && b.addr[i] == address)
+            return (b.owners[i] & owner) != 0;
+    return false;
+}
+
 int GDBTargetBreakSet(uint32_t target, uint32_t address)
 {
     return GDBTargetBreakSetFor(GDB_OWNER_HOST, target, address);

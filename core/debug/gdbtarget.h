@@ -121,6 +121,8 @@ int GDBTargetHaltReason(void);
 // The same for a given owner.
 int GDBTargetBreakSetFor(uint32_t owner, uint32_t target, uint32_t address);
 int GDBTargetBreakClearFor(uint32_t owner, uint32_t target, uint32_t address);
+// Whether the owner holds a breakpoint at (target, address).
+bool GDBTargetBreakHeldBy(uint32_t owner, uint32_t target, uint32_t address);
 // Merges `kind` (bits 1, 2) into the owner's kinds at `address` with
 // `length`: 0, or -2 when armed at a different address. No argument checks.
 int GDBTargetWatchMerge(uint32_t owner, uint32_t address, uint32_t length, uint32_t kind);

@@ -144,7 +144,7 @@ int GDBWriteMem68K(void *user, uint32_t address, int count, const char *hex, int
     if (!hex || !RangeOk(address, count) || hexLength != 2 * count)
         return -1;
     for (int i = 0; i < count; i++) {
-        const int rule = CXDbgPokeRule(address + (uint32_t)i, CXDBG_POKE_REGISTERS | CXDBG_POKE_CONTROL);
+        const int rule = CXDbgPokeRule(address + (uint32_t)i, CX_DEBUG_POKE_REGISTERS | CX_DEBUG_POKE_CONTROL);
         if (rule == -1 || rule == -3)
             return -1;
     }

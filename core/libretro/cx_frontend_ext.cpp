@@ -29,7 +29,7 @@ void CXExtInit(retro_environment_t environCb, const char *coreVersion)
     extCaps = handshake.flags;
     extActive = true;
     if (extCaps & CX_EXT_CAP_DEBUG)
-        environCb(CX_ENV_DEBUG_IFACE, const_cast<void *>(CXDebugIface()));
+        environCb(CX_ENV_DEBUG_IFACE, const_cast<cx_debug_iface *>(CXDebugIface()));
 }
 
 bool CXExtActive(void) { return extActive; }

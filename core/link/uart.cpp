@@ -131,6 +131,16 @@ uint16_t UARTReadWord(uint32_t address)
     }
 }
 
+uint16_t UARTPeekWord(uint32_t address)
+{
+    switch (address & 0xFFFFFF) {
+    case 0xF10030: return uartRxData;
+    case 0xF10032: return StatusWord();
+    case 0xF10034: return asiClk;
+    default: return 0;
+    }
+}
+
 void UARTWriteWord(uint32_t address, uint16_t data)
 {
     switch (address & 0xFFFFFF) {

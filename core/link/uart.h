@@ -45,6 +45,9 @@ double UARTCharTimeUs(void);
 // Registers at $F10030 (data), $F10032 (control/status), $F10034 (clock
 // divisor); other addresses read 0.
 uint16_t UARTReadWord(uint32_t address);
+// The same registers as the debugger sees them: reading the data register
+// leaves it full and the status read never waits for the link.
+uint16_t UARTPeekWord(uint32_t address);
 void UARTWriteWord(uint32_t address, uint16_t data);
 
 // Registers, shifters and the link's receive ring (277 bytes).

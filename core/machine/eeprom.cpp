@@ -226,6 +226,9 @@ uint8_t DataOut(void)
 
 inline void ChipSelect(void) { SerialIdle(1); }
 
+// The data-out line without its read effect: a busy chip stays busy.
+uint8_t PeekDataOut(void) { return jerry_ee_state == EE_BUSY ? 0 : DataOut(); }
+
 }  // namespace
 
 void EepromInit(void)
@@ -254,6 +257,17 @@ uint8_t EepromReadByte(uint32_t address)
             ReadClock();
         return 0;
     case 0xF15001: ChipSelect(); return 0;
+    default: return 0;
+    }
+}
+
+uint8_t EepromPeekByte(uint32_t address) { return (address & 0xFFFFFF) == 0xF14001 ? PeekDataOut() : 0; }
+
+uint16_t EepromPeekWord(uint32_t address)
+{
+    switch (address & 0xFFFFFF) {
+    case 0xF14000: return PeekDataOut();
+    case 0xF14001: return (uint16_t)(PeekDataOut() << 8);
     default: return 0;
     }
 }

@@ -26,6 +26,10 @@ void EepromReset(void);
 // The serial interface in JERRY's space ($F14000-$F1A0FF).
 uint8_t EepromReadByte(uint32_t address);
 uint16_t EepromReadWord(uint32_t address);
+// The same as the debugger sees them: no clock, no chip select, and data out
+// leaves a busy chip busy.
+uint8_t EepromPeekByte(uint32_t address);
+uint16_t EepromPeekWord(uint32_t address);
 void EepromWriteByte(uint32_t address, uint8_t data);
 // High byte to the address, low byte to the address + 1.
 void EepromWriteWord(uint32_t address, uint16_t data);

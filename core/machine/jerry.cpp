@@ -193,6 +193,31 @@ static uint32_t TimerReadback(uint32_t p)
 
 static inline uint8_t HalfOf(uint16_t word, uint32_t p) { return (p & 1) ? (uint8_t)word : (uint8_t)(word >> 8); }
 
+// Registers whose reads act: the UART's data register empties and its status
+// waits for the link, JOYSTICK steps the port devices, the EEPROM's lines
+// clock or select it, the GameDrive's data register takes the received byte.
+// The debugger (requester 9) reads them without effect, so a memory view or a
+// GDB client never eats a link byte or moves a device.
+static inline bool Peeks(uint32_t who) { return who == WHO_DEBUGGER; }
+static inline uint16_t UartWord(uint32_t p, uint32_t who)
+{
+    return Peeks(who) ? UARTPeekWord(p & ~1u) : UARTReadWord(p & ~1u);
+}
+static inline uint16_t JoystickWord(uint32_t p, uint32_t who)
+{
+    return Peeks(who) ? JoystickPeekWord(p) : JoystickReadWord(p);
+}
+static inline uint8_t EepromByte(uint32_t p, uint32_t who) { return Peeks(who) ? EepromPeekByte(p) : EepromReadByte(p); }
+static inline uint16_t EepromWord(uint32_t p, uint32_t who) { return Peeks(who) ? EepromPeekWord(p) : EepromReadWord(p); }
+static inline uint8_t GameDriveByte(uint32_t p, uint32_t who)
+{
+    return Peeks(who) ? JGDControlPeekByte(p) : JGDControlReadByte(p);
+}
+static inline uint16_t GameDriveWord(uint32_t p, uint32_t who)
+{
+    return Peeks(who) ? JGDControlPeekWord(p) : JGDControlReadWord(p);
+}
+
 uint8_t JERRYReadByte(uint32_t address, uint32_t who)
 {
     jerryLastRequester = who;
@@ -202,17 +227,17 @@ uint8_t JERRYReadByte(uint32_t address, uint32_t who)
     if (p >= 0xF1A148 && p <= 0xF1A153)
         return DACReadByte(p);
     if (p >= 0xF10030 && p <= 0xF10035)
-        return HalfOf(UARTReadWord(p & ~1u), p);
+        return HalfOf(UartWord(p, who), p);
     if (p >= 0xF10036 && p <= 0xF1003D)
         return HalfOf((uint16_t)TimerReadback(p), p);
     if (p >= 0xF14000 && p <= 0xF14003)
-        return (uint8_t)(HalfOf(JoystickReadWord(p & 0xFE), p) | EepromReadByte(p));
+        return (uint8_t)(HalfOf(JoystickWord(p & 0xFE, who), p) | EepromByte(p, who));
     if (IsGameDrive(p))
-        return JGDControlReadByte(p);
+        return GameDriveByte(p, who);
     if (IsPaddle(p))
         return PaddleReadByte(p);
     if (IsEeprom(p))
-        return EepromReadByte(p);
+        return EepromByte(p, who);
     return jerry_ram_8[p & 0xFFFF];
 }
 
@@ -225,7 +250,7 @@ uint16_t JERRYReadWord(uint32_t address, uint32_t who)
     if (p >= 0xF1A148 && p <= 0xF1A153)
         return DACReadWord(p);
     if (p >= 0xF10030 && p <= 0xF10035)
-        return UARTReadWord(p & ~1u);
+        return UartWord(p, who);
     if (p >= 0xF10036 && p <= 0xF1003D)
         return (uint16_t)TimerReadback(p);
     if (p == 0xF10020)
@@ -233,15 +258,15 @@ uint16_t JERRYReadWord(uint32_t address, uint32_t who)
     if (p >= 0xF14000 && p <= 0xF14003) {
         // The EEPROM's data-out line is bit 0 of JOYSTICK.
         if (p == 0xF14000)
-            return (uint16_t)((JoystickReadWord(p) & ~1u) | EepromReadWord(0xF14000));
-        return JoystickReadWord(p);
+            return (uint16_t)((JoystickWord(p, who) & ~1u) | EepromWord(0xF14000, who));
+        return JoystickWord(p, who);
     }
     if (IsGameDrive(p))
-        return JGDControlReadWord(p);
+        return GameDriveWord(p, who);
     if (IsPaddle(p))
         return PaddleReadWord(p);
     if (IsEeprom(p))
-        return EepromReadWord(p);
+        return EepromWord(p, who);
     return (uint16_t)((jerry_ram_8[p & 0xFFFF] << 8) | jerry_ram_8[(p + 1) & 0xFFFF]);
 }
 

@@ -80,13 +80,15 @@ void JoystickWriteWord(uint32_t offset, uint16_t data)
     InputDevRowSelect(row1, row2);
 }
 
-static uint16_t ReadJoystick(void)
+// `clock`: the read steps the port devices' quadrature, as a bus read does.
+static uint16_t ReadJoystick(bool clock)
 {
     if (!joysticksEnabled)
         return 0xFFFF;
     PortSelect sel[2];
     Decode(sel);
-    InputDevClock(sel[0].deviceRow, sel[1].deviceRow);
+    if (clock)
+        InputDevClock(sel[0].deviceRow, sel[1].deviceRow);
     uint16_t v = 0xFFFF;
     for (int p = 0; p < 2; p++) {
         if (!sel[p].selected)
@@ -128,7 +130,16 @@ static uint16_t ReadButtons(void)
 uint16_t JoystickReadWord(uint32_t offset)
 {
     switch (offset & 3) {
-    case 0: joystickReads++; return ReadJoystick();
+    case 0: joystickReads++; return ReadJoystick(true);
+    case 2: return ReadButtons();
+    default: return 0xFFFF;
+    }
+}
+
+uint16_t JoystickPeekWord(uint32_t offset)
+{
+    switch (offset & 3) {
+    case 0: return ReadJoystick(false);
     case 2: return ReadButtons();
     default: return 0xFFFF;
     }

@@ -56,6 +56,9 @@ void JoystickExec(void);
 // Register offset: low 2 bits of the address.
 void JoystickWriteWord(uint32_t offset, uint16_t data);
 uint16_t JoystickReadWord(uint32_t offset);
+// The same as the debugger sees it: the read neither counts nor steps a port
+// device.
+uint16_t JoystickPeekWord(uint32_t offset);
 
 // Port 0/1; other ports are ignored. Detaching clears sockets 1-3.
 void JoystickSetTeamTap(uint32_t port, uint8_t flag);

@@ -57,13 +57,6 @@ std::string chtTrim(const std::string &text)
     return text.substr(begin, end - begin);
 }
 
-std::string chtLower(std::string text)
-{
-    for (char &c : text)
-        c = chtLowerChar(c);
-    return text;
-}
-
 bool chtEqualsIgnoreCase(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size())
@@ -354,7 +347,7 @@ void chtReadMemoryEntry(Raw &raw, const ChtFields &fields)
         return;
     }
     const std::string *endian = chtField(fields, "big_endian");
-    const bool bigEndian = endian && (chtLower(*endian) == "true" || *endian == "1");
+    const bool bigEndian = endian && (text::asciiLower(*endian) == "true" || *endian == "1");
     uint8_t bytes[4];
     chtLayBytes((uint32_t)value, width, bigEndian, bytes);
     raw.code = memoryCheatToCode((uint32_t)address, bytes, width);
@@ -374,7 +367,7 @@ bool chtPartBase(const std::string &desc, std::string &base)
     const size_t open = desc.rfind(" (");
     if (open == std::string::npos || desc.empty() || desc.back() != ')')
         return false;
-    const std::string inner = chtLower(desc.substr(open + 2, desc.size() - open - 3));
+    const std::string inner = text::asciiLower(desc.substr(open + 2, desc.size() - open - 3));
     if (inner.size() < 6 || inner.compare(0, 5, "part ") != 0)
         return false;
     for (size_t i = 5; i < inner.size(); i++)

@@ -1,15 +1,19 @@
-// Cheats: cheat files and codes, the per-game cheat manager, the community
-// cheat store and the hooks the application calls around loads, state loads
-// and headless checks. Files and codes are read and checked; the manager and
-// the store are not in this build yet: no cheat reaches the core, and a
-// headless check that asks about cheats fails instead of passing unchecked.
+// Cheats: cheat files and codes, the per-game cheat manager with its state
+// files and the hooks the application calls around loads, state loads and
+// headless checks (the community store is in cheat_store.h). Files, codes and
+// the manager work; the hooks do not wire the manager and the store to the
+// core yet: no cheat reaches the core, and a headless check that asks about
+// cheats fails instead of passing unchecked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "host/config.h"
 
 namespace cx {
 
@@ -95,24 +99,131 @@ bool loadChtText(const std::string &text, const std::string &path, ChtSet &set);
 bool loadChtFile(const std::string &path, ChtSet &set);
 
 class App;
-class Worker;
 struct CliArgs;
 
+// The loaded game as the cheat manager sees it; an empty key means no game.
+struct GameIdentity {
+    std::string key;  // names the game's state file
+    std::string title;
+    std::string file;  // the content file's name
+    uint32_t crc = 0;  // CRC-32 of the cartridge image; 0 when unknown
+};
+
+// One cheat file of the library.
+struct ChtRef {
+    std::string name;  // the file name without ".cht"
+    std::string path;
+};
+
+// One manual code.
+struct UserCheat {
+    std::string desc;
+    std::string code;
+    bool on = false;
+};
+
+// Where a cheat comes from: the chosen library set or the community pack.
+// Their toggle keys are "on." and "cp." followed by the cheat's key.
+enum class CheatOrigin { Database = 0, Community = 1 };
+
+// One step of a batch for the core's cheat list.
+struct CheatOp {
+    bool reset = false;  // clear every cheat first (only the first step)
+    uint32_t index = 0;  // set cheat i, pack cheat 5000 + i, manual code 10000 + i; 0 for a one-time code
+    bool enabled = false;
+    std::string code;
+    bool once = false;  // write the code once instead of keeping it active
+};
+
+// The per-game cheat model: the library's cheat files matched to the loaded
+// game, its community pack, what the user switched on or set, its manual
+// codes and the state file that keeps them. Every change ends by saving the
+// state (touch) and sending the whole active set again (apply), so the core
+// never sees half a change. Used by one thread at a time; it takes no lock.
 class CheatManager
 {
 public:
-    bool gameLoaded = false;
-};
+    // Each of these may be empty; every call checks first.
+    std::function<void(std::vector<CheatOp>)> sink;  // receives every batch
+    std::function<void(const std::string &)> message;  // problems for the user and the log
+    std::function<bool()> blocked;  // true while cheats must stay away from the core
 
-// The community cheat store; its jobs run on the given worker.
-class CheatStore
-{
-public:
-    explicit CheatStore(Worker &worker) : worker(worker) {}
-    CheatStore(const CheatStore &) = delete;
-    CheatStore &operator=(const CheatStore &) = delete;
+    std::vector<std::string> libraryDirs;  // in search order
+    std::vector<ChtRef> refs;  // the last scan's files, sorted
+    std::string gamesDir;  // state files' folder, ending with a separator
+    GameIdentity game;
+    Config state;  // the loaded game's state file
+    std::vector<size_t> exactMatches;  // indices into refs
+    std::vector<size_t> similarMatches;
+    std::string chosenSet;  // empty: none
+    bool setPinned = false;  // chosen by the user or the state file: matching leaves it
+    ChtSet set;
+    bool setLoaded = false;
+    std::string communityDir;  // installed community packs
+    ChtSet community;
+    bool communityLoaded = false;
+    uint32_t droppedToggles = 0;  // switched-on pack cheats the last pack load no longer found
+    std::map<std::string, bool> enabled;  // toggle keys of the switched-on cheats
+    std::vector<UserCheat> users;
+    uint32_t lastWrites = 0;  // RAM writes of the last batch
 
-    Worker &worker;
+    // Library and game.
+    void setLibraryDirs(const std::vector<std::string> &dirs);
+    // Lists the cheat files of libraryDirs; with a game, matches and sends again.
+    void rescan();
+    void gameLoaded(const GameIdentity &identity);
+    // Forgets the game (the library list stays) and sends a batch that only resets.
+    void gameClosed();
+    void pickSet();
+    void loadSelectedSet();
+    // The user's choice of a library file; an empty name means none.
+    bool selectSet(const std::string &name);
+    void loadCommunity();
+    void reloadCommunity();
+    void removeCommunityToggles();
+    // The set picker's status line; empty when a set is in use.
+    std::string setStatus() const;
+
+    // Cheats of set (Database) and community (Community).
+    bool isEnabled(const ChtCheat &cheat, CheatOrigin origin) const;
+    void setEnabled(const ChtCheat &cheat, bool on, CheatOrigin origin);
+    uint32_t valueOf(const ChtCheat &cheat, CheatOrigin origin) const;
+    bool setValue(const ChtCheat &cheat, uint32_t value, CheatOrigin origin);
+    // The code sent for the cheat: its chosen value's code for an adjustable one.
+    std::string effectiveCode(const ChtCheat &cheat, CheatOrigin origin) const;
+    // Writes the cheat once and switches it off.
+    bool applyOnce(const ChtCheat &cheat, CheatOrigin origin);
+    // Finds a cheat by description (any letter case), key or index in the set,
+    // then in the pack, then a manual code by description, and switches it.
+    bool setEnabledByName(const std::string &name, bool on);
+    void disableAll();
+    uint32_t enabledCount() const;
+
+    // Manual codes.
+    bool addUser(const std::string &desc, const std::string &code, std::string &error);
+    void removeUser(size_t index);
+    void setUserEnabled(size_t index, bool on);
+    bool applyUserOnce(size_t index);
+
+    // Batches.
+    void apply();
+    void applyWithOnce(const std::string &once);
+    bool applyCodeOnce(const std::string &code);
+
+    // The state file.
+    std::string statePath() const;
+    void loadState();
+    // Records the game's names and saves the state when it changed.
+    void touch();
+
+private:
+    std::string toggleKey(const ChtCheat &cheat, CheatOrigin origin) const;
+    bool hasGame() const { return !game.key.empty(); }
+    bool isBlocked() const { return blocked && blocked(); }
+    void report(const std::string &text) const;
+    // The first cheat of s named by text (trimmed, lower-cased): true when it
+    // was switched; false when none was found or it cannot be switched on.
+    bool switchNamed(const ChtSet &s, CheatOrigin origin, const std::string &text, bool on);
 };
 
 void cheatsInit(App &app, const CliArgs &args);

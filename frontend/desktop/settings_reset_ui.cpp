@@ -91,8 +91,7 @@ void resetTooltip(const std::vector<std::string> &lines)
 {
     if (!ImGui::BeginTooltip())
         return;
-    const float wrap = std::min(0.6f * ImGui::GetMainViewport()->WorkSize.x, 30.0f * ImGui::GetFontSize());
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::tooltipWrap());
     for (const std::string &line : lines)
         ImGui::TextUnformatted(line.c_str());
     ImGui::PopTextWrapPos();

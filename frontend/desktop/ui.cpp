@@ -74,6 +74,11 @@ void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeight
         ImVec2(std::min(largest.x, minWidthEm * fs), std::min(largest.y, minHeightEm * fs)), largest);
 }
 
+float tooltipWrap()
+{
+    return std::min(0.6f * ImGui::GetMainViewport()->WorkSize.x, 30.0f * ImGui::GetFontSize());
+}
+
 float clampIntoWork(float pos, float size, float workPos, float workSize)
 {
     return std::min(std::max(workPos + workSize - size, workPos), std::max(workPos, pos));

@@ -26,6 +26,9 @@ bool beginWindow(const char *name, bool *open, int flags);
 // A wrapped line of secondary text in the disabled-text colour (at most
 // 1023 characters).
 void hint(const char *fmt, ...) IM_FMTARGS(1);
+// The wrap width of explanatory tooltips: 0.6 of the main viewport's work
+// area, at most 30 font sizes.
+float tooltipWrap();
 
 // One axis of the keep-on-screen rule: the window's edge moved into the
 // work area; a window larger than the area keeps its left or top edge at the

@@ -240,8 +240,7 @@ void drawOption(App &app, const OptionDef &def, bool categorised)
     ImGui::AlignTextToFramePadding();
     ImGui::TextWrapped("%s", label.c_str());
     if (!info.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_DelayShort) && ImGui::BeginTooltip()) {
-        const float wrap = std::min(0.6f * ImGui::GetMainViewport()->WorkSize.x, 30.0f * fs);
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::tooltipWrap());
         ImGui::TextUnformatted(info.c_str());
         ImGui::PopTextWrapPos();
         ImGui::EndTooltip();

@@ -29,8 +29,6 @@ namespace ui {
 
 void drawDiscordTab(App &app)
 {
-    static bool idInit = false;
-    static char idBuf[64] = {};
     Config &config = app.config;
     drawAppGroupReset(app, AppGroup::Discord);
     // Only the first window publishes, and only under an application id.
@@ -81,18 +79,20 @@ void drawDiscordTab(App &app)
          "address), achievement counts, and when you started. Nothing else.");
 
     if (ImGui::CollapsingHeader("Application ID (advanced)")) {
-        if (!idInit) {
-            std::snprintf(idBuf, sizeof(idBuf), "%s", config.get("discord.app_id").c_str());
-            idInit = true;
-        }
+        // The box shows the setting except while it is typed in, so a
+        // reset of the section shows at once.
+        char *idBuf = app.discordIdText;
+        if (!app.discordIdEditing)
+            std::snprintf(idBuf, sizeof(app.discordIdText), "%s", config.get("discord.app_id").c_str());
         ImGui::SetNextItemWidth(16.0f * ImGui::GetFontSize());
-        if (ImGui::InputText("##discordid", idBuf, sizeof(idBuf), ImGuiInputTextFlags_CallbackCharFilter,
+        if (ImGui::InputText("##discordid", idBuf, sizeof(app.discordIdText), ImGuiInputTextFlags_CallbackCharFilter,
                              discordIdDigitsOnly)) {
             if (idBuf[0])
                 config.set("discord.app_id", idBuf);
             else
                 config.erase("discord.app_id");
         }
+        app.discordIdEditing = ImGui::IsItemActive();
         hint("The Discord application this status is published under. Builds that ship an ID fill it in; leave this "
              "empty to use that one. Forks can use their own application from the Discord developer portal.");
     }

@@ -79,6 +79,12 @@ void CoreHost::noteOnce(const std::string &line)
         fprintf(stderr, "%s\n", line.c_str());
 }
 
+void CoreHost::forgetNotesForTest()
+{
+    std::lock_guard<std::mutex> lock(ownerNotesMutex);
+    ownerNotes.clear();
+}
+
 bool CoreHost::noteOffOwner(const char *name)
 {
     if (onOwner())

@@ -325,6 +325,10 @@ public:
     void applyUiEvent(const CoreEvent &event);
     uint32_t eventEpochBump();
 
+    // The notes logged once per process are logged again (each test's
+    // fresh host).
+    void forgetNotesForTest();
+
     // The callbacks the core receives.
     static bool envCb(unsigned cmd, void *data);
     bool env(unsigned cmd, void *data);

@@ -14,7 +14,7 @@ struct Frame {
     uint64_t serial = 0;          // the core host's frame serial
     float aspect = 0.0f;          // display aspect of the picture
     uint64_t epoch = 0;           // the application's frame epoch at publication
-    uint64_t inputStamp = 0;      // frame stamp of the input snapshot the frame ran with
+    uint64_t inputStamp = 0;      // stamp of the newest input the frame ran with
     uint64_t displayTick = 0;     // refresh it was paced to in match-display pacing, else 0
 };
 

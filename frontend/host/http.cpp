@@ -2,6 +2,7 @@
 
 #include "host/curl_easy.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -17,6 +18,10 @@ const long kConnectTimeoutMs = 10000;
 const long kStallSeconds = 20;
 const long kChunkBytes = 65536;
 const long kMaxRedirects = 5;
+// How long a cancel seen by the progress callback is left to the header and
+// body callbacks, which stop at exact points (before the first body byte,
+// between chunks) while the answer is flowing.
+const auto kCancelGrace = std::chrono::milliseconds(500);
 
 enum class Stop { None, Cancelled, TooLarge, SinkRefused };
 
@@ -30,6 +35,8 @@ struct Transfer {
     HeaderBlocks headers;
     Stop stop = Stop::None;
     std::exception_ptr thrown;  // from the sink or the body's growth
+    bool cancelSeen = false;  // by the progress callback, at cancelSeenAt
+    std::chrono::steady_clock::time_point cancelSeenAt;
 };
 
 bool fail(Response &response, const char *text)
@@ -94,6 +101,26 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
+// libcurl calls this often while data flows and about once a second while it
+// waits (resolving, connecting, a server that sends nothing), so a cancel
+// ends a transfer in any phase, not only once bytes arrive.
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    Transfer &t = *static_cast<Transfer *>(user);
+    if (!cancelRequested(t))
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!t.cancelSeen) {
+        t.cancelSeen = true;
+        t.cancelSeenAt = now;
+        return 0;
+    }
+    if (now - t.cancelSeenAt < kCancelGrace)
+        return 0;
+    t.stop = Stop::Cancelled;
+    return 1;
+}
+
 }  // namespace
 
 bool get(const std::string &url, Response &response, uint64_t maxBytes, const std::atomic<bool> *cancel,
@@ -151,6 +178,10 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t) != CURLE_OK)
+        return fail(response, "WinHttpOpenRequest failed");
+    if (cancel && (curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress) != CURLE_OK ||
+                   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t) != CURLE_OK ||
+                   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) != CURLE_OK))
         return fail(response, "WinHttpOpenRequest failed");
 
     // Redirects only without a token, so a token never reaches another

@@ -33,8 +33,11 @@ struct Response {
 // One GET of url (UTF-8, "https://" or "http://"). True exactly when a status
 // line arrived and the whole body was read, whatever the status; on false,
 // response.error says why. The response is reset first. The body may not
-// exceed maxBytes; cancel (may be null) is looked at when the headers are in
-// and before each body chunk. Never throws for network or input problems.
+// exceed maxBytes; cancel (may be null) is looked at when the headers are in,
+// before each body chunk and, while nothing arrives (resolving, connecting,
+// a silent server), about once a second: a cancelled call ends with
+// "cancelled" within about two seconds in any phase. Never throws for
+// network or input problems.
 bool get(const std::string &url, Response &response, uint64_t maxBytes, const std::atomic<bool> *cancel = nullptr,
          const Options &options = Options());
 

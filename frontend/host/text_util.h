@@ -18,6 +18,14 @@ inline char asciiLower(char c)
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
 
+// The same bytes with A-Z turned into a-z, whatever the C library's locale.
+inline std::string asciiLower(std::string text)
+{
+    for (char &c : text)
+        c = asciiLower(c);
+    return text;
+}
+
 // The value of one hexadecimal digit, or -1.
 inline int hexDigit(char c)
 {

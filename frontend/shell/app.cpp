@@ -11,7 +11,7 @@ std::string g_openLastDir;
 
 // No SDL, OpenGL or file work here: everything that can fail waits for run.
 App::App()
-    : host(CoreHost::instance()), netplay(host), cheatStore(cheatWorker)
+    : host(CoreHost::instance()), netplay(host)
 {
     audio.rate = 48000;
     audio.targetMs = 64.0f;

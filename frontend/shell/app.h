@@ -10,6 +10,7 @@
 #pragma once
 
 #include "achievements/achievements.h"
+#include "cheats/cheat_store.h"
 #include "cheats/cheats.h"
 #include "cheats/ips.h"
 #include "content_server/browser.h"
@@ -679,7 +680,7 @@ public:
     bool inlineGridValid = false;        // the display published a step grid this turn
     double inlineGridPhase = 0.0;        // s, SDL nanosecond clock
     bool swapInterval = false;
-    std::atomic<uint64_t> lastInputStamp{0}; // frame stamp the last input poll kept
+    std::atomic<uint64_t> lastInputStamp{0}; // stamp of the newest input a poll took
     uint64_t pendingInputStamp = 0;
     std::deque<std::pair<uint64_t, uint64_t>> latencyQueue; // {publication, stamp}, at most 64
     PendingLoad pendingLoad;
@@ -757,6 +758,8 @@ public:
     bool settingsWindowOpen = false;
     std::string settingsRequestedPage;
     char optionFilter[64] = {}; // the "Core options" tab's filter, kept across frames
+    char discordIdText[64] = {}; // the Discord tab's application id box, and whether it is typed in
+    bool discordIdEditing = false;
     // The Settings window was opened from TV mode (tv_more_settings).
     bool settingsFromTv = false;
     // The one-time hint on entering TV mode with the pad was given this run.

@@ -38,7 +38,11 @@ static void inputPoll(App &app)
             app.inputHandOver.consumeLocked(app.emuInput, stamp);
             publishedNs = app.inputPublishNs;
             app.inputPublishNs = 0;
-            app.lastInputStamp.store(stamp, std::memory_order_relaxed);
+            // Kept until newer input comes: a frame the UI never shows
+            // must not take the stamp with it, the next frame shows that
+            // input as well.
+            if (stamp != 0)
+                app.lastInputStamp.store(stamp, std::memory_order_relaxed);
         }
         if (publishedNs != 0)
             app.noteInputLatency(publishedNs);

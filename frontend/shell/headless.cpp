@@ -1,5 +1,7 @@
 #include "shell/headless.h"
 
+#include "host/fnv1a.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -10,8 +12,6 @@ namespace cx {
 
 namespace {
 
-constexpr uint32_t kFnvOffset = 0x811c9dc5u;
-constexpr uint32_t kFnvPrime = 0x01000193u;
 constexpr uint32_t kColourMask = 0x00ffffffu;
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -45,17 +45,11 @@ std::string format(const char *fmt, ...)
 
 uint32_t App::frameHash(const Frame &frame)
 {
-    uint32_t hash = kFnvOffset;
     if (frame.width == 0 || frame.height == 0)
-        return hash;
+        return kFnv1aOffset;
     // A frame whose buffer is shorter than its size claims hashes what it has.
     const size_t count = std::min(frame.pixels.size(), (size_t)frame.width * frame.height);
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(frame.pixels.data());
-    for (size_t i = 0, n = count * 4; i < n; ++i) {
-        hash ^= bytes[i];
-        hash *= kFnvPrime;
-    }
-    return hash;
+    return fnv1a(frame.pixels.data(), count * 4);
 }
 
 bool frameBlank(const Frame &frame)

@@ -63,6 +63,7 @@ protected:
         bus_arbiter_init();
         m68kInLongRead = m68kInLongWrite = m68kBusNoCharge = 0;
 
+        CXDebugReset();    // no debugger table host, nothing loaded
         GDBTargetClose();  // no breakpoint, watchpoint, host or halt time-out
         blitMemoMode = blitMemoRecording = 0;
         BlitterTimingSetBusy(0);

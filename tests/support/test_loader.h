@@ -6,6 +6,7 @@
 #pragma once
 
 #include "chips/shadowfb.h"
+#include "debug/cxdebug.h"
 #include "machine/crash_detect.h"
 #include "machine/jaguar.h"
 #include "libretro/libretro_core.h"
@@ -52,6 +53,7 @@ inline bool LoadSyntheticCart(const LoadOptions &o = LoadOptions())
     save_data_needs_unpack = 1;
     no_game_active = o.noGame ? 1 : 0;
     content_loaded = 1;
+    CXDebugSetLoaded(1);
     return true;
 }
 

@@ -145,37 +145,50 @@ protected:
     }
 
     // A windowed run of the real program on jag_ball.j64 that ends with a
-    // screenshot once the first start's notices (at most 4 s) have gone;
-    // with keys, they are held from the moment the window has the focus
-    // until the program has ended, and the shot waits longer (15 s of
-    // frames) so that a slow sanitizer build still has the keys down for
-    // a good while before it.
-    bool ShootJagBall(const std::string &name, const std::vector<std::string> &keys, Screenshot &picture)
+    // screenshot once the core has shown `frames` frames, when the first
+    // start's notices (at most 4 s) have gone; the shot must really come
+    // after that many frames. With `steer`, the run steers the ball as the
+    // game wants it (see below) until the screenshot has been taken, and
+    // returns in `presses` how many presses of A ended before it.
+    bool ShootJagBall(const std::string &name, uint32_t frames, bool steer, Screenshot &picture, int &presses)
     {
         const std::string shot = Path(name + ".png");
+        const std::string err = Path(name + "-err.txt");
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         toolrun::Background run(CORVANE_EXE,
                                 {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64", "--screenshot", shot,
-                                 "--screenshot-emu-frames", keys.empty() ? "330" : "900"},
-                                Path(name + "-out.txt"), Path(name + "-err.txt"));
+                                 "--screenshot-emu-frames", std::to_string(frames)},
+                                Path(name + "-out.txt"), err);
         unsetenv("SDL_AUDIO_DRIVER");
         EXPECT_GT(run.pid, 0);
-        EXPECT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path(name + "-err.txt"));
-        if (!keys.empty()) {
+        EXPECT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(err);
+        presses = 0;
+        if (steer) {
             const toolrun::Output search = Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(run.pid)});
             EXPECT_FALSE(search.lines.empty());
             if (!search.lines.empty()) {
                 EXPECT_EQ(Xdo({"windowfocus", "--sync", search.lines.front()}).exitCode, 0);
             }
-            // Let the program take the focus event before the keys go down.
+            // jag_ball reads its pad every other field and turns the ball
+            // when A, B or C is newly pressed while a direction was already
+            // down at an earlier read. Up goes down (once the program has
+            // taken the focus event) and stays down; A (the x key) is then
+            // pressed and released again and again, each press and each gap
+            // long enough for a few reads even when the machine is slow,
+            // until the screenshot has been taken. How many presses came
+            // before it depends on the machine's speed, so it is counted.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            for (const std::string &k : keys)
-                EXPECT_EQ(Xdo({"keydown", k}).exitCode, 0);
+            EXPECT_EQ(Xdo({"keydown", "Up"}).exitCode, 0);
+            for (int cycle = 0; cycle < 60 && !Exists(shot); ++cycle) {
+                Xdo({"sleep", "0.4", "keydown", "x", "sleep", "0.4", "keyup", "x"});
+                presses += !Exists(shot);
+            }
+            Xdo({"keyup", "Up"});
         }
         // Returns once the program has ended (it quits after its screenshot).
         run.waitForErr("(no such line)", 1);
-        for (const std::string &k : keys)
-            Xdo({"keyup", k});
+        const std::string log = ReadFile(err);
+        EXPECT_EQ(log.find("[shot]"), std::string::npos) << "the core showed fewer than " << frames << " frames\n" << log;
         return ReadScreenshot(shot, picture);
     }
 
@@ -195,19 +208,21 @@ TEST_F(CorvaneInputE2e, KeysReachTheCoreInline)
     PlayKeys({"--emu-thread", "off"});
 }
 
-TEST_F(CorvaneInputE2e, JagBallMovesOnlyWhenItsPadIsHeld)
+TEST_F(CorvaneInputE2e, JagBallTurnsWhenAIsPressedWhileADirectionIsHeld)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    Screenshot still, stillAgain, moved;
-    ASSERT_TRUE(ShootJagBall("still", {}, still)) << ReadFile(Path("still-err.txt"));
-    ASSERT_TRUE(ShootJagBall("still-again", {}, stillAgain)) << ReadFile(Path("still-again-err.txt"));
-    ASSERT_TRUE(ShootJagBall("moved", {"Up", "x"}, moved)) << ReadFile(Path("moved-err.txt"));
+    Screenshot still, stillAgain, turned;
+    int presses = 0;
+    ASSERT_TRUE(ShootJagBall("still", 330, false, still, presses)) << ReadFile(Path("still-err.txt"));
+    ASSERT_TRUE(ShootJagBall("still-again", 330, false, stillAgain, presses)) << ReadFile(Path("still-again-err.txt"));
+    // More frames here: the window is found and focused before the keys.
+    ASSERT_TRUE(ShootJagBall("turned", 600, true, turned, presses)) << ReadFile(Path("turned-err.txt"));
+    ASSERT_GE(presses, 2) << "the screenshot was taken before A had been pressed twice";
     // jag_ball's picture alternates between two frames a few pixels apart,
     // so which frame a shot catches depends on timing: without keys the
-    // pictures agree but for those few pixels; held keys move the ball.
+    // pictures agree but for those few pixels; the keys turn the ball.
     const size_t idle = inputE2eDiffering(still, stillAgain);
-    const size_t held = inputE2eDiffering(still, moved);
+    const size_t moved = inputE2eDiffering(still, turned);
     EXPECT_LT(idle, 5000u) << "without keys the pictures differ in " << idle << " pixels";
-    EXPECT_GT(held, std::max<size_t>(20000, 4 * idle))
-        << "the held keys did not move the ball (" << held << " pixels differ)";
+    EXPECT_GT(moved, std::max<size_t>(20000, 4 * idle)) << "the keys did not turn the ball (" << moved << " pixels differ)";
 }

@@ -2,16 +2,19 @@
 // settings file is scanned at start, and the scan cache in the data folder
 // holds the rows the scan gives for that folder.
 #include "library/library.h"
+#include "tests/tools/background_run.h"
 #include "tests/tools/display_run_test.h"
-#include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,11 +48,17 @@ TEST_F(CorvaneLibrary, TheScanCacheHoldsTheFolderRows)
     std::filesystem::create_directories(data);
     WriteFile(data + "/config.ini", "library.dir.0=" + games + "\n");
 
-    const toolrun::Output run =
-        toolrun::Run(CORVANE_EXE, {"--data-dir", data, "--screenshot", Path("shot.png"), "--screenshot-frame", "240"});
-    ASSERT_EQ(run.exitCode, 0) << run.ErrText();
+    // The scan runs on a thread of its own and writes the cache when it
+    // ends: the program runs until the rows are there (or a minute passed).
+    toolrun::Background run(CORVANE_EXE, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
+    ASSERT_GT(run.pid, 0);
+    const std::string cachePath = data + "/library/scan.tsv";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (libraryE2eRowsUnder(ReadFile(cachePath), games).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
 
-    const std::string cache = ReadFile(data + "/library/scan.tsv");
+    const std::string cache = ReadFile(cachePath);
     ASSERT_EQ(cache.rfind("CXLIB2\n", 0), 0u) << cache;
     cx::lib::ScanOptions options;
     options.folders = {games};

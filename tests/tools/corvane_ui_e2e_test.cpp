@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -153,13 +155,27 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
 
 namespace {
 
+// Whether one of the libraries loads. It stays loaded: unloaded, the blocks
+// its dependencies keep would look lost to LeakSanitizer.
+bool uiE2eLoads(std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (dlopen(name, RTLD_LAZY | RTLD_LOCAL))
+            return true;
+    return false;
+}
+
 // The tray setting on a desktop that may or may not offer a tray: either the
 // tray comes up and the setting stays on, or the program says why not, runs
-// on and saves the setting off.
+// on and saves the setting off. Where the libraries the tray loads at run
+// time are installed (scripts/deps.sh installs them), it must come up.
 TEST_F(CorvaneUi, TheTraySettingFollowsWhetherATrayCouldBeShown)
 {
+    const bool trayLibraries = uiE2eLoads({"libayatana-appindicator3.so.1", "libappindicator3.so.1"}) &&
+                               uiE2eLoads({"libgtk-3.so.0"});
     const std::string png = Path("tray.png");
-    const toolrun::Output run = Shoot("tray", "ui.tray=1\nui.home_library=0\n", {}, png);
+    // Written as "true", so the "1" read back is the program's own save.
+    const toolrun::Output run = Shoot("tray", "ui.tray=true\nui.home_library=0\n", {}, png);
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(std::filesystem::exists(png)) << "the program ran on to its screenshot";
     std::ifstream in(Path("tray") + "/config.ini");
@@ -167,6 +183,7 @@ TEST_F(CorvaneUi, TheTraySettingFollowsWhetherATrayCouldBeShown)
     bool refused = false;
     for (const std::string &line : run.errLines)
         refused = refused || line.rfind("tray: not available (", 0) == 0 || line.rfind("tray: no menu (", 0) == 0;
+    EXPECT_FALSE(refused && trayLibraries) << "the tray's libraries are installed\n" << run.ErrText();
     if (refused) {
         EXPECT_NE(saved.find("ui.tray=0\n"), std::string::npos) << saved;
     } else {

@@ -184,6 +184,16 @@ TEST_F(GameDrive, MailboxAnswersTheInformationRequest)
     EXPECT_EQ(Exchange(0xFF), 0x02);
     EXPECT_EQ(Exchange(0xFF), 0x00) << "after the reply";
 
+    // The debugger reads the latch without taking the byte.
+    JaguarWriteWord(kData, 0xFF, WHO_M68K);
+    const uint16_t waiting = JaguarReadWord(kData, WHO_DEBUGGER);
+    EXPECT_EQ(JaguarReadByte(kData + 1, WHO_DEBUGGER), (uint8_t)waiting);
+    EXPECT_EQ(JaguarReadByte(kData, WHO_DEBUGGER), 0);
+    EXPECT_EQ(JaguarReadWord(kCtrl, WHO_DEBUGGER), 0x20);
+    EXPECT_EQ(JaguarReadByte(kCtrl + 1, WHO_DEBUGGER), 0x20);
+    EXPECT_EQ(JaguarReadWord(kCtrl, WHO_M68K), 0x20) << "still waiting";
+    EXPECT_EQ(JaguarReadWord(kData, WHO_M68K), waiting);
+
     // A byte read at $F16004 empties the latch but reads 0.
     JaguarWriteWord(kData, 0xFF, WHO_M68K);
     EXPECT_EQ(JaguarReadByte(kData, WHO_M68K), 0);

@@ -623,9 +623,9 @@ TEST_F(OpSnapTest, LoopedListIsRecordedOncePerObject)
         EXPECT_EQ(r[i].type, want[i].type) << i;
         EXPECT_EQ(r[i].phrases, want[i].phrases) << i;
     }
-    EXPECT_EQ(((uint64_t)r[1].p1hi << 32) | r[1].p1lo, Get(0x1080));
-    EXPECT_EQ(((uint64_t)r[1].p3hi << 32) | r[1].p3lo, Phrase3(32, 32, 0));
-    EXPECT_EQ(r[2].p2hi | r[2].p2lo | r[2].p3hi | r[2].p3lo, 0u);
+    EXPECT_EQ(((uint64_t)r[1].p0hi << 32) | r[1].p0lo, Get(0x1080));
+    EXPECT_EQ(((uint64_t)r[1].p2hi << 32) | r[1].p2lo, Phrase3(32, 32, 0));
+    EXPECT_EQ(r[2].p1hi | r[2].p1lo | r[2].p2hi | r[2].p2lo, 0u);
     EXPECT_FALSE(OPDbgSnapArmed());
 
     EXPECT_EQ(OPDbgSnapGet(r.data(), 2, nullptr), 2);

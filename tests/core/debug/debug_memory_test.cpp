@@ -9,7 +9,7 @@ namespace {
 
 TEST(DebugMemoryTest, PokeRulesByRange)
 {
-    const int R = CXDBG_POKE_REGISTERS, C = CXDBG_POKE_REGISTERS | CXDBG_POKE_CONTROL;
+    const int R = CX_DEBUG_POKE_REGISTERS, C = CX_DEBUG_POKE_REGISTERS | CX_DEBUG_POKE_CONTROL;
     struct Case { uint32_t address; int flags, result; };
     const Case cases[] = {
         {0x000000, 0, 0},   {0x1FFFFF, 0, 0},   {0x200000, C, -1},  {0x7FFFFF, C, -1},

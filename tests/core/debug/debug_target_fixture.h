@@ -1,7 +1,8 @@
 // Shared set-up for the debug target tests: a powered machine, clean debug
 // targets, a fake halt-loop clock whose time moves only when the loop sleeps
 // (or a test moves it), the scripted front-end for log lines, and a processor
-// loop in miniature that checks and halts as the real loops do.
+// loop in miniature that checks and halts as the real loops do; the debugger
+// table's tests add a loaded machine.
 #pragma once
 
 #include "debug/gdbstub.h"
@@ -69,6 +70,25 @@ protected:
     }
 
     fakefe::FakeFrontend fe;
+};
+
+// The same with the core's debugger table over a loaded machine.
+class DebugTableTest : public DebugTargetTest
+{
+protected:
+    void SetUp() override
+    {
+        DebugTargetTest::SetUp();
+        CXDebugSetLoaded(1);
+    }
+
+    void TearDown() override
+    {
+        CXDebugReset();
+        DebugTargetTest::TearDown();
+    }
+
+    const cx_debug_iface &t = *CXDebugIface();
 };
 
 }  // namespace debugtest

@@ -201,8 +201,11 @@ TEST(FakeFrontendTest, EventsTowardTheCoreNeedItsCallbacks)
     EXPECT_FALSE(fe.SendKey(true, RETROK_a));
     EXPECT_FALSE(fe.ReportAudioBuffer(true, 10, true));
 
-    static int keys = 0;
-    static unsigned lastOccupancy = 0;
+    // Captureless callbacks count in statics, set afresh for each run of the test.
+    static int keys;
+    static unsigned lastOccupancy;
+    keys = 0;
+    lastOccupancy = 0;
     const retro_keyboard_callback kb = {[](bool, unsigned, uint32_t, uint16_t) { keys++; }};
     EXPECT_TRUE(Env(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, const_cast<retro_keyboard_callback *>(&kb)));
     const retro_audio_buffer_status_callback status = {[](bool, unsigned o, bool) { lastOccupancy = o; }};
@@ -220,7 +223,9 @@ TEST(FakeFrontendTest, EventsTowardTheCoreNeedItsCallbacks)
 TEST(FakeFrontendTest, VideoAudioAndHooks)
 {
     FakeFrontend fe;
-    static int enters = 0, leaves = 0;
+    static int enters, leaves;
+    enters = 0;
+    leaves = 0;
     fe.onCallbackEnter = [] { enters++; };
     fe.onCallbackLeave = [] { leaves++; };
     const uint32_t pixels[4] = {};

@@ -280,7 +280,9 @@ TEST_F(FrontendExtTest, DebuggerTableFollowsTheHandshake)
     EXPECT_EQ(fe.commands, (std::vector<unsigned>{CX_ENV_HANDSHAKE, CX_ENV_DEBUG_IFACE}));
     EXPECT_EQ(fe.debugTable, CXDebugIface());
     ASSERT_NE(fe.debugTable, nullptr);
-    EXPECT_EQ(((const CXDebugTable *)fe.debugTable)->size, sizeof(CXDebugTable));
+    const auto *table = (const cx_debug_iface *)fe.debugTable;
+    EXPECT_EQ(table->size, 192u);
+    EXPECT_EQ(table->version, 1u);
 
     // Once per handshake: a new init offers it again, a front-end without
     // the flag never gets it.

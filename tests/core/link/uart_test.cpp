@@ -2,6 +2,8 @@
 // register, the receiver and its overrun, the link-wait hooks of status
 // polling, the state blocks, and a 68000 program talking to itself over a
 // loopback cable.
+#include "common/byteorder.h"
+#include "debug/cxdebug.h"
 #include "machine/event.h"
 #include "tests/support/fake_netplay.h"
 #include "machine/jerry.h"
@@ -253,6 +255,41 @@ TEST_F(UartTest, The24thIdleStatusReadWaitsAndEvery16thPumps)
     for (int i = 1; i <= 23; i++)
         UARTReadWord(kCtrl);
     EXPECT_EQ(fakeSleptUsec, slept);
+}
+
+// A memory view or a GDB client over the JERRY registers reads as requester
+// 9: the byte waiting in the data register stays for the game, and status
+// reads never wait for the link or pump it.
+TEST_F(UartTest, DebuggerReadsLeaveTheReceivedByteAndNeverWait)
+{
+    ASSERT_EQ(JLinkOpen(JLINK_MODE_LOOPBACK), 1);
+    JLinkRingPush(0x5A);
+    UARTPoll();
+    ASSERT_TRUE(FireNext());
+    ASSERT_TRUE(UARTPeekWord(kCtrl) & UART_ST_RX_FULL);
+
+    CXDebugSetLoaded(1);
+    uint8_t seen[6] = {};
+    EXPECT_EQ(CXDebugIface()->peek(kData, seen, 6), 6);
+    EXPECT_EQ(seen[0], 0x00);
+    EXPECT_EQ(seen[1], 0x5A);
+    EXPECT_TRUE(GetBE16(seen + 2) & UART_ST_RX_FULL);
+    EXPECT_EQ(JERRYReadWord(kData, WHO_DEBUGGER), 0x5A);
+    CXDebugReset();
+    EXPECT_TRUE(UARTReadWord(kCtrl) & UART_ST_RX_FULL) << "still full";
+    EXPECT_EQ(JERRYReadWord(kData, WHO_M68K), 0x5A) << "the game receives it";
+    EXPECT_FALSE(UARTReadWord(kCtrl) & UART_ST_RX_FULL);
+    JLinkClose();
+
+    // In a session, 30 status reads by the debugger neither wait nor pump.
+    StartSession();
+    JLinkFrameTick();
+    for (int i = 0; i < 30; i++) {
+        EXPECT_EQ(JERRYReadByte(kCtrl + 1, WHO_DEBUGGER), (uint8_t)UARTPeekWord(kCtrl));
+        JERRYReadWord(kCtrl, WHO_DEBUGGER);
+    }
+    EXPECT_EQ(fakeSleptUsec, 0u);
+    EXPECT_EQ(host.pumps, 0u);
 }
 
 TEST_F(UartTest, SetLinkModeOpensAndClosesOnlyOnChange)

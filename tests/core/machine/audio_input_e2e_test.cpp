@@ -70,9 +70,16 @@ TEST_F(AudioE2ETest, DspSineComesOutAtItsPitch)
 class PadScriptTest : public LibretroTest
 {
 protected:
-    // CRC of the frame and RAM after `fields` fields; the pad holds Up over fields
-    // 60-120 and adds A over 90-120 when `script` is set.
-    uint32_t Run(const std::vector<uint8_t> &rom, bool script, uint32_t fields)
+    // CRCs of the frame and of RAM after `fields` fields.
+    struct Shown {
+        uint32_t frame = 0;
+        uint32_t ram = 0;
+    };
+
+    // The pad holds Up over fields 60-120 and adds A over 90-120 when
+    // `script` is set: jag_ball changes its rotation when A is newly pressed
+    // while a direction was already down at an earlier read.
+    Shown Run(const std::vector<uint8_t> &rom, bool script, uint32_t fields)
     {
         retro_game_info info = {"jag_ball.j64", rom.data(), rom.size(), nullptr};
         EXPECT_TRUE(retro_load_game(&info));
@@ -85,10 +92,11 @@ protected:
             fe.SetJoypad(0, mask);
             retro_run();
         }
-        // The picture and the game state in RAM both answer the pad.
-        const uint32_t crc = FrameCRC() ^ RamCRC();
+        Shown shown;
+        shown.frame = FrameCRC();
+        shown.ram = RamCRC();
         retro_unload_game();
-        return crc;
+        return shown;
     }
 };
 
@@ -101,15 +109,19 @@ TEST_F(PadScriptTest, JagBallFollowsTheScriptedPad)
     const std::vector<uint8_t> rom((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fe.keepAudioSamples = false;
     Start();
-    const uint32_t plain = Run(rom, false, 300);
+    const Shown plain = Run(rom, false, 300);
     joystickReads = 0;
-    const uint32_t steered = Run(rom, true, 300);
+    const Shown steered = Run(rom, true, 300);
     if (joystickReads == 0)
         GTEST_SKIP() << "jag_ball never read JOYSTICK: it polls the pads from its vertical-blank interrupt, "
                         "which needs TOM's video interrupt";
-    const uint32_t again = Run(rom, true, 300);
-    EXPECT_NE(plain, steered);
-    EXPECT_EQ(steered, again);
+    const Shown again = Run(rom, true, 300);
+    // RAM changes from the stored pad bytes alone; the picture only when
+    // the game answers the pad.
+    EXPECT_NE(plain.frame, steered.frame) << "the picture does not answer the pad";
+    EXPECT_NE(plain.ram, steered.ram);
+    EXPECT_EQ(steered.frame, again.frame);
+    EXPECT_EQ(steered.ram, again.ram);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "cd/cdrom.h"
 #include "tests/support/content_helpers.h"
+#include "machine/jaguar.h"
 #include "machine/jerry.h"
 #include "libretro/libretro_core.h"
 #include "tests/support/libretro_fixture.h"
@@ -89,6 +90,32 @@ TEST_F(EepromTest, ReadsOfTheDataInAddressAlsoClock)
     EXPECT_EQ(word, 0x8001);
     // Through JERRY: data out is bit 0 of JOYSTICK.
     EXPECT_EQ(JERRYReadWord(0xF14000, 0) & 1, 1) << "bit 0 of the word";
+}
+
+// The debugger (requester 9) reads the lines without effect: no clock, no
+// chip select, and a busy chip stays busy.
+TEST_F(EepromTest, DebuggerReadsNeitherClockSelectNorEndTheBusyAnswer)
+{
+    eeprom_ram[7] = 0x8000;
+    ChipSelect();
+    Command(2, 7);
+    const uint16_t state = jerry_ee_state, count = jerry_ee_data_cnt;
+    for (uint32_t a : {0xF14800u, 0xF15000u})
+        EXPECT_EQ(JERRYReadWord(a, WHO_DEBUGGER), 0) << std::hex << a;
+    for (uint32_t a : {0xF14801u, 0xF15001u})
+        EXPECT_EQ(JERRYReadByte(a, WHO_DEBUGGER), 0) << std::hex << a;
+    EXPECT_EQ(JERRYReadWord(0xF14000, WHO_DEBUGGER) & 1, 0) << "the dummy bit";
+    EXPECT_EQ(jerry_ee_state, state);
+    EXPECT_EQ(jerry_ee_data_cnt, count);
+    Bit(0);
+    EXPECT_EQ(Out(), 1) << "the word's first bit: the read went on undisturbed";
+
+    ChipSelect();
+    Write(3, 0x1234);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(JERRYReadWord(0xF14000, WHO_DEBUGGER) & 1, 0);
+    EXPECT_EQ(Out(), 0) << "still busy for the game";
+    EXPECT_EQ(Out(), 1);
 }
 
 TEST_F(EepromTest, WritesNeedAChipSelectAfterReset)

@@ -125,6 +125,26 @@ TEST_F(InputDevTest, RotaryStepsOncePerWriteThenReadOfRowZero)
     EXPECT_EQ(inputdev_ports[0].quadX.steps, 0);
 }
 
+// The debugger's read of JOYSTICK shows the levels without stepping the
+// device or counting as a game's read.
+TEST_F(InputDevTest, DebuggerReadsDoNotStepTheRotary)
+{
+    InputDevSetType(0, INPUTDEV_ROTARY);
+    InputDevFeed(0, -3, 0, 0);
+    Select(0, 0xFF);
+    const uint32_t reads = joystickReads;
+    const uint8_t phase = inputdev_ports[0].quadX.phase;
+    for (int i = 0; i < 3; i++)
+        JoystickPeekWord(0);
+    EXPECT_EQ(inputdev_ports[0].quadX.phase, phase);
+    EXPECT_EQ(inputdev_ports[0].quadX.steps, 3);
+    EXPECT_EQ(joystickReads, reads);
+    EXPECT_EQ(JoystickPeekWord(2), Buttons());
+    Stick();
+    EXPECT_EQ(inputdev_ports[0].quadX.steps, 2) << "the game's read steps it";
+    EXPECT_EQ(joystickReads, reads + 1);
+}
+
 TEST_F(InputDevTest, RotaryIdentifiesItselfWhenTheDiodeIsFitted)
 {
     InputDevSetType(0, INPUTDEV_ROTARY);

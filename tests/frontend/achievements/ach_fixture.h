@@ -17,6 +17,13 @@
 
 // The client's own scheduler, so the tests see where its idle steps run.
 #include <rc_client_internal.h>
+// Its compatibility header takes C++ for C89 and renames snprintf and a few
+// string functions to helpers the library (built as C99) does not define.
+// Unity builds put other test files after this one: give them the real ones.
+#undef snprintf
+#undef strncasecmp
+#undef strcasecmp
+#undef strdup
 
 #include <atomic>
 #include <chrono>

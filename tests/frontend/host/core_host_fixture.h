@@ -75,6 +75,8 @@ inline void resetHost()
     h.probing = false;
     h.verbose = false;
     cx::g_logVerbose = false;
+    h.forgetNotesForTest();
+    h.watchdogCount.store(0);
     h.bootTarget = 0;
     for (std::string &p : h.biosPath)
         p.clear();

@@ -1,8 +1,8 @@
 // The owner-thread rule of the core host with a second thread: calls off the
 // owner never reach the core, fail or do nothing, and are logged once per
 // operation; work is handed to the owner only through the poster. The host
-// logs each name once per process, so every operation name here belongs to
-// one test only.
+// logs each name once per process: every test starts with a host that has
+// logged nothing.
 #include "host/core_host.h"
 
 #include "tests/frontend/scripted_core/scripted_core.h"
@@ -36,6 +36,7 @@ protected:
         host().stopSession();
         host().poster = nullptr;
         host().uiWaiting = false;
+        host().forgetNotesForTest();
         host().setOwner(std::this_thread::get_id());
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -286,6 +287,29 @@ TEST(HttpThreads, ACancelBetweenChunksStopsBeforeTheNextOne)
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(received, "first");
     EXPECT_EQ(r.bytesReceived, 5u);
+}
+
+// A server that accepts and never answers: only the progress callback sees
+// the cancel, and the call ends long before the server gives up.
+TEST(HttpThreads, ACancelWhileTheServerSendsNothingEndsTheCall)
+{
+    Server server;
+    Reply silent;
+    silent.gated = true;  // no head, and the gate never opens
+    server.start({silent});
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        for (int i = 0; i < 1000 && server.requests().empty(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    Response r = used();
+    EXPECT_FALSE(cx::http::get(server.url("/"), r, kMax, &cancel));
+    canceller.join();
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(r.error, "cancelled");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.body.empty());
 }
 
 TEST(HttpThreads, ASinkGetsEveryChunkInOrderAndTheBodyStaysEmpty)

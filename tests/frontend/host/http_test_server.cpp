@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,15 @@ Reply redirect(const std::string &location, const std::string &body)
     return reply(302, body, "Location: " + location + "\r\n");
 }
 
+std::string requestPath(const Request &request)
+{
+    const size_t start = request.head.find(' ');
+    if (start == std::string::npos)
+        return {};
+    const size_t end = request.head.find_first_of(" \r\n", start + 1);
+    return request.head.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
 Server::Server()
 {
     uint16_t port = 0;
@@ -91,6 +101,14 @@ void Server::start(std::vector<Reply> script)
 void Server::serve(int connections, Responder responder)
 {
     thread_ = std::thread(&Server::run, this, connections, std::move(responder));
+}
+
+void Server::serveByPath(int connections, std::map<std::string, Reply> replies)
+{
+    serve(connections, [replies = std::move(replies)](const Request &request) {
+        const auto it = replies.find(requestPath(request));
+        return it == replies.end() ? reply(404, "not here") : it->second;
+    });
 }
 
 bool Server::startTlsHandshakes(const std::string &certFile, const std::string &keyFile, int connections)
@@ -213,6 +231,12 @@ void Server::run(int connections, Responder responder)
         record(request);
         const Reply r = responder(request);
         SendAll(fd, r.head);
+        for (uint64_t sent = 0; sent < r.pieceBytes && !r.piece.empty();) {
+            const uint64_t n = std::min<uint64_t>(r.piece.size(), r.pieceBytes - sent);
+            if (!SendAll(fd, n == r.piece.size() ? r.piece : r.piece.substr(0, (size_t)n)))
+                break;
+            sent += n;
+        }
         if (r.gated && waitGate())
             SendAll(fd, r.tail);
         shutdown(fd, SHUT_WR);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,10 @@ struct Reply {
     std::string head;     // sent as soon as the request is in
     std::string tail;     // sent after openGate() when gated
     bool gated = false;
+    // Then this many bytes made of piece repeated (cut in the last copy), so
+    // a large body never sits in memory whole.
+    std::string piece;
+    uint64_t pieceBytes = 0;
 };
 
 // One request as the server read it.
@@ -29,6 +34,9 @@ struct Request {
     std::string body;  // as long as the head's Content-Length says, or empty
 };
 using Responder = std::function<Reply(const Request &)>;
+
+// The target of the request line ("/api/x?y=1"); empty when there is none.
+std::string requestPath(const Request &request);
 
 // "HTTP/1.1 <status> X", Content-Length, Connection: close, the extra header
 // lines (each ending in CR LF), a blank line and the body.
@@ -51,6 +59,9 @@ public:
     // The same for this many connections, each answered by the responder
     // (on the server's thread) from the request it sent.
     void serve(int connections, Responder responder);
+    // The same with the reply chosen by the request's target; a target not
+    // in the map gets a 404.
+    void serveByPath(int connections, std::map<std::string, Reply> replies);
     // Instead of HTTP, only TLS handshakes for this many connections, with
     // the certificate and key of the PEM files; each connection's outcome is
     // recorded among the requests as "handshake completed" or "handshake

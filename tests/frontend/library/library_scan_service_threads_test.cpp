@@ -252,6 +252,48 @@ TEST_F(LibraryScanServiceThreads, AQuickSecondRescanDropsTheFirstResult)
     library.stop();
 }
 
+// Two requests while a scan runs: the first of them is overtaken before its
+// job starts, so it reads nothing and never publishes a result; only the
+// last request's list arrives.
+TEST_F(LibraryScanServiceThreads, AScanOvertakenBeforeItStartsReadsNothing)
+{
+    WriteFile(games + "/a.j64", "first");
+    config.set("library.dir.0", games);
+    const std::string other = dir + "/other";
+    std::filesystem::create_directories(other);
+    cx::LibraryService library;
+    InstallTextures(library);
+    ScanServiceGate gate;
+    cx::lib::setScanReadHookForTest([&gate](const std::string &) {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        if (++gate.calls == 1) {
+            gate.entered = true;
+            gate.changed.notify_all();
+            gate.changed.wait(lock, [&gate] { return gate.released; });
+        }
+        return true;
+    });
+    library.start(paths, config, false);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&gate] { return gate.entered; });
+    }
+    library.addFolder(other);  // a scan of both folders, queued
+    library.removeFolder(0);   // and at once one of the empty folder alone
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.released = true;
+    }
+    gate.changed.notify_all();
+    WaitForScan(library);
+    EXPECT_EQ(library.folders, std::vector<std::string>{other});
+    EXPECT_TRUE(library.files.empty());
+    EXPECT_TRUE(library.entries.empty());
+    library.stop();
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    EXPECT_EQ(gate.calls, 1) << "only the first scan read a.j64";
+}
+
 TEST_F(LibraryScanServiceThreads, TheFolderList)
 {
     cx::LibraryService library;

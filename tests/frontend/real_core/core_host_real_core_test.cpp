@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,8 +68,12 @@ TEST_F(CoreHostRealCore, JagBallShakesHandsDrawsItsBallAndRoundTripsAState)
     std::string error;
     ASSERT_TRUE(host().loadContent(cart, error)) << error;
     EXPECT_TRUE(host().extActive) << "the core took the private handshake";
-    // The core still hands over a placeholder debugger table, which is refused.
-    EXPECT_EQ(host().debugIface, nullptr);
+    // The core's debugger table is taken: version 1, all 192 bytes.
+    ASSERT_NE(host().debugIface, nullptr);
+    uint32_t head[2];
+    memcpy(head, host().debugIface, sizeof head);
+    EXPECT_EQ(head[0], 192u);
+    EXPECT_EQ(head[1], 1u);
 
     for (int i = 0; i < 60; i++) {
         fieldFrames = 0;

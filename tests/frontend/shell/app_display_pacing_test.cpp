@@ -302,7 +302,12 @@ TEST_F(AppDisplayPacing, TheNapHandlesTheQueuedEventsInOneBatchAndPublishesTheIn
         std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
         published = app.inputHandOver.publications;
     }
-    app.presentNap(); // no window: the 4 ms nap
+    // No window: the 4 ms nap. A nap whose thread was held up past its end
+    // returns without looking at the queue (the next turn's poll takes it),
+    // so naps are taken until one has handled the events: that one takes
+    // them all in one batch and ends at the quit.
+    for (int naps = 0; naps < 2000 && !app.quitRequested; ++naps)
+        app.presentNap();
     EXPECT_TRUE(app.quitRequested);
     {
         std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);

@@ -7,6 +7,7 @@
 
 #include "host/emu_pacing.h"
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/sdl_clock_age.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +59,6 @@ protected:
             app.perfSample();
         }
         return turns;
-    }
-
-    // A time stamp ms milliseconds ago on SDL's clock, which starts with
-    // each test's SDL: it first runs past that much.
-    static uint64_t AgoNs(uint64_t ms)
-    {
-        while (SDL_GetTicksNS() <= (ms + 1) * 1000000)
-            SDL_Delay(1);
-        return SDL_GetTicksNS() - ms * 1000000;
     }
 };
 
@@ -263,7 +255,7 @@ TEST_F(AppPerf, InputLatencySamplesAreRecentAndBeforeTheReading)
         app.inputLatencyCount = 0;
         uint64_t stamp = 0;
         if (c.msAgo > 0)
-            stamp = AgoNs((uint64_t)c.msAgo);
+            stamp = SdlTicksAgoNs((uint64_t)c.msAgo);
         else if (c.msAgo < 0)
             stamp = SDL_GetTicksNS() + (uint64_t)(-c.msAgo) * 1000000;
         const uint64_t latency = app.noteInputLatency(stamp);
@@ -283,7 +275,7 @@ TEST_F(AppPerf, TheEndOfATurnTakesTheLatenciesAndUnderruns)
     app.inputLatencyCount = 2;
     app.audio.underruns = app.audio.underruns.load() + 3;
     // Inline: the stamp the poll kept is presented.
-    app.inputToPresentNs = AgoNs(5);
+    app.inputToPresentNs = SdlTicksAgoNs(5);
     app.notePresented(SDL_GetTicksNS());
     EXPECT_EQ(app.inputToPresentNs, 0u);
     EXPECT_EQ(app.perf.presentCount, 1u);
@@ -296,7 +288,7 @@ TEST_F(AppPerf, TheEndOfATurnTakesTheLatenciesAndUnderruns)
     EXPECT_EQ(app.perf.frameIndex, 1u);
 
     // A stale stamp is dropped but cleared; a turn without samples has -1.
-    app.inputToPresentNs = AgoNs(400);
+    app.inputToPresentNs = SdlTicksAgoNs(400);
     app.notePresented(SDL_GetTicksNS());
     EXPECT_EQ(app.inputToPresentNs, 0u);
     app.perfSample();
@@ -310,7 +302,7 @@ TEST_F(AppPerf, ThreadedInputTravelsWithThePublishedSnapshot)
     cx::App app;
     Start(app);
     Profile(app, 100, 0);
-    app.pendingKeyNs = AgoNs(3);
+    app.pendingKeyNs = SdlTicksAgoNs(3);
     const uint64_t stamp = app.pendingKeyNs;
     app.publishInput();
     EXPECT_EQ(app.pendingKeyNs, 0u);
@@ -344,6 +336,9 @@ TEST_F(AppPerf, APacedFrameCompletesTheStagedRecord)
     app.tracePaced(0.002, clock);
     EXPECT_TRUE(app.perfTrace.stagedPending);
     EXPECT_EQ(app.perfTrace.stagedLateNs, 2000000u);
+    // The frame's start is held to SDL's clock, which may be younger than
+    // the lateness right after SDL_Init (see the last case).
+    WaitForSdlClockNs(3000000);
     app.emuRunOneFrame();
     EXPECT_FALSE(app.perfTrace.stagedPending);
     ASSERT_EQ(app.perfTrace.emuCount(), 1u);
@@ -381,6 +376,14 @@ TEST_F(AppPerf, APacedFrameCompletesTheStagedRecord)
     ASSERT_EQ(app.perfTrace.emuCount(), 3u);
     EXPECT_EQ(app.perfTrace.emuRecords[2].dueNs, app.perfTrace.emuRecords[2].startNs);
     EXPECT_EQ(app.perfTrace.emuRecords[2].mode, 0);
+
+    // A lateness longer than the clock has run is held to the clock's start.
+    clock.displayLocked = false;
+    app.tracePaced(1e6, clock);
+    app.emuRunOneFrame();
+    ASSERT_EQ(app.perfTrace.emuCount(), 4u);
+    EXPECT_GT(app.perfTrace.emuRecords[3].startNs, 0u);
+    EXPECT_EQ(app.perfTrace.emuRecords[3].dueNs, 0u);
 }
 
 TEST_F(AppPerf, WithoutTheTraceNothingIsStagedOrStored)

@@ -4,6 +4,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/sdl_clock_age.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ TEST_F(AppPerfThreads, ThePresentLatencyFollowsTheFrameThatRanWithTheInput)
     cx::CliArgs args;
     args.perfFrames = 100;
     app.perfSetup(args);
-    while (SDL_GetTicksNS() < 20000000)
-        SDL_Delay(1);
+    WaitForSdlClockNs(20000000);
     const uint64_t now = SDL_GetTicksNS();
     app.latencyQueue = {{1, now - 9000000}, {2, now - 6000000}, {3, now - 1000000}};
     const uint32_t pixel = 0;

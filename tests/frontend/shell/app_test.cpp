@@ -94,7 +94,9 @@ TEST_F(AppTest, ConstructionDoesNoSdlOrFileWork)
     ASSERT_NE(app.tvHost, nullptr);
     ASSERT_NE(app.tvShell, nullptr);
     EXPECT_EQ(&app.tvShell->host, app.tvHost.get());
-    EXPECT_EQ(&app.cheatStore.worker, &app.cheatWorker);
+    // The store's job poster and folder are wired at start-up, not here.
+    EXPECT_FALSE(app.cheatStore.post);
+    EXPECT_TRUE(app.cheatStore.dir.empty());
     EXPECT_EQ(&app.netplay.host, &app.host);
     EXPECT_EQ(app.exitCode, 1);
     EXPECT_EQ(app.perfFrequency, 1u);

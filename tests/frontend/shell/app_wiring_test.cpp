@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/sdl_clock_age.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,6 @@ protected:
         ASSERT_TRUE(app.initSdl(args));
         testing::internal::GetCapturedStderr();
         app.wireHost();
-    }
-
-    // A stamp on SDL's nanosecond clock that many milliseconds ago.
-    static uint64_t AgoNs(uint64_t ms)
-    {
-        // The clock counts from SDL's start: let it pass the age first.
-        while (SDL_GetTicksNS() <= (ms + 10) * 1000000)
-            SDL_Delay(20);
-        return SDL_GetTicksNS() - ms * 1000000;
     }
 };
 
@@ -132,7 +124,7 @@ TEST_F(AppWiring, ThreadedPollTakesTheHandOverOnceWithItsStamps)
         app.inputHandOver.coreInput.ports[0].mouseX = 5;
         app.inputHandOver.coreInput.ports[0].mouseY = -3;
         app.inputHandOver.stamp = 42;
-        app.inputPublishNs = AgoNs(1);
+        app.inputPublishNs = SdlTicksAgoNs(1);
     }
     app.host.inputPoll();
     EXPECT_EQ(app.emuInput.ports[0].mouseX, 5);
@@ -146,14 +138,17 @@ TEST_F(AppWiring, ThreadedPollTakesTheHandOverOnceWithItsStamps)
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
     EXPECT_GT(app.inputLatencySumNs.load(), 0u);
 
-    // No publication since: no sample, the motion stays taken.
+    // No publication since: no sample, the motion stays taken, and the
+    // next frame still carries the input's stamp (the UI may never show
+    // the frame that first ran with it).
     app.host.inputPoll();
     EXPECT_EQ(app.emuInput.ports[0].mouseX, 0);
     EXPECT_EQ(app.inputHandOver.framesPolled, 2);
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
+    EXPECT_EQ(app.lastInputStamp.load(), 42u);
 
     // A publication older than 250 ms is no sample.
-    app.inputPublishNs = AgoNs(300);
+    app.inputPublishNs = SdlTicksAgoNs(300);
     app.host.inputPoll();
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
     EXPECT_EQ(app.inputPublishNs, 0u);
@@ -164,7 +159,7 @@ TEST_F(AppWiring, InlinePollSamplesRecentKeyEventsOnly)
 {
     cx::App app;
     Start(app);
-    const uint64_t recent = AgoNs(2);
+    const uint64_t recent = SdlTicksAgoNs(2);
     app.pendingKeyNs = recent;
     app.host.inputPoll();
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
@@ -173,7 +168,7 @@ TEST_F(AppWiring, InlinePollSamplesRecentKeyEventsOnly)
     EXPECT_EQ(app.pendingKeyNs, 0u);
 
     // An older key event: no sample, and the waiting stamp is kept.
-    app.pendingKeyNs = AgoNs(300);
+    app.pendingKeyNs = SdlTicksAgoNs(300);
     app.host.inputPoll();
     EXPECT_EQ(app.inputLatencyCount.load(), 1u);
     EXPECT_EQ(app.inputToPresentNs, recent);
