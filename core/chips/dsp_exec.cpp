@@ -300,8 +300,10 @@ template <LoopKind K> void Run(int32_t cycles)
             if (dsp_ldx_slot)
                 DSPLoadOverwritePeek(fix);
 
-            // A taken backward JR or JUMP (or one to itself) may close an idle loop.
-            if (idleSkip && (op == 53 || op == 52) && dsp_pc <= pc)
+            // A taken backward JR or JUMP (or one to itself) may close an idle
+            // loop, if it lies in local RAM: a fetch from anywhere else is an
+            // outside access, so no loop closed there is ever skipped.
+            if (idleSkip && (op == 53 || op == 52) && dsp_pc <= pc && pc - DSP_RAM_BASE < DSP_RAM_SIZE)
                 cycles = DSPIdleOffer(cycles, dsp_pc, pc, op == 53);
 
             if (dspFlagsRetireDelay != 0 && --dspFlagsRetireDelay == 0)

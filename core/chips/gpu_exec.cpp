@@ -101,7 +101,7 @@ namespace {
 // `held`, which Back() takes the whole of `cycles` into. The loop then sees
 // its count run out after the instruction and runs the checks it keeps for
 // that moment; the budget itself is always cycles + held.
-struct GpuFast
+template <bool kDirect> struct GpuFast
 {
     static constexpr bool kDsp = false;
     static constexpr uint32_t kRamBase = GPU_RAM_BASE;
@@ -112,6 +112,7 @@ struct GpuFast
     uint32_t nesting;
     int32_t cycles, held;
     uint32_t jumpFrom;  // where the last JR or JUMP started
+    uint32_t effects;   // outside accesses not yet added to gpu_idle_effects
 
     RISC_INLINE void Load()
     {
@@ -121,8 +122,10 @@ struct GpuFast
     }
 
     // Within an instruction cycles + held is the budget at its start.
-    RISC_INLINE void Flush() const
+    RISC_INLINE void Flush()
     {
+        gpu_idle_effects += effects;
+        effects = 0;
         gpu_pc = pc;
         gpu_opcode_first_parameter = First();
         gpu_opcode_second_parameter = Second();
@@ -214,13 +217,39 @@ struct GpuFast
 
     RISC_INLINE bool Taken(uint32_t cc) { return risc::kBranchConditions[risc::FlagIndex(*this) * 32 + cc]; }
 
+    // Code in main RAM (or its mirrors) is read straight when nothing
+    // observes the fetch: this loop runs without bus timing or breakpoints,
+    // and kDirect says the blit memo does not look either. An odd address
+    // takes the bus's way. The repeat detector still counts the fetch as an
+    // outside access.
+    static RISC_INLINE bool Straight(uint32_t at) { return kDirect && (at & 0x800001) == 0; }
+
+    static RISC_INLINE uint32_t MainRamWord(uint32_t at)
+    {
+        uint16_t v;
+        memcpy(&v, jagMemSpace + (at & (JAG_RAM_SIZE - 1)), sizeof v);
+        return __builtin_bswap16(v);
+    }
+
+    RISC_INLINE bool MainWord(uint32_t at, uint32_t *w)
+    {
+        if (!Straight(at))
+            return false;
+        *w = MainRamWord(at);
+        effects++;
+        return true;
+    }
+
     RISC_INLINE uint32_t FetchSlot(uint32_t at)
     {
         const uint32_t o = at - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 2)
             return gpuops::RamWord(o);
+        uint32_t w;
+        if (MainWord(at, &w))
+            return w;
         Outside();
-        const uint32_t w = GPUReadWord(at, WHO_GPU);
+        w = GPUReadWord(at, WHO_GPU);
         Back();
         return w;
     }
@@ -230,6 +259,10 @@ struct GpuFast
         const uint32_t o = at - GPU_RAM_BASE;
         if (o <= GPU_RAM_SIZE - 4)
             return (gpuops::RamWord(o + 2) << 16) | gpuops::RamWord(o);
+        if (Straight(at) && Straight(at + 2)) {
+            effects++;
+            return MainRamWord(at + 2) << 16 | MainRamWord(at);  // the second word may wrap to RAM's start
+        }
         Outside();
         const uint32_t low = GPUReadWord(at, WHO_GPU);
         const uint32_t v = ((uint32_t)GPUReadWord(at + 2, WHO_GPU) << 16) | low;
@@ -282,7 +315,7 @@ __attribute__((noinline)) void NestedJump(uint32_t nesting, uint32_t op)
     gpuops::slotNesting = 0;
 }
 
-RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
+template <bool kDirect> RISC_INLINE void GpuFast<kDirect>::ExecSlot(uint32_t op)
 {
     GpuFast &p = *this;
     switch (op & 63) {
@@ -303,6 +336,13 @@ RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
     }
 }
 
+// Only a jump in local RAM can close a loop the fast-forward skips: the
+// probe takes loops in local RAM alone, and a fetch from anywhere else is an
+// outside access, which keeps the repeat detector from ever proving a loop
+// that makes one. Other backward jumps are not offered at all (offering them
+// would only cut short the watch on a loop in local RAM).
+RISC_INLINE bool IdleCandidate(uint32_t jump) { return jump - GPU_RAM_BASE < GPU_RAM_SIZE; }
+
 // The common case, chosen once per call: no timing model, no clock scaling,
 // no breakpoints, no delay slot in progress. Per instruction it fetches,
 // dispatches and counts a cycle; the checks of the general loop below (late
@@ -310,14 +350,15 @@ RISC_INLINE void GpuFast::ExecSlot(uint32_t op)
 // an idle loop) wait for the count to run out, which the view makes happen
 // after an instruction that went outside local RAM and after a taken
 // backward jump, and the loop itself while one of them is still pending.
-template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
+template <bool kIdleSkip, bool kDirect> int32_t RunPlain(int32_t budget)
 {
-    GpuFast p;
+    GpuFast<kDirect> p;
     p.Load();
     p.nesting = 0;
     p.cycles = budget;
     p.held = 0;
     p.jumpFrom = 0;
+    p.effects = 0;
     if (gpuFlagsRetireDelay != 0)
         p.Hold();
 
@@ -334,12 +375,16 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
                 const uint32_t pc = p.pc;
                 const uint32_t off = pc - GPU_RAM_BASE;
                 uint16_t word;
-                if (off <= GPU_RAM_SIZE - 2) {
+                if (__builtin_expect(off <= GPU_RAM_SIZE - 2, 1)) {
                     word = (uint16_t)gpuops::RamWord(off);
                 } else {
-                    p.Outside();
-                    word = GPUReadWord(pc, WHO_GPU);
-                    p.Back();
+                    uint32_t w;
+                    if (!p.MainWord(pc, &w)) {
+                        p.Outside();
+                        w = GPUReadWord(pc, WHO_GPU);
+                        p.Back();
+                    }
+                    word = (uint16_t)w;
                 }
                 gpu_instruction = word;
                 p.fields = word;
@@ -353,7 +398,7 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             const uint32_t from = p.pc - 2;                \
             f(p);                                          \
             p.jumpFrom = from;                             \
-            if (p.pc <= from)                              \
+            if (p.pc <= from && IdleCandidate(from))       \
                 p.Hold();                                  \
         } else {                                           \
             f(p);                                          \
@@ -416,7 +461,7 @@ template <bool kIdleSkip> int32_t RunPlain(int32_t budget)
             }
 
             // A taken backward JR or JUMP (or one to itself) may close an idle loop.
-            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= p.jumpFrom) {
+            if (kIdleSkip && (op == 53 || op == 52) && p.pc <= p.jumpFrom && IdleCandidate(p.jumpFrom)) {
                 p.Flush();
                 cycles = GPUIdleOffer(cycles, p.pc, p.jumpFrom, op == 53);
                 p.Back();
@@ -557,10 +602,12 @@ void GPUExec(int32_t cycles)
         gpu_bus_stall = 0;
         gpu_pipe_core_stall = 0;
         if (Runnable()) {
+            // The blit memo keeps its flags for the whole call.
+            const bool direct = !blitMemoRecording && !blitMemoMode;
             if (idleSkip)
-                RunPlain<true>(cycles);
+                direct ? RunPlain<true, true>(cycles) : RunPlain<true, false>(cycles);
             else
-                RunPlain<false>(cycles);
+                direct ? RunPlain<false, true>(cycles) : RunPlain<false, false>(cycles);
         }
     } else {
         RunGeneral(cycles, timed, pct, armed, idleSkip);

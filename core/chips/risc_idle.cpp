@@ -307,10 +307,8 @@ template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, 
     constexpr uint32_t kBase = Cpu<kDsp>::kBase, kEnd = Cpu<kDsp>::kBase + Cpu<kDsp>::kSize - 1;
     bool tracked[64];
     uint32_t value[64];
-    for (int r = 0; r < 64; r++) {
-        tracked[r] = true;
-        value[r] = now[r];
-    }
+    memset(tracked, 1, sizeof tracked);
+    memcpy(value, now, sizeof value);
     uint64_t rangeWritten = 0, counters = 0;
     Access loads, stores;
     const bool inner = kDsp && s.idleIntJr >= 0;
@@ -427,10 +425,17 @@ template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, 
         }
     }
 
-    // Only the body's counters may change between iterations.
+    // Only the body's counters may change between iterations: with their
+    // steps taken out, no step is left (one pass in vector code).
+    int32_t others[64];
+    memcpy(others, delta, sizeof others);
+    for (uint64_t c = counters; c != 0; c &= c - 1)
+        others[__builtin_ctzll(c)] = 0;
+    int32_t moving = 0;
     for (int r = 0; r < 64; r++)
-        if (delta[r] != 0 && !((counters >> r) & 1))
-            return false;
+        moving |= others[r];
+    if (moving != 0)
+        return false;
     for (uint32_t i = 0; i < stores.count; i++)
         for (uint32_t k = 0; k < loads.count; k++)
             if (stores.address[i] == loads.address[k])
@@ -489,27 +494,28 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
     int32_t now[64];
     Registers<kDsp>(now);
     // Every register's step, the same in both iterations (one pass over all
-    // of them, which the compiler turns into vector code).
+    // of them on local copies, which the compiler turns into vector code).
+    const int32_t *__restrict s0 = s.idleProbeS0, *__restrict s1 = s.idleProbeS1;
+    uint32_t step[64];
     uint32_t differ = 0;
     for (int r = 0; r < 64; r++) {
-        const uint32_t d1 = (uint32_t)s.idleProbeS1[r] - (uint32_t)s.idleProbeS0[r];
-        const uint32_t d2 = (uint32_t)now[r] - (uint32_t)s.idleProbeS1[r];
+        const uint32_t d1 = (uint32_t)s1[r] - (uint32_t)s0[r];
+        const uint32_t d2 = (uint32_t)now[r] - (uint32_t)s1[r];
         differ |= d1 ^ d2;
-        m->delta[r] = (int32_t)d1;
+        step[r] = d1;
     }
     if (differ != 0)
         return false;
+    memcpy(m->delta, step, sizeof step);
 
     // Current bank first for the analysis.
     const int cur = s.idleProbeBank ? 32 : 0, alt = 32 - cur;
     int32_t delta[64];
     uint32_t value[64];
-    for (int r = 0; r < 32; r++) {
-        delta[r] = m->delta[cur + r];
-        delta[32 + r] = m->delta[alt + r];
-        value[r] = (uint32_t)now[cur + r];
-        value[32 + r] = (uint32_t)now[alt + r];
-    }
+    memcpy(delta, step + cur, 32 * sizeof(uint32_t));
+    memcpy(delta + 32, step + alt, 32 * sizeof(uint32_t));
+    memcpy(value, now + cur, 32 * sizeof(uint32_t));
+    memcpy(value + 32, now + alt, 32 * sizeof(uint32_t));
     if (!Analyse<kDsp>(s, delta, value, head, jr))
         return false;
     m->d = (int32_t)d;

@@ -107,6 +107,7 @@ void homebrew_default_options()
 {
     RunHomebrew("jag_ball.j64");
     RunHomebrew("waves.cof");
+    RunHomebrew("poly_engine.j64");
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ constexpr uint32_t kCheatAddress = 0x1F0000;
 Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode)
 {
     Outcome out = {};
+    // The child starts with the counters the parent's earlier tests left.
+    gpu_idle_skip_fires = dsp_idle_skip_fires = 0;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fakefe::FakeFrontend fe;
@@ -151,6 +153,9 @@ protected:
 };
 
 const char *const kContent[] = {"jag_ball.j64", "waves.cof"};
+// With the GPU program in main RAM and DSP music: compared with the idle
+// fast-forward on and off only, the heaviest run of the shared homebrew.
+const char *const kIdleContent[] = {"jag_ball.j64", "waves.cof", "poly_engine.j64"};
 
 #define NEED_HOMEBREW(name)                                                                                 \
     do {                                                                                                    \
@@ -179,7 +184,7 @@ TEST_F(HomebrewRisc, PicturesAreStableAndJagBallIsNotBlank)
 TEST_F(HomebrewRisc, IdleSkipNeverChangesWhatTheMachineComputes)
 {
     uint32_t fires = 0;
-    for (const char *name : kContent) {
+    for (const char *name : kIdleContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
         const Outcome off = Run(name, {0, 0, 0});

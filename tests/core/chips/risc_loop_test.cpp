@@ -6,6 +6,7 @@
 #include "tests/support/debug_host.h"
 
 #include <string>
+#include <vector>
 
 using namespace risctest;
 using jrisc::Program;
@@ -240,6 +241,73 @@ TEST_F(RiscExecTest, GpuDramTimingChargesExternalAccessesOnly)
         gpu_reg[5] = 0xF02114;
         GPUExec(100);
         EXPECT_EQ(gpuExecSliceRemaining, (int32_t)(100 - 1 - c.stall));
+    }
+}
+
+// What a GPU program running in main RAM leaves behind: registers, flags,
+// where it stopped, what it counted and the budget left.
+struct GpuOutcome
+{
+    uint32_t reg[32];
+    uint32_t pc, count, z, n, c;
+    int32_t remaining;
+    uint64_t fixups;
+    bool operator==(const GpuOutcome &) const = default;
+};
+
+GpuOutcome RunFromMainRam(uint32_t base, bool timed, bool busFetch)
+{
+    GPUInit();
+    bus_arbiter_init();
+    busArbiter.enabled = timed ? 1 : 0;
+    SetBE32(jaguarMainRAM + 0x1000, 0x00010203);
+    Program p(base);
+    p.movei(0x1000, 1).moveq(5, 2).moveq(0, 4);
+    const uint32_t loop = p.here();
+    p.load(1, 3).add(3, 4).subq(1, 2).jrTo(jrisc::NE, loop).addq(1, 5);  // the slot runs on every pass
+    p.load(1, 7).moveq(3, 7);  // the write-back fix-up looks only at code in local RAM
+    p.movei(0xCAFE, 6).jr(jrisc::T, -1).nop();
+    // Placed word by word: past RAM's last byte the program goes on at its start.
+    std::vector<uint8_t> bytes(p.here() - p.base());
+    p.writeTo(bytes.data());
+    for (size_t i = 0; i < bytes.size(); i++)
+        jaguarMainRAM[(base + i) & (JAG_RAM_SIZE - 1)] = bytes[i];
+    GpuRun::Start(base);
+    gpu_exec_opcode_count = 0;
+    const uint64_t fixups = gpu_load_wb_fixups;
+    // The blit memo recording its reads sends every fetch through the bus.
+    blitMemoRecording = busFetch ? 1 : 0;
+    GPUExec(200);
+    blitMemoRecording = 0;
+    busArbiter.enabled = 0;
+    GpuOutcome o = {};
+    memcpy(o.reg, gpu_reg, sizeof o.reg);
+    o.pc = gpu_pc;
+    o.count = gpu_exec_opcode_count;
+    o.z = gpu_flag_z;
+    o.n = gpu_flag_n;
+    o.c = gpu_flag_c;
+    o.remaining = gpuExecSliceRemaining;
+    o.fixups = gpu_load_wb_fixups - fixups;
+    return o;
+}
+
+TEST_F(RiscExecTest, GpuCodeInMainRamRunsAlikeFetchedStraightOrThroughTheBus)
+{
+    // Main RAM, its mirror, and a MOVEI whose immediate wraps to RAM's start.
+    for (uint32_t base : {0x4000u, 0x604000u, 0x1FFFFCu}) {
+        for (bool timed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << base << (timed ? " bus timing" : " untimed"));
+            const GpuOutcome straight = RunFromMainRam(base, timed, false);
+            const GpuOutcome bus = RunFromMainRam(base, timed, true);
+            EXPECT_TRUE(straight == bus);
+            EXPECT_EQ(straight.reg[4], 5u * 0x00010203u);
+            EXPECT_EQ(straight.reg[5], 5u);
+            EXPECT_EQ(straight.reg[6], 0xCAFEu);
+            EXPECT_EQ(straight.reg[7], 3u);
+            EXPECT_EQ(straight.fixups, 0u);
+            EXPECT_GT(straight.count, 20u);
+        }
     }
 }
 
