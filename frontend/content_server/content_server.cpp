@@ -73,6 +73,11 @@ std::string rommId(const neuro::Json &value)
     return std::to_string((uint64_t)value.numberValue);
 }
 
+bool lowerHex(const std::string &s, size_t length)
+{
+    return s.size() == length && allOf(s, "0123456789abcdef");
+}
+
 std::string contentPath(const char *collection, const std::string &id)
 {
     return std::string("/api/v1/") + collection + "/" + lib::urlEncode(id) + "/content";

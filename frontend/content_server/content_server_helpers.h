@@ -34,6 +34,10 @@ uint64_t sizeOf(const neuro::Json &value);
 std::string rommId(const neuro::Json &value);
 // A to Z lowered; every other byte, UTF-8 included, unchanged.
 std::string lower(std::string text);
+// Whether every byte of s is one of allowed.
+bool allOf(const std::string &s, const char *allowed);
+// Exactly length characters from "0123456789abcdef".
+bool lowerHex(const std::string &s, size_t length);
 // "/api/v1/" + collection + "/" + the URL-encoded id + "/content".
 std::string contentPath(const char *collection, const std::string &id);
 
@@ -66,6 +70,27 @@ std::string downloadFiles(const std::string &origin, const std::string &token, c
                           std::vector<File> &files, const std::string &launch, uint64_t total,
                           const std::filesystem::path &root, const std::string &identity, bool gameMode,
                           const std::atomic<bool> *cancel, const Progress &progress);
+
+// ---- Download planning (content_server_games.cpp) -------------------------
+
+// A game's checked file set, its launch file and the sum of its sizes.
+struct DownloadPlan {
+    std::vector<File> files;
+    std::string launch;  // relativePath of the file to boot
+    uint64_t total = 0;
+};
+
+// Asks the server which files make up the game and checks the set; throws
+// with a sentence for the user before any game data is fetched.
+DownloadPlan planDownload(const Client &client, const Game &game, const std::atomic<bool> *cancel);
+// The set holds 1 to 512 files with safe paths unique without case and at
+// most 8 GiB in all; sets plan.total.
+void checkFileSet(DownloadPlan &plan);
+// Unless a disc group named it, sets plan.launch from the boot candidates:
+// a playlist before a cue sheet before a CHD before a CDI before a
+// cartridge; two of the first kind found are two games. The launch file
+// must be a cartridge or disc image.
+void chooseLaunch(DownloadPlan &plan);
 
 // Throws on the first cue sheet or playlist of the set that is too large,
 // unreadable, or names anything but a file of the set.

@@ -25,14 +25,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool allOf(const std::string &s, const char *allowed)
-{
-    for (char c : s)
-        if (std::string_view(allowed).find(c) == std::string_view::npos)
-            return false;
-    return true;
-}
-
 // Reserved device names of some file systems: the part before the first ".",
 // whatever the case, is con, prn, aux, nul, or com1-9 / lpt1-9.
 bool reservedName(const std::string &component)
@@ -89,6 +81,14 @@ bool ipv4Loopback(const std::string &host)
 }
 
 }  // namespace
+
+bool allOf(const std::string &s, const char *allowed)
+{
+    for (char c : s)
+        if (std::string_view(allowed).find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
 
 std::string lower(std::string value)
 {
