@@ -24,8 +24,8 @@ using cx::tks::Protocol;
 namespace {
 
 const char kCatOrigin[] = "http://srv";
-const char kCart[] = "com.marrowgate.jaguar";
-const char kCd[] = "com.marrowgate.jaguarcd";
+const char kCatCartSystem[] = "com.marrowgate.jaguar";
+const char kCatCdSystem[] = "com.marrowgate.jaguarcd";
 const char kHexA[] = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 const char kHexAUpper[] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
 const char kRommPageQuery[] = "&with_char_index=false&with_rom_id_index=false&with_filter_values=false"
@@ -175,28 +175,28 @@ TEST_F(ContentServerCatalogue, RommGamePagesFilterAndPage)
     };
     const std::string first = "/api/roms?limit=100&offset=0&platform_ids=12&platform_ids=13";
     const std::vector<Case> cases = {
-        {"first page", "12,13,|9,", kCart, "", first + kRommPageQuery + "a%20b",
+        {"first page", "12,13,|9,", kCatCartSystem, "", first + kRommPageQuery + "a%20b",
          R"({"items":[)" + rows + R"(],"total":250})",
          "1:Alpha:romm:/assets/romm/resources/roms/12/cover/small.webp;3:beta.j64:romm:;next=4"},
-        {"gateway kind", "gateway:12,13,|", kCart, "", first + kRommPageQuery + "a%20b",
+        {"gateway kind", "gateway:12,13,|", kCatCartSystem, "", first + kRommPageQuery + "a%20b",
          R"({"items":[{"id":1,"platform_id":13,"name":"A"}],"total":1})", "1:A:gateway:;next="},
-        {"last page", "|9,", kCd, "200", std::string("/api/roms?limit=100&offset=200&platform_ids=9") + kRommPageQuery +
+        {"last page", "|9,", kCatCdSystem, "200", std::string("/api/roms?limit=100&offset=200&platform_ids=9") + kRommPageQuery +
                                             "a%20b",
          R"({"items":[{"id":7,"platform_id":9,"name":"Disc"}],"total":201})", "7:Disc:romm:;next="},
-        {"empty items", "|9,", kCd, "", std::string("/api/roms?limit=100&offset=0&platform_ids=9") + kRommPageQuery +
+        {"empty items", "|9,", kCatCdSystem, "", std::string("/api/roms?limit=100&offset=0&platform_ids=9") + kRommPageQuery +
                                            "a%20b",
          R"({"items":[],"total":900})", "next="},
-        {"no cd platform", "12,|", kCd, "", "/never", "", "next="},
-        {"bare array", "12,|", kCart, "", std::string("/api/roms?limit=100&offset=0&platform_ids=12") +
+        {"no cd platform", "12,|", kCatCdSystem, "", "/never", "", "next="},
+        {"bare array", "12,|", kCatCartSystem, "", std::string("/api/roms?limit=100&offset=0&platform_ids=12") +
                                               kRommPageQuery + "a%20b",
          "[]", "Invalid RomM page."},
-        {"six digit offset", "12,|", kCart, "100000", "/never", "", "Invalid RomM page offset."},
-        {"letter offset", "12,|", kCart, "1e3", "/never", "", "Invalid RomM page offset."},
-        {"double comma", "12,,|", kCart, "", "/never", "", "Invalid RomM platform selection."},
-        {"no trailing comma", "12|", kCart, "", "/never", "", "Invalid RomM platform selection."},
-        {"no bar", "12,", kCart, "", "/never", "", "Refresh the RomM platforms."},
+        {"six digit offset", "12,|", kCatCartSystem, "100000", "/never", "", "Invalid RomM page offset."},
+        {"letter offset", "12,|", kCatCartSystem, "1e3", "/never", "", "Invalid RomM page offset."},
+        {"double comma", "12,,|", kCatCartSystem, "", "/never", "", "Invalid RomM platform selection."},
+        {"no trailing comma", "12|", kCatCartSystem, "", "/never", "", "Invalid RomM platform selection."},
+        {"no bar", "12,", kCatCartSystem, "", "/never", "", "Refresh the RomM platforms."},
         {"other system", "12,|", "com.example.snes", "", "/never", "", "Choose a Jaguar system."},
-        {"bad platform id", "12,|", kCart, "", std::string("/api/roms?limit=100&offset=0&platform_ids=12") +
+        {"bad platform id", "12,|", kCatCartSystem, "", std::string("/api/roms?limit=100&offset=0&platform_ids=12") +
                                                    kRommPageQuery + "a%20b",
          R"({"items":[{"id":1,"platform_id":"12"}],"total":1})", "RomM returned an invalid identifier."},
     };
@@ -221,24 +221,24 @@ TEST_F(ContentServerCatalogue, RommPagesOfAHundredGiveTheNextOffset)
         items += std::string(i > 1 ? "," : "") + "{\"id\":" + std::to_string(i) + ",\"platform_id\":12,\"name\":\"G\"}";
     Serve(std::string("/api/roms?limit=100&offset=0&platform_ids=12") + kRommPageQuery, 200,
           "{\"items\":[" + items + "],\"total\":250}");
-    const GamePage page = Make(Protocol::Romm).games("12,|", "", kCart, "", nullptr);
+    const GamePage page = Make(Protocol::Romm).games("12,|", "", kCatCartSystem, "", nullptr);
     EXPECT_EQ(page.games.size(), 100u);
     EXPECT_EQ(page.next, "100");
     EXPECT_TRUE(page.games[0].entry.type == Json::kNullType);
-    EXPECT_EQ(page.games[0].system, kCart);
+    EXPECT_EQ(page.games[0].system, kCatCartSystem);
 }
 
 TEST_F(ContentServerCatalogue, TovikGamePagesCheckEveryItem)
 {
-    const std::string path = std::string("/api/v1/browse?category=games&limit=100&libraryId=lib%201&systemId=") + kCart +
+    const std::string path = std::string("/api/v1/browse?category=games&limit=100&libraryId=lib%201&systemId=") + kCatCartSystem +
                              "&search=x&cursor=c%2B1";
-    const std::string item = R"({"id":"i1","name":"Item","entityType":"item","systemId":")" + std::string(kCart) +
+    const std::string item = R"({"id":"i1","name":"Item","entityType":"item","systemId":")" + std::string(kCatCartSystem) +
                              R"(","item":{"x":1},"previewAsset":{"id":"p 1"}})";
-    const std::string source = R"({"id":"s1","name":"Src","entityType":"source","systemId":")" + std::string(kCart) +
+    const std::string source = R"({"id":"s1","name":"Src","entityType":"source","systemId":")" + std::string(kCatCartSystem) +
                                R"(","source":{"artworkAvailable":true},"previewAsset":{"id":"p2"}})";
     const std::string collection = R"({"id":"c1","name":"Col","entityType":"collection","systemId":")" +
-                                   std::string(kCart) + R"("})";
-    const std::string otherSystem = R"({"id":"o1","name":"O","entityType":"asset","systemId":")" + std::string(kCd) +
+                                   std::string(kCatCartSystem) + R"("})";
+    const std::string otherSystem = R"({"id":"o1","name":"O","entityType":"asset","systemId":")" + std::string(kCatCdSystem) +
                                     R"(","asset":{}})";
     std::string hundredOne;
     for (int i = 0; i < 101; i++)
@@ -255,7 +255,7 @@ TEST_F(ContentServerCatalogue, TovikGamePagesCheckEveryItem)
         {"no cursor", "{\"items\":[]}", "Invalid page cursor."},
         {"numeric cursor", "{\"items\":[],\"nextCursor\":3}", "Invalid page cursor."},
         {"101 items", "{\"items\":[" + hundredOne + "],\"nextCursor\":null}", "Invalid game page."},
-        {"no entity", R"({"items":[{"id":"i","name":"N","entityType":"item","systemId":")" + std::string(kCart) +
+        {"no entity", R"({"items":[{"id":"i","name":"N","entityType":"item","systemId":")" + std::string(kCatCartSystem) +
                           R"("}],"nextCursor":null})",
          "A game is missing its download details."},
         {"no entity type", R"({"items":[{"id":"i","name":"N"}],"nextCursor":null})",
@@ -265,7 +265,7 @@ TEST_F(ContentServerCatalogue, TovikGamePagesCheckEveryItem)
         transport.replies.clear();
         Serve(path, 200, c.body);
         const Client client = Make(Protocol::TovikServer);
-        EXPECT_EQ(ResultOrText([&] { return RenderPage(client.games("lib 1", "x", kCart, "c+1", nullptr)); }),
+        EXPECT_EQ(ResultOrText([&] { return RenderPage(client.games("lib 1", "x", kCatCartSystem, "c+1", nullptr)); }),
                   c.expected)
             << c.name;
     }
@@ -273,14 +273,14 @@ TEST_F(ContentServerCatalogue, TovikGamePagesCheckEveryItem)
 
 TEST_F(ContentServerCatalogue, TovikGamesKeepTheEntityObject)
 {
-    Serve(std::string("/api/v1/browse?category=games&limit=100&libraryId=L&systemId=") + kCd + "&search=", 200,
-          R"({"items":[{"id":"a","name":"A","entityType":"asset","systemId":")" + std::string(kCd) +
+    Serve(std::string("/api/v1/browse?category=games&limit=100&libraryId=L&systemId=") + kCatCdSystem + "&search=", 200,
+          R"({"items":[{"id":"a","name":"A","entityType":"asset","systemId":")" + std::string(kCatCdSystem) +
               R"(","asset":{"relativePath":"g.cue"}}],"nextCursor":null})");
-    const GamePage page = Make(Protocol::TovikServer).games("L", "", kCd, "", nullptr);
+    const GamePage page = Make(Protocol::TovikServer).games("L", "", kCatCdSystem, "", nullptr);
     ASSERT_EQ(page.games.size(), 1u);
     EXPECT_EQ(page.games[0].entry["relativePath"].stringValue, "g.cue");
     EXPECT_TRUE(page.games[0].entry["asset"].type == Json::kNullType);
-    EXPECT_EQ(page.games[0].system, kCd);
+    EXPECT_EQ(page.games[0].system, kCatCdSystem);
 }
 
 TEST_F(ContentServerCatalogue, ArtworkRequestsOnlyAllowedCovers)
@@ -347,7 +347,7 @@ TEST_F(ContentServerCatalogue, RommAddonsAreClassifiedByCategoryAndFormat)
     Game game;
     game.id = "5";
     game.kind = "romm";
-    game.system = kCart;
+    game.system = kCatCartSystem;
     struct Case {
         const char *name;
         std::string files, expected;
@@ -460,8 +460,8 @@ TEST_F(ContentServerCatalogue, AddonListPathFollowsTheGameKind)
 TEST(ContentServerAddon, CanBootOnlyAnIpsPatchOfACartridgeGame)
 {
     Game cart, cd;
-    cart.system = kCart;
-    cd.system = kCd;
+    cart.system = kCatCartSystem;
+    cd.system = kCatCdSystem;
     Addon ips;
     ips.kind = "patch";
     ips.format = "ips";
