@@ -116,6 +116,11 @@ public:
     // The epoch at the last releaseHalt.
     uint64_t releasedEpoch() const { return releasedEpoch_.load(); }
     bool deferredDetach() const { return deferredDetach_.load(); }
+    // Keeps the host attached after all (a new attach while one was due).
+    void cancelDeferredDetach() { deferredDetach_.exchange(false); }
+    // Forgets the host without calling the table: the core dropped it
+    // itself when its content was unloaded.
+    void forgetHost() { attached_.exchange(false); }
     // Whether the next break halt came from haltNextOwned; clears the mark.
     bool takeOwnHaltNext() { return ownHaltNext_.exchange(false); }
 

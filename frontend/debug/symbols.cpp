@@ -1,5 +1,10 @@
 #include "debug/symbols.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
 namespace cx {
 
 void SymbolStore::setPicked(const std::string &path, bool sticky)
@@ -19,16 +24,159 @@ void SymbolStore::setContent(const std::string &path)
 
 bool SymbolStore::ensure()
 {
+    // Symbol files are not read in this build: only a list put here counts.
+    return !symbols_.empty();
+}
+
+void SymbolStore::setSymbols(std::vector<Symbol> list)
+{
+    symbols_ = std::move(list);
+    byAddress_.resize(symbols_.size());
+    for (size_t i = 0; i < byAddress_.size(); ++i)
+        byAddress_[i] = i;
+    std::stable_sort(byAddress_.begin(), byAddress_.end(),
+                     [this](size_t a, size_t b) { return symbols_[a].value < symbols_[b].value; });
+}
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace((unsigned char)text[begin]))
+        ++begin;
+    while (end > begin && std::isspace((unsigned char)text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// A whole hex number, with an optional "$" or "0x" prefix.
+bool parseHex(const std::string &text, uint32_t &value)
+{
+    std::string digits = text;
+    if (!digits.empty() && digits[0] == '$')
+        digits.erase(0, 1);
+    else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.erase(0, 2);
+    if (digits.empty() || digits.size() > 8)
+        return false;
+    for (char c : digits)
+        if (!std::isxdigit((unsigned char)c))
+            return false;
+    value = (uint32_t)std::strtoul(digits.c_str(), nullptr, 16);
+    return true;
+}
+
+}  // namespace
+
+bool SymbolStore::find(const std::string &name, uint32_t &value) const
+{
+    for (const Symbol &symbol : symbols_)
+        if (symbol.name == name) {
+            value = symbol.value;
+            return true;
+        }
     return false;
 }
 
-bool SymbolStore::resolve(const std::string &, uint32_t &) const
+bool SymbolStore::resolve(const std::string &text, uint32_t &address) const
 {
+    const std::string clean = trimmed(text);
+    if (clean.empty())
+        return false;
+    uint32_t value = 0;
+    if (find(clean, value)) {
+        address = value & 0xFFFFFFu;
+        return true;
+    }
+    const size_t plus = clean.find('+');
+    if (plus != std::string::npos) {
+        uint32_t offset = 0;
+        if (find(trimmed(clean.substr(0, plus)), value) && parseHex(trimmed(clean.substr(plus + 1)), offset)) {
+            address = (value + offset) & 0xFFFFFFu;
+            return true;
+        }
+        return false;
+    }
+    if (!parseHex(clean, value))
+        return false;
+    address = value & 0xFFFFFFu;
+    return true;
+}
+
+bool SymbolStore::nearest(uint32_t address, uint32_t maxDistance, std::string &name, uint32_t &offset) const
+{
+    // Past the last symbol at or below the address, then downwards.
+    auto it = std::upper_bound(byAddress_.begin(), byAddress_.end(), address,
+                               [this](uint32_t a, size_t index) { return a < symbols_[index].value; });
+    while (it != byAddress_.begin()) {
+        --it;
+        const uint32_t value = symbols_[*it].value;
+        if (address - value > maxDistance)
+            return false;
+        if (symbols_[*it].absolute)
+            continue;
+        // The first in table order among the symbols of this value.
+        auto first = it;
+        while (first != byAddress_.begin() && symbols_[*(first - 1)].value == value)
+            --first;
+        for (auto candidate = first; candidate <= it; ++candidate)
+            if (!symbols_[*candidate].absolute) {
+                name = symbols_[*candidate].name;
+                offset = address - value;
+                return true;
+            }
+    }
     return false;
+}
+
+std::string SymbolStore::describe(uint32_t address, uint32_t maxDistance) const
+{
+    std::string name;
+    uint32_t offset = 0;
+    if (!nearest(address, maxDistance, name, offset))
+        return {};
+    if (offset == 0)
+        return name;
+    char text[16];
+    snprintf(text, sizeof text, "+$%X", offset);
+    return name + text;
+}
+
+const Symbol *SymbolStore::at(uint32_t address) const
+{
+    auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), address,
+                               [this](size_t index, uint32_t a) { return symbols_[index].value < a; });
+    if (it == byAddress_.end() || symbols_[*it].value != address)
+        return nullptr;
+    return &symbols_[*it];
+}
+
+std::string SymbolStore::annotate(const std::string &text) const
+{
+    if (symbols_.empty())
+        return text;
+    std::string out = text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '$')
+            continue;
+        size_t end = i + 1;
+        while (end < text.size() && std::isxdigit((unsigned char)text[end]))
+            ++end;
+        if (end == i + 1 || end - i - 1 > 8)
+            continue;
+        const uint32_t value = (uint32_t)std::strtoul(text.substr(i + 1, end - i - 1).c_str(), nullptr, 16);
+        if (const Symbol *symbol = at(value))
+            out += "  ; " + symbol->name;
+        i = end - 1;
+    }
+    return out;
 }
 
 std::string SymbolStore::status() const
 {
+    if (!symbols_.empty())
+        return std::to_string(symbols_.size()) + " symbols";
     return "symbol files are not read in this build";
 }
 

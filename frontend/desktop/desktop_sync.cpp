@@ -140,7 +140,7 @@ platform::MenuState App::menuState()
         entry.open = tool.isOpen && tool.isOpen();
         s.tools.push_back(entry);
     }
-    // The session keeps no reason text in this build: it stays empty.
+    s.debugReason = debug.disabledReason();
     return s;
 }
 

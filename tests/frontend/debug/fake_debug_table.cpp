@@ -19,7 +19,7 @@ bool inMemory(uint32_t address, uint32_t count)
 
 int region(uint32_t index, cx_debug_region *out)
 {
-    if (index > 0 || !out)
+    if ((int)index >= g_state.regionCount || !out)
         return 0;
     *out = {"DRAM", 0, (uint32_t)g_state.memory.size(), CX_DEBUG_REGION_RAM, 0};
     return 1;
@@ -36,8 +36,9 @@ int peek(uint32_t address, uint8_t *out, uint32_t count)
     return (int)count;
 }
 
-int poke(uint32_t address, const uint8_t *bytes, uint32_t count, uint32_t)
+int poke(uint32_t address, const uint8_t *bytes, uint32_t count, uint32_t flags)
 {
+    g_state.lastPokeFlags = flags;
     if (!bytes || !inMemory(address, count))
         return -1;
     memcpy(g_state.memory.data() + address, bytes, count);
@@ -89,6 +90,9 @@ void detach(void)
 
 int breakSet(uint32_t target, uint32_t address)
 {
+    g_state.breakSetCalls.fetch_add(1);
+    if (g_state.breakAnswer == 0)
+        return 0;
     g_state.breakpoints.insert({target, address});
     return 1;
 }
@@ -196,6 +200,10 @@ void reset()
     s.host = {};
     s.attached.store(false);
     s.breakpoints.clear();
+    s.breakAnswer = 1;
+    s.breakSetCalls.store(0);
+    s.regionCount = 1;
+    s.lastPokeFlags = 0xFFFFFFFFu;
     s.haltNextCalls.store(0);
     s.opAnswer = -1;
     s.ops.clear();
@@ -208,6 +216,8 @@ void reset()
     s.haltReason.store(1);
     s.watchAnswer = 1;
     s.watchCalls.store(0);
+    s.watchOn = false;
+    s.watchAddress = s.watchLength = s.watchKind = 0;
 }
 
 int haltLoop(int target, uint32_t pc)

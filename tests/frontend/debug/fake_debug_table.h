@@ -45,6 +45,10 @@ struct State {
     cx_debug_host host = {};
     std::atomic<bool> attached{false};
     std::set<std::pair<uint32_t, uint32_t>> breakpoints; // target, address
+    int breakAnswer = 1; // 0: break_set refuses
+    std::atomic<int> breakSetCalls{0};
+    int regionCount = 1; // regions answered before the first refusal
+    uint32_t lastPokeFlags = 0xFFFFFFFFu;
     std::atomic<int> haltNextCalls{0};
 
     int opAnswer = -1; // op_get's count; records from ops
@@ -60,6 +64,9 @@ struct State {
     std::atomic<int> haltReason{1};
     int watchAnswer = 1;
     std::atomic<int> watchCalls{0};
+    // The window the core watches (watch_set accepted, not cleared since).
+    bool watchOn = false;
+    uint32_t watchAddress = 0, watchLength = 0, watchKind = 0;
 };
 
 State &state();
