@@ -156,13 +156,15 @@ TEST_F(CorvaneDev, PerfInputMeasuresTheLatencyOfItsKeyPresses)
     }
 }
 
-TEST_F(CorvaneDev, PerfHaltSaysTheDebuggerIsUnavailable)
+TEST_F(CorvaneDev, PerfHaltHaltsTheGameAndResumesIt)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const toolrun::Output run = toolrun::Run(
         CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "130", "--perf-halt"});
     ASSERT_EQ(run.exitCode, 0) << DevE2eAll(run.errLines);
-    EXPECT_TRUE(run.HasErr("[perf] halt unavailable")) << DevE2eAll(run.errLines);
+    EXPECT_TRUE(run.HasErr("[perf] halt requested")) << DevE2eAll(run.errLines);
+    EXPECT_TRUE(run.HasErr("[perf] halted=1")) << DevE2eAll(run.errLines);
+    EXPECT_TRUE(run.HasErr("[perf] resumed=1")) << DevE2eAll(run.errLines);
 }
 
 TEST_F(CorvaneDev, ARewrittenProgramReloadsOnceAndKeepsRunning)

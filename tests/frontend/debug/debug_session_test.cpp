@@ -79,7 +79,8 @@ TEST_F(DebugSessionTest, ANewTableEmptiesTheSessionAndClosesToolsWithItsReason)
 
     const uint64_t serial = session.viewSerial.load();
     session.reloading = true;
-    session.setIface(&fakedebug::state().table);
+    const cx_debug_iface rebuilt = fakedebug::state().table;
+    session.setIface(&rebuilt);
     EXPECT_TRUE(session.breakpoints.empty());
     EXPECT_FALSE(session.watch.on);
     EXPECT_FALSE(session.halted);
@@ -90,6 +91,7 @@ TEST_F(DebugSessionTest, ANewTableEmptiesTheSessionAndClosesToolsWithItsReason)
     session.setIface(nullptr);
     EXPECT_FALSE(session.tableAttached);
     EXPECT_EQ(closes.back(), "no core");
+    EXPECT_EQ(session.disabledReason(), "This core build has no debug interface");
     session.syncCore();
     EXPECT_EQ(closes.size(), 2u) << "the same generation does nothing";
 }
@@ -261,7 +263,8 @@ TEST_F(DebugSessionTest, RegionsAreAskedAgainWhileNoneAnsweredAndStopAtSixtyFour
     EXPECT_EQ(session.regions().size(), 2u) << "asked again";
     fakedebug::state().regionCount = 100;
     EXPECT_EQ(session.regions().size(), 2u) << "cached";
-    session.setIface(&fakedebug::state().table);
+    const cx_debug_iface rebuilt = fakedebug::state().table;
+    session.setIface(&rebuilt);
     EXPECT_EQ(session.regions().size(), 64u);
 }
 

@@ -86,6 +86,9 @@ void detach(void)
 {
     g_state.detachCalls.fetch_add(1);
     g_state.attached.store(false);
+    // The host's breakpoints and watch go with it, as in the core.
+    g_state.breakpoints.clear();
+    g_state.watchOn = false;
 }
 
 int breakSet(uint32_t target, uint32_t address)
@@ -163,13 +166,22 @@ int haltReason(void)
     return g_state.haltReason.load();
 }
 
-int watchSet(uint32_t, uint32_t, uint32_t)
+int watchSet(uint32_t address, uint32_t length, uint32_t kind)
 {
     g_state.watchCalls.fetch_add(1);
+    if (g_state.watchAnswer) {
+        g_state.watchOn = true;
+        g_state.watchAddress = address;
+        g_state.watchLength = length;
+        g_state.watchKind = kind;
+    }
     return g_state.watchAnswer;
 }
 
-void watchClear(void) {}
+void watchClear(void)
+{
+    g_state.watchOn = false;
+}
 
 }  // namespace
 

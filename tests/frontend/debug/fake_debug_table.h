@@ -44,7 +44,7 @@ struct State {
     std::atomic<int> detachCalls{0};
     cx_debug_host host = {};
     std::atomic<bool> attached{false};
-    std::set<std::pair<uint32_t, uint32_t>> breakpoints; // target, address
+    std::set<std::pair<uint32_t, uint32_t>> breakpoints; // target, address; emptied by detach
     int breakAnswer = 1; // 0: break_set refuses
     std::atomic<int> breakSetCalls{0};
     int regionCount = 1; // regions answered before the first refusal

@@ -8,6 +8,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/platform_os.h"
+#include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/frontend/desktop/platform_mock.h"
 #include "tests/frontend/host/core_host_fixture.h"
 
@@ -27,10 +28,33 @@ using NativeCmd = cx::platform::Cmd;
 class NativeCommands : public CoreHostTest
 {
 protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        fakedebug::reset();
+    }
     void TearDown() override
     {
         cx::g_openLastDir.clear();
         CoreHostTest::TearDown();
+        fakedebug::reset();
+    }
+
+    // The scripted core hands over the fake debugger table.
+    static void NativeCmdGiveTable() { scripted::script().debugTable = &fakedebug::state().table; }
+    // One breakpoint armed through the session on the loaded game.
+    static void NativeCmdArm(cx::App &app)
+    {
+        app.debug.syncCore();
+        app.debug.setContentLoaded(true);
+        ASSERT_TRUE(app.debug.addBreakpoint(0, 0x802000));
+    }
+    // The breakpoint is still in the session's list and armed on the core,
+    // with no re-arm left due.
+    static bool NativeCmdArmed(cx::App &app)
+    {
+        return app.debug.hasBreakpoint(0, 0x802000) && fakedebug::state().breakpoints.count({0, 0x802000}) == 1 &&
+               app.debug.core.attached() && !app.debug.released;
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -84,9 +108,8 @@ TEST_F(NativeCommands, UnknownCommandsAndArgumentsOutOfRangeRunNothing)
                           {(int32_t)NativeCmd::OpenRecent, 0}, {(int32_t)NativeCmd::ToggleTool, 0},
                           {(int32_t)NativeCmd::SetSlot, 10},   {(int32_t)NativeCmd::SetSlot, -1}};
     for (const Case &c : cases) {
-        const uint32_t rearms = app.debug.rearmCalls.load();
         EXPECT_FALSE(Run(app, (NativeCmd)c.cmd, c.arg)) << c.cmd << " " << c.arg;
-        EXPECT_EQ(app.debug.rearmCalls.load(), rearms) << c.cmd;
+        EXPECT_FALSE(app.debug.released) << c.cmd;
         EXPECT_EQ(app.currentSlot, 0) << c.cmd;
         EXPECT_EQ(scripted::record().discIndex, 0u) << c.cmd;
     }
@@ -123,22 +146,25 @@ TEST_F(NativeCommands, SetSlotChoosesTheSlotThatSaveAndLoadUse)
 
 TEST_F(NativeCommands, TheTrayToggleNeedsDiscControlAndDiscs)
 {
+    NativeCmdGiveTable();
     cx::App app;
     Start(app);
-    // A cartridge has no disc control: nothing happens, nothing is re-armed.
+    // A cartridge has no disc control: nothing happens, the breakpoint stays.
     OpenQuietly(app, cartridge("Game.j64"));
-    uint32_t rearms = app.debug.rearmCalls.load();
+    ASSERT_NO_FATAL_FAILURE(NativeCmdArm(app));
+    const int sets = fakedebug::state().breakSetCalls.load();
     EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
     EXPECT_FALSE(scripted::record().trayOpen);
     EXPECT_FALSE(app.host.discInfo().ejected);
-    EXPECT_EQ(app.debug.rearmCalls.load(), rearms);
+    EXPECT_TRUE(NativeCmdArmed(app));
+    EXPECT_EQ(fakedebug::state().breakSetCalls.load(), sets) << "nothing was released to re-arm";
     app.closeContent();
 
     // A two-disc playlist: the first toggle opens the tray, the second
     // closes it; each is complete when the command returns.
     OpenQuietly(app, NativeCmdPlaylist());
     ASSERT_EQ(app.host.discInfo().count, 2u);
-    rearms = app.debug.rearmCalls.load();
+    ASSERT_NO_FATAL_FAILURE(NativeCmdArm(app));
     const size_t notices = app.notices.size();
     EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
     EXPECT_TRUE(scripted::record().trayOpen);
@@ -146,25 +172,26 @@ TEST_F(NativeCommands, TheTrayToggleNeedsDiscControlAndDiscs)
     EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
     EXPECT_FALSE(scripted::record().trayOpen);
     EXPECT_FALSE(app.host.discInfo().ejected);
-    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 4u) << "twice per command";
+    EXPECT_TRUE(NativeCmdArmed(app)) << "the disc commands leave the breakpoint armed";
     EXPECT_EQ(app.notices.size(), notices) << "the disc commands show no notice of their own";
     app.shutdown();
 }
 
 TEST_F(NativeCommands, SelectDiscChangesTheDiscBeforeItReturnsAndRearmsTwice)
 {
+    NativeCmdGiveTable();
     cx::App app;
     Start(app);
     OpenQuietly(app, NativeCmdPlaylist());
-    const uint32_t rearms = app.debug.rearmCalls.load();
+    ASSERT_NO_FATAL_FAILURE(NativeCmdArm(app));
     EXPECT_FALSE(Run(app, NativeCmd::SelectDisc, 2)) << "only two discs";
-    EXPECT_EQ(app.debug.rearmCalls.load(), rearms);
+    EXPECT_TRUE(NativeCmdArmed(app));
 
     EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
     EXPECT_TRUE(Run(app, NativeCmd::SelectDisc, 1));
     EXPECT_EQ(scripted::record().discIndex, 1u);
     EXPECT_EQ(app.host.discInfo().index, 1u);
-    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 4u);
+    EXPECT_TRUE(NativeCmdArmed(app));
     EXPECT_TRUE(Run(app, NativeCmd::ToggleDiscTray));
     EXPECT_EQ(app.host.mountedPath, Path("disc2.cue"));
     app.shutdown();
@@ -316,43 +343,58 @@ TEST_F(NativeCommands, RecentsFoldersAndAddressesGoThroughThePlatformLayer)
 
 TEST_F(NativeCommands, DebuggerCommandsFollowTheDebuggerConditions)
 {
+    NativeCmdGiveTable();
     cx::App app;
     Start(app);
+    OpenQuietly(app, cartridge("Game.j64"));
     cx::DebugSession &debug = app.debug;
+    debug.syncCore();
+    ASSERT_EQ(debug.core.table(), &fakedebug::state().table);
     struct Case {
         const char *name;
         bool table, game, hardcore, halted;
-        uint32_t resumes, breaks, steps; // after BreakContinue and Step
+        int resumeVerdict, breaks, stepVerdict, detaches; // what reached the core
         bool breakAtBootFlips;
     };
     const Case cases[] = {
-        {"no table", false, true, false, false, 0, 0, 0, true},
-        {"no game", true, false, false, false, 0, 0, 0, true},
-        {"hardcore", true, true, true, false, 0, 0, 0, false},
-        {"usable", true, true, false, false, 0, 1, 0, true},
-        {"halted", true, true, false, true, 1, 0, 1, true},
+        {"no table", false, true, false, false, 0, 0, 0, 0, true},
+        {"no game", true, false, false, false, 0, 0, 0, 0, true},
+        {"hardcore", true, true, true, false, 0, 0, 0, 0, false},
+        {"usable", true, true, false, false, 0, 1, 0, 1, true},
+        {"halted", true, true, false, true, 1, 0, 2, 0, true},
     };
     for (const Case &c : cases) {
         debug.tableAttached = c.table;
         debug.contentLoaded = c.game;
         debug.hardcore = c.hardcore;
-        debug.halted = c.halted;
-        const uint32_t resumes = debug.resumeCalls, breaks = debug.breakNowCalls, steps = debug.stepCalls;
+        if (c.halted) {
+            cx::debug_core_test::noteHalt(debug.core, 0, 0x802000, 1);
+            debug.syncHalt();
+            ASSERT_TRUE(debug.haltLive()) << c.name;
+        }
+        const uint64_t epoch = debug.core.halt().epoch;
+        const int breaks = fakedebug::state().haltNextCalls.load();
+        const int detaches = fakedebug::state().detachCalls.load();
         const bool breakAtBoot = app.devFlow.breakAtBoot;
         const bool reloadOnChange = app.devFlow.reloadOnChange;
         EXPECT_TRUE(Run(app, NativeCmd::DebugBreakContinue)) << c.name;
+        EXPECT_EQ(debug.core.takeVerdict(epoch), c.resumeVerdict) << c.name;
+        EXPECT_EQ(fakedebug::state().haltNextCalls.load() - breaks, c.breaks) << c.name;
         EXPECT_TRUE(Run(app, NativeCmd::DebugStep)) << c.name;
+        EXPECT_EQ(debug.core.takeVerdict(epoch), c.stepVerdict) << c.name;
         EXPECT_TRUE(Run(app, NativeCmd::DebugDetach)) << c.name;
+        EXPECT_EQ(fakedebug::state().detachCalls.load() - detaches, c.detaches) << c.name;
+        EXPECT_FALSE(debug.core.attached()) << c.name;
         EXPECT_TRUE(Run(app, NativeCmd::DebugToggleBreakAtBoot)) << c.name;
         EXPECT_TRUE(Run(app, NativeCmd::DebugToggleReloadOnChange)) << c.name;
-        EXPECT_EQ(debug.resumeCalls - resumes, c.resumes) << c.name;
-        EXPECT_EQ(debug.breakNowCalls - breaks, c.breaks) << c.name;
-        EXPECT_EQ(debug.stepCalls - steps, c.steps) << c.name;
-        EXPECT_EQ(debug.detachCalls.load(), 0u) << c.name << ": the core's wrapper is never attached here";
         EXPECT_EQ(app.devFlow.breakAtBoot, c.breakAtBootFlips ? !breakAtBoot : breakAtBoot) << c.name;
         EXPECT_EQ(app.devFlow.reloadOnChange, !reloadOnChange) << c.name << ": no condition";
+        if (c.halted) {
+            cx::debug_core_test::noteResume(debug.core);
+            debug.syncHalt();
+        }
     }
-    debug.halted = false;
+    EXPECT_FALSE(debug.halted);
     app.shutdown();
 }
 

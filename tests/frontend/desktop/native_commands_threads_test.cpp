@@ -6,6 +6,7 @@
 #include "shell/app.h"
 
 #include "desktop/desktop.h"
+#include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/frontend/host/core_host_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,14 @@ protected:
         unsetenv("CX_TEST_EMU_START_FAIL");
         unsetenv("CX_TEST_SLOW_CALL_MS");
         scripted::script().discControl = true;
+        fakedebug::reset();
     }
 
     void TearDown() override
     {
         cx::g_openLastDir.clear();
         CoreHostTest::TearDown();
+        fakedebug::reset();
     }
 
     std::string NativeThreadPlaylist()
@@ -53,6 +56,7 @@ protected:
 
 TEST_F(NativeCommandsThreads, TheTrayAndDiscCommandsRunOnTheThread)
 {
+    scripted::script().debugTable = &fakedebug::state().table;
     cx::App app;
     StartHeadlessAppThread(app, Path("data"));
     testing::internal::CaptureStderr();
@@ -60,7 +64,9 @@ TEST_F(NativeCommandsThreads, TheTrayAndDiscCommandsRunOnTheThread)
     ASSERT_FALSE(app.host.onOwner());
     ASSERT_EQ(NativeThreadDiscs(app).count, 2u);
 
-    const uint32_t rearms = app.debug.rearmCalls.load();
+    app.debug.syncCore();
+    app.debug.setContentLoaded(true);
+    ASSERT_TRUE(app.debug.addBreakpoint(0, 0x802000)) << "jobs reach the fake table on the thread";
     EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::ToggleDiscTray, 0));
     EXPECT_TRUE(NativeThreadDiscs(app).ejected) << "open when the command returns";
     EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::SelectDisc, 1));
@@ -70,7 +76,11 @@ TEST_F(NativeCommandsThreads, TheTrayAndDiscCommandsRunOnTheThread)
     EXPECT_FALSE(info.ejected);
     EXPECT_EQ(info.index, 1u);
     EXPECT_EQ(app.host.pinned.mountedPath, Path("disc2.cue"));
-    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 6u) << "on the thread and here, per command";
+    EXPECT_TRUE(app.debug.hasBreakpoint(0, 0x802000));
+    EXPECT_FALSE(app.debug.released) << "re-armed after every command";
+    EXPECT_TRUE(app.emu.submit([] { return fakedebug::state().breakpoints.count({0, 0x802000}) == 1; },
+                               cx::EmuCommands::Debug))
+        << "still armed on the core";
 
     // The open tray toggles back the other way even before a frame
     // published it: the state is read where it changes.
@@ -92,10 +102,9 @@ TEST_F(NativeCommandsThreads, ACommandGivenUpBeforeTheThreadTookItNeverRuns)
     // give-up holds before the thread can claim the command.
     app.debug.halted = true;
     cx::debug_core_test::noteHalt(app.debug.core, 0, 0x802000, 1);
-    const uint32_t rearms = app.debug.rearmCalls.load();
     const size_t notices = app.notices.size();
     EXPECT_TRUE(app.runNativeCommand(NativeThreadCmd::SelectDisc, 1));
-    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 1u) << "only the caller's re-arm";
+    EXPECT_FALSE(app.debug.released) << "the caller re-armed";
     EXPECT_EQ(app.notices.size(), notices) << "a dropped command is silent";
     cx::debug_core_test::noteResume(app.debug.core);
     app.debug.halted = false;

@@ -65,7 +65,10 @@ TEST_P(NativeCommandsRealCore, TheTrayToggleGoesThroughTheCoresDiscControl)
     ASSERT_EQ(info.count, 1u);
     ASSERT_FALSE(info.ejected);
 
-    const uint32_t rearms = app.debug.rearmCalls.load();
+    app.debug.syncCore();
+    app.debug.setContentLoaded(true);
+    // Never reached: the disc commands must leave it armed.
+    ASSERT_TRUE(app.debug.addBreakpoint(0, 0x1FFFFE));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(app.runNativeCommand(cx::platform::Cmd::ToggleDiscTray, 0));
     const bool openAfterFirst = NativeRealTrayOpen(app);
@@ -75,7 +78,9 @@ TEST_P(NativeCommandsRealCore, TheTrayToggleGoesThroughTheCoresDiscControl)
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(openAfterFirst);
     EXPECT_FALSE(openAfterSecond);
-    EXPECT_EQ(app.debug.rearmCalls.load() - rearms, 4u);
+    EXPECT_TRUE(app.debug.hasBreakpoint(0, 0x1FFFFE));
+    EXPECT_TRUE(app.debug.core.attached());
+    EXPECT_FALSE(app.debug.released) << "re-armed after the commands";
     app.host.pinSnapshot();
     EXPECT_EQ(app.host.discInfo().count, 1u);
     EXPECT_FALSE(app.host.discInfo().ejected);

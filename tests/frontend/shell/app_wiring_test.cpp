@@ -4,6 +4,7 @@
 // and the halt and resume notices.
 #include "shell/app.h"
 
+#include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/sdl_clock_age.h"
 
@@ -241,14 +242,20 @@ TEST_F(AppWiring, UserOptionChangesReachTheSettingsStore)
 
 TEST_F(AppWiring, TheDebuggerTableResynchronisesAtOnceOnlyWithoutAnOwner)
 {
+    fakedebug::reset();
     cx::App app;
     Start(app);
-    app.host.debugIfaceListener(nullptr);
-    EXPECT_EQ(app.debug.syncCoreCalls, 1u);
+    app.host.debugIfaceListener(&fakedebug::state().table);
+    EXPECT_TRUE(app.debug.tableAttached) << "resynchronised at once";
+    EXPECT_EQ(app.debug.seenGeneration, app.debug.core.generation());
     app.host.setOwner(std::this_thread::get_id());
     app.host.debugIfaceListener(nullptr);
-    EXPECT_EQ(app.debug.syncCoreCalls, 1u) << "the emulation thread's next frame resynchronises";
+    EXPECT_TRUE(app.debug.tableAttached) << "the emulation thread's next frame resynchronises";
+    EXPECT_NE(app.debug.seenGeneration, app.debug.core.generation());
+    app.debug.syncCore();
+    EXPECT_FALSE(app.debug.tableAttached);
     app.host.setOwner(std::thread::id());
+    fakedebug::reset();
 }
 
 TEST_F(AppWiring, HaltsLogAndNotifyExceptForASingleStep)
