@@ -159,8 +159,9 @@ TEST_F(CorvaneDev, PerfInputMeasuresTheLatencyOfItsKeyPresses)
 TEST_F(CorvaneDev, PerfHaltHaltsTheGameAndResumesIt)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
+    // Enough turns to reach the halt report and the resume after it.
     const toolrun::Output run = toolrun::Run(
-        CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "130", "--perf-halt"});
+        CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "430", "--perf-halt"});
     ASSERT_EQ(run.exitCode, 0) << DevE2eAll(run.errLines);
     EXPECT_TRUE(run.HasErr("[perf] halt requested")) << DevE2eAll(run.errLines);
     EXPECT_TRUE(run.HasErr("[perf] halted=1")) << DevE2eAll(run.errLines);
