@@ -97,7 +97,7 @@ TEST_F(AppBios, EachRoleBootsItsFileWithItsTarget)
         EXPECT_EQ(app.bootRole, c.target);
         ExpectNotice(app, c.notice, 3.0, 1);
         EXPECT_FALSE(app.paused);
-        EXPECT_EQ(app.debug.viewSerial.load(), 1u);
+        EXPECT_EQ(app.debug.viewSerial.load(), 2u) << "one advance past the start value";
         app.shutdown();
     }
 }

@@ -90,7 +90,7 @@ TEST_F(AppContent, ADroppedGameOpensAndEntersTheRecentList)
     EXPECT_EQ(app.frameEpoch.load(), 4u);
     EXPECT_EQ(app.framesSinceOpen.load(), 0u);
     EXPECT_FALSE(app.paused);
-    EXPECT_EQ(app.debug.viewSerial.load(), 1u);
+    EXPECT_EQ(app.debug.viewSerial.load(), 2u) << "one advance past the start value";
     // The first game start of the run tells a keyboard player about F3.
     ASSERT_EQ(app.notices.size(), 2u);
     EXPECT_EQ(app.notices[0].text, "Press F3 for the controls");
