@@ -112,7 +112,7 @@ TEST(CheatGameKey, FromCrcTitleOrContentPath)
         EXPECT_EQ(cx::cheatGameKey(c.crc, c.title, c.file), c.key) << c.title << " " << c.file;
 }
 
-TEST(CheatBatch, ARefusedOnceStepLeavesTheOtherSteps)
+TEST(CheatHookBatch, ARefusedOnceStepLeavesTheOtherSteps)
 {
     scripted::reset();
     scripted::record().systemRam.assign(0x200000, 0);

@@ -24,7 +24,6 @@ namespace {
 // Bounds of every wait of the server thread.
 const int kAcceptWaitMs = 15000;
 const int kRequestWaitMs = 5000;
-const auto kGateWait = std::chrono::seconds(10);
 const int kPollStepMs = 50;
 
 // The Content-Length of a request head; 0 when it names none.
@@ -168,7 +167,7 @@ std::vector<Request> Server::received() const
 bool Server::waitGate()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    gateCv_.wait_for(lock, kGateWait, [this] { return gateOpen_ || stopping_; });
+    gateCv_.wait_for(lock, gateWait, [this] { return gateOpen_ || stopping_; });
     return gateOpen_ && !stopping_;
 }
 

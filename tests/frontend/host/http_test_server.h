@@ -7,6 +7,7 @@
 // misbehaves cannot hang a test.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,9 @@ public:
     void finish();
     // Lets a gated reply send its tail.
     void openGate();
+    // How long a gated reply waits for openGate before it closes the
+    // connection without its tail; set before start.
+    std::chrono::milliseconds gateWait{10000};
     // The request heads received so far, in order.
     std::vector<std::string> requests() const;
     // The requests received so far, heads and bodies, in order.
