@@ -66,8 +66,10 @@ TEST_F(CorvaneCheatRuns, ACommandLineCodeReachesMainRam)
         EXPECT_TRUE(run.Has("RAM 0x001000 = AB ok")) << thread;
         EXPECT_TRUE(run.HasErr("[osd] 1 cheat on")) << thread;
     }
-    // The negative control: the game leaves the byte at 00.
-    const toolrun::Output plain = Run({cart, "--frames", "120", "--expect-ram", "1000=AB"});
+    // The negative control, in a data folder whose game state holds no
+    // code: the game leaves the byte at 00.
+    const toolrun::Output plain = toolrun::Run(
+        CORVANE_EXE, {"--headless", "--data-dir", Path("fresh"), cart, "--frames", "120", "--expect-ram", "1000=AB"});
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_TRUE(plain.HasErr("headless: FAIL ram 0x001000 is 00, expected AB"));
 }
@@ -92,19 +94,22 @@ TEST_F(CorvaneCheatRuns, ACheatSetFromTheLibraryFolder)
 TEST_F(CorvaneCheatRuns, AOnceCodeIsWrittenAfterTheFirstLoad)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    const toolrun::Output run = Run({cart, "--frames", "2", "--cheat-once", "00001000:CD", "--expect-ram", "1000=CD"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.Has("RAM 0x001000 = CD ok"));
+    // Two loads in one run: the byte is written after the first only.
+    const toolrun::Output run = Run({cart, cart, "--frames", "2", "--allow-blank", "--cheat-once", "00001000:CD",
+                                     "--expect-ram", "1000=CD"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Starting("RAM 0x001000 = CD ok").size(), 1u);
+    EXPECT_TRUE(run.HasErr("headless: FAIL ram 0x001000 is 00, expected CD"));
 }
 
 TEST_F(CorvaneCheatRuns, RamChecksAndTheParserRefuse)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    const toolrun::Output far = Run({cart, "--frames", "2", "--expect-ram", "300000=00"});
+    const toolrun::Output far = Run({cart, "--frames", "2", "--allow-blank", "--expect-ram", "300000=00"});
     EXPECT_EQ(far.exitCode, 1);
     EXPECT_TRUE(far.HasErr("headless: FAIL ram 0x300000 is not readable"));
 
-    const toolrun::Output wide = Run({cart, "--frames", "2", "--expect-ram", "1000=1FF"});
+    const toolrun::Output wide = Run({cart, "--frames", "2", "--allow-blank", "--expect-ram", "1000=1FF"});
     EXPECT_EQ(wide.exitCode, 2);
     EXPECT_TRUE(wide.HasErr("--expect-ram wants ADDR=VV (hex, one byte), got '1000=1FF'"));
 }
@@ -152,7 +157,7 @@ TEST_F(CorvaneCommunityRuns, InstallsTheCartridgesPack)
     server.serveByPath(2, {{"/cheats/manifest.json", httptest::reply(200, ManifestFor(crc, pack))},
                            {"/cheats/packs/ball.cht", httptest::reply(200, pack)}});
     UseStore(server);
-    const toolrun::Output run = Run({cart, "--frames", "2", "--cheats-community-install"});
+    const toolrun::Output run = Run({cart, "--frames", "2", "--allow-blank", "--cheats-community-install"});
     EXPECT_EQ(run.exitCode, 0) << (run.errLines.empty() ? "" : run.errLines.back());
     EXPECT_TRUE(run.Has("COMMUNITY pack " + CheatRunHex8(crc) + " installed: 2 cheats"));
     EXPECT_TRUE(std::filesystem::exists(Path("data/cheats/community/packs")));
@@ -165,9 +170,12 @@ TEST_F(CorvaneCommunityRuns, AMissingPackFailsTheInstall)
     httptest::Server server;
     server.serveByPath(2, {{"/cheats/manifest.json", httptest::reply(200, ManifestFor(crc, Pack(crc)))}});
     UseStore(server);
-    const toolrun::Output run = Run({cart, "--frames", "2", "--cheats-community-install"});
+    const toolrun::Output run = Run({cart, "--frames", "2", "--allow-blank", "--cheats-community-install"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(run.ErrStarting("headless: FAIL community install: ").empty());
+    // The install job ran and failed: the pack is reported as not installed,
+    // with the store's reason.
+    EXPECT_TRUE(run.HasErr("headless: FAIL community pack for " + CheatRunHex8(crc) +
+                           " not installed (Could not reach the cheat store: HTTP 404. Installed packs still work.)"));
 }
 
 TEST_F(CorvaneCommunityRuns, ABootWithoutContentIsNoCartridge)
@@ -189,11 +197,14 @@ TEST_F(CorvaneCommunityRuns, AManifestThatNeverArrivesEndsTheWait)
     httptest::Server server;
     httptest::Reply gated;
     gated.gated = true;
-    // Held past the program's 30 s wait; the test ends it right after.
+    // A reply that trickles on (so the client's stall limit never ends it)
+    // past the program's 30 s wait; the test ends it right after.
+    gated.head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    gated.drip = std::string(90, ' ');
     server.gateWait = std::chrono::seconds(45);
     server.start({gated});
     UseStore(server);
-    const toolrun::Output run = Run({cart, "--frames", "2", "--cheats-community-install"});
+    const toolrun::Output run = Run({cart, "--frames", "2", "--allow-blank", "--cheats-community-install"});
     server.openGate();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.HasErr("headless: FAIL community manifest fetch did not finish"));

@@ -428,6 +428,20 @@ struct HookGate {
 
 class CheatHooksThreads : public CheatHooks
 {
+protected:
+    // Starts with the emulation thread and the codes, opens the cartridge
+    // and forgets the load's own core calls.
+    void StartLoaded(cx::App &app, const std::vector<std::string> &codes)
+    {
+        cx::CliArgs args;
+        args.cheats = codes;
+        Start(app, args, true);
+        Open(app);
+        app.emu.submit([] {
+            scripted::record().cheatCalls.clear();
+            return 0;
+        });
+    }
 };
 
 TEST_F(CheatHooksThreads, BatchesRunOnTheEmulationThread)
@@ -445,14 +459,7 @@ TEST_F(CheatHooksThreads, BatchesRunOnTheEmulationThread)
 TEST_F(CheatHooksThreads, ABatchForAnotherGameChangesNothing)
 {
     cx::App app;
-    cx::CliArgs args;
-    args.cheats = {"00001000:01"};
-    Start(app, args, true);
-    Open(app);
-    app.emu.submit([] {
-        scripted::record().cheatCalls.clear();
-        return 0;
-    });
+    StartLoaded(app, {"00001000:01"});
     HookGate gate;
     // Another game is loaded on the emulation thread before the queued batch runs.
     gate.holdThread(app, [&app] { app.cheats.game.key = "crc-0badf00d"; });
@@ -466,14 +473,7 @@ TEST_F(CheatHooksThreads, ABatchForAnotherGameChangesNothing)
 TEST_F(CheatHooksThreads, HardcoreWhileABatchWaitsLeavesTheCoreListEmpty)
 {
     cx::App app;
-    cx::CliArgs args;
-    args.cheats = {"00001000:01", "00001001:02"};
-    Start(app, args, true);
-    Open(app);
-    app.emu.submit([] {
-        scripted::record().cheatCalls.clear();
-        return 0;
-    });
+    StartLoaded(app, {"00001000:01", "00001001:02"});
     HookGate gate;
     gate.holdThread(app);
     app.cheats.apply();  // built while cheats were allowed
