@@ -257,7 +257,8 @@ TEST_F(CheatHooks, AThousandCommandLineCodesEndWithoutACrash)
     Start(app, args);
     Open(app);
     EXPECT_EQ(app.cheats.game.key, "crc-1234abcd");
-    EXPECT_LE(app.cheats.users.size(), 1000u);
+    EXPECT_EQ(app.cheats.users.size(), 1000u);
+    EXPECT_EQ(app.cheats.enabledCount(), 1000u);
     EXPECT_GT(HookSetCalls(), 0u);
     Stop(app);
 }
