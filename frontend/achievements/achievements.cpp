@@ -345,6 +345,13 @@ bool Achievements::hardcoreActive() const
     return placeholderHardcore.load();
 }
 
+void Achievements::notice(const std::string &title, const std::string &text, int kind, double seconds)
+{
+    notices.push_back(title + ": " + text);
+    if (app)
+        app->toast(title + ": " + text, seconds, kind);
+}
+
 void Achievements::logout() {}
 
 void Achievements::setEnabled(bool on)

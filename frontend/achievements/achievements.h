@@ -139,6 +139,9 @@ public:
 
     // Called with true when a hardcore run starts and false when it ends.
     std::function<void(bool)> hardcoreHook;
+    // Records "title: text" in notices and shows it as an on-screen notice
+    // of that kind (toast kinds) for that many seconds.
+    void notice(const std::string &title, const std::string &text, int kind, double seconds);
     // The windows' state.
     bool listWindowOpen = false;    // the achievements window is shown
     bool signInWindowOpen = false;  // the sign-in dialog is shown

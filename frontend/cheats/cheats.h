@@ -1,9 +1,6 @@
 // Cheats: cheat files and codes, the per-game cheat manager with its state
 // files and the hooks the application calls around loads, state loads and
-// headless checks (the community store is in cheat_store.h). Files, codes and
-// the manager work; the hooks do not wire the manager and the store to the
-// core yet: no cheat reaches the core, and a headless check that asks about
-// cheats fails instead of passing unchecked.
+// headless checks (the community store is in cheat_store.h).
 #pragma once
 
 #include <cstddef>
@@ -226,7 +223,10 @@ private:
     bool switchNamed(const ChtSet &s, CheatOrigin origin, const std::string &text, bool on);
 };
 
+// The application's hooks; cheats_core.cpp says which thread calls each.
 void cheatsInit(App &app, const CliArgs &args);
+// Stores the extra library folder ("cheats.dir"; empty for none) and rescans.
+void cheatsSetUserDir(App &app, const std::string &dir);
 void cheatsShutdown(App &app);
 void cheatsPump(App &app);
 void cheatsAfterLoad(App &app);
@@ -238,5 +238,11 @@ bool cheatsHeadlessCheck(App &app, const CliArgs &args);
 // For --cheats-community-install: installs the loaded cartridge's pack and
 // returns whether it succeeded; true when the option is absent.
 bool cheatsHeadlessCommunity(App &app, const CliArgs &args);
+
+// The key of a game's state file: "crc-" and the CRC in lower-case hex, else
+// "title-" or "file-" and the slug of the title or the content path.
+std::string cheatGameKey(uint32_t crc, const std::string &title, const std::string &file);
+// Performs a batch's steps on the core, in order. Emulation thread only.
+void applyCheatBatch(const std::vector<CheatOp> &batch);
 
 }  // namespace cx

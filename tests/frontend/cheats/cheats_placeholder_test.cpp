@@ -1,5 +1,5 @@
-// The IPS identity, and the headless checks of cheats, achievements and
-// netplay while those services are missing: asked, they fail or skip with
+// The IPS identity, and the headless checks of achievements and netplay
+// while those services are missing: asked, they fail or skip with
 // their line; not asked, they pass.
 #include "cheats/cheats.h"
 #include "cheats/ips.h"
@@ -31,15 +31,7 @@ TEST(MissingServices, HeadlessChecksNeverPassWhenAsked)
         int passed, failed;
         const char *err, *out;
     };
-    const char *cheatLine = "headless: FAIL cheats are not available in this build\n";
     const Case cases[] = {
-        {"expect-ram", [](cx::CliArgs &a) { a.expectRam = {{0x100, 7}}; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)cx::cheatsHeadlessCheck(p, a); }, 1, 0, cheatLine, ""},
-        {"cheat", [](cx::CliArgs &a) { a.cheats = {"x"}; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)cx::cheatsHeadlessCheck(p, a); }, 1, 0, cheatLine, ""},
-        {"community", [](cx::CliArgs &a) { a.cheatsCommunityInstall = true; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)cx::cheatsHeadlessCommunity(p, a); }, 1, 0, cheatLine,
-         ""},
         {"ra", [](cx::CliArgs &a) { a.raExpectUnlock = {5}; },
          [](cx::App &p, const cx::CliArgs &a) { return (int)p.achievements.headlessCheck(a); }, 1, 0,
          "headless: FAIL ra: achievements are not available in this build\n", ""},

@@ -24,7 +24,6 @@ namespace {
 // Bounds of every wait of the server thread.
 const int kAcceptWaitMs = 15000;
 const int kRequestWaitMs = 5000;
-const auto kGateWait = std::chrono::seconds(10);
 const int kPollStepMs = 50;
 
 // The Content-Length of a request head; 0 when it names none.
@@ -165,10 +164,22 @@ std::vector<Request> Server::received() const
     return requests_;
 }
 
-bool Server::waitGate()
+bool Server::waitGate(int fd, const std::string &drip)
 {
+    const auto until = std::chrono::steady_clock::now() + gateWait;
     std::unique_lock<std::mutex> lock(mutex_);
-    gateCv_.wait_for(lock, kGateWait, [this] { return gateOpen_ || stopping_; });
+    for (size_t dripped = 0;;) {
+        const auto step = dripped < drip.size() ? std::chrono::steady_clock::now() + std::chrono::milliseconds(500)
+                                                : until;
+        if (gateCv_.wait_until(lock, std::min(step, until), [this] { return gateOpen_ || stopping_; }) ||
+            std::chrono::steady_clock::now() >= until)
+            break;
+        if (dripped < drip.size()) {
+            lock.unlock();
+            SendAll(fd, drip.substr(dripped++, 1));
+            lock.lock();
+        }
+    }
     return gateOpen_ && !stopping_;
 }
 
@@ -237,7 +248,7 @@ void Server::run(int connections, Responder responder)
                 break;
             sent += n;
         }
-        if (r.gated && waitGate())
+        if (r.gated && waitGate(fd, r.drip))
             SendAll(fd, r.tail);
         shutdown(fd, SHUT_WR);
         close(fd);

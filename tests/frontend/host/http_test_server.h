@@ -7,6 +7,7 @@
 // misbehaves cannot hang a test.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,9 @@ struct Reply {
     std::string head;     // sent as soon as the request is in
     std::string tail;     // sent after openGate() when gated
     bool gated = false;
+    // While a gated reply waits, one byte of this about every 500 ms, so a
+    // client's stall limit does not end the wait (cut when used up).
+    std::string drip;
     // Then this many bytes made of piece repeated (cut in the last copy), so
     // a large body never sits in memory whole.
     std::string piece;
@@ -73,6 +77,9 @@ public:
     void finish();
     // Lets a gated reply send its tail.
     void openGate();
+    // How long a gated reply waits for openGate before it closes the
+    // connection without its tail; set before start.
+    std::chrono::milliseconds gateWait{10000};
     // The request heads received so far, in order.
     std::vector<std::string> requests() const;
     // The requests received so far, heads and bodies, in order.
@@ -80,7 +87,7 @@ public:
 
 private:
     void run(int connections, Responder responder);
-    bool waitGate();
+    bool waitGate(int fd, const std::string &drip);
     void record(const Request &request);
 
     int listenFd_ = -1;

@@ -2,6 +2,8 @@
 
 #include "libretro/cx_frontend_ext.h"
 #include "libretro/libretro.h"
+#include "content/titledb.h"
+#include "machine/cheat.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -436,19 +438,51 @@ bool retro_unserialize(const void *data, size_t size)
         g_record.saveRam[0] = in[8];
     return true;
 }
-void retro_cheat_reset(void) {}
-void retro_cheat_set(unsigned index, bool enabled, const char *code) {}
+void retro_cheat_reset(void)
+{
+    scripted::g_record.cheatCalls.push_back("reset");
+}
+void retro_cheat_set(unsigned index, bool enabled, const char *code)
+{
+    scripted::g_record.cheatCalls.push_back("set " + std::to_string(index) + " " + (enabled ? "1" : "0") + " " +
+                                            (code ? code : ""));
+}
 unsigned retro_get_region(void) { return 0; }
 void *retro_get_memory_data(unsigned id)
 {
     if (g_script.onMemory)
         g_script.onMemory();
-    return id == RETRO_MEMORY_SAVE_RAM && !g_record.saveRam.empty() ? g_record.saveRam.data() : nullptr;
+    std::vector<uint8_t> &region = id == RETRO_MEMORY_SAVE_RAM ? g_record.saveRam : g_record.systemRam;
+    return (id == RETRO_MEMORY_SAVE_RAM || id == RETRO_MEMORY_SYSTEM_RAM) && !region.empty() ? region.data() : nullptr;
 }
 
 size_t retro_get_memory_size(unsigned id)
 {
-    return id == RETRO_MEMORY_SAVE_RAM ? g_record.saveRam.size() : 0;
+    return id == RETRO_MEMORY_SAVE_RAM ? g_record.saveRam.size()
+           : id == RETRO_MEMORY_SYSTEM_RAM ? g_record.systemRam.size()
+                                           : 0;
 }
 
 }  // extern "C"
+
+uint32_t TitleDBContentCRC(void)
+{
+    return scripted::g_script.contentCrc;
+}
+
+const char *TitleDBTitleName(void)
+{
+    return scripted::g_script.titleName.empty() ? nullptr : scripted::g_script.titleName.c_str();
+}
+
+void cheat_write_jaguar(uint32_t address, uint32_t value, uint32_t size, void *)
+{
+    const uint32_t a = address & 0xFFFFFF;
+    scripted::g_record.busWrites.push_back({a, value, size});
+    std::vector<uint8_t> &ram = scripted::g_record.systemRam;
+    if (size != 1 && size != 2 && size != 4)
+        return;
+    for (uint32_t i = 0; i < size; ++i)
+        if (a + i < ram.size())
+            ram[a + i] = (uint8_t)(value >> (8 * (size - 1 - i)));
+}

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@
 namespace scripted {
 
 struct Script {
+    // What the title database answers for the loaded content: its CRC (0
+    // none) and its title (empty: none).
+    uint32_t contentCrc = 0;
+    std::string titleName;
     // How the option table is registered inside retro_set_environment, after
     // asking the options version (52) like the real core: not at all, with
     // SET_CORE_OPTIONS_V2 (67) or with SET_CORE_OPTIONS_V2_INTL (68).
@@ -139,6 +144,12 @@ struct Record {
     unsigned discIndex = 0;
 
     std::vector<uint8_t> saveRam; // memory region 0; tests may write it
+    std::vector<uint8_t> systemRam; // memory region 2; tests may size it
+    // The core's cheat list calls: "reset", or "set INDEX ENABLED CODE".
+    std::vector<std::string> cheatCalls;
+    // Bus writes of the cheat writer: address, value, size. A write inside
+    // systemRam lands there too (most significant byte first).
+    std::vector<std::array<uint32_t, 3>> busWrites;
     int unserializeCalls = 0;
 
     int displayCallbackCalls = 0;
