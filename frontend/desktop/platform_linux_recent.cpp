@@ -26,6 +26,7 @@ struct RecentData {
 };
 
 struct GtkRecent {
+    void (*disableSetlocale)() = nullptr;                                // gtk_disable_setlocale
     int (*initCheck)(int *, char ***) = nullptr;                         // gtk_init_check
     void *(*getDefault)() = nullptr;                                     // gtk_recent_manager_get_default
     int (*addFull)(void *, const char *, const RecentData *) = nullptr;  // gtk_recent_manager_add_full
@@ -55,7 +56,8 @@ GtkRecent *gtkRecent()
     SDL_SharedObject *gtk = SDL_LoadObject("libgtk-3.so.0");
     if (!gtk)
         return nullptr;
-    const bool complete = gtkSymbol(gtk, "gtk_init_check", recent.initCheck) &&
+    const bool complete = gtkSymbol(gtk, "gtk_disable_setlocale", recent.disableSetlocale) &&
+                          gtkSymbol(gtk, "gtk_init_check", recent.initCheck) &&
                           gtkSymbol(gtk, "gtk_recent_manager_get_default", recent.getDefault) &&
                           gtkSymbol(gtk, "gtk_recent_manager_add_full", recent.addFull) &&
                           gtkSymbol(gtk, "g_content_type_guess", recent.guessType) &&
@@ -67,7 +69,10 @@ GtkRecent *gtkRecent()
         return nullptr;
     }
     // The manager reads GTK's settings (how long entries are kept), which
-    // need GTK set up on the display; the tray's GTK does the same.
+    // need GTK set up on the display; the tray's GTK does the same. GTK
+    // would also switch the whole process to the user's locale, which would
+    // change how numbers are read and written from then on: it must not.
+    recent.disableSetlocale();
     if (!recent.initCheck(nullptr, nullptr))
         return nullptr;
     recent.manager = recent.getDefault();
