@@ -4,12 +4,6 @@
 
 namespace cx {
 
-namespace {
-
-const char kDebuggerNotBuilt[] = "the debugger is not available in this build";
-
-}  // namespace
-
 void DebugSession::callCore(const std::function<void()> &job) const
 {
     if (callCoreHook)
@@ -754,18 +748,6 @@ std::string dbgTargetName(int32_t target)
 
 bool openDebugWindow(DebugSession &, const std::string &)
 {
-    return false;
-}
-
-bool parseBreakSpec(const std::string &, BreakSpec &, std::string &error)
-{
-    error = kDebuggerNotBuilt;
-    return false;
-}
-
-bool parseWatchSpec(const std::string &, WatchSpec &, std::string &error)
-{
-    error = kDebuggerNotBuilt;
     return false;
 }
 

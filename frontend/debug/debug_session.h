@@ -6,6 +6,7 @@
 #pragma once
 
 #include "debug/debug_core.h"
+#include "debug/debug_specs.h"
 #include "debug/debug_views.h"
 #include "debug/symbols.h"
 
@@ -36,17 +37,6 @@ struct DebugCarry {
     uint32_t watchAccess = 1; // 1 write, 2 read, 3 both
     std::string watchSymbol;
     uint32_t watchOffset = 0;
-};
-
-struct BreakSpec {
-    int32_t target = -1; // -1 when no processor prefix was given
-    std::string location;
-};
-
-struct WatchSpec {
-    std::string location;
-    uint32_t length = 1;
-    uint32_t access = 0;
 };
 
 // A registered debugger tool; any operation may be absent.
@@ -294,9 +284,5 @@ std::string dbgReasonName(int32_t reason);
 std::string dbgTargetName(int32_t target);
 // Opens a tool window by id; false for an id it does not know.
 bool openDebugWindow(DebugSession &session, const std::string &id);
-// "[68k:|gpu:|dsp:]ADDRESS|SYMBOL[+OFFSET]"; false with the reason in error.
-bool parseBreakSpec(const std::string &text, BreakSpec &spec, std::string &error);
-// "ADDRESS|SYMBOL[:LENGTH][:r|w|rw]"; false with the reason in error.
-bool parseWatchSpec(const std::string &text, WatchSpec &spec, std::string &error);
 
 }  // namespace cx

@@ -338,8 +338,9 @@ TEST_F(AppTest, CommandLineHomebrewFlagsWinOverTheHeadlessDefault)
     EXPECT_TRUE(app.devFlow.breakAtBoot);
     EXPECT_TRUE(app.devFlow.reloadOnChange);
     EXPECT_EQ(app.devFlow.watch, "sym:2");
-    // The run's load used the watch spec (the debugger cannot read it yet)
-    // and disarmed it: the specs apply to one load.
+    // The run's load used the watch spec (the scripted game has no symbol
+    // "sym", so it became a note) and disarmed it: the specs apply to one
+    // load.
     EXPECT_FALSE(app.devFlow.arm);
     bool noted = false;
     for (const std::string &line : run.errLines)

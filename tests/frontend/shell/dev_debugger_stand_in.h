@@ -1,6 +1,6 @@
 // A scripted debugger for the homebrew workflow's tests, in place of the
 // debugger the workflow reaches through cx::DevDebugger: a symbol table held
-// in a map, the grammars of --break and --watch, and a session whose
+// in a map, the program's parsers of --break and --watch, and a session whose
 // breakpoints, arming, adoption and per-frame calls are recorded in order.
 #pragma once
 
@@ -77,73 +77,14 @@ public:
     }
     std::string symbolsStatus() override { return statusText; }
 
-    // "[68k:|gpu:|dsp:]LOCATION"
+    // The program's own grammars of --break and --watch.
     bool parseBreak(const std::string &text, cx::BreakSpec &spec, std::string &error) override
     {
-        spec = cx::BreakSpec();
-        std::string location = text;
-        const size_t colon = text.find(':');
-        if (colon != std::string::npos) {
-            const std::string prefix = text.substr(0, colon);
-            const char *const names[] = {"68k", "gpu", "dsp"};
-            spec.target = -1;
-            for (int32_t i = 0; i < 3; ++i)
-                if (prefix == names[i])
-                    spec.target = i;
-            if (spec.target < 0) {
-                error = "'" + prefix + "' is not a processor (68k, gpu or dsp)";
-                return false;
-            }
-            location = text.substr(colon + 1);
-        }
-        if (location.empty()) {
-            error = "no address or symbol";
-            return false;
-        }
-        spec.location = location;
-        return true;
+        return cx::parseBreakSpec(text, spec, error);
     }
-
-    // "LOCATION[:LENGTH][:r|w|rw]"; r 1, w 2, rw 3; 1 byte, writes by default.
     bool parseWatch(const std::string &text, cx::WatchSpec &spec, std::string &error) override
     {
-        spec = cx::WatchSpec();
-        spec.access = 2;
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
-            fields.push_back(text.substr(start, colon - start));
-        fields.push_back(text.substr(start));
-        if (fields[0].empty()) {
-            error = "no address or symbol";
-            return false;
-        }
-        if (fields.size() > 3) {
-            error = "too many ':' fields (ADDRESS[:LENGTH][:r|w|rw])";
-            return false;
-        }
-        bool kindGiven = false;
-        for (size_t i = 1; i < fields.size(); ++i) {
-            const std::string &f = fields[i];
-            if (f == "r" || f == "w" || f == "rw") {
-                if (kindGiven) {
-                    error = "the access kind is given twice";
-                    return false;
-                }
-                kindGiven = true;
-                spec.access = f == "r" ? 1 : f == "w" ? 2 : 3;
-                continue;
-            }
-            char *end = nullptr;
-            const unsigned long length = strtoul(f.c_str(), &end, 10);
-            if (f.empty() || *end || length == 0) {
-                error = "'" + f + "' is neither a length in bytes nor r, w or rw";
-                return false;
-            }
-            spec.length = (uint32_t)length;
-        }
-        spec.location = fields[0];
-        return true;
+        return cx::parseWatchSpec(text, spec, error);
     }
 
     cx::DebugCarry carry() override

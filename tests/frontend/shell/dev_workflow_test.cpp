@@ -209,9 +209,9 @@ TEST_F(DevWorkflow, WatchSpecsBecomeTheWatchpointOrANote)
         const char *note;
     };
     const Case cases[] = {
-        {"buffer", true, 0x8000, 1, 2, "buffer", 0, nullptr},
+        {"buffer", true, 0x8000, 1, 1, "buffer", 0, nullptr},
         {"buffer+4:16:rw", true, 0x8004, 16, 3, "buffer", 4, nullptr},
-        {"$FFFFF0:16:r", true, 0xFFFFF0, 16, 1, "", 0, nullptr},
+        {"$FFFFF0:16:r", true, 0xFFFFF0, 16, 2, "", 0, nullptr},
         {"$FFFFF0:17", false, 0, 1, 1, "", 0, "--watch $FFFFF0:17: the range runs off the 24-bit bus"},
         {"nosuch:4", false, 0, 1, 1, "", 0, "--watch nosuch:4: no symbol 'nosuch' (3 symbols from game.cof)"},
         {"buffer:1:2:3", false, 0, 1, 1, "", 0,
