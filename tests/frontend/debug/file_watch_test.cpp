@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -54,6 +55,32 @@ TEST_F(FileWatchTest, NothingThatIsNotARegularFileExists)
     }
 }
 
+TEST_F(FileWatchTest, LinksAreFollowedToTheFile)
+{
+    const std::string file = Path("game.j64");
+    WriteFile(file, "123");
+    const std::string link = Path("link.j64");
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const cx::FileStamp target = cx::stampFile(file);
+    ASSERT_TRUE(target.exists);
+    EXPECT_EQ(cx::stampFile(link), target);
+
+    const std::string broken = Path("broken.j64");
+    ASSERT_EQ(symlink(Path("gone.j64").c_str(), broken.c_str()), 0);
+    EXPECT_EQ(cx::stampFile(broken), cx::FileStamp());
+}
+
+TEST_F(FileWatchTest, ANameThatIsNotUtf8IsStampedByItsBytes)
+{
+    // A name holding the byte $FF, which UTF-8 never uses.
+    const std::string file = Path("game\xFF.j64");
+    WriteFile(file, "12345");
+    const cx::FileStamp stamp = cx::stampFile(file);
+    EXPECT_TRUE(stamp.exists);
+    EXPECT_EQ(stamp.size, 5u);
+    EXPECT_EQ(cx::stampFile(Path("missing\xFF.j64")), cx::FileStamp());
+}
+
 TEST_F(FileWatchTest, ARewriteCountsAfterTwoFurtherPollsAndOnce)
 {
     cx::FileWatch watch;
@@ -67,6 +94,14 @@ TEST_F(FileWatchTest, ARewriteCountsAfterTwoFurtherPollsAndOnce)
     EXPECT_EQ(watch.committed(), rebuilt);
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(watch.poll(rebuilt)) << "reported once";
+
+    // The next rebuild counts again without a new watch.
+    const cx::FileStamp again = Later(rebuilt, 50);
+    EXPECT_FALSE(watch.poll(again));
+    EXPECT_FALSE(watch.poll(again));
+    EXPECT_TRUE(watch.poll(again));
+    EXPECT_EQ(watch.committed(), again);
+    EXPECT_FALSE(watch.poll(again));
 }
 
 TEST_F(FileWatchTest, AFileStillBeingWrittenRestartsTheCount)
