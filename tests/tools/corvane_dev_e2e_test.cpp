@@ -1,7 +1,9 @@
 // The developer aids of the windowed program with the real core on a real X
 // display (Xvfb with Mesa's software OpenGL): the frame-timing report of
 // --perf-frames with its CSV and pacing-trace files, and reload on change of
-// a program rewritten while it runs.
+// a program rewritten while it runs. Also, headless, what --break and --watch
+// make of their texts on a cartridge the test writes.
+#include "tests/support/content_helpers.h"
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
@@ -193,6 +195,51 @@ TEST_F(CorvaneDev, ARewrittenProgramReloadsOnceAndKeepsRunning)
     for (const std::string &l : err)
         seen += l == line;
     EXPECT_EQ(seen, 1u) << ReadFile(Path("err.txt"));
+}
+
+class CorvaneDevBoot : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        const std::vector<uint8_t> image = content_test::CartImage();
+        WriteFile(cart, std::string(image.begin(), image.end()));
+    }
+
+    toolrun::Output Boot(const std::vector<std::string> &specs)
+    {
+        // The cartridge loops at its entry on a blank screen.
+        std::vector<std::string> args = {"--headless", "--data-dir", Path("data"), cart, "--frames", "30",
+                                         "--allow-blank"};
+        args.insert(args.end(), specs.begin(), specs.end());
+        return toolrun::Run(CORVANE_EXE, args);
+    }
+
+    const std::string cart = Path("cart.j64");
+    ScopedEnvVar audio_{"SDL_AUDIO_DRIVER", "dummy"};
+};
+
+TEST_F(CorvaneDevBoot, RefusedSpecsAreNotedAndTheRunGoesOn)
+{
+    const toolrun::Output run = Boot({"--break", "Foo:bar", "--watch", "buf:r:w", "--break", "802001"});
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.Starting("headless: OK").size(), 1u) << DevE2eAll(run.lines);
+    for (const char *note : {"[debug] --break Foo:bar: 'Foo' is not a processor (68k, gpu or dsp)",
+                             "[debug] --watch buf:r:w: the access kind is given twice",
+                             "[debug] --break 802001: $802001 is odd, so it is not an instruction"})
+        EXPECT_TRUE(run.HasErr(note)) << note << "\n" << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[debug] armed").empty()) << "nothing to arm\n" << run.ErrText();
+}
+
+TEST_F(CorvaneDevBoot, AnAcceptedBreakpointReachesTheCore)
+{
+    const toolrun::Output run = Boot({"--break", "802000"});
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(run.HasErr("[debug] armed before the first instruction: 1 breakpoint")) << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[debug] --break").empty()) << run.ErrText();
+    // The entry is the cartridge's first instruction.
+    EXPECT_TRUE(run.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << run.ErrText();
 }
 
 }  // namespace
