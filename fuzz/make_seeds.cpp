@@ -540,7 +540,8 @@ int main(int argc, char **argv)
     Put("json_parse", "broken", "{\"a\":[1,2,}");
 
     // RAM searches: a typed number, then options, window, block and steps
-    // (begin, next, undo, a changed byte, a resized block).
+    // (begin, next, undo, a changed byte, a resized block). The typed line
+    // also goes to the --break and --watch parsers.
     {
         const Bytes search{'-', '$', '1', 'F', '\n', 0x05, 0, 0, 16, 0x00, 0x7F, 0x80, 0xFF, 0x01, 0x02, 0x03, 0x04,
                            0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 1, 0, 0, 3, 1, 2, 0, 1, 9, 0, 0,
@@ -552,6 +553,9 @@ int main(int argc, char **argv)
                                                  0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 1, 2, 3, 4, 5, 6,
                                                  7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 6, 0xF0, 0x82,
                                                  3, 1, 4, 0, 1, 9, 0, 0, 1, 10, 1, 0});
+        Put("cheat_scan", "break_text", "GPU:main+1A:x\n");
+        Put("cheat_scan", "watch_text", "buf:16:Rw\n");
+        Put("cheat_scan", "watch_refused", "buf:r:w:4\n");
     }
 
     // WebSocket server bytes: the first byte picks the chunk size the target

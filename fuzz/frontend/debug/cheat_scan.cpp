@@ -1,10 +1,13 @@
-// The RAM search engine over arbitrary bytes. The text before the first
-// newline is a typed number; then an options byte, the window's start and
+// The RAM search engine and the debugger's typed texts over arbitrary bytes.
+// The text before the first newline is typed: as a search number and as the
+// arguments of --break and --watch; then an options byte, the window's start and
 // end, a block length and the block; the rest are 4-byte steps (begin, next,
 // undo or a changed byte). Whatever happens, a typed number writes back to
-// itself, candidates stay inside the window and the block, a refusal changes
+// itself, an accepted --break or --watch text keeps its location as typed
+// with a processor, length and access in range (a refused one says why), candidates stay inside the window and the block, a refusal changes
 // nothing, and every message fits 95 characters.
 #include "debug/cheat_scan.h"
+#include "debug/debug_specs.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -26,6 +29,30 @@ void checkNumber(const std::string &text)
     if (value > 0xFFFFFFFFFFLL || value < -0xFFFFFFFFFFLL ||
         !cx::CheatScan::parseNumber(cx::CheatScan::formatValue(value, 4, false), again) || again != value)
         abort();
+}
+
+void checkSpecs(const std::string &text)
+{
+    cx::BreakSpec at;
+    std::string error;
+    if (cx::parseBreakSpec(text, at, error)) {
+        const size_t n = at.location.size();
+        if (!error.empty() || n == 0 || at.target < -1 || at.target > 2 || n > text.size() ||
+            text.compare(text.size() - n, n, at.location) != 0 || (at.target < 0 && at.location != text))
+            abort();
+    } else if (error.empty() || !at.location.empty()) {
+        abort();
+    }
+    cx::WatchSpec watch;
+    error.clear();
+    if (cx::parseWatchSpec(text, watch, error)) {
+        if (!error.empty() || watch.location.empty() || text.rfind(watch.location, 0) != 0 ||
+            watch.location.find(':') != std::string::npos || watch.length < 1 || watch.length > 0x1000000 ||
+            watch.access < 1 || watch.access > 3)
+            abort();
+    } else if (error.empty()) {
+        abort();
+    }
 }
 
 void checkEngine(const cx::CheatScan &scan)
@@ -70,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t at = 0;
     while (at < size && data[at] != '\n')
         ++at;
-    checkNumber(std::string(reinterpret_cast<const char *>(data), at));
+    const std::string typed(reinterpret_cast<const char *>(data), at);
+    checkNumber(typed);
+    checkSpecs(typed);
     at = at < size ? at + 1 : size;
     if (size - at < 4)
         return 0;
