@@ -16,21 +16,6 @@
 
 namespace {
 
-void resetIpsPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long ipsPeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return atol(line.c_str() + 6);
-    return -1;
-}
-
 void ips_prepare_limits()
 {
     char folder[] = "/tmp/corvane-bench-XXXXXX";
@@ -59,14 +44,14 @@ void ips_prepare_limits()
         body.insert(body.end(), {'E', 'O', 'F'});
         std::ofstream(patch, std::ios::binary).write(body.data(), (std::streamsize)body.size());
     }
-    resetIpsPeak();
-    const long before = ipsPeakKiB();
+    benchResetPeakResident();
+    const long before = benchPeakResidentKiB();
     cx::ips::Cartridge cart;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
     const bool ok = cx::ips::prepare(base, patch, cart, error);
     const double seconds = benchSeconds(start);
-    const long peak = ipsPeakKiB();
+    const long peak = benchPeakResidentKiB();
     std::filesystem::remove_all(folder);
     if (!ok) {
         printf("  prepare failed: %s\n", error.c_str());

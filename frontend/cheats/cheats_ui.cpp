@@ -536,8 +536,12 @@ void openCheatsFolder(App &app)
         app.toast("Could not open the cheats folder: " + ec.message(), 5.0, 3);
         return;
     }
-    if (!platform::openUrl(platform::os::folderUrl(dir).c_str()))
-        app.toast(std::string("Could not open the cheats folder: ") + SDL_GetError(), 5.0, 3);
+    SDL_ClearError();
+    if (!platform::openUrl(platform::os::folderUrl(dir).c_str())) {
+        const std::string why = SDL_GetError();
+        app.toast("Could not open the cheats folder: " + (why.empty() ? std::string("no program took it") : why), 5.0,
+                  3);
+    }
 }
 
 // The collapsible panel of the cheat library's folders.

@@ -97,7 +97,7 @@ TEST(IpsApply, PatchesGiveTheirResultOrTheirError)
         {"no EOF", "PATCH" + IpsLiteral(0, "A"), {}, "Missing IPS EOF"},
         {"EOF cut", "PATCH" + IpsLiteral(0, "A") + "EO", {}, "Missing IPS EOF"},
         {"length cut", "PATCH" + IpsLiteral(0, "").substr(0, 4), {}, "Truncated IPS record length"},
-        {"data cut", "PATCH" + IpsLiteral(0, "abcde").substr(0, 7) + "EOF", {}, "Truncated IPS record data"},
+        {"data cut", "PATCH" + IpsLiteral(0, "abcde").substr(0, 7), {}, "Truncated IPS record data"},
         {"past 16 MiB", "PATCH" + IpsLiteral(0xFFFFFF, "ab") + "EOF", {}, "IPS record exceeds the 16 MiB cartridge limit"},
         {"run past 16 MiB", "PATCH" + IpsRun(0xFFFFFF, 2, 'r') + "EOF", {}, "IPS record exceeds the 16 MiB cartridge limit"},
         // A record cut short fails as cut even where it would reach past 16 MiB.
