@@ -168,15 +168,7 @@ protected:
         s.setDir(Path("store"));
         m.communityDir = s.packsDir();
         s.setBaseUrl("https://store.test/cheats/");
-        s.fetch = [this](const std::string &url, uint64_t, std::string &body, std::string &error) {
-            const auto found = files.find(url);
-            if (found == files.end()) {
-                error = "HTTP 404";
-                return false;
-            }
-            body = found->second;
-            return true;
-        };
+        store_test::ServeFromMap(s, files);
         s.downloadsAllowed = [this] { return downloads; };
         s.clock = [] { return (int64_t)1700000000; };
         m.setLibraryDirs({Path("lib")});
