@@ -616,6 +616,15 @@ int main(int argc, char **argv)
             std::string(64, 'c') + "\",\"bytes\":2}]}");
     Put("cheat_manifest", "incomplete", "{\"format\":1,\"packs\":[{\"crc32\":\"0000000A\",\"bytes\":\"1\"}]}");
     Put("cheat_manifest", "pack", "cx_rom_crc32 = 1234ABCD\ncheats = 1\ncheat0_desc = Lives\ncheat0_code = 00007D3D:05\n");
+    // IPS patches (after the byte that sizes the base): records of both
+    // kinds, a final size, records that run past the patch's end, and bytes
+    // after "EOF".
+    Put("ips_apply", "records", std::string("\x20PATCH\x00\x00\x02\x00\x03" "abc\x00\x00\x10\x00\x00\x00\x04R" "EOF", 24));
+    Put("ips_apply", "final_size", std::string("\x08PATCH\x00\x00\x00\x00\x01ZEOF\x00\x01\x00", 18));
+    Put("ips_apply", "past_the_end", std::string("\x01PATCH\x00\x00\x05\xFF\xFF" "ab", 13));
+    Put("ips_apply", "run_cut", std::string("\x01PATCH\x00\x00\x00\x00\x00\x00\x05", 13));
+    Put("ips_apply", "limit", std::string("\x00PATCH\xFF\xFF\xFF\x00\x01ZEOF", 15));
+    Put("ips_apply", "after_eof", std::string("\x10PATCHEOF\x01\x02", 11));
     // Neuro game profiles: every member, a broken watch, a broken action.
     Put("neuro_profile", "full",
         "{\"game_name\":\"Tempest 2000\",\"titles\":[\"Tempest 2000\"],\"crc32\":[1234,\"89ABCDEF\"],"

@@ -19,22 +19,6 @@
 
 namespace {
 
-// Resets the kernel's peak resident size of this process (VmHWM).
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return atol(line.c_str() + 6);
-    return -1;
-}
-
 void content_server_download()
 {
     const uint64_t kTotal = 256ull << 20;
@@ -59,14 +43,14 @@ void content_server_download()
 
     std::vector<cx::tks::File> files = {{"1", "Bench.j64", "/f", expected.hexDigest(), kTotal, true}};
     const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
-    resetPeakResident();
+    benchResetPeakResident();
     const auto start = std::chrono::steady_clock::now();
     try {
         cx::tks::downloadFiles(origin, "", cx::http::get, files, "Bench.j64", kTotal, folder, "bench", true,
                                nullptr, cx::tks::Progress());
         const double seconds = benchSeconds(start);
         printf("  %llu MiB through downloadFiles: %.0f MB/s, peak resident %.1f MiB (goal: >= 100 MB/s, < 64 MiB)\n",
-               (unsigned long long)(kTotal >> 20), kTotal / seconds / 1e6, peakResidentKiB() / 1024.0);
+               (unsigned long long)(kTotal >> 20), kTotal / seconds / 1e6, benchPeakResidentKiB() / 1024.0);
     } catch (const std::exception &e) {
         printf("  download failed: %s\n", e.what());
     }

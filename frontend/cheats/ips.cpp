@@ -1,13 +1,126 @@
+// Preparing a patched cartridge: the bounded whole-file reads, the base's
+// copier header and checks, the caller's demands on the base, and the
+// identity of a patched game.
 #include "cheats/ips.h"
 
+#include "cheats/sha256.h"
+#include "host/paths.h"
 #include "shell/app.h"
+
+#include "content/file.h"
+
+#include <SDL3/SDL_iostream.h>
+#include <SDL3/SDL_stdinc.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace cx {
 namespace ips {
 
-bool cartridgePath(const std::string &)
+namespace {
+
+const char kBadBase[] = "Choose a readable Jaguar cartridge (.j64, .jag, .rom or .bin)";
+
+// Reads a whole regular file (a link to one counts) of 1 to max bytes. Only
+// the file's status is looked at before opening, so a FIFO or a folder is
+// refused without ever blocking on it; the read must deliver exactly the
+// size and find the end right after it, so a file that grew meanwhile is
+// refused too. On false the output's contents are unspecified.
+bool readBounded(const std::string &path, uint64_t max, std::vector<uint8_t> &out)
 {
+    std::error_code ec;
+    const std::filesystem::path fsPath(path);
+    if (!std::filesystem::is_regular_file(std::filesystem::status(fsPath, ec)) || ec)
+        return false;
+    const uintmax_t size = std::filesystem::file_size(fsPath, ec);
+    if (ec || size == 0 || size > max)
+        return false;
+    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
+    if (!io)
+        return false;
+    bool ok = SDL_GetIOSize(io) == (Sint64)size;
+    if (ok) {
+        out.resize((size_t)size);
+        ok = SDL_ReadIO(io, out.data(), out.size()) == out.size();
+    }
+    if (ok) {
+        uint8_t extra = 0;
+        ok = SDL_ReadIO(io, &extra, 1) == 0 && SDL_GetIOStatus(io) == SDL_IO_STATUS_EOF;
+    }
+    return SDL_CloseIO(io) && ok;
+}
+
+bool prepareError(std::string &error, const char *text)
+{
+    error = text;
     return false;
+}
+
+}  // namespace
+
+bool prepare(const std::string &basePath, const std::string &patchPath, Cartridge &cart, std::string &error,
+             const BaseRequirements &requirements)
+{
+    std::vector<uint8_t> base;
+    if (!cartridgePath(basePath) || !readBounded(basePath, kMaxBaseFile, base))
+        return prepareError(error, kBadBase);
+    const uint32_t header = DetectPrependedHeaderSize(base.data(), (uint32_t)base.size());
+    std::vector<uint8_t> headerless(base.begin() + header, base.end());
+    if (!JaguarIsHeaderlessCartridge(headerless.data(), (uint32_t)headerless.size()))
+        return prepareError(error, "The base is not a supported Jaguar cartridge");
+
+    std::string baseSha = sha256Hex(base.data(), base.size());
+    if ((requirements.expectedSize && *requirements.expectedSize != base.size()) ||
+        !matchesHash(requirements.expectedSha256, baseSha))
+        return prepareError(error, "The downloaded cartridge does not match the expected patch base");
+    if (!requirements.expectedCrc32.empty()) {
+        char crc[16];
+        snprintf(crc, sizeof crc, "%08x", (unsigned)SDL_crc32(0, base.data(), base.size()));
+        if (requirements.expectedCrc32 != crc)
+            return prepareError(error, "The downloaded cartridge does not match the expected base CRC32");
+    }
+
+    std::vector<uint8_t> patch;
+    if (!readBounded(patchPath, kMaxPatch, patch))
+        return prepareError(error, "Could not read the IPS file (32 MiB maximum)");
+    // The headerless copy is patched where it stands and becomes the result.
+    std::vector<uint8_t> patched = std::move(headerless);
+    if (!applyInPlace(patched, patch, error))
+        return false;
+    std::vector<uint8_t>().swap(patch);
+    if (!JaguarIsHeaderlessCartridge(patched.data(), (uint32_t)patched.size()))
+        return prepareError(error, "The patched bytes do not form a supported Jaguar cartridge");
+
+    cart.basePath = basePath;
+    cart.baseSha256 = std::move(baseSha);
+    cart.patchedSha256 = sha256Hex(patched.data(), patched.size());
+    cart.baseBytes = std::move(base);
+    cart.patchedBytes = std::move(patched);
+    cart.headerStripped = header != 0;
+    return true;
+}
+
+bool cartridgePath(const std::string &path)
+{
+    const std::string ext = pathExt(path);
+    return ext == "j64" || ext == "jag" || ext == "rom" || ext == "bin";
+}
+
+bool matchesHash(const std::string &expected, const std::string &actual)
+{
+    if (expected.empty())
+        return true;
+    if (expected.size() != actual.size())
+        return false;
+    for (size_t i = 0; i < expected.size(); i++) {
+        const char e = expected[i];
+        const char a = actual[i];
+        if (e != a && !(e >= 'A' && e <= 'F' && a == e - 'A' + 'a'))
+            return false;
+    }
+    return true;
 }
 
 std::string identity(const std::string &hash)

@@ -24,7 +24,6 @@ void drawNetplayMenu(App &)
         ImGui::EndMenu();
 }
 void drawLibraryHome(App &, float, float, float, float) {}
-void drawCheats(App &) {}
 void drawNetplay(App &) {}
 void drawContentServers(App &) {}
 void drawAchievementsUi(App &) {}

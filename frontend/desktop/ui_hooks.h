@@ -20,7 +20,6 @@ void drawAchievementsMenu(App &app);
 void drawNetplayMenu(App &app);
 // The library home panel when no game runs.
 void drawLibraryHome(App &app, float x, float y, float w, float h);
-void drawCheats(App &app);
 void drawNetplay(App &app);
 void drawContentServers(App &app);
 void drawAchievementsUi(App &app);

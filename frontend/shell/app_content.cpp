@@ -95,8 +95,8 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     const std::vector<uint8_t> *image = nullptr;
     std::string identity;
     if (cartridge) {
-        identity = ips::identity(cartridge->resultSha256);
-        image = &cartridge->patched;
+        identity = ips::identity(cartridge->patchedSha256);
+        image = &cartridge->patchedBytes;
     } else {
         identity = ips::replacedIdentity(file, replaced);
         if (!identity.empty())

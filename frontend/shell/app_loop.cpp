@@ -99,6 +99,7 @@ void App::openStartWindow(const std::string &name)
             // theme editor sets up its working copy in its first frame.
             statesWindowOpen = statesWindowOpen || startWindows.states;
             aboutOpen = aboutOpen || startWindows.about;
+            cheatsOpen = cheatsOpen || startWindows.cheats;
             showThemeEditor = showThemeEditor || startWindows.themeEditor;
             input.keypadOverlay.open = input.keypadOverlay.open || startWindows.keypad;
             input.overlayState.shown = input.overlayState.shown || startWindows.controls;

@@ -5,11 +5,13 @@
 #include "cheats/sha256.h"
 #include "tests/frontend/host/http_test_server.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -121,6 +123,51 @@ TEST_F(CorvaneCheatRuns, PackCodesAnywhereOnTheBusRunWithoutAFault)
                                      "--cheat", "001FFFFF:03", "--expect-ram", "1FFFFF=03"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.Has("RAM 0x1FFFFF = 03 ok"));
+}
+
+// On a real X display (Xvfb with Mesa's software OpenGL), the Cheats window
+// opened at start-up draws over the game in the program's own screenshot:
+// the middle differs from the same run without it, the left edge does not.
+TEST_F(CorvaneCheatRuns, TheCheatsWindowDrawsOverTheGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display: run the tests under xvfb-run";
+    std::filesystem::create_directories(Path("fix"));
+    WriteFile(Path("fix/jag_ball.cht"), "cheats = 2\ncheat0_desc = Lives (1 One, 3 Three)\ncheat0_code = 00001000:03\n"
+                                        "cheat1_desc = Speed\ncheat1_code = 00001001:05\n");
+    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    auto shoot = [&](const std::string &name, const std::vector<std::string> &extra) {
+        std::vector<std::string> args = {"--data-dir", Path(name), "--cheats-dir", Path("fix"), cart,
+                                         "--screenshot", Path(name + ".png"), "--screenshot-emu-frames", "120"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return toolrun::Run(CORVANE_EXE, args);
+    };
+    const toolrun::Output plain = shoot("plain", {});
+    const toolrun::Output shown = shoot("shown", {"--show-window", "cheats"});
+    unsetenv("SDL_AUDIO_DRIVER");
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    ASSERT_EQ(shown.exitCode, 0) << shown.ErrText();
+    Screenshot base, withWindow;
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
+    ASSERT_TRUE(ReadScreenshot(Path("shown.png"), withWindow));
+    ASSERT_EQ(withWindow.width, base.width);
+    ASSERT_EQ(withWindow.height, base.height);
+    ASSERT_GT(base.width, 400u);
+    ASSERT_GT(base.height, 300u);
+    auto differing = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        size_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t *p = withWindow.At(x, y), *q = base.At(x, y);
+                n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+            }
+        return n;
+    };
+    const uint32_t w = base.width, h = base.height;
+    // The window sits at the centre of the work area.
+    EXPECT_GT(differing(w / 2 - 100, h / 2 - 60, w / 2 + 100, h / 2 + 60), 8000u);
+    EXPECT_EQ(differing(0, h / 3, 40, 2 * h / 3), 0u);
 }
 
 class CorvaneCommunityRuns : public CorvaneCheatRuns

@@ -52,6 +52,25 @@ inline std::string Manifest(const std::vector<std::string> &entries)
     return text + "]}";
 }
 
+// Makes the store's downloads come from files (url -> body; a missing url
+// fails with "HTTP 404"); each request is noted in fetched ("URL LIMIT")
+// when it is given.
+inline void ServeFromMap(cx::CheatStore &store, std::map<std::string, std::string> &files,
+                         std::vector<std::string> *fetched = nullptr)
+{
+    store.fetch = [&files, fetched](const std::string &url, uint64_t limit, std::string &body, std::string &error) {
+        if (fetched)
+            fetched->push_back(url + " " + std::to_string(limit));
+        const auto found = files.find(url);
+        if (found == files.end()) {
+            error = "HTTP 404";
+            return false;
+        }
+        body = found->second;
+        return true;
+    };
+}
+
 // A store whose folder is "community/" of a temporary folder, beside a cheat
 // manager whose community folder is the store's packs folder. Downloads come
 // from the files map (url -> body; a missing url fails with "HTTP 404") and
@@ -65,16 +84,7 @@ protected:
         store.setDir(Path("community"));
         mgr.communityDir = store.packsDir();
         store.setBaseUrl("https://store.test/cheats/");
-        store.fetch = [this](const std::string &url, uint64_t limit, std::string &body, std::string &error) {
-            fetched.push_back(url + " " + std::to_string(limit));
-            const auto found = files.find(url);
-            if (found == files.end()) {
-                error = "HTTP 404";
-                return false;
-            }
-            body = found->second;
-            return true;
-        };
+        ServeFromMap(store, files, &fetched);
         store.downloadsAllowed = [this] { return downloads; };
         store.clock = [this] { return clockNow; };
         store.notify = [this](const std::string &text) { notices.push_back(text); };

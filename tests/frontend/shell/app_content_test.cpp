@@ -381,13 +381,13 @@ TEST_F(AppContent, APatchedBootStaysOutOfTheListsAndReloadsPatched)
     cx::App app;
     Start(app);
     auto cart = std::make_shared<cx::ips::Cartridge>();
-    cart->resultSha256 = "ab12";
-    cart->patched = {'P', 'A', 'T', 'C', 'H'};
+    cart->patchedSha256 = "ab12";
+    cart->patchedBytes = {'P', 'A', 'T', 'C', 'H'};
     const std::string game = cartridge("base.j64");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(app.openContentImpl(game, cart));
     EXPECT_TRUE(scripted::record().lastHadData);
-    EXPECT_EQ(scripted::record().lastData, cart->patched);
+    EXPECT_EQ(scripted::record().lastData, cart->patchedBytes);
     EXPECT_EQ(LastNotice(app), "Loaded IPS-ab12") << "a patched image is named by its identity";
     EXPECT_TRUE(app.settings.recent.empty());
     EXPECT_EQ(app.patchedCart, cart);
@@ -396,7 +396,7 @@ TEST_F(AppContent, APatchedBootStaysOutOfTheListsAndReloadsPatched)
     ASSERT_TRUE(app.reloadContent());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(scripted::record().loadCalls, 2);
-    EXPECT_EQ(scripted::record().lastData, cart->patched);
+    EXPECT_EQ(scripted::record().lastData, cart->patchedBytes);
     EXPECT_TRUE(app.settings.recent.empty());
 
     // A later failed open that leaves nothing loaded drops the patched image.
