@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/frontend/debug/session_halt_wait.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 
@@ -72,14 +73,7 @@ protected:
         fakedebug::state().regs[0].pc = pc;
         haltAt = pc;
         advancer = std::thread([&app] { app.emu.advance(1); });
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            app.debug.syncHalt();
-            if (app.debug.halted && app.debug.haltEpoch > after)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return WaitSessionHalt(app.debug, after);
     }
 
     template <typename F> static bool WaitFor(F done)
@@ -134,7 +128,10 @@ TEST_F(CpuViewThreads, TheFeedIsFilledDuringAHaltAndTheWalkBackRunsOnTheEmulatio
     feed.want(app.debug, 0, 0x1000, 3);
     ASSERT_TRUE(HaltAt(app, 0x1000));
 
-    EXPECT_TRUE(WaitFor([&] { return feed.update(app.debug) && feed.haveLines && feed.haveRegs; }));
+    EXPECT_TRUE(WaitFor([&] {
+        feed.update(app.debug);
+        return feed.haveLines && feed.haveRegs;
+    }));
     ASSERT_EQ(feed.lines.size(), 3u);
     EXPECT_EQ(feed.lines[0].text, "jsr     $2000.l");
     EXPECT_EQ(feed.lines[0].bytes, "4EB9 0000 2000");

@@ -5,21 +5,14 @@
 #include "debug/cx_m68kdasm.h"
 #include "shell/app.h"
 
-#include "tests/frontend/real_core/real_core_app_reset.h"
-#include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/real_core/debug_real_core_fixture.h"
 #include "tests/support/content_helpers.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // At $802000: bsr to $80200A, then a loop; the subroutine adds 1 to D0.
 const uint16_t kCpuViewProgram[] = {
@@ -31,52 +24,18 @@ const uint16_t kCpuViewProgram[] = {
     0x4E75,         // $80200C rts
 };
 
-class CpuViewRealCoreThreads : public TempDirTest
+class CpuViewRealCoreThreads : public DebugRealCoreThreadsTest
 {
 protected:
-    void TearDown() override
-    {
-        if (advancer.joinable())
-            advancer.join();
-        unwireRealCoreHost();
-        TempDirTest::TearDown();
-    }
-
     void StartAndOpen(cx::App &app)
     {
-        ASSERT_NO_FATAL_FAILURE(StartHeadlessAppThread(app, Path("data")));
         image = content_test::CartImage();
         for (size_t i = 0; i < sizeof kCpuViewProgram / sizeof kCpuViewProgram[0]; ++i)
             content_test::PutBE16(image, 0x2000 + 2 * i, kCpuViewProgram[i]);
-        WriteFile(Path("bsr.j64"), std::string(image.begin(), image.end()));
-        ASSERT_NO_FATAL_FAILURE(OpenQuietly(app, Path("bsr.j64")));
-        ASSERT_NE(app.debug.core.table(), nullptr);
-        app.debug.syncCore();
-        app.debug.setContentLoaded(true);
-    }
-
-    void AdvanceInBackground(cx::App &app)
-    {
-        if (advancer.joinable())
-            advancer.join();
-        advancer = std::thread([&app] { app.emu.advance(1); });
-    }
-
-    // Bounded only so that a fault cannot hang the suite.
-    static bool WaitShown(cx::App &app, uint64_t after)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            app.debug.syncHalt();
-            if (app.debug.halted && app.debug.haltEpoch > after)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        DebugRealCoreThreadsTest::StartAndOpen(app, image);
     }
 
     std::vector<uint8_t> image;
-    std::thread advancer;
 };
 
 TEST_F(CpuViewRealCoreThreads, TheListingOfCartridgeCodeIsTheCoresDisassembly)
