@@ -312,8 +312,9 @@ TEST_F(CpuViewTest, StepOverFindsCallsAndTheAddressAfterTheWholeInstruction)
         const cx::cpuview::CallSite site = cx::cpuview::stepOverTarget(Table(), 0, 0x6001);
         EXPECT_EQ(site.isCall, c.call) << std::hex << *c.words.begin();
         EXPECT_EQ(site.mnemonic, c.mnemonic) << std::hex << *c.words.begin();
-        if (c.call)
+        if (c.call) {
             EXPECT_EQ(site.next, c.next) << std::hex << *c.words.begin();
+        }
     }
     PutWords(0x6000, {0x4E90});
     EXPECT_FALSE(cx::cpuview::stepOverTarget(Table(), 1, 0x6000).isCall) << "the GPU has no call";
