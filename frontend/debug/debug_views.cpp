@@ -39,20 +39,6 @@ void fillBytes(const cx_debug_iface *table, uint32_t address, uint32_t length, V
         buffer.bytes.clear();
 }
 
-// "%02X" per byte, a space after every second byte except at the end.
-std::string hexBytes(const uint8_t *bytes, uint32_t count)
-{
-    std::string text;
-    char digits[3];
-    for (uint32_t i = 0; i < count; ++i) {
-        snprintf(digits, sizeof digits, "%02X", bytes[i]);
-        text += digits;
-        if (i % 2 == 1 && i + 1 < count)
-            text += ' ';
-    }
-    return text;
-}
-
 // GPU and DSP lines straight from the table, for views without the CPU
 // view's disassembler.
 void fillRiscLines(const cx_debug_iface *table, ViewBuffer &buffer)
@@ -74,7 +60,7 @@ void fillRiscLines(const cx_debug_iface *table, ViewBuffer &buffer)
             line.text = text;
             uint8_t bytes[6];
             if (peek && peek(pc, bytes, line.len) == (int)line.len)
-                line.bytes = hexBytes(bytes, line.len);
+                line.bytes = codeBytes(bytes, line.len);
             pc += line.len;
         } else {
             pc += 2;
@@ -296,6 +282,19 @@ void DebugViews::fillOne(const cx_debug_iface *table, const DisasmFunction &disa
     default:
         break;
     }
+}
+
+std::string codeBytes(const uint8_t *bytes, uint32_t count)
+{
+    std::string text;
+    char digits[3];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && i % 2 == 0)
+            text += ' ';
+        snprintf(digits, sizeof digits, "%02X", bytes[i]);
+        text += digits;
+    }
+    return text;
 }
 
 }  // namespace cx

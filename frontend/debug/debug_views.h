@@ -59,6 +59,9 @@ struct ViewBuffer {
     uint32_t missed = 0; // wanted launches no longer (or not) in the core's ring
 };
 
+// Code bytes read as 16-bit words: 4E 75 00 00 give "4E75 0000".
+std::string codeBytes(const uint8_t *bytes, uint32_t count);
+
 using DisasmFunction =
     std::function<std::vector<DisasmLine>(const cx_debug_iface *table, uint32_t target, uint32_t address, uint32_t rows)>;
 

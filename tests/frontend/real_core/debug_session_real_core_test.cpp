@@ -5,10 +5,8 @@
 // halts before the first instruction.
 #include "shell/app.h"
 
-#include "tests/frontend/real_core/real_core_app_reset.h"
-#include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/real_core/debug_real_core_fixture.h"
 #include "tests/support/content_helpers.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,54 +20,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DebugSessionRealCoreThreads : public TempDirTest
+class DebugSessionRealCoreThreads : public DebugRealCoreThreadsTest
 {
 protected:
-    void TearDown() override
-    {
-        if (advancer.joinable())
-            advancer.join();
-        unwireRealCoreHost();
-        TempDirTest::TearDown();
-    }
-
     // The cartridge whose entry at $802000 branches to itself.
     void StartAndOpen(cx::App &app, bool breakAtBoot = false)
     {
-        ASSERT_NO_FATAL_FAILURE(StartHeadlessAppThread(app, Path("data")));
-        if (breakAtBoot)
-            app.setBreakAtBoot(true);
-        const std::vector<uint8_t> image = content_test::CartImage();
-        WriteFile(Path("loop.j64"), std::string(image.begin(), image.end()));
-        ASSERT_NO_FATAL_FAILURE(OpenQuietly(app, Path("loop.j64")));
-        ASSERT_NE(app.debug.core.table(), nullptr) << "the core handed its table over";
-        app.debug.syncCore();
-        app.debug.setContentLoaded(true);
+        DebugRealCoreThreadsTest::StartAndOpen(app, content_test::CartImage(), breakAtBoot);
     }
-
-    // Runs one frame on another thread (it stays inside while halted).
-    void AdvanceInBackground(cx::App &app)
-    {
-        if (advancer.joinable())
-            advancer.join();
-        advancer = std::thread([&app] { app.emu.advance(1); });
-    }
-
-    // Follows the record on this (interface) thread until the session shows
-    // a halt newer than `after`; bounded only so that a fault cannot hang.
-    static bool WaitShown(cx::App &app, uint64_t after)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            app.debug.syncHalt();
-            if (app.debug.halted && app.debug.haltEpoch > after)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-    std::thread advancer;
 };
 
 TEST_F(DebugSessionRealCoreThreads, ABreakpointHaltsStepAndResumeAnswerIt)
