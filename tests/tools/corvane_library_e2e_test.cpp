@@ -121,25 +121,27 @@ TEST_F(CorvaneLibrary, TheWindowShowsAGamesTileTheEmptyWindowNoneAndTheHomePanel
     if (HasFailure())
         return;
 
-    // The window lies around the middle of the main window.
+    // The window: 0.8 of the main window's width, centred, under the menu
+    // bar; toolbar, tabs and status line at its top.
     const uint32_t w = withGame.width, h = withGame.height;
-    const ShotArea window{w / 4, h / 4, w * 3 / 4, h * 3 / 4};
+    const ShotArea window{w * 12 / 100, h / 10, w * 88 / 100, h * 9 / 10};
     EXPECT_GT(libraryE2eColours(withGame, window), 4u);
     EXPECT_GT(libraryE2eColours(empty, window), 4u);
-    // The tile: the lower half of that area, where the empty window has
-    // nothing but its background.
-    const ShotArea tile{w / 4, h / 2, w / 2, h * 3 / 4};
+    // The first tile at the top left of the grid, below the status lines,
+    // where the empty window has nothing but its background.
+    const ShotArea tile{w * 11 / 100, h * 30 / 100, w * 24 / 100, h / 2};
     EXPECT_EQ(libraryE2eColours(empty, tile), 1u);
-    EXPECT_GT(DifferingPixels(withGame, empty, tile, 2), (size_t)(tile.x1 - tile.x0) * (tile.y1 - tile.y0) / 20);
+    EXPECT_GT(DifferingPixels(withGame, empty, tile, 2), (size_t)(tile.x1 - tile.x0) * (tile.y1 - tile.y0) / 4);
 
     // The welcome screen: the palette's background in the panel's corner,
-    // and the title's letters where the block begins.
+    // and the title's letters at the top left of the block, a little above
+    // the middle.
     const uint8_t *corner = welcome.At(4, welcome.height - 5);
     size_t title = 0;
-    for (uint32_t y = welcome.height / 4; y < welcome.height / 2; ++y)
-        for (uint32_t x = welcome.width / 4; x < welcome.width * 3 / 4; ++x)
+    for (uint32_t y = welcome.height * 30 / 100; y < welcome.height * 38 / 100; ++y)
+        for (uint32_t x = welcome.width / 5; x < welcome.width / 2; ++x)
             title += !NearRgb(welcome.At(x, y), corner[0], corner[1], corner[2], 2);
-    EXPECT_GT(title, 100u) << "background " << RgbText(corner);
+    EXPECT_GT(title, 50u) << "background " << RgbText(corner);
 }
 
 }  // namespace
