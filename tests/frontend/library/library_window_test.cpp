@@ -2,8 +2,9 @@
 // and home layout rules and the tab bar's state machine as tables; then
 // whole interface frames on a headless App (scripted core) whose library the
 // test fills: the window hidden while the home panel shows the library,
-// "Close on launch", the tab bar following the stored tab, the welcome
-// screen's buttons and the list options in the Settings window.
+// "Close on launch", the tab bar following the stored tab, folder removal,
+// the collapsed window, the welcome screen's buttons and the list options in
+// the Settings window.
 #include "tests/frontend/library/library_ui_fixture.h"
 
 #include "desktop/ui.h"
@@ -336,6 +337,35 @@ TEST_F(LibraryWindow, TheTabBarCountsFollowsTheStoredTabAndStoresClicks)
     ui->mouseButton(0, false);
     Frames(3);
     EXPECT_EQ(library().section, 5);
+}
+
+TEST_F(LibraryWindow, AMissingFolderStaysListedAndIsRemovedWithoutAsking)
+{
+    app->settings.homeLibrary = false;
+    library().visible = true;
+    library().folders = {Path("gone"), "/g"};
+    Frames(2);
+    ClickItem("Folders (2)");
+    ClickItem("Remove");
+    EXPECT_EQ(library().folders, std::vector<std::string>{"/g"});
+    EXPECT_EQ(app->config.get("library.dir.0", std::string()), "/g");
+    Draw();
+    EXPECT_NE(ui->find("Folders (1)"), nullptr) << "the node's label follows the count";
+}
+
+TEST_F(LibraryWindow, ACollapsedWindowDropsThePadsCommands)
+{
+    app->settings.homeLibrary = false;
+    library().visible = true;
+    Frames(2);
+    ImGuiWindow *window = ImGui::FindWindowByName("Game library");
+    ASSERT_NE(window, nullptr);
+    window->Collapsed = true;
+    app->deskPad.commands.push_back(cx::DeskCmd{});
+    Draw();
+    EXPECT_TRUE(app->deskPad.commands.empty());
+    EXPECT_EQ(ui->find("Rescan"), nullptr);
+    EXPECT_TRUE(library().visible);
 }
 
 TEST_F(LibraryWindow, TheWelcomeScreenOffersFoldersServersAndTheBiosPage)
