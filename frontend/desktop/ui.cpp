@@ -94,6 +94,11 @@ float clampIntoWork(float pos, float size, float workPos, float workSize)
     return std::min(std::max(workPos + workSize - size, workPos), std::max(workPos, pos));
 }
 
+ImVec2 keepInView(ImVec2 pos, ImVec2 size, ImVec2 workPos, float workWidth, float workHeight)
+{
+    return ImVec2(clampIntoWork(pos.x, size.x, workPos.x, workWidth), clampIntoWork(pos.y, size.y, workPos.y, workHeight));
+}
+
 bool beginWindow(const char *name, bool *open, int flags)
 {
 #if CX_IMGUI_DOCKING
@@ -130,8 +135,7 @@ bool beginWindow(const char *name, bool *open, int flags)
     }
 #endif
     if (clamp) {
-        const ImVec2 pos(clampIntoWork(window->Pos.x, window->Size.x, main->WorkPos.x, main->WorkSize.x),
-                         clampIntoWork(window->Pos.y, window->Size.y, main->WorkPos.y, main->WorkSize.y));
+        const ImVec2 pos = keepInView(window->Pos, window->Size, main->WorkPos, main->WorkSize.x, main->WorkSize.y);
         if (pos.x != window->Pos.x || pos.y != window->Pos.y)
             ImGui::SetWindowPos(pos);
     }

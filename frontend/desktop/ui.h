@@ -36,6 +36,9 @@ void wrappedTooltip(const char *text);
 // work area; a window larger than the area keeps its left or top edge at the
 // area's.
 float clampIntoWork(float pos, float size, float workPos, float workSize);
+// Both axes of that rule: where a window at pos with that size goes so that
+// it lies inside the work area at workPos, workWidth by workHeight.
+ImVec2 keepInView(ImVec2 pos, ImVec2 size, ImVec2 workPos, float workWidth, float workHeight);
 
 // The menu-bar rule. autoHide is whether auto-hide is active now.
 bool menuBarShown(bool nativeMenu, bool fullscreen, bool autoHide, bool menuBarInWindow, bool pinnedByKey,

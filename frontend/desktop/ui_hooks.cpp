@@ -4,7 +4,6 @@
 
 namespace cx {
 
-void drawLibraryListOptions(LibraryService &) {}
 void drawNeuroTab(App &) {}
 // Each subsystem's menu keeps its place in the bar as a disabled title until
 // the subsystem's own menu is built.
@@ -23,7 +22,6 @@ void drawNetplayMenu(App &)
     if (ImGui::BeginMenu("Netplay", false))
         ImGui::EndMenu();
 }
-void drawLibraryHome(App &, float, float, float, float) {}
 void drawNetplay(App &) {}
 void drawContentServers(App &) {}
 void drawAchievementsUi(App &) {}

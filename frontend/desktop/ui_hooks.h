@@ -9,17 +9,13 @@
 namespace cx {
 
 class App;
-class LibraryService;
 
-// The panels the Settings window hosts for other subsystems.
-void drawLibraryListOptions(LibraryService &library);
+// The panel the Settings window hosts for another subsystem.
 void drawNeuroTab(App &app);
 // The menus of the debugger, achievements and netplay in the main menu bar.
 void drawToolsMenu(App &app);
 void drawAchievementsMenu(App &app);
 void drawNetplayMenu(App &app);
-// The library home panel when no game runs.
-void drawLibraryHome(App &app, float x, float y, float w, float h);
 void drawNetplay(App &app);
 void drawContentServers(App &app);
 void drawAchievementsUi(App &app);

@@ -10,6 +10,7 @@
 #include "fonts/fonts_ui.h"
 #include "input/cheatsheet_ui.h"
 #include "library/library.h"
+#include "library/library_ui.h"
 #include "shell/app.h"
 
 #include <imgui.h>

@@ -88,9 +88,14 @@ void LibraryService::start(const Paths &paths, Config &settings, bool openLibrar
         mirrorBase = config->get("library.art_mirror", std::string());
     hideOnLaunch = config->getBool("library.hide_on_launch", true);
     tileScale = lib::clampTileScale(config->getFloat("library.size", 1.0f));
-    section = std::clamp(config->getInt("library.section", 0), 0, 5);
-    favoritesShow = lib::clampShowAs(config->getInt("library.favorites.show", 3), 3);
-    recentsShow = lib::clampShowAs(config->getInt("library.recents.show", 3), 3);
+    const int storedSection = config->getInt("library.section", 0);
+    const int storedFavorites = config->getInt("library.favorites.show", 3);
+    const int storedRecents = config->getInt("library.recents.show", 3);
+    section = std::clamp(storedSection, 0, 5);
+    favoritesShow = lib::clampShowAs(storedFavorites, 3);
+    recentsShow = lib::clampShowAs(storedRecents, 3);
+    // Values out of range are written back as the ones in use.
+    const bool repaired = section != storedSection || favoritesShow != storedFavorites || recentsShow != storedRecents;
 
     systemDir = paths.systemDir;
     statesDir = paths.statesDir;
@@ -108,6 +113,8 @@ void LibraryService::start(const Paths &paths, Config &settings, bool openLibrar
     texturesLive = true;
     rescan();
     visible = openLibrary && !folders.empty();
+    if (repaired)
+        saveSettings();
 }
 
 void LibraryService::stop()

@@ -23,8 +23,70 @@ class App;
 class LibraryService;
 
 // Called once per UI frame by the desktop interface, whether or not the
-// window is shown.
+// window is shown: pumps the service, then draws the "Game library" window
+// while it is open and the home panel does not show the library.
 void drawLibrary(App &app);
+// The home panel over the given screen rectangle (the main viewport below
+// the menu bar) while no game runs: the library without the window's frame,
+// or the welcome screen while there are no folders.
+void drawLibraryHome(App &app, float x, float y, float w, float h);
+// How favourites and recently played are shown, with the extra copies' note
+// and "Clear recently played"; drawn into the current window (the toolbar's
+// popup and the Settings window's library section).
+void drawLibraryListOptions(LibraryService &service);
+// The search text, filter and both tab bars' last shown tabs back to their
+// start values (the program's start; tests).
+void resetLibraryView();
+
+// ---- The window's parts -----------------------------------------------------
+// Shared by the window and the home panel (library_ui_toolbar.cpp).
+
+// Search field, filter, size slider, folder, server and database buttons,
+// the art switch and the list options' popup; "Close on launch" only in the
+// window (inHome false). search is a 128-byte buffer.
+void drawToolbar(App &app, LibraryService &service, char *search, int &filter, bool inHome);
+// The tab bar with the given id; lastShown is the tab it showed last.
+// Returns the stored tab.
+int drawSections(LibraryService &service, const char *id, int &lastShown);
+// "Folders (N)" with a "Remove" per folder; nothing without folders.
+void drawFolders(LibraryService &service);
+// The scan progress, the service's status or the game count, then the pad's
+// hint line and the missing-database note.
+void drawStatus(App &app, LibraryService &service);
+// The Jaguar CD tab's note on discs without box art.
+void drawMissingArtNotice(LibraryService &service);
+
+// The search field's capacity, terminating NUL included.
+constexpr size_t kLibrarySearchSize = 128;
+
+// A toolbar item goes on the line of the one before when it fits between
+// that item's right edge (plus the spacing) and the content's right edge.
+bool toolbarWraps(float rightEdge, float prevRight, float spacing, float width);
+// The search field's width for the available width and font size f: about a
+// third of the line, 10 to 22 font sizes, never wider than the line nor
+// narrower than 1 pixel.
+float searchWidth(float avail, float f);
+// The status line's text, first case that applies: the scan's progress, the
+// service's status, the number of games.
+std::string statusText(bool scanning, uint64_t done, uint64_t total, const std::string &status, size_t count,
+                       bool netBusy);
+// The notice on n Jaguar CD discs without art; mirror: the art mirror is set
+// and art downloads are on.
+std::string missingArtText(size_t n, bool mirror);
+
+// The welcome screen's block in an available area, font size f: the text
+// column's width and the block's offset from the cursor (centred across,
+// a little above the middle, never less than f below the top).
+struct HomeLayout {
+    float column = 0.0f;
+    ImVec2 offset;
+    float blockHeight = 0.0f;
+};
+// The text column's width: 38 font sizes at most, 2 less than the panel,
+// 8 at least.
+float homeColumn(float availWidth, float f);
+// textHeight is the height of the three texts wrapped at homeColumn.
+HomeLayout homeLayout(ImVec2 avail, float f, float textHeight);
 
 // ---- The view's shared state ------------------------------------------------
 // One of each for the whole program: the library window and the home panel

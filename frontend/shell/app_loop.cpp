@@ -238,7 +238,7 @@ int App::runInteractive(const CliArgs &args)
     if (args.showWindow == "server-library")
         servers.showServerLibrary = true;
     else if (args.showWindow == "library")
-        startWindows.library = true;
+        startWindows.library = library.visible = true;
     int result = 0;
     const bool tvScript = !args.tvTestScript.empty();
     if (tvScript && !tvScriptBegin(args, true)) {

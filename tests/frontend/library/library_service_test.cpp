@@ -176,6 +176,35 @@ TEST_F(LibraryServiceStart, SaveWritesEveryLibrarySettingButTheMirror)
     library.stop();
 }
 
+TEST_F(LibraryServiceStart, TabsAndShowModesOutOfRangeAreWrittenBackClamped)
+{
+    const struct {
+        const char *key;
+        const char *value;
+        int saved; // -1: nothing is written
+    } cases[] = {
+        {"library.section", "9", 5},
+        {"library.section", "-3", 0},
+        {"library.favorites.show", "7", 3},
+        {"library.recents.show", "-1", 3},
+        {"library.section", "4", -1},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(config.path);
+        cx::Config settings;
+        settings.path = config.path;
+        settings.set(c.key, c.value);
+        cx::LibraryService library;
+        library.start(paths, settings, false);
+        library.stop();
+        if (c.saved < 0) {
+            EXPECT_FALSE(Exists(config.path)) << c.key << "=" << c.value;
+            continue;
+        }
+        EXPECT_EQ(SavedSettings().getInt(c.key, -100), c.saved) << c.key << "=" << c.value;
+    }
+}
+
 TEST_F(LibraryServiceStart, SaveBeforeStartWritesNothing)
 {
     cx::LibraryService library;

@@ -79,6 +79,7 @@ protected:
         cx::g_defer = cx::LibDefer();
         cx::g_searchActive = false;
         cx::g_searchSeq = 0;
+        cx::resetLibraryView();
     }
 
     cx::LibraryService &library() { return app->library; }
