@@ -1,6 +1,7 @@
 #include "debug/memory_view_search.h"
 
 #include "debug/debug_session.h"
+#include "host/text_util.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace {
 
 uint8_t memviewLower(uint8_t byte)
 {
-    return byte >= 'A' && byte <= 'Z' ? (uint8_t)(byte - 'A' + 'a') : byte;
+    return (uint8_t)cx::text::asciiLower((char)byte);
 }
 
 }  // namespace

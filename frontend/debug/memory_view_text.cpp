@@ -1,5 +1,7 @@
 #include "debug/memory_view_text.h"
 
+#include "host/text_util.h"
+
 #include <cstdio>
 
 namespace cx::memview {
@@ -9,18 +11,6 @@ namespace {
 bool memviewBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The digit's value, or -1.
-int memviewNibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string memviewTrim(const std::string &text)
@@ -46,7 +36,7 @@ bool parseHex(const std::string &text, uint32_t &out)
         return false;
     uint32_t value = 0;
     for (char c : digits) {
-        const int nibble = memviewNibble(c);
+        const int nibble = cx::text::hexDigit(c);
         if (nibble < 0)
             return false;
         value = value << 4 | (uint32_t)nibble;
@@ -76,7 +66,7 @@ bool parseHexBytes(const std::string &text, std::vector<uint8_t> &out)
             ++i;
             continue;
         }
-        const int nibble = memviewNibble(c);
+        const int nibble = cx::text::hexDigit(c);
         if (nibble < 0)
             return false;
         nibbles.push_back((uint8_t)nibble);
@@ -103,7 +93,7 @@ bool parseCell(const std::string &text, int width, uint32_t &out)
         return false;
     uint32_t value = 0;
     for (char c : digits) {
-        const int nibble = memviewNibble(c);
+        const int nibble = cx::text::hexDigit(c);
         if (nibble < 0)
             return false;
         value = value << 4 | (uint32_t)nibble;
