@@ -23,6 +23,21 @@ std::string memviewTrim(const std::string &text)
     return text.substr(begin, end - begin);
 }
 
+// Every character a hex digit: true and their value in `out` (the low 32
+// bits), else false with `out` untouched.
+bool memviewDigits(const std::string &digits, uint32_t &out)
+{
+    uint32_t value = 0;
+    for (char c : digits) {
+        const int nibble = cx::text::hexDigit(c);
+        if (nibble < 0)
+            return false;
+        value = value << 4 | (uint32_t)nibble;
+    }
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 bool parseHex(const std::string &text, uint32_t &out)
@@ -34,15 +49,7 @@ bool parseHex(const std::string &text, uint32_t &out)
         digits.erase(0, 2);
     if (digits.empty() || digits.size() > 8)
         return false;
-    uint32_t value = 0;
-    for (char c : digits) {
-        const int nibble = cx::text::hexDigit(c);
-        if (nibble < 0)
-            return false;
-        value = value << 4 | (uint32_t)nibble;
-    }
-    out = value;
-    return true;
+    return memviewDigits(digits, out);
 }
 
 bool parseAddress(const std::string &text, uint32_t &out)
@@ -91,15 +98,7 @@ bool parseCell(const std::string &text, int width, uint32_t &out)
         ++first;
     if (digits.size() - first > (size_t)(2 * width))
         return false;
-    uint32_t value = 0;
-    for (char c : digits) {
-        const int nibble = cx::text::hexDigit(c);
-        if (nibble < 0)
-            return false;
-        value = value << 4 | (uint32_t)nibble;
-    }
-    out = value;
-    return true;
+    return memviewDigits(digits, out);
 }
 
 uint32_t decodeBE(const uint8_t *bytes, size_t n)

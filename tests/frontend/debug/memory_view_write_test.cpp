@@ -7,6 +7,7 @@
 #include "debug/memory_view_policy.h"
 #include "debug/memory_view_write.h"
 
+#include "tests/frontend/debug/console_regions.h"
 #include "tests/frontend/debug/fake_debug_table.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,6 @@
 #include <vector>
 
 namespace {
-
-const std::vector<cx_debug_region> &MvConsoleRegions()
-{
-    static const std::vector<cx_debug_region> regions = {
-        {"DRAM", 0x000000, 0x200000, CX_DEBUG_REGION_RAM, 0},
-        {"Cartridge", 0x800000, 0x5FFF00, CX_DEBUG_REGION_ROM, 0},
-        {"BUTCH", 0xDFFF00, 0x100, CX_DEBUG_REGION_REGISTERS | CX_DEBUG_REGION_NEVER_WRITABLE, 0},
-        {"BIOS", 0xE00000, 0x20000, CX_DEBUG_REGION_ROM, 0},
-        {"TOM regs", 0xF00000, 0x400, CX_DEBUG_REGION_REGISTERS, 0},
-        {"CLUT", 0xF00400, 0x400, CX_DEBUG_REGION_RAM, 0},
-        {"TOM LBUF", 0xF00800, 0x1800, CX_DEBUG_REGION_RAM, 0},
-        {"GPU/blitter regs", 0xF02000, 0x1000, CX_DEBUG_REGION_REGISTERS, 0},
-        {"GPU RAM", 0xF03000, 0x1000, CX_DEBUG_REGION_RAM, 0},
-        {"JERRY regs", 0xF10000, 0xB000, CX_DEBUG_REGION_REGISTERS, 0},
-        {"DSP RAM", 0xF1B000, 0x2000, CX_DEBUG_REGION_RAM, 0},
-    };
-    return regions;
-}
 
 const char kMvHwTom[] = "TOM regs are hardware registers: tick \"Allow register writes\" to edit them";
 const char kMvPalette[] = "editing the palette (CLUT) needs \"Allow register writes\"";
@@ -104,7 +87,7 @@ TEST(MemoryViewPolicy, EveryRegionOfTheConsoleWithRegisterWritesOffAndOn)
     };
     for (const MvPolicyCase &c : cases) {
         const cx::memview::WriteDecision decision =
-            cx::memview::decideWrite(MvConsoleRegions(), c.address, c.length, c.registerWrites);
+            cx::memview::decideWrite(memview_test::consoleRegions(), c.address, c.length, c.registerWrites);
         char where[64];
         snprintf(where, sizeof where, "$%06X length %u %s register writes", (unsigned)c.address,
                  (unsigned)c.length, c.registerWrites ? "with" : "without");
@@ -209,7 +192,7 @@ protected:
         fakedebug::state().table.poke = MvRecordingPoke;
         session.setIface(&fakedebug::state().table);
         session.setContentLoaded(true);
-        session.regionCache = MvConsoleRegions();
+        session.regionCache = memview_test::consoleRegions();
     }
     void TearDown() override { fakedebug::reset(); }
 
