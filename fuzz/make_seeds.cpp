@@ -558,6 +558,21 @@ int main(int argc, char **argv)
         Put("cheat_scan", "watch_refused", "buf:r:w:4\n");
     }
 
+    // Memory tool texts: a write (address, length, flags) and a typed text.
+    {
+        auto write = [](uint32_t address, uint16_t length, uint8_t flags, const std::string &text) {
+            Bytes b{(uint8_t)(address >> 16), (uint8_t)(address >> 8), (uint8_t)address, (uint8_t)(length >> 8),
+                    (uint8_t)length, flags};
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        Put("memory_view_text", "palette", write(0xF005FE, 4, 0x13, " $DE,$AD 0xBEEF "));
+        Put("memory_view_text", "blocked", write(0xF0223A, 4, 0x05, "0xDE0xAD"));
+        Put("memory_view_text", "unmapped", write(0x1FFFFF, 2, 0x09, "00000000FF"));
+        Put("memory_view_text", "registers", write(0xF00000, 64, 0xE0, "F00400"));
+        Put("memory_view_text", "refusals", write(0xFFFFFF, 0, 0x01, "DE-AD B 123456789"));
+    }
+
     // WebSocket server bytes: the first byte picks the chunk size the target
     // feeds them in; then frames of every kind, and faults.
     {
