@@ -113,9 +113,10 @@ protected:
     }
 
     std::string data;
-    ImageCache cache;
+    // The hooks and the download outlive the cache that calls them.
     ImagesTextures textures;
     ImagesDownloads downloads;
+    ImageCache cache;
 };
 
 }  // namespace
@@ -225,8 +226,8 @@ TEST(RaImagePump, GetAnswersEmptyBeforeStartOrWithoutTheTextureHook)
 
 TEST(RaImagePump, AtMostEightUploadsPerPump)
 {
+    ImagesTextures textures;  // outlives the cache, whose destructor frees
     ImageCache cache;
-    ImagesTextures textures;
     textures.install(cache);
     for (int i = 0; i < 20; i++) {
         const std::string path = "p" + std::to_string(i);
@@ -248,8 +249,8 @@ TEST(RaImagePump, AtMostEightUploadsPerPump)
 
 TEST(RaImagePump, ResultsBecomeStatesByWhatTheyHold)
 {
-    ImageCache cache;
     ImagesTextures textures;
+    ImageCache cache;
     textures.install(cache);
     for (const char *path : {"ok", "stale", "offline", "broken", "zero", "gone"})
         ImagesPendingSlot(cache, path);
@@ -287,8 +288,8 @@ TEST(RaImagePump, ResultsBecomeStatesByWhatTheyHold)
 
 TEST(RaImagePump, EvictionFreesTheOldestUndrawnDownTo192)
 {
-    ImageCache cache;
     ImagesTextures textures;
+    ImageCache cache;
     textures.install(cache);
     cache.pumpCount = 1000;
     // 300 textures: 250 last asked for long ago (older first by number),
@@ -327,8 +328,8 @@ TEST(RaImagePump, EvictionFreesTheOldestUndrawnDownTo192)
 
 TEST(RaImagePump, StopFreesEveryTextureAndDropsEverything)
 {
-    ImageCache cache;
     ImagesTextures textures;
+    ImageCache cache;
     textures.install(cache);
     for (const char *path : {"a", "b", "c"})
         ImagesPendingSlot(cache, path);
