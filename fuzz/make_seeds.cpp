@@ -485,6 +485,17 @@ int main(int argc, char **argv)
         Chunk(emptyIdat, "IDAT", Zlib(Raw(Bytes(12, 0x55), 6)));
         Chunk(emptyIdat, "IEND", {});
         Put("png_decode", "regress_empty_idat", emptyIdat);
+
+        // Downloaded covers and achievement pictures: a good one, a header
+        // stating more than the edge limit, and a first chunk that is not IHDR.
+        Put("png_small", "rgba", File(Ihdr(3, 2, 6), Raw(Bytes(24, 0x90), 12, 2)));
+        Put("png_small", "too_wide", File(Ihdr(4096, 16, 6), Raw(Bytes(64, 0x10), 16, 1)));
+        Bytes late = Signature();
+        Chunk(late, "gAMA", Bytes(4, 0));
+        Chunk(late, "IHDR", Ihdr(2, 2, 2));
+        Chunk(late, "IDAT", Zlib(Raw(Bytes(12, 0x55), 6)));
+        Chunk(late, "IEND", {});
+        Put("png_small", "ihdr_second", late);
     }
 
     Bytes rom(0x20000, 0);

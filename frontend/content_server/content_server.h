@@ -29,8 +29,7 @@ enum class Protocol : int32_t {
 
 // The transport, with exactly the signature of cx::http::get (which the
 // server tabs pass); tests pass fakes.
-using Fetch = std::function<bool(const std::string &url, http::Response &response, uint64_t maxBytes,
-                                 const std::atomic<bool> *cancel, const http::Options &options)>;
+using Fetch = http::Fetch;
 
 // scheme://host[:port] in lower case, without a default port or a trailing
 // "/"; throws with a sentence for the user when the text typed is not a bare

@@ -41,6 +41,11 @@ struct Response {
 bool get(const std::string &url, Response &response, uint64_t maxBytes, const std::atomic<bool> *cancel = nullptr,
          const Options &options = Options());
 
+// A function with the signature of get: what callers that take a transport
+// store (tests pass fakes).
+using Fetch = std::function<bool(const std::string &url, Response &response, uint64_t maxBytes,
+                                 const std::atomic<bool> *cancel, const Options &options)>;
+
 // Whether the build has an HTTP client at all.
 bool available();
 // The layer underneath, for logs and the about box.

@@ -1,6 +1,5 @@
+// The PNG decoding itself, which needs no SDL (the fuzz targets build it alone).
 #include "host/png_read.h"
-
-#include "host/paths.h"
 
 #include <limits.h>
 
@@ -21,14 +20,6 @@
 #endif
 
 namespace cx {
-
-bool readPngRgba(const std::string &path, std::vector<uint8_t> &rgba, int &width, int &height)
-{
-    std::vector<uint8_t> file;
-    if (!readFile(path, file))
-        return false;
-    return readPngRgbaMemory(file.data(), file.size(), rgba, width, height);
-}
 
 bool readPngRgbaMemory(const uint8_t *data, size_t size, std::vector<uint8_t> &rgba, int &width, int &height)
 {

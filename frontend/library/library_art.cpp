@@ -9,6 +9,7 @@
 #include "host/http.h"
 #include "host/paths.h"
 #include "host/png_read.h"
+#include "host/png_small.h"
 
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_surface.h>
@@ -26,7 +27,6 @@ constexpr double kArtWantedSec = 5.0;
 constexpr double kArtFailureBackoffSec = 300.0;
 constexpr int kArtSlotLoading = 1;
 constexpr int kArtSlotMissing = 3;
-const uint8_t kArtPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 // The key of one thumbnail of one source in the failure map and the
 // mirror-miss set.
@@ -91,7 +91,7 @@ namespace lib {
 
 bool hasPngSignature(const std::vector<uint8_t> &bytes)
 {
-    return bytes.size() > 64 && std::memcmp(bytes.data(), kArtPngSignature, sizeof kArtPngSignature) == 0;
+    return bytes.size() > 64 && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
 bool readCoverFile(const std::string &path, std::vector<uint8_t> &bytes)
@@ -110,8 +110,8 @@ bool readCoverFile(const std::string &path, std::vector<uint8_t> &bytes)
 bool decodePng(const std::vector<uint8_t> &bytes, int &width, int &height, std::vector<uint8_t> &rgba)
 {
     // Only PNG: the reader underneath would take other formats as well.
-    if (bytes.size() < sizeof kArtPngSignature ||
-        std::memcmp(bytes.data(), kArtPngSignature, sizeof kArtPngSignature) != 0)
+    if (bytes.size() < sizeof kPngSignature ||
+        std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0)
         return false;
     std::vector<uint8_t> full;
     int w = 0, h = 0;

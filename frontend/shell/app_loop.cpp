@@ -232,6 +232,9 @@ int App::runInteractive(const CliArgs &args)
         return (unsigned)video.createTextureRGBA(static_cast<const uint8_t *>(pixels), width, height);
     };
     library.freeTexture = [this](unsigned texture) { video.destroyTexture(texture); };
+    // Achievement pictures likewise.
+    achievements.images.makeTexture = VideoOut::createTextureRGBA;
+    achievements.images.freeTexture = VideoOut::destroyTexture;
     host.noteWaitingRead("isLoaded");
     library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.isOn());
     servers.init(config, paths.dataDir, paths.instance < 2);
