@@ -2,87 +2,72 @@
 // the register order of the g and G packets. Built once and kept.
 #include "debug/gdbstub.h"
 
-#include <stdarg.h>
-#include <stdio.h>
+#include "debug/gdbtext.h"
 
 namespace {
 
 const int kDocCapacity = 2048;
 
-struct XmlDoc
-{
-    char text[kDocCapacity];
-    int length = 0;
-
-    void line(const char *fmt, ...) __attribute__((format(printf, 2, 3)))
-    {
-        if (length >= kDocCapacity - 1)
-            return;
-        va_list ap;
-        va_start(ap, fmt);
-        const int n = vsnprintf(text + length, (size_t)(kDocCapacity - length), fmt, ap);
-        va_end(ap);
-        if (n > 0)
-            length += n < kDocCapacity - 1 - length ? n : kDocCapacity - 1 - length;
-    }
-};
-
 const char kXmlHeader[] = "<?xml version=\"1.0\"?>\n<!DOCTYPE target SYSTEM \"gdb-target.dtd\">\n";
 
-XmlDoc Build68K()
+// Each document into a buffer of kDocCapacity bytes: its length.
+int Build68K(char *text)
 {
-    XmlDoc d;
-    d.line("%s<target version=\"1.0\">\n", kXmlHeader);
-    d.line("  <architecture>m68k</architecture>\n");
-    d.line("  <feature name=\"org.gnu.gdb.m68k.core\">\n");
+    GDBTextOut d = {text, kDocCapacity, 0};
+    d.add("%s<target version=\"1.0\">\n", kXmlHeader);
+    d.add("  <architecture>m68k</architecture>\n");
+    d.add("  <feature name=\"org.gnu.gdb.m68k.core\">\n");
     for (int n = 0; n < 8; n++)
-        d.line("    <reg name=\"d%d\" bitsize=\"32\" type=\"int\"/>\n", n);
+        d.add("    <reg name=\"d%d\" bitsize=\"32\" type=\"int\"/>\n", n);
     static const char *const kAddressRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "fp", "sp"};
     for (const char *name : kAddressRegs)
-        d.line("    <reg name=\"%s\" bitsize=\"32\" type=\"data_ptr\"/>\n", name);
-    d.line("    <reg name=\"ps\" bitsize=\"32\" type=\"int\"/>\n");
-    d.line("    <reg name=\"pc\" bitsize=\"32\" type=\"code_ptr\"/>\n");
-    d.line("  </feature>\n</target>\n");
-    return d;
+        d.add("    <reg name=\"%s\" bitsize=\"32\" type=\"data_ptr\"/>\n", name);
+    d.add("    <reg name=\"ps\" bitsize=\"32\" type=\"int\"/>\n");
+    d.add("    <reg name=\"pc\" bitsize=\"32\" type=\"code_ptr\"/>\n");
+    d.add("  </feature>\n</target>\n");
+    return d.len;
 }
 
-XmlDoc BuildRisc(const char *feature)
+int BuildRisc(char *text, const char *feature)
 {
-    XmlDoc d;
-    d.line("%s<target>\n  <feature name=\"%s\">\n", kXmlHeader, feature);
+    GDBTextOut d = {text, kDocCapacity, 0};
+    d.add("%s<target>\n  <feature name=\"%s\">\n", kXmlHeader, feature);
     for (int n = 0; n < 32; n++)
-        d.line("    <reg name=\"r%d\" bitsize=\"32\" type=\"uint32\"/>\n", n);
-    d.line("    <reg name=\"pc\" bitsize=\"32\" type=\"code_ptr\"/>\n");
-    d.line("    <reg name=\"flags\" bitsize=\"32\" type=\"uint32\"/>\n");
-    d.line("  </feature>\n</target>\n");
-    return d;
+        d.add("    <reg name=\"r%d\" bitsize=\"32\" type=\"uint32\"/>\n", n);
+    d.add("    <reg name=\"pc\" bitsize=\"32\" type=\"code_ptr\"/>\n");
+    d.add("    <reg name=\"flags\" bitsize=\"32\" type=\"uint32\"/>\n");
+    d.add("  </feature>\n</target>\n");
+    return d.len;
 }
 
-const char *Give(const XmlDoc &doc, int *length)
+const char *Give(const char *text, int n, int *length)
 {
     if (length)
-        *length = doc.length;
-    return doc.text;
+        *length = n;
+    return text;
 }
 
 }  // namespace
 
 const char *GDBTarget68KXML(int *length)
 {
-    static const XmlDoc doc = Build68K();
-    return Give(doc, length);
+    static char text[kDocCapacity];
+    static const int n = Build68K(text);
+    return Give(text, n, length);
 }
 
 const char *GDBGpuTargetXML(void *user, int *length)
 {
     (void)user;
-    static const XmlDoc doc = BuildRisc("org.atari.jaguar.gpu");
-    return Give(doc, length);
+    static char text[kDocCapacity];
+    static const int n = BuildRisc(text, "org.atari.jaguar.gpu");
+    return Give(text, n, length);
 }
 
 const char *GDBDspTargetXML(void *user, int *length)
 {
     (void)user;
-    static const XmlDoc doc = BuildRisc("org.atari.jaguar.dsp");
-    return Give(doc, length);
+    static char text[kDocCapacity];
+    static const int n = BuildRisc(text, "org.atari.jaguar.dsp");
+    return Give(text, n, length);
 }
