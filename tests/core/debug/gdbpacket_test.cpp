@@ -130,7 +130,7 @@ TEST(GdbPacketTest, TargetDescriptionsHaveTheirLengths)
     EXPECT_NE(m68k.find("    <reg name=\"fp\" bitsize=\"32\" type=\"data_ptr\"/>\n"), std::string::npos);
     EXPECT_EQ(m68k.rfind("    <reg name=\"pc\" bitsize=\"32\" type=\"code_ptr\"/>\n  </feature>\n</target>\n"),
               m68k.size() - 73);
-    EXPECT_EQ(GDBTarget68KXML(nullptr), m68k.c_str()) << "built once";
+    EXPECT_EQ(GDBTarget68KXML(nullptr), GDBTarget68KXML(&length)) << "built once";
 
     for (auto xml : {GDBGpuTargetXML, GDBDspTargetXML}) {
         const std::string doc = xml(nullptr, &length);
