@@ -159,7 +159,10 @@ protected:
 
         EXPECT_EQ(run->waitExit(30), 0) << Log();
         const std::string log = Log();
-        EXPECT_NE(log.find("\nHASH "), std::string::npos) << log;
+        bool hashed = false;
+        for (const std::string &line : toolrun::SplitLines(GdbE2eFile(Path("out.txt"))))
+            hashed |= line.rfind("HASH ", 0) == 0;
+        EXPECT_TRUE(hashed) << log;
         EXPECT_NE(log.find("[GDB] client attached"), std::string::npos) << log;
         EXPECT_NE(log.find("[GDB] client detached"), std::string::npos) << log;
     }
@@ -214,6 +217,8 @@ TEST_F(CorvaneGdb, BreakpointsSurviveAClient)
 {
     auto run = Start({"--break", GdbE2eHex(loop + 2), "--option", "corvane_gdb_wait=enabled"}, "600");
     ASSERT_TRUE(listening) << Log();
+    // The load's notes come before its halt at boot.
+    ASSERT_TRUE(run->waitForErr("[core INFO] [GDB] halt: target=0 reason=3", 1)) << Log();
     for (const std::string &line : toolrun::SplitLines(GdbE2eFile(Path("err.txt"))))
         if (line.rfind("[debug] --break ", 0) == 0)
             GTEST_SKIP() << "this build does not take --break yet: " << line;
