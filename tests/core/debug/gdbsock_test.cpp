@@ -106,8 +106,15 @@ TEST_F(GdbSockTest, SendGivesUpAfter2000BlockedTriesWithoutClosing)
     ASSERT_EQ(GDBSockPoll(), 1);
     sockSleeps = 0;
     GDBSockSetSleep(CountSleep);
-    const std::string big(32 << 20, 'x');  // far more than both socket buffers hold
+    // Far more than both socket buffers hold: it gives up once they are
+    // full, after some progress while the kernel moved data between them.
+    const std::string big(32 << 20, 'x');
     EXPECT_EQ(GDBSockSend(big.data(), (int)big.size()), -1);
+    EXPECT_GE(sockSleeps, 2000u);
+    // Now nothing moves any more: exactly 2000 retries.
+    gdbclient::SleepMs(50);
+    sockSleeps = 0;
+    EXPECT_EQ(GDBSockSend(big.data(), 1 << 16), -1);
     EXPECT_EQ(sockSleeps, 2000u);
     EXPECT_EQ(GDBSockHasClient(), 1) << "the client stays";
     EXPECT_EQ(GDBSockSend("", 0), 0);
