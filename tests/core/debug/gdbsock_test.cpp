@@ -106,16 +106,19 @@ TEST_F(GdbSockTest, SendGivesUpAfter2000BlockedTriesWithoutClosing)
     ASSERT_EQ(GDBSockPoll(), 1);
     sockSleeps = 0;
     GDBSockSetSleep(CountSleep);
-    // Far more than both socket buffers hold: it gives up once they are
-    // full, after some progress while the kernel moved data between them.
-    const std::string big(32 << 20, 'x');
-    EXPECT_EQ(GDBSockSend(big.data(), (int)big.size()), -1);
-    EXPECT_GE(sockSleeps, 2000u);
-    // Now nothing moves any more: exactly 2000 retries.
-    gdbclient::SleepMs(50);
-    sockSleeps = 0;
-    EXPECT_EQ(GDBSockSend(big.data(), 1 << 16), -1);
-    EXPECT_EQ(sockSleeps, 2000u);
+    // The kernel grows the buffers and moves data between them for a while,
+    // and each bit of progress starts the count again; once nothing moves,
+    // a send gives up after exactly 2000 retries.
+    const std::string big(1 << 20, 'x');
+    bool exact = false;
+    for (int i = 0; i < 200 && !exact; i++) {
+        sockSleeps = 0;
+        if (GDBSockSend(big.data(), (int)big.size()) == -1) {
+            EXPECT_GE(sockSleeps, 2000u);
+            exact = sockSleeps == 2000;
+        }
+    }
+    EXPECT_TRUE(exact) << "a send that gave up after 2000 retries without progress";
     EXPECT_EQ(GDBSockHasClient(), 1) << "the client stays";
     EXPECT_EQ(GDBSockSend("", 0), 0);
 }
