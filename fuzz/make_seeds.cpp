@@ -6,6 +6,7 @@
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/png_fixture.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -311,6 +312,34 @@ static void MachineSeeds()
         Put("gdb_target_ops", "read_mem", gdb(3, 1, 0xF03000, 16, ""));
         Put("gdb_target_ops", "read_regs", gdb(4, 2, 0, 5, ""));
         Put("gdb_target_ops", "watch_insert", gdb(5, 0, 0x2000, 3, "\x04"));
+    }
+
+    // A GDB client's session on the stub's socket (the first byte also
+    // picks where the input is split in two writes).
+    {
+        auto frame = [](const std::string &payload) {
+            unsigned sum = 0;
+            for (unsigned char c : payload)
+                sum += c;
+            char cs[4];
+            snprintf(cs, sizeof cs, "#%02x", sum & 0xFF);
+            return "$" + payload + cs;
+        };
+        Put("gdb_packets", "handshake",
+            frame("qSupported:multiprocess+;swbreak+") + "+" + frame("vMustReplyEmpty") + "+" +
+                frame("QStartNoAckMode") + "+" + frame("Hg0") + frame("qXfer:features:read:target.xml:0,ffb") +
+                frame("qfThreadInfo") + frame("qsThreadInfo") + frame("qC") + frame("?") + frame("g"));
+        Put("gdb_packets", "memory",
+            frame("m1000,40") + frame("M1000,4:01020304") + frame("mffffff,2") + frame("m1000,0") +
+                frame("M2000,2:zz"));
+        Put("gdb_packets", "breaks",
+            frame("Z0,802000,2") + frame("Z2,1000,2") + frame("Z4,1000,2") + frame("z2,1000,2") + frame("Hg2") +
+                frame("Z0,f03000,2") + frame("z0,802000,2") + frame("c") + "\x03" + frame("vCont;s:1;c"));
+        Put("gdb_packets", "monitor",
+            frame("qRcmd,72656773") + frame("qRcmd,7472616365203130") + frame("qRcmd,6469736173") + frame("D"));
+        Put("gdb_packets", "bad_frames",
+            std::string("+-\x03$qC#FF$qC#zz$g") + "#6" + "$" + std::string(4200, 'a') + "#00" + frame("k"));
+        Put("gdb_packets", "rle", std::string("$m1000,4* #00") + frame("X1000,1:a") + frame("vKill;1"));
     }
 
     // Netplay packets (first byte: 0x80 puts the Voice Modem on the port).

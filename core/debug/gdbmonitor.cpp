@@ -3,34 +3,16 @@
 
 #include "chips/dsp.h"
 #include "chips/gpu.h"
+#include "debug/gdbtext.h"
 #include "debug/risc_disasm.h"
 #include "m68k/m68kinterface.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 namespace {
 
-// Text written into the caller's buffer, always terminated and never past it.
-struct MonitorOut
-{
-    char *out;
-    int capacity;
-    int len;
-
-    void add(const char *fmt, ...) __attribute__((format(printf, 2, 3)))
-    {
-        if (len >= capacity - 1)
-            return;
-        va_list ap;
-        va_start(ap, fmt);
-        const int n = vsnprintf(out + len, (size_t)(capacity - len), fmt, ap);
-        va_end(ap);
-        if (n > 0)
-            len += n < capacity - len ? n : capacity - len - 1;
-    }
-};
+using MonitorOut = GDBTextOut;
 
 // Target 1 or 2 for "gpu" or "dsp", else 0.
 int RiscTarget(const char *word)

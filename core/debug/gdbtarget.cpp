@@ -296,6 +296,8 @@ void GDBTargetDropOwner(uint32_t owner)
     GDBTargetWatchDrop(owner, 3);
 }
 
+uint32_t GDBTargetWatchKindsOf(uint32_t owner) { return gdbWatchOwnerKinds[OwnerIndex(owner)]; }
+
 void GDBTargetClientLeft(void)
 {
     GDBTargetDropOwner(GDB_OWNER_CLIENT);
@@ -304,24 +306,6 @@ void GDBTargetClientLeft(void)
 
 // ---------------------------------------------------------------------------
 // Halts
-
-static void SendHaltNotice(int target, uint32_t pc)
-{
-    if (target != 0) {
-        char text[96];
-        const char *name = target == 1 ? "GPU" : "DSP";
-        const int n = snprintf(text, sizeof text, "%s halted at $%06X -- see monitor regs %s\n", name, pc,
-                               target == 1 ? "gpu" : "dsp");
-        char packet[240];
-        packet[0] = 'O';
-        int len = 1;
-        for (int i = 0; i < n && len + 2 < (int)sizeof packet; i++, len += 2)
-            GDBPutHex(packet + len, (uint8_t)text[i], 2);
-        GDBSendFramed(nullptr, packet, len);
-    }
-    static const char kStopReply[] = "T05thread:1;";
-    GDBSendFramed(nullptr, kStopReply, (int)sizeof kStopReply - 1);
-}
 
 void GDBHalt(int target, int reason, uint32_t pc)
 {
@@ -340,7 +324,7 @@ void GDBHalt(int target, int reason, uint32_t pc)
     const uint32_t start = GDBTargetNowSeconds();
     cx_log(RETRO_LOG_INFO, "[GDB] halt: target=%d reason=%d pc=$%06X\n", target, reason, pc);
     if (gdbSocketOpen)
-        SendHaltNotice(target, pc);
+        GDBStubHaltNotice(target, reason, pc);
 
     bool step = false;
     for (;;) {
@@ -396,6 +380,7 @@ void GDBTargetOpen(void)
     GDBSessionSetTargetOps(&gdbSession, 2, GDBDspOps(), nullptr);
     gdbSession.output = GDBSendFramed;
     GDBTargetResetState();
+    GDBStubResetReceive();
     gdbTablesReady = true;
     gdbSocketOpen = true;
 }
@@ -403,6 +388,7 @@ void GDBTargetOpen(void)
 void GDBTargetClose(void)
 {
     GDBTargetResetState();
+    GDBStubResetReceive();
     gdbHaltTimeoutSeconds = 0;
     gdbSocketOpen = false;
     gdbTablesReady = false;
@@ -412,7 +398,6 @@ void GDBTargetClose(void)
 
 void GDBTargetServicePoll(void)
 {
-    gdbServicePollCalls++;
     // A resume or step asked while nothing is halted means nothing.
     int resume = 0, step = 0;
     GDBPumpOnce(&resume, &step);

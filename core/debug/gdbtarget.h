@@ -131,6 +131,8 @@ void GDBTargetWatchDrop(uint32_t owner, uint32_t kind);
 // Clears every breakpoint and watch kind the owner holds; what other owners
 // hold stays.
 void GDBTargetDropOwner(uint32_t owner);
+// The watch kinds (GDB_WATCH_* bits) the owner holds.
+uint32_t GDBTargetWatchKindsOf(uint32_t owner);
 // A GDB client left: its breakpoints and watch kinds go, the protocol
 // session starts over.
 void GDBTargetClientLeft(void);
@@ -188,3 +190,6 @@ int GDBDspInsertBreak(void *user, int type, uint32_t address, uint32_t kind);
 int GDBDspRemoveBreak(void *user, int type, uint32_t address, uint32_t kind);
 // A monitor command's text into `out`; its length.
 int GDBMonitorCmd(void *user, const char *command, char *out, int capacity);
+// The GPU's and DSP's target descriptions (the 68000's is the protocol's own).
+const char *GDBGpuTargetXML(void *user, int *length);
+const char *GDBDspTargetXML(void *user, int *length);

@@ -207,14 +207,13 @@ static const GDBTargetOps kJaguarOps = {
     GDBReadRegs68K, GDBWriteRegs68K, GDBReadMem68K, GDBWriteMem68K,
     GDB68KInsertBreak, GDB68KRemoveBreak, nullptr, GDBMonitorCmd,
 };
-// The GPU's and DSP's target descriptions come with the protocol.
 static const GDBTargetOps kGpuOps = {
     GDBReadRegsGPU, GDBWriteRegsGPU, GDBReadMem68K, GDBWriteMem68K,
-    GDBGpuInsertBreak, GDBGpuRemoveBreak, nullptr, nullptr,
+    GDBGpuInsertBreak, GDBGpuRemoveBreak, GDBGpuTargetXML, nullptr,
 };
 static const GDBTargetOps kDspOps = {
     GDBReadRegsDSP, GDBWriteRegsDSP, GDBReadMem68K, GDBWriteMem68K,
-    GDBDspInsertBreak, GDBDspRemoveBreak, nullptr, nullptr,
+    GDBDspInsertBreak, GDBDspRemoveBreak, GDBDspTargetXML, nullptr,
 };
 
 const GDBTargetOps *GDBJaguarOps(void) { return &kJaguarOps; }

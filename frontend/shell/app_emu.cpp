@@ -130,6 +130,10 @@ void App::haltedFrame()
             quitRequested = true;
             return;
         }
+        // Without a window, a halt with the GDB stub open belongs to its
+        // client: the client, the halt time-out or quitting ends it.
+        if (!window && gdbStubEnabled.load())
+            return;
         debug.detach();
         return;
     }

@@ -29,8 +29,6 @@ protected:
         crashDetectLastPicture = nullptr;
         checkVariablesCalls = 0;
         InputDevShutdown();
-        gdbClientAttachPending = 0;
-        gdbServicePollCalls = 0;
         tomWidth = tomHeight = 0;
         tomSkipVideoPresent = 0;
         cxDebugFrame = 0;

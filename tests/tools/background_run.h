@@ -69,6 +69,31 @@ public:
         return false;
     }
 
+    // The exit code once the program ended by itself, or -2 when it still
+    // runs after `seconds` (the destructor then kills it).
+    int waitExit(int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return -2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // SIGTERM or another signal, then the exit code when the program ends
+    // within `seconds`, else -2.
+    int signalAndWaitFor(int signal, int seconds)
+    {
+        kill(pid, signal);
+        return waitExit(seconds);
+    }
+
     int signalAndWait(int signal)
     {
         kill(pid, signal);

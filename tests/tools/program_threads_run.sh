@@ -9,6 +9,9 @@
 # windowed: on the X display, a state saved and loaded with F5 and F7, a
 #           screenshot and the end through the script's quit; the opened game
 #           is in the recently-used list of the run's own XDG_DATA_HOME.
+# gdb:      headless, halted at boot for a stock gdb-multiarch on a free
+#           loopback port: registers, a step, memory and a monitor command
+#           from the emulation thread's halt, then detach and 120 frames.
 # Exit 0 passed, 1 failed, 77 skipped (no test data or no display).
 set -u
 mode=$1 program=$2 testdata=$3 work=$4
@@ -60,6 +63,37 @@ SCRIPT
   [ -s "$work/shot.png" ] || fail "the screenshot is empty"
   # The opened game went to the recently-used list.
   grep -q "href=\"file://$game\"" "$work/xdg/recently-used.xbel" || fail "the game is not in the recently-used list"
+  ;;
+gdb)
+  if ! command -v gdb-multiarch >/dev/null; then
+    echo "SKIP: gdb-multiarch not installed: skipping the stock GDB test"
+    exit 77
+  fi
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "$program" --headless --verbose --data-dir "$work/data" "$game" --frames 120 --emu-thread on \
+    --option corvane_gdb_stub=enabled --option corvane_gdb_port="$port" --option corvane_gdb_wait=enabled \
+    --option corvane_gdb_halt_timeout=60 >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -q "stub listening on 127.0.0.1:$port" "$work/err.txt" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  timeout -k 5 60 gdb-multiarch -nx -batch -ex 'set architecture m68k' -ex 'set endian big' -ex 'set remotetimeout 10' \
+    -ex "target remote 127.0.0.1:$port" -ex 'info registers pc' -ex 'stepi' -ex 'x/4xh $pc' \
+    -ex 'monitor regs' -ex 'detach' >"$work/gdb.txt" 2>&1
+  grc=$?
+  timeout 120 tail --pid=$pid -f /dev/null
+  kill -9 $pid 2>/dev/null
+  wait $pid
+  rc=$?
+  cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
+  [ $grc = 0 ] || fail "gdb exit code $grc"
+  [ $rc = 0 ] || fail "exit code $rc"
+  grep -q '^pc  *0x802000' "$work/gdb.txt" || fail "gdb did not see the halt at boot"
+  grep -q '68K PC=\$' "$work/gdb.txt" || fail "no monitor output"
+  grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
+  grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
   ;;
 *)
   fail "unknown mode $mode"

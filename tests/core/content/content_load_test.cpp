@@ -7,6 +7,7 @@
 #include "libretro/cx_frontend_ext.h"
 #include "machine/dac.h"
 #include "debug/gdbstub.h"
+#include "tests/support/gdb_client.h"
 #include "cd/disc_control.h"
 #include "machine/eeprom.h"
 #include "cd/jagcd_cart.h"
@@ -688,6 +689,11 @@ TEST_F(LoadTest, DebugStubOptions)
         {"5000", 3600, "3333", 3333}, {"-3", 0, "2346", 2346}, {"off", 0, "0", 2345},
         {nullptr, 0, "70000", 2345},  {"300", 300, "12x", 2345}, {"3600", 3600, nullptr, 2345},
     };
+    // Every port the cases open is taken first, so each open fails.
+    gdbclient::PortHolder held[3];
+    const int ports[3] = {3333, 2346, 2345};
+    for (int i = 0; i < 3; i++)
+        held[i].Hold(ports[i], true);
     fe.SetVariable("corvane_gdb_stub", "enabled");
     fe.SetVariable("corvane_gdb_bind", "lan");
     Start();

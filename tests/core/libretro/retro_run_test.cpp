@@ -3,6 +3,7 @@
 #include "tests/support/libretro_fixture.h"
 
 #include "tests/support/alloc_counter.h"
+#include "tests/support/gdb_client.h"
 #include "cd/cdrom.h"
 #include "machine/eeprom.h"
 
@@ -425,16 +426,19 @@ TEST_F(RetroRunTest, ChangedFlashIsCopiedToTheSaveBufferAfterTheField)
 TEST_F(RetroRunTest, DebuggerClientAttachIsAnnouncedOnce)
 {
     START_WITH_CART();
-    gdbClientAttachPending = 1;
+    ASSERT_EQ(GDBSockOpen(0), 0);
+    GDBTargetOpen();
+    gdbclient::Client client;
+    ASSERT_TRUE(client.Connect(GDBSockBoundPort()));
     retro_run();  // stub off: not serviced, nothing shown
-    EXPECT_EQ(gdbServicePollCalls, 0u);
+    EXPECT_FALSE(GDBSockHasClient());
     EXPECT_TRUE(fe.messages.empty());
 
     gdb_stub_enabled = true;
     gdb_stub_socket_open = true;
     retro_run();
     retro_run();
-    EXPECT_EQ(gdbServicePollCalls, 2u);
+    EXPECT_TRUE(GDBSockHasClient());
     ASSERT_EQ(fe.messages.size(), 1u);
     const fakefe::Message &m = fe.messages[0];
     EXPECT_EQ(m.command, (unsigned)RETRO_ENVIRONMENT_SET_MESSAGE_EXT);
@@ -445,6 +449,9 @@ TEST_F(RetroRunTest, DebuggerClientAttachIsAnnouncedOnce)
     EXPECT_EQ(m.target, RETRO_MESSAGE_TARGET_OSD);
     EXPECT_EQ(m.type, RETRO_MESSAGE_TYPE_NOTIFICATION);
     EXPECT_EQ(m.progress, -1);
+    EXPECT_NE(fe.FindLog("[GDB] client attached\n", RETRO_LOG_INFO), nullptr);
+    GDBSockClose();
+    GDBTargetClose();
 }
 
 TEST_F(RetroRunTest, ChangedOptionsAreReadOnce)

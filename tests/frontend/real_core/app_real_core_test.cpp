@@ -8,6 +8,7 @@
 
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/gdb_client.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,12 @@ protected:
         testing::internal::CaptureStderr();
         app.hardcoreNextGame = hardcore;
         app.host.overrideOption("corvane_gdb_stub", "enabled");
+        {
+            gdbclient::PortHolder probe;
+            ASSERT_TRUE(probe.Hold(0));
+            gdbPort = probe.port;
+        }
+        app.host.overrideOption("corvane_gdb_port", std::to_string(gdbPort));
         app.host.probeOptions();
         testing::internal::GetCapturedStderr();
     }
@@ -59,6 +66,8 @@ protected:
         app.host.probeOptions();
         testing::internal::GetCapturedStderr();
     }
+
+    int gdbPort = 0;  // a free loopback port for the stub
 
     static void Drop(cx::App &app, const std::string &path)
     {
@@ -84,7 +93,8 @@ TEST_F(AppRealCore, ADroppedHomebrewCartridgeOpensWithTheGdbStubAskedFor)
     EXPECT_EQ(app.settings.recent.front(), cx::absolutePath(kJagBall));
     EXPECT_TRUE(app.gdbStubEnabled.load());
     EXPECT_FALSE(app.optionOverrideError);
-    EXPECT_NE(err.find("[GDB] stub"), std::string::npos) << err;
+    gdbclient::Client client;
+    EXPECT_TRUE(client.Connect(gdbPort)) << "the stub listens\n" << err;
     app.shutdown();
 }
 

@@ -1,0 +1,203 @@
+// The GDB stub's pump over a raw loopback client: framing on the wire,
+// acknowledgements, packets split or joined by the transport, clients
+// leaving, and which halts answer the client with a stop reply.
+#include "tests/core/debug/gdb_stub_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using gdbclient::Frame;
+using GdbPumpTest = gdbstubtest::GdbStubTest;
+
+}  // namespace
+
+TEST_F(GdbPumpTest, TwoPacketsInOneWriteAreAnsweredInOrderInOnePump)
+{
+    Attach();
+    EXPECT_NE(fe.FindLog("[GDB] client attached\n", RETRO_LOG_INFO), nullptr);
+    EXPECT_EQ(GDBSockHasClientAttachEvent(), 1);
+    EXPECT_EQ(GDBSockHasClientAttachEvent(), 0) << "once";
+    ASSERT_TRUE(client.Send(Frame("qfThreadInfo") + Frame("qsThreadInfo")));
+    gdbclient::SleepMs(20);
+    int resume = 0, step = 0;
+    EXPECT_EQ(GDBPumpOnce(&resume, &step), 0);
+    gdbclient::SleepMs(20);
+    EXPECT_EQ(client.ReadAvailable(), "+" + Frame("m1") + "+" + Frame("l"));
+}
+
+TEST_F(GdbPumpTest, ASplitPacketIsAnsweredOnceComplete)
+{
+    Attach();
+    const std::string whole = Frame("qfThreadInfo");
+    EXPECT_EQ(Exchange(whole.substr(0, 5)), "");
+    EXPECT_EQ(Exchange(whole.substr(5, whole.size() - 6)), "") << "one checksum digit missing";
+    EXPECT_EQ(Exchange(whole.substr(whole.size() - 1)), "+" + Frame("m1"));
+}
+
+TEST_F(GdbPumpTest, AcknowledgementsAndStrayBytesBetweenPacketsAreIgnored)
+{
+    Attach();
+    EXPECT_EQ(Exchange("+-\x03" + Frame("qC") + "+junk" + Frame("")), "+" + Frame("QC1") + "+$#00");
+    EXPECT_EQ(gdbBp[0].haltNextPending, 0u) << "an interrupt nobody waits for halts nothing";
+    EXPECT_EQ(Exchange("$qC#FF"), "-") << "checksum mismatch";
+    EXPECT_EQ(Exchange("$qC#zz" + Frame("qC")), "+" + Frame("QC1")) << "malformed: dropped silently";
+    EXPECT_EQ(Exchange("$qC#B4"), "+" + Frame("QC1")) << "upper-case checksum";
+
+    EXPECT_EQ(Exchange(Frame("QStartNoAckMode")), "+" + Frame("OK"));
+    EXPECT_EQ(Exchange(Frame("qC") + "$qC#FF"), Frame("QC1")) << "no acknowledgements";
+}
+
+TEST_F(GdbPumpTest, AFullSizePacketAfterAnAcknowledgementIsKept)
+{
+    Attach();
+    std::string hex;
+    for (int i = 0; i < 0x7fa; i++) {
+        char b[3];
+        snprintf(b, sizeof b, "%02x", (i * 7) & 255);
+        hex += b;
+    }
+    const std::string write = "M100000,7fa:" + hex;
+    ASSERT_EQ(write.size(), 4096u);
+    EXPECT_EQ(Exchange("+" + Frame(write)), "+" + Frame("OK"));
+    EXPECT_EQ(Exchange(Frame("m100000,7fa")), "+" + Frame(hex));
+
+    // One byte more is dropped with a log line; what follows is answered.
+    const std::string tooLong = "M100000,7fa:" + hex + "0";
+    EXPECT_EQ(Exchange("+" + Frame(tooLong) + Frame("qC")), "+" + Frame("QC1"));
+    EXPECT_NE(fe.FindLog("[GDB] dropped a packet longer than 4096 bytes\n", RETRO_LOG_WARN), nullptr);
+    // The same when the oversized packet's end arrives in a later read.
+    EXPECT_EQ(Exchange("$" + std::string(6000, 'x')), "");
+    EXPECT_EQ(Exchange(std::string(100, 'x') + "#00" + Frame("qfThreadInfo")), "+" + Frame("m1"));
+}
+
+TEST_F(GdbPumpTest, ClientsLeavingAndComingBack)
+{
+    Attach();
+    ASSERT_EQ(Exchange(Frame("Z0,2000,2")), "+" + Frame("OK"));
+    ASSERT_EQ(GDBTargetBreakSet(0, 0x2100), 0);  // the host's
+    client.Close();
+    EXPECT_EQ(gdbstubtest::PumpFor(200), 1) << "a broken connection";
+    EXPECT_EQ(gdbBp[0].count, 1u) << "only the client's breakpoint went";
+    EXPECT_TRUE(GDBTargetBreakHeldBy(GDB_OWNER_HOST, 0, 0x2100));
+    EXPECT_EQ(fe.CountLogs("[GDB] client detached"), 0u);
+
+    Attach();
+    EXPECT_EQ(fe.CountLogs("[GDB] client attached"), 2u);
+    EXPECT_EQ(Exchange(Frame("QStartNoAckMode")), "+" + Frame("OK"));
+    EXPECT_EQ(Exchange(Frame("D")), Frame("OK"));
+    EXPECT_TRUE(client.ClosedByPeer());
+    EXPECT_NE(fe.FindLog("[GDB] client detached\n", RETRO_LOG_INFO), nullptr);
+    EXPECT_EQ(gdbSession.noAck, 0u) << "a new client starts with acknowledgements";
+
+    Attach();
+    EXPECT_EQ(Exchange(Frame("k")), "+") << "no reply to k";
+    EXPECT_TRUE(client.ClosedByPeer());
+    EXPECT_FALSE(GDBSockHasClient());
+    EXPECT_TRUE(GDBTargetBreakHeldBy(GDB_OWNER_HOST, 0, 0x2100));
+}
+
+TEST_F(GdbPumpTest, HaltQueryWhileRunningIsAnsweredByTheHaltItArms)
+{
+    Attach();
+    EXPECT_EQ(Exchange(Frame("?")), "+") << "nothing until the halt";
+    ASSERT_EQ(gdbArmed68K, 1);
+    EXPECT_EQ(HaltAndRead(0, 0x802000), Frame("T05thread:1;"));
+    EXPECT_NE(fe.FindLog("[GDB] halt-timeout"), nullptr);
+
+    // The client is idle now: a front-end break sends it nothing.
+    GDBTargetHaltNext(0);
+    EXPECT_EQ(HaltAndRead(0, 0x802002), "");
+}
+
+TEST_F(GdbPumpTest, HaltQueryDuringAHaltAnswersAtOnce)
+{
+    Attach();
+    GDBTargetHaltNext(0);
+    EXPECT_EQ(HaltAndRead(0, 0x802000, Frame("?")), "+" + Frame("S05"));
+}
+
+TEST_F(GdbPumpTest, ContinueDuringAHaltResumesAndTheNextHaltAnswers)
+{
+    Attach();
+    ASSERT_EQ(Exchange(Frame("Z0,802004,2")), "+" + Frame("OK"));
+    GDBTargetHaltNext(0);
+    // The continue ends the boot halt at once: no time-out line.
+    EXPECT_EQ(HaltAndRead(0, 0x802000, Frame("c")), "+");
+    EXPECT_EQ(fe.FindLog("[GDB] halt-timeout"), nullptr);
+    EXPECT_EQ(HaltAndRead(0, 0x802004), Frame("T05thread:1;"));
+}
+
+TEST_F(GdbPumpTest, StepDuringAHaltStopsAtTheNextInstruction)
+{
+    Attach();
+    GDBTargetHaltNext(0);
+    EXPECT_EQ(HaltAndRead(0, 0x802000, Frame("s")), "+");
+    EXPECT_EQ(gdbBp[0].haltNextPending, 1u);
+    EXPECT_EQ(gdbBp[0].haltNextReason, (uint32_t)GDB_REASON_STEP);
+    EXPECT_EQ(HaltAndRead(0, 0x802002), Frame("T05thread:1;"));
+}
+
+TEST_F(GdbPumpTest, AnInterruptWhileTheClientWaitsStopsTheMachine)
+{
+    Attach();
+    EXPECT_EQ(Exchange(Frame("c")), "+") << "a continue while running: dropped, the client waits";
+    EXPECT_EQ(gdbArmed68K, 0);
+    EXPECT_EQ(Exchange("\x03"), "");
+    ASSERT_EQ(gdbBp[0].haltNextPending, 1u);
+    EXPECT_EQ(HaltAndRead(0, 0x802000), Frame("T02thread:1;"));
+}
+
+TEST_F(GdbPumpTest, GpuHaltsSayWhereBeforeTheStopReply)
+{
+    Attach();
+    ASSERT_EQ(Exchange(Frame("Hg2") + Frame("Z0,f03010,2") + Frame("c")), "+" + Frame("OK") + "+" + Frame("OK") + "+");
+    std::string text = "GPU halted at $F03010 -- see monitor regs gpu\n", hex;
+    for (unsigned char c : text) {
+        char b[3];
+        snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    EXPECT_EQ(HaltAndRead(1, 0xF03010), Frame("O" + hex) + Frame("T05thread:1;"));
+}
+
+TEST_F(GdbPumpTest, WatchStopsNameTheWatchKindAndAddress)
+{
+    const struct
+    {
+        const char *insert;
+        uint32_t address, size;
+        int isWrite;
+        const char *reply;
+    } cases[] = {
+        {"Z2,1000,2", 0x1001, 1, 1, "T05watch:1001;thread:1;"},
+        {"Z3,1000,2", 0x1000, 2, 0, "T05rwatch:1000;thread:1;"},
+        {"Z4,1000,2", 0x1000, 2, 1, "T05awatch:1000;thread:1;"},
+    };
+    Attach();
+    for (const auto &c : cases) {
+        ASSERT_EQ(Exchange(Frame(c.insert) + Frame("c")), "+" + Frame("OK") + "+") << c.insert;
+        ASSERT_EQ(GDBMemWatchHit(c.address, c.size, c.isWrite), 1) << c.insert;
+        EXPECT_EQ(HaltAndRead(0, 0x802000), Frame(c.reply)) << c.insert;
+        std::string remove = c.insert;
+        remove[0] = 'z';
+        ASSERT_EQ(Exchange(Frame(remove)), "+" + Frame("OK"));
+    }
+    // A watch only the host set halts the client with a plain stop.
+    ASSERT_EQ(GDBTargetWatchSet(0x1000, 2, GDB_WATCH_WRITE), 0);
+    ASSERT_EQ(Exchange(Frame("c")), "+");
+    ASSERT_EQ(GDBMemWatchHit(0x1000, 2, 1), 1);
+    EXPECT_EQ(HaltAndRead(0, 0x802000), Frame("T05thread:1;"));
+}
+
+TEST_F(GdbPumpTest, MonitorOutputReachesTheClientBeforeOK)
+{
+    Attach();
+    const std::string hex = "72656773";  // regs
+    const std::string got = Exchange(Frame("qRcmd," + hex));
+    ASSERT_EQ(got.rfind("+$O", 0), 0u) << got;
+    EXPECT_EQ(got.substr(got.size() - 6), Frame("OK"));
+    EXPECT_NE(got.find("36384b2050433d24"), std::string::npos) << "68K PC=$";
+}

@@ -1,0 +1,233 @@
+// A stock Debian gdb-multiarch debugging the console's 68000 through the
+// program's GDB stub: halting at boot, attaching to a running game, the
+// front-end's breakpoints outliving a client, and quitting while a halt
+// waits for a client. Each run is bounded well under a minute.
+#include "tests/support/content_helpers.h"
+#include "tests/support/gdb_client.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/background_run.h"
+#include "tests/tools/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t kGdbCartBase = 0x802000;
+
+std::string GdbE2eText(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\n";
+    return text;
+}
+
+std::string GdbE2eFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The address of a symbol of the test program's object, or 0.
+uint32_t GdbE2eSymbol(const std::string &object, const std::string &name)
+{
+    const toolrun::Output nm = toolrun::Run(CORVANE_M68K_NM, {object});
+    for (const std::string &line : nm.lines) {
+        unsigned value = 0;
+        char kind = 0;
+        char symbol[64] = "";
+        if (sscanf(line.c_str(), "%x %c %63s", &value, &kind, symbol) == 3 && name == symbol)
+            return kGdbCartBase + value;
+    }
+    return 0;
+}
+
+std::string GdbE2eHex(uint32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+class CorvaneGdb : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        gdb = toolrun::FindOnPath("gdb-multiarch");
+        if (gdb.empty())
+            GTEST_SKIP() << "gdb-multiarch not installed: skipping the stock GDB test";
+        object = std::string(CORVANE_M68K_PROGRAMS) + "/gdb_loop.o";
+        const std::vector<uint8_t> program = content_test::M68kProgram("gdb_loop");
+        if (program.empty())
+            GTEST_SKIP() << "the 68000 cross assembler was missing at build time: no gdb_loop program";
+        loop = GdbE2eSymbol(object, "loop");
+        ASSERT_NE(loop, 0u) << "no symbol loop in " << object;
+        std::vector<uint8_t> cart = content_test::CartImage();
+        std::copy(program.begin(), program.end(), cart.begin() + 0x2000);
+        cartPath = Path("gdb_loop.j64");
+        std::ofstream(cartPath, std::ios::binary).write((const char *)cart.data(), (std::streamsize)cart.size());
+        gdbclient::PortHolder probe;
+        ASSERT_TRUE(probe.Hold(0));
+        port = probe.port;
+    }
+
+    // The program headless with the stub on the chosen port.
+    std::unique_ptr<toolrun::Background> Start(const std::vector<std::string> &extra, const std::string &frames)
+    {
+        // The program draws nothing: a blank last frame is expected.
+        std::vector<std::string> args = {"--headless", "--verbose", "--allow-blank", "--data-dir", Path("data"),
+                                         "--frames", frames, "--option", "corvane_gdb_stub=enabled", "--option",
+                                         "corvane_gdb_port=" + std::to_string(port)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(cartPath);
+        auto run = std::make_unique<toolrun::Background>(CORVANE_EXE, args, Path("out.txt"), Path("err.txt"));
+        listening = run->waitForErr("[core INFO] [GDB] stub listening on 127.0.0.1:" + std::to_string(port), 1);
+        return run;
+    }
+
+    // gdb-multiarch in batch mode attached to the stub, running `commands`,
+    // killed when it outlives its bound.
+    toolrun::Output Gdb(const std::vector<std::string> &commands)
+    {
+        std::vector<std::string> args = {"-k", "5", "45", gdb, "-nx", "-batch"};
+        const std::vector<std::string> head = {"set confirm off", "set pagination off", "set architecture m68k",
+                                               // Without an executable gdb takes the host's byte order.
+                                               "set endian big", "set remotetimeout 5",
+                                               "add-symbol-file " + object + " " + GdbE2eHex(kGdbCartBase),
+                                               "target remote 127.0.0.1:" + std::to_string(port)};
+        for (const std::vector<std::string> *list : {&head, &commands})
+            for (const std::string &c : *list) {
+                args.push_back("-ex");
+                args.push_back(c);
+            }
+        return toolrun::Run("timeout", args);
+    }
+
+    std::string Log() { return GdbE2eFile(Path("out.txt")) + GdbE2eFile(Path("err.txt")); }
+
+    // Halt at boot with a whole session of commands, then the run goes on
+    // to its end.
+    void HaltAtBoot(const std::string &emuThread)
+    {
+        std::vector<uint8_t> bytes(8192);
+        std::mt19937 random(0x6db);
+        for (uint8_t &b : bytes)
+            b = (uint8_t)random();
+        const std::string in = Path("random.bin"), out = Path("dump.bin");
+        std::ofstream(in, std::ios::binary).write((const char *)bytes.data(), (std::streamsize)bytes.size());
+
+        auto run = Start({"--emu-thread", emuThread, "--option", "corvane_gdb_wait=enabled", "--option",
+                          "corvane_gdb_halt_timeout=30"},
+                         "30");
+        ASSERT_TRUE(listening) << Log();
+        const toolrun::Output g = Gdb({"info registers", "x/2xh $pc", "break *loop", "continue", "stepi",
+                                       "print/x $pc", "set {short}0x1000 = 0x1234", "x/1xh 0x1000",
+                                       "restore " + in + " binary 0x10000",
+                                       "dump binary memory " + out + " 0x10000 0x12000", "delete",
+                                       "watch *(short*)0x1000", "continue", "monitor regs", "monitor regs gpu",
+                                       "monitor trace 4", "detach"});
+        const std::string text = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
+        EXPECT_EQ(g.exitCode, 0) << text;
+        for (const char *reg : {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0", "a1", "a2", "a3", "a4", "a5",
+                                "fp", "sp", "ps"})
+            EXPECT_FALSE(g.Starting(std::string(reg) + " ").empty()) << reg << "\n" << text;
+        ASSERT_FALSE(g.Starting("pc ").empty()) << text;
+        EXPECT_NE(g.Starting("pc ")[0].find("0x802000"), std::string::npos) << text;
+        EXPECT_NE(text.find("0x46fc\t0x2700"), std::string::npos) << text;
+        EXPECT_NE(text.find("Breakpoint 1, "), std::string::npos) << text;
+        EXPECT_NE(text.find(" in loop ()"), std::string::npos) << text;
+        EXPECT_NE(text.find("$1 = " + GdbE2eHex(loop + 2)), std::string::npos) << text;
+        EXPECT_NE(text.find("0x1000:\t0x1234"), std::string::npos) << text;
+        EXPECT_EQ(GdbE2eFile(out), std::string(bytes.begin(), bytes.end())) << "restore and dump give the bytes back";
+        EXPECT_NE(text.find("Old value = 4660\nNew value = 4661"), std::string::npos) << text;
+        EXPECT_NE(text.find("68K PC=$"), std::string::npos) << text;
+        EXPECT_NE(text.find("GPU PC=$"), std::string::npos) << text;
+        EXPECT_NE(text.find("last 4 of 1024 68K PCs"), std::string::npos) << text;
+        EXPECT_NE(text.find("detached"), std::string::npos) << text;
+
+        EXPECT_EQ(run->waitExit(30), 0) << Log();
+        const std::string log = Log();
+        bool hashed = false;
+        for (const std::string &line : toolrun::SplitLines(GdbE2eFile(Path("out.txt"))))
+            hashed |= line.rfind("HASH ", 0) == 0;
+        EXPECT_TRUE(hashed) << log;
+        EXPECT_NE(log.find("[GDB] client attached"), std::string::npos) << log;
+        EXPECT_NE(log.find("[GDB] client detached"), std::string::npos) << log;
+    }
+
+    // Halt at boot with nobody attaching: quitting ends the run.
+    void QuitWhileWaiting(const std::string &emuThread)
+    {
+        auto run = Start({"--emu-thread", emuThread, "--option", "corvane_gdb_wait=enabled"}, "600");
+        ASSERT_TRUE(listening) << Log();
+        ASSERT_TRUE(run->waitForErr("[core INFO] [GDB] halt: target=0 reason=3", 1)) << Log();
+        EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 5), 0) << Log();
+        EXPECT_NE(GdbE2eFile(Path("out.txt")).find("headless: quit requested, exiting cleanly"), std::string::npos)
+            << Log();
+    }
+
+    std::string gdb, object, cartPath;
+    uint32_t loop = 0;
+    int port = 0;
+    bool listening = false;
+};
+
+}  // namespace
+
+TEST_F(CorvaneGdb, HaltAtBootInline) { HaltAtBoot("off"); }
+TEST_F(CorvaneGdb, HaltAtBootOnTheEmulationThread) { HaltAtBoot("on"); }
+TEST_F(CorvaneGdb, QuitWhileWaitingInline) { QuitWhileWaiting("off"); }
+TEST_F(CorvaneGdb, QuitWhileWaitingOnTheEmulationThread) { QuitWhileWaiting("on"); }
+
+TEST_F(CorvaneGdb, AttachWhileRunning)
+{
+    auto run = Start({}, "1000000");
+    ASSERT_TRUE(listening) << Log();
+    const toolrun::Output g = Gdb({"print/x $pc", "stepi", "print/x $pc", "detach"});
+    const std::string text = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
+    EXPECT_EQ(g.exitCode, 0) << text;
+    unsigned first = 0, second = 0;
+    for (const std::string &l : g.lines) {
+        sscanf(l.c_str(), "$1 = %x", &first);
+        sscanf(l.c_str(), "$2 = %x", &second);
+    }
+    EXPECT_GE(first, loop) << text;
+    EXPECT_LE(first, loop + 4) << text;
+    EXPECT_GE(second, loop) << text;
+    EXPECT_LE(second, loop + 4) << text;
+    EXPECT_NE(first, second) << "stepi advances\n" << text;
+    EXPECT_EQ(text.find("unexpected"), std::string::npos) << text;
+    EXPECT_EQ(text.find("acket error"), std::string::npos) << text;
+    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 10), 0) << Log();
+}
+
+TEST_F(CorvaneGdb, BreakpointsSurviveAClient)
+{
+    auto run = Start({"--break", GdbE2eHex(loop + 2), "--option", "corvane_gdb_wait=enabled"}, "600");
+    ASSERT_TRUE(listening) << Log();
+    // The load's notes come before its halt at boot.
+    ASSERT_TRUE(run->waitForErr("[core INFO] [GDB] halt: target=0 reason=3", 1)) << Log();
+    for (const std::string &line : toolrun::SplitLines(GdbE2eFile(Path("err.txt"))))
+        if (line.rfind("[debug] --break ", 0) == 0)
+            GTEST_SKIP() << "this build does not take --break yet: " << line;
+    const toolrun::Output g = Gdb({"break *loop", "continue", "detach"});
+    const std::string text = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
+    EXPECT_EQ(g.exitCode, 0) << text;
+    EXPECT_NE(text.find("Breakpoint 1, "), std::string::npos) << text;
+    char halt[64];
+    snprintf(halt, sizeof halt, "[debug] halt: 68000 at $%06X (breakpoint)", loop + 2);
+    EXPECT_TRUE(run->waitForErr(halt, 1)) << Log();
+    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 5), 0) << Log();
+}
