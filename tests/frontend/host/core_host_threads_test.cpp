@@ -5,6 +5,7 @@
 // logged nothing.
 #include "host/core_host.h"
 
+#include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/scripted_core/scripted_core.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-cx::CoreHost &host() { return cx::CoreHost::instance(); }
 
 size_t count(const std::string &text, const std::string &what)
 {
