@@ -221,7 +221,7 @@ TEST_F(CorvaneGdb, BreakpointsSurviveAClient)
     ASSERT_TRUE(run->waitForErr("[core INFO] [GDB] halt: target=0 reason=3", 1)) << Log();
     for (const std::string &line : toolrun::SplitLines(GdbE2eFile(Path("err.txt"))))
         if (line.rfind("[debug] --break ", 0) == 0)
-            GTEST_SKIP() << "this build does not take --break yet: " << line;
+            ADD_FAILURE() << "--break was not taken: " << line;
     const toolrun::Output g = Gdb({"break *loop", "continue", "detach"});
     const std::string text = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
     EXPECT_EQ(g.exitCode, 0) << text;
