@@ -230,11 +230,16 @@ void Achievements::pump()
 void Achievements::setImagesWanted(bool on)
 {
     imagesWanted = on;
-    if (app) {
-        app->config.setBool("ra.images", on);
-        app->saveConfig();
-    }
+    saveSwitch("ra.images", on);
     updateImageNetwork();
+}
+
+void Achievements::saveSwitch(const char *key, bool on)
+{
+    if (!app)
+        return;
+    app->config.setBool(key, on);
+    app->saveConfig();
 }
 
 void Achievements::updateImageNetwork()

@@ -237,6 +237,8 @@ public:
 private:
     // Sets whether the picture cache may download.
     void updateImageNetwork();
+    // With an application: the switch's setting ("1" or "0"), saved at once.
+    void saveSwitch(const char *key, bool on);
 };
 
 }  // namespace cx

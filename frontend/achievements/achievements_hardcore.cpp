@@ -102,10 +102,7 @@ void Achievements::checkHardcoreTransition()
 void Achievements::setHardcoreWanted(bool on)
 {
     hardcoreWanted = on;
-    if (app) {
-        app->config.setBool("ra.hardcore", on);
-        app->saveConfig();
-    }
+    saveSwitch("ra.hardcore", on);
     checkSettings();
     applyHardcore();
     if (on && !settingsOk) {
@@ -123,10 +120,7 @@ void Achievements::setHardcoreWanted(bool on)
 void Achievements::setEnabled(bool on)
 {
     enabled = on;
-    if (app) {
-        app->config.setBool("ra.enabled", on);
-        app->saveConfig();
-    }
+    saveSwitch("ra.enabled", on);
     // Switched on, a loaded game is identified by the sign-in and game
     // tracking, which this build does not have yet.
     if (on)
@@ -149,10 +143,7 @@ void Achievements::setUnofficialWanted(bool on)
             if (client)
                 rc_client_set_unofficial_enabled(client, on ? 1 : 0);
         });
-    if (app) {
-        app->config.setBool("ra.unofficial", on);
-        app->saveConfig();
-    }
+    saveSwitch("ra.unofficial", on);
 }
 
 bool Achievements::allowPause(std::string &reason)
