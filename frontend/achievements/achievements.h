@@ -26,8 +26,9 @@ namespace cx {
 class App;
 struct CliArgs;
 
-// The core options rcheevos disallows in hardcore for the core of that
-// library name: its own list, else ours for this core, else null.
+// The core options disallowed in hardcore for the core of that library name
+// (checked with rc_libretro_is_setting_allowed): ours for this core, else
+// null.
 const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName);
 
 // The functions rcheevos' client calls. Each finds its Achievements through

@@ -35,8 +35,10 @@ void postCheatReset(Achievements &ach)
 
 const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName)
 {
-    if (const rc_disallowed_setting_t *list = rc_libretro_get_disallowed_settings(libraryName))
-        return list;
+    // rcheevos' own lookup (rc_libretro_get_disallowed_settings) has no row
+    // for this core, and it compares the name with memcmp over the name's
+    // whole length, reading past every shorter name in its table when the
+    // name is not there: it is not asked.
     if (libraryName && strcmp(libraryName, CX_CORE_NAME) == 0)
         return kCorvaneDisallowed;
     return nullptr;
@@ -65,7 +67,11 @@ void Achievements::checkSettings()
             const std::vector<OptionDef> &defs = host.onOwner() ? host.defs : host.uiTable().defs;
             for (const OptionDef &def : defs) {
                 const std::string value = host.optionValue(def);
-                if (!rc_libretro_is_setting_allowed(list, def.key.c_str(), value.c_str())) {
+                // rcheevos compares the key over the length of each listed
+                // key: a roomy zeroed copy keeps a shorter key in bounds.
+                char key[128] = {};
+                snprintf(key, sizeof key, "%s", def.key.c_str());
+                if (!rc_libretro_is_setting_allowed(list, key, value.c_str())) {
                     blocked = def.key + " = " + value;
                     break;
                 }

@@ -398,16 +398,13 @@ TEST_F(AchHardcore, FramesOutsideHardcoreCountUntilTheNextLoadOrReset)
 
 TEST_F(AchHardcore, OurCoreHasItsOwnListOfDisallowedOptions)
 {
-    ASSERT_EQ(rc_libretro_get_disallowed_settings(CX_CORE_NAME), nullptr) << "rcheevos has no row for this core";
     const rc_disallowed_setting_t *list = cx::achDisallowedSettings(CX_CORE_NAME);
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(rc_libretro_is_setting_allowed(list, "corvane_pal", "enabled"));
     EXPECT_TRUE(rc_libretro_is_setting_allowed(list, "corvane_pal", "disabled"));
     EXPECT_TRUE(rc_libretro_is_setting_allowed(list, "corvane_widescreen", "enabled"));
 
-    const rc_disallowed_setting_t *theirs = rc_libretro_get_disallowed_settings("Snes9x");
-    ASSERT_NE(theirs, nullptr);
-    EXPECT_EQ(cx::achDisallowedSettings("Snes9x"), theirs) << "rcheevos' own list first";
+    EXPECT_EQ(cx::achDisallowedSettings("Corvane2"), nullptr);
     EXPECT_EQ(cx::achDisallowedSettings("Scripted"), nullptr);
     EXPECT_EQ(cx::achDisallowedSettings(""), nullptr);
     EXPECT_EQ(cx::achDisallowedSettings(nullptr), nullptr);
