@@ -3,6 +3,8 @@
 // notice (AchToast) and one unlock of this run (SessionUnlock).
 #pragma once
 
+#include <rc_client.h>
+
 #include <cstdint>
 #include <string>
 
@@ -44,5 +46,14 @@ struct SessionUnlock {
     bool hardcore = false;
     int64_t unlockedAt = 0;  // seconds since 1970
 };
+
+// A copy of one rcheevos event that owns all its texts; hardcore is the
+// client's mode when it was raised. Absent parts leave their fields empty.
+AchEvent achEventFrom(const rc_client_event_t &event, bool hardcore);
+// Whether an event of this type is still handled once the content it was
+// raised for has gone: unlocks, submissions, scoreboards, completions,
+// server errors and connection changes are; attempts, indicators, trackers
+// and reset requests are not.
+bool achKeepStaleEvent(uint32_t type);
 
 }  // namespace cx

@@ -26,12 +26,6 @@ Achievements *achievementsOf(const rc_client_t *client)
     return client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
 }
 
-bool emuThreadActive(const App &app)
-{
-    const int32_t s = app.emu.state.load();
-    return s == EmuThread::StateRunning || s == EmuThread::StateStopping;
-}
-
 }  // namespace
 
 Achievements::Achievements() = default;
@@ -195,7 +189,7 @@ void Achievements::pump()
     updateImageNetwork();
     images.pump();
 
-    if (app && emuThreadActive(*app)) {
+    if (app && app->emu.active()) {
         const uint64_t frames = app->emu.framesRun.load();
         const double now = app->now();
         if (frames != frameMark) {
@@ -222,18 +216,30 @@ void Achievements::pump()
     checkHardcoreTransition();
     if (app && app->now() - lastSettingsCheck > 0.5) {
         lastSettingsCheck = app->now();
+        const bool before = settingsOk;
         checkSettings();
+        if (settingsOk != before) {
+            // Allowed again: hardcore simply resumes.
+            applyHardcore();
+            if (!settingsOk && hardcoreWanted)
+                toast("Hardcore paused", blockedSetting + " is not allowed in hardcore mode.", 2, 8.0);
+        }
     }
 }
 
 void Achievements::setImagesWanted(bool on)
 {
     imagesWanted = on;
-    if (app) {
-        app->config.setBool("ra.images", on);
-        app->saveConfig();
-    }
+    saveSwitch("ra.images", on);
     updateImageNetwork();
+}
+
+void Achievements::saveSwitch(const char *key, bool on)
+{
+    if (!app)
+        return;
+    app->config.setBool(key, on);
+    app->saveConfig();
 }
 
 void Achievements::updateImageNetwork()
@@ -301,8 +307,6 @@ void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
         fprintf(stderr, "[ra] %s\n", message ? message : "");
 }
 
-void RC_CCONV AchCallbacks::event(const rc_client_event_t *, rc_client_t *) {}
-
 void RC_CCONV AchCallbacks::loginDone(int, const char *, rc_client_t *client, void *)
 {
     if (Achievements *ach = achievementsOf(client))
@@ -313,14 +317,6 @@ void RC_CCONV AchCallbacks::loadDone(int, const char *, rc_client_t *, void *) {
 
 void RC_CCONV AchCallbacks::mediaChanged(int, const char *, rc_client_t *, void *) {}
 
-void Achievements::drainEvents() {}
-
-void Achievements::checkSettings() {}
-
-void Achievements::checkHardcoreTransition() {}
-
-void Achievements::cleanRestartStep() {}
-
 bool Achievements::headlessSetup(const CliArgs &)
 {
     return false;
@@ -330,50 +326,24 @@ void Achievements::mockRespond(const std::string &, rc_client_server_callback_t,
 
 void Achievements::mockDeliver() {}
 
-bool Achievements::hardcoreNextGame() const
-{
-    return false;
-}
-
-bool Achievements::allowPause(std::string &)
-{
-    return true;
-}
-
-bool Achievements::hardcoreActive() const
-{
-    return placeholderHardcore.load();
-}
-
-void Achievements::notice(const std::string &title, const std::string &text, int kind, double seconds)
-{
-    notices.push_back(title + ": " + text);
-    if (app)
-        app->toast(title + ": " + text, seconds, kind);
-}
-
 void Achievements::logout() {}
 
-void Achievements::setEnabled(bool on)
+void Achievements::onContentLoaded()
 {
-    enabled = on;
+    // A load is a clean start of the game.
+    softcoreSinceBoot = false;
+    if (app)
+        frameMark = app->emu.framesRun.load();
 }
-
-void Achievements::setHardcoreWanted(bool on)
-{
-    hardcoreWanted = on;
-}
-
-void Achievements::setUnofficialWanted(bool on)
-{
-    unofficialWanted = on;
-}
-
-void Achievements::onContentLoaded() {}
 
 void Achievements::onContentClosed() {}
 
-void Achievements::onReset() {}
+void Achievements::onReset()
+{
+    softcoreSinceBoot = false;
+    if (app)
+        frameMark = app->emu.framesRun.load();
+}
 
 void Achievements::onStateSaved(const std::string &) {}
 

@@ -1,10 +1,9 @@
 // The RetroAchievements client: one rcheevos client, the recursive lock that
 // serialises every call into it, the rule that decides which thread makes
 // those calls (coreCall), its requests' HTTP bridge and the login token in
-// the credential store. Not in this build yet: what a sign-in or a game load
-// leads to, events, hardcore rules (they apply only when a test switches
-// them on, and pausing is always allowed), pictures and the mock session (a
-// headless run that expects achievement results fails).
+// the credential store, its events and notices, and the hardcore rules. Not
+// in this build yet: what a sign-in or a game load leads to, pictures and
+// the mock session (a headless run that expects achievement results fails).
 #pragma once
 
 #include "achievements/ach_event.h"
@@ -26,6 +25,11 @@ namespace cx {
 
 class App;
 struct CliArgs;
+
+// The core options disallowed in hardcore for the core of that library name
+// (checked with rc_libretro_is_setting_allowed): ours for this core, else
+// null.
+const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName);
 
 // The functions rcheevos' client calls. Each finds its Achievements through
 // the client's user data and does nothing without one.
@@ -103,21 +107,47 @@ public:
     Snapshot clientSnapshot() const;
     std::string richPresence() const;
 
-    // Later parts of the client; until then they do nothing.
+    // Events (ach_event.cpp). Any thread: stamps the event with the
+    // content generation and queues it.
+    void queueEvent(AchEvent event);
+    // UI thread: handles the queued events of the current content, and the
+    // older ones whose type achKeepStaleEvent keeps.
     void drainEvents();
+    // UI thread: one event's toasts, lists, indicators or restart request.
+    void handleEvent(const AchEvent &event);
+    // Adds an on-screen notice (at most five, the oldest dropped); a run
+    // without a window also prints it.
+    void toast(const std::string &title, const std::string &text, int kind, double seconds,
+               const std::string &image = std::string());
+
+    // Hardcore rules (achievements_hardcore.cpp).
+    // Re-examines the core options against the disallowed list: settingsOk
+    // and blockedSetting.
     void checkSettings();
+    // Tells rcheevos whether hardcore is on (wanted and options allowed).
+    void applyHardcore();
+    // Reports a change of hardcoreActive: one hardcoreHook call, and on the
+    // way in one cheat reset on the emulation thread.
     void checkHardcoreTransition();
+    // The clean restart that a hardcore run starts with (pump, while
+    // resetRequested is set).
     void cleanRestartStep();
+
+    // Later parts of the client; until then they do nothing.
     bool headlessSetup(const CliArgs &args);
     void mockRespond(const std::string &postData, rc_client_server_callback_t callback, void *callbackData);
     void mockDeliver();
 
-    // Not in this build yet: no game is identified, hardcore rules apply
-    // only when a test switches them on and pausing is always allowed.
+    // The next game that starts runs in hardcore: enabled, wanted, options
+    // allowed and signed in (or signing in).
     bool hardcoreNextGame() const;
+    // Hardcore is in force now: hardcoreNextGame with a game loading or
+    // loaded.
     bool hardcoreActive() const;
     // False with the reason when hardcore rules refuse a pause now.
     bool allowPause(std::string &reason);
+    // Not in this build yet beyond the hardcore bookkeeping: a load or a
+    // reset starts the game's clean run again.
     void onContentLoaded();
     void onContentClosed();
     void onReset();
@@ -127,15 +157,12 @@ public:
     void headlessFrame(uint32_t frame);
     // True when the --ra-expect-* expectations hold (true when none given).
     bool headlessCheck(const CliArgs &args);
-    // Until sign-in and hardcore rules exist, signing out has nothing to end
-    // and the setters keep the wanted value only.
+    // Until sign-in exists, signing out has nothing to end.
     void logout();
+    // The achievements menu's switches; each saves its setting at once.
     void setEnabled(bool on);
     void setHardcoreWanted(bool on);
     void setUnofficialWanted(bool on);
-    // What hardcoreActive answers until the hardcore rules exist: off unless
-    // a test switches hardcore mode on.
-    std::atomic<bool> placeholderHardcore{false};
 
     // Called with true when a hardcore run starts and false when it ends.
     std::function<void(bool)> hardcoreHook;
@@ -211,6 +238,8 @@ public:
 private:
     // Sets whether the picture cache may download.
     void updateImageNetwork();
+    // With an application: the switch's setting ("1" or "0"), saved at once.
+    void saveSwitch(const char *key, bool on);
 };
 
 }  // namespace cx

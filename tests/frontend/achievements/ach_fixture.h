@@ -1,8 +1,8 @@
 // What the achievements tests share: a bounded wait for another thread, the
 // canned server replies of tests/support/data/ra-mock/, a loopback server
-// that answers rcheevos' requests from them by their "r" field, and a
-// headless App whose achievements client talks to that server with a private
-// credential store.
+// that answers rcheevos' requests from them by their "r" field, the same
+// answers given at once on the calling thread, and a headless App whose
+// achievements client talks to that server with a private credential store.
 #pragma once
 
 #include "achievements/achievements.h"
@@ -76,6 +76,20 @@ inline httptest::Reply AchFixtureReply(const httptest::Request &request)
     return body.empty() ? httptest::reply(404, "{\"Success\":false}") : httptest::reply(200, body);
 }
 
+// Answers a request of rcheevos at once from the fixture named by its "r"
+// field (404 without one): sign-ins and game loads complete inside the call
+// that starts them.
+inline void RC_CCONV AchInlineServer(const rc_api_request_t *request, rc_client_server_callback_t callback,
+                                     void *callbackData, rc_client_t *)
+{
+    const std::string body = AchFixture(AchFormField(request->post_data ? request->post_data : "", "r") + ".json");
+    rc_api_server_response_t response{};
+    response.body = body.c_str();
+    response.body_length = body.size();
+    response.http_status_code = body.empty() ? 404 : 200;
+    callback(&response, callbackData);
+}
+
 // A callback due at once in rcheevos' scheduler: the next rc_client_idle
 // runs it, and it notes the thread that did.
 struct IdleProbe {
@@ -135,6 +149,33 @@ protected:
     }
 
     cx::Achievements &ach() { return app->achievements; }
+
+    // The client's requests answered at once from the fixtures; then a
+    // token sign-in as MockUser.
+    void SignInInline()
+    {
+        std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
+        ach().client->callbacks.server_call = AchInlineServer;
+        int result = -1;
+        rc_client_begin_login_with_token(
+            ach().client, "MockUser", "mock-login-token",
+            [](int r, const char *, rc_client_t *, void *data) { *static_cast<int *>(data) = r; }, &result);
+        ASSERT_EQ(result, RC_OK);
+        ASSERT_NE(rc_client_get_user_info(ach().client), nullptr);
+    }
+    // After SignInInline: rcheevos loads the fixtures' game, and the client
+    // counts it as loaded.
+    void LoadGameInline()
+    {
+        std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
+        int result = -1;
+        rc_client_begin_load_game(
+            ach().client, "0123456789abcdef0123456789abcdef",
+            [](int r, const char *, rc_client_t *, void *data) { *static_cast<int *>(data) = r; }, &result);
+        ASSERT_EQ(result, RC_OK);
+        ASSERT_TRUE(rc_client_is_game_loaded(ach().client));
+        ach().gameLoaded = true;
+    }
 
     // Schedules a probe in the client; it lives until the client is gone.
     IdleProbe &Probe()

@@ -4,6 +4,7 @@
 // requests of a mock session kept off the network, and the client after
 // shutdown.
 #include "tests/frontend/achievements/ach_fixture.h"
+#include "tests/frontend/achievements/ach_hardcore_state.h"
 
 #include <gtest/gtest.h>
 
@@ -197,12 +198,12 @@ TEST_F(AchievementsClient, FramesWithoutAGameIdleAndCountAsSoftcore)
     EXPECT_TRUE(first.ran.load()) << "no game: the idle step";
     EXPECT_EQ(ach().richPresence(), "");
 
-    ach().placeholderHardcore = true;
+    AchSetHardcoreState(*app, true);
     IdleProbe &second = Probe();
     ach().afterFrame();
     EXPECT_TRUE(second.ran.load());
     EXPECT_FALSE(ach().softcoreSinceBoot.load()) << "a hardcore frame";
-    ach().placeholderHardcore = false;
+    AchSetHardcoreState(*app, false);
     ach().afterFrame();
     EXPECT_TRUE(ach().softcoreSinceBoot.load());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -344,6 +345,60 @@ TEST_F(AchievementsClientThreads, AFailedReplyReachesRcheevosAsARetryableError)
     EXPECT_NE(outcome.result, RC_OK);
     EXPECT_EQ(outcome.message, "request failed (error 7)") << "the transport's reason is the body rcheevos reads";
     EXPECT_FALSE(ach().signedIn());
+}
+
+TEST_F(AchievementsClientThreads, EventsRaisedOnTheEmulationThreadReachTheUiThreadInOrder)
+{
+    Init(Interactive());
+    StartEmu();
+    rc_client_t *rc = ach().client;
+    for (int i = 0; i < 200; ++i) {
+        // As rcheevos raises them inside a frame, while the UI thread drains.
+        ach().corePost([rc, i] {
+            rc_client_leaderboard_tracker_t tracker{};
+            tracker.id = (uint32_t)(i % 4);
+            snprintf(tracker.display, sizeof tracker.display, "v%d", i);
+            rc_client_event_t event{};
+            event.type = RC_CLIENT_EVENT_LEADERBOARD_TRACKER_UPDATE;
+            event.leaderboard_tracker = &tracker;
+            cx::AchCallbacks::event(&event, rc);
+        });
+        if (i % 16 == 0)
+            ach().drainEvents();
+    }
+    DrainLane0();
+    ach().drainEvents();
+    EXPECT_EQ(ach().trackers,
+              (std::map<uint32_t, std::string>{{0, "v196"}, {1, "v197"}, {2, "v198"}, {3, "v199"}}));
+}
+
+TEST_F(AchievementsClientThreads, TheHardcoreSwitchReachesRcheevosAndTheCoreOnTheEmulationThread)
+{
+    Init(Interactive());
+    StartEmu();
+    ach().signingIn = true;
+    ach().gameLoading = true;
+    std::vector<bool> edges;
+    ach().hardcoreHook = [&](bool on) { edges.push_back(on); };
+    scripted::record().cheatCalls.clear();
+    testing::internal::CaptureStderr();
+    ach().setHardcoreWanted(true);
+    // The emulation thread asks as the cheats and the debugger do.
+    EXPECT_TRUE(app->emu.submit([&] { return ach().hardcoreActive(); }));
+    DrainLane0();
+    EXPECT_EQ(scripted::record().cheatCalls, (std::vector<std::string>{"reset", "reset"}))
+        << "the switch's and the edge's, on the emulation thread";
+    std::string reason;
+    EXPECT_TRUE(ach().allowPause(reason)) << "no game in rcheevos: nothing to ration";
+    ach().setHardcoreWanted(false);
+    testing::internal::GetCapturedStderr();
+    DrainLane0();
+    EXPECT_EQ(edges, (std::vector<bool>{true, false}));
+    {
+        std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
+        EXPECT_EQ(rc_client_get_hardcore_enabled(ach().client), 0);
+    }
+    EXPECT_EQ(ach().toasts.back().title, "Softcore mode");
 }
 
 }  // namespace

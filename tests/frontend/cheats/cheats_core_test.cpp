@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/cli.h"
 
+#include "tests/frontend/achievements/ach_hardcore_state.h"
 #include "tests/frontend/cheats/cheat_manager_fixture.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
@@ -322,10 +323,10 @@ TEST_F(CheatHooks, HardcoreHookNoticesCountTheEnabledCheats)
         ASSERT_EQ(app.cheats.enabledCount(), c.codes.size());
 
         scripted::record().cheatCalls.clear();
-        app.achievements.placeholderHardcore = true;
+        AchSetHardcoreState(app, true);
         app.achievements.hardcoreHook(true);
         EXPECT_EQ(scripted::record().cheatCalls, std::vector<std::string>{"reset"});
-        app.achievements.placeholderHardcore = false;
+        AchSetHardcoreState(app, false);
         app.achievements.hardcoreHook(false);
         EXPECT_EQ(HookSetCalls(), c.codes.size());
         EXPECT_EQ(app.achievements.notices, c.notices);
@@ -353,7 +354,7 @@ TEST_F(CheatHooks, LoadingInHardcoreKeepsCheatsAndOptionsAway)
     cx::CliArgs args;
     args.cheatOnce = {"00001000:CD"};
     Start(app, args);
-    app.achievements.placeholderHardcore = true;
+    AchSetHardcoreState(app, true);
     const std::string err = Open(app);
     EXPECT_NE(err.find("cheats: --cheat-set/--cheat-on/--cheat/--cheat-once ignored: disabled in hardcore mode\n"),
               std::string::npos)
@@ -364,7 +365,7 @@ TEST_F(CheatHooks, LoadingInHardcoreKeepsCheatsAndOptionsAway)
     EXPECT_TRUE(scripted::record().busWrites.empty());
 
     // Out of hardcore the once code was dropped, not kept for later.
-    app.achievements.placeholderHardcore = false;
+    AchSetHardcoreState(app, false);
     app.achievements.notices.clear();
     Open(app);
     EXPECT_TRUE(scripted::record().busWrites.empty());
@@ -376,7 +377,7 @@ TEST_F(CheatHooks, HardcoreLoadNoticeWithoutSavedCheats)
 {
     cx::App app;
     Start(app, cx::CliArgs());
-    app.achievements.placeholderHardcore = true;
+    AchSetHardcoreState(app, true);
     const std::string err = Open(app);
     EXPECT_EQ(err.find("ignored: disabled in hardcore mode"), std::string::npos);
     EXPECT_EQ(app.achievements.notices,
@@ -478,7 +479,7 @@ TEST_F(CheatHooksThreads, HardcoreWhileABatchWaitsLeavesTheCoreListEmpty)
     HookGate gate;
     gate.holdThread(app);
     app.cheats.apply();  // built while cheats were allowed
-    app.achievements.placeholderHardcore = true;
+    AchSetHardcoreState(app, true);
     app.achievements.hardcoreHook(true);
     gate.release();
     app.emu.submit([] { return 0; });

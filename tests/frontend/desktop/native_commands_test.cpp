@@ -224,8 +224,6 @@ TEST_F(NativeCommands, WindowFlagsAreSetAndSwitchesFlip)
         {NativeCmd::ToggleFastForward, [](cx::App &a) -> bool & { return a.fastForward; }, true},
         {NativeCmd::ToggleKeypadOverlay, [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }, true},
         {NativeCmd::ToggleControlsOverlay, [](cx::App &a) -> bool & { return a.input.overlayState.shown; }, true},
-        {NativeCmd::AchToggleUnofficial, [](cx::App &a) -> bool & { return a.achievements.unofficialWanted; },
-         true},
     };
     for (const Case &c : cases) {
         const bool before = c.flag(app);
@@ -236,29 +234,45 @@ TEST_F(NativeCommands, WindowFlagsAreSetAndSwitchesFlip)
         EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
         EXPECT_EQ(c.flag(app), c.flips ? before : true) << (int)c.cmd;
     }
-    // Two achievements switches are atomics, since other threads read them.
-    struct AtomicSwitch {
-        NativeCmd cmd;
-        std::function<std::atomic<bool> &(cx::App &)> flag;
-    };
-    const std::vector<AtomicSwitch> switches = {
-        {NativeCmd::AchToggleEnabled, [](cx::App &a) -> std::atomic<bool> & { return a.achievements.enabled; }},
-        {NativeCmd::AchToggleHardcore,
-         [](cx::App &a) -> std::atomic<bool> & { return a.achievements.hardcoreWanted; }},
-    };
-    for (const AtomicSwitch &c : switches) {
-        const bool before = c.flag(app).load();
-        EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
-        EXPECT_EQ(c.flag(app).load(), !before) << (int)c.cmd;
-        EXPECT_TRUE(Run(app, c.cmd)) << (int)c.cmd;
-        EXPECT_EQ(c.flag(app).load(), before) << (int)c.cmd;
-    }
     // The vsync switch is applied at once: the swap interval follows it.
     for (int i = 0; i < 2; i++) {
         EXPECT_TRUE(Run(app, NativeCmd::ToggleVsync));
         EXPECT_EQ(app.vsyncActive, app.settings.vsync);
     }
     EXPECT_FALSE(cx::fileExists(app.paths.configFile)) << "the runner never writes the settings file";
+    app.shutdown();
+}
+
+TEST_F(NativeCommands, TheAchievementsSwitchesFlipAndSaveTheirSettingsAtOnce)
+{
+    cx::App app;
+    Start(app);
+    cx::CliArgs args;
+    args.headless = true;  // the memory credential store: no sign-in
+    testing::internal::CaptureStderr();
+    app.achievements.init(app, args);
+    testing::internal::GetCapturedStderr();
+    struct Case {
+        NativeCmd cmd;
+        std::function<bool(cx::App &)> flag;
+        const char *key;
+    };
+    const std::vector<Case> cases = {
+        {NativeCmd::AchToggleEnabled, [](cx::App &a) { return a.achievements.enabled.load(); }, "ra.enabled"},
+        {NativeCmd::AchToggleHardcore, [](cx::App &a) { return a.achievements.hardcoreWanted.load(); }, "ra.hardcore"},
+        {NativeCmd::AchToggleUnofficial, [](cx::App &a) { return a.achievements.unofficialWanted; }, "ra.unofficial"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool before = c.flag(app);
+        for (const bool expected : {!before, before}) {
+            EXPECT_TRUE(Run(app, c.cmd));
+            EXPECT_EQ(c.flag(app), expected);
+            cx::Config saved;
+            saved.load(app.config.path);
+            EXPECT_EQ(saved.get(c.key), expected ? "1" : "0") << "written to the file at once";
+        }
+    }
     app.shutdown();
 }
 

@@ -1,6 +1,7 @@
 // The cheat hooks with the real core: a command-line code lands in the core's
 // cheat list and in main RAM, a one-time code is a bus write into main RAM,
-// and hardcore leaves the core's list empty.
+// and hardcore (reported by its hook, or switched on by the user) leaves the
+// core's list empty.
 #include "cheats/cheats.h"
 #include "shell/app.h"
 #include "shell/cli.h"
@@ -8,12 +9,14 @@
 #include "libretro/libretro.h"
 #include "libretro/libretro_core.h"
 
+#include "tests/frontend/achievements/ach_hardcore_state.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,12 +80,46 @@ TEST_F(CheatsRealCore, HardcoreLeavesTheCoreListEmpty)
     args.cheats = {"00001000:AB"};
     ASSERT_NO_FATAL_FAILURE(OpenWith(args));
     ASSERT_EQ(cx_cheats.count, 1u);
-    owned->achievements.placeholderHardcore = true;
+    AchSetHardcoreState(*owned, true);
     owned->achievements.hardcoreHook(true);
     EXPECT_EQ(cx_cheats.count, 0u);
-    owned->achievements.placeholderHardcore = false;
+    AchSetHardcoreState(*owned, false);
     owned->achievements.hardcoreHook(false);
     EXPECT_EQ(cx_cheats.count, 1u);
+    cx::cheatsShutdown(*owned);
+}
+
+TEST_F(CheatsRealCore, SwitchingHardcoreOnEmptiesTheCoreListWithANotice)
+{
+    cx::CliArgs args;
+    args.cheats = {"00001000:AB"};
+    ASSERT_NO_FATAL_FAILURE(OpenWith(args));
+    ASSERT_EQ(cx_cheats.count, 1u);
+    // Signing in while the game loads, hardcore not wanted yet.
+    cx::Achievements &ach = owned->achievements;
+    AchSetHardcoreState(*owned, false);
+    ach.signingIn = true;
+    ach.gameLoading = true;
+    ASSERT_FALSE(ach.hardcoreActive());
+
+    testing::internal::CaptureStderr();
+    ach.setHardcoreWanted(true);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ach.hardcoreActive());
+    EXPECT_EQ(cx_cheats.count, 0u);
+    EXPECT_EQ(ach.notices,
+              std::vector<std::string>{
+                  "Cheats are off: Hardcore mode: no cheat reaches the game. Your saved cheats come back when it ends."});
+    EXPECT_NE(err.find("[ra] Cheats are off: "), std::string::npos) << err;
+    for (int i = 0; i < 3; ++i)
+        owned->host.runFrame();
+    EXPECT_EQ(cx_cheats.count, 0u) << "nothing brings them back while hardcore holds";
+
+    testing::internal::CaptureStderr();
+    ach.setHardcoreWanted(false);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cx_cheats.count, 1u);
+    EXPECT_EQ(ach.notices.back(), "Cheats are back: 1 cheat applied again (hardcore ended).");
     cx::cheatsShutdown(*owned);
 }
 

@@ -3,6 +3,7 @@
 // each state, the refusals and their notices, the automatic state written
 // when a game is left, pending loads, opening a game with a state and its
 // disc, and the offer to resume.
+#include "tests/frontend/achievements/ach_hardcore_state.h"
 #include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
@@ -316,7 +317,7 @@ TEST_F(AppStates, HardcoreSavesButRefusesLoads)
     const std::string game = cartridge("Game.j64");
     Open(app, game);
     app.runInlineFrames(1);
-    app.achievements.placeholderHardcore = true;
+    AchSetHardcoreState(app, true);
     EXPECT_TRUE(app.saveState(0, false, {}));
     ExpectNotice(app, "State saved to Slot 0", 3.0, 1);
     EXPECT_FALSE(app.loadState(0));
@@ -366,7 +367,7 @@ TEST_F(AppStates, TheAutomaticStateIsWrittenOnlyWhenDue)
         app.runInlineFrames(1);
         app.framesSinceOpen = c.frames;
         app.settings.resumeMode = c.mode;
-        app.achievements.placeholderHardcore = c.hardcore;
+        AchSetHardcoreState(app, c.hardcore);
         app.netplay.role = c.role;
         app.host.watchdogCount = c.watchdog;
         const size_t notices = app.notices.size();
@@ -490,7 +491,7 @@ TEST_F(AppStates, TheResumeOfferFollowsTheMode)
         app.closeContent();
 
         app.settings.resumeMode = c.mode;
-        app.achievements.placeholderHardcore = c.hardcore;
+        AchSetHardcoreState(app, c.hardcore);
         app.netplay.role = c.role;
         Open(app, game);
         EXPECT_EQ(app.resumePrompt.open, c.prompt);

@@ -3,6 +3,7 @@
 // line's specs and their notes, breakpoints following their symbols), arming
 // and finishing a load, the two settings, reload on change, the per-frame
 // synchronisation and the silent GDB attachment.
+#include "tests/frontend/achievements/ach_hardcore_state.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/frontend/shell/dev_debugger_stand_in.h"
 #include "shell/app.h"
@@ -646,7 +647,7 @@ TEST_F(DevWorkflow, SyncDebugTakesItsSevenSteps)
     EXPECT_FALSE(app.hardcoreNextGame.load());
 
     OpenQuietly(app, cartridge("game.j64"));
-    app.achievements.placeholderHardcore = true;
+    AchSetHardcoreState(app, true);
     debugger->ClearCalls();
     app.syncDebug();
     EXPECT_EQ(debugger->Calls(), (std::vector<std::string>{"syncCore", "frameEnded", "syncHalt", "contentLoaded 1",
@@ -660,7 +661,7 @@ TEST_F(DevWorkflow, SyncDebugTakesItsSevenSteps)
     }
     app.paused = false;
     app.debug.halted = false;
-    app.achievements.placeholderHardcore = false;
+    AchSetHardcoreState(app, false);
 }
 
 TEST_F(DevWorkflow, TheGdbHostAttachesSilentlyOnlyWhenItMay)

@@ -2,6 +2,7 @@
 // core: save-state slots and the current slot, the menu's pause under link
 // play and the hardcore refusal, TV mode switched through the host, the
 // notices, the pad mappings and the simple reads of the application.
+#include "tests/frontend/achievements/ach_hardcore_state.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/frontend/tv/fake_host.h"
@@ -190,9 +191,9 @@ TEST_F(TvAppHost, LoadingStatesFollowsTheHardcoreRules)
     OpenQuietly(app(), cartridge("Game.j64"));
     EXPECT_TRUE(tvHost().gameLoaded());
     EXPECT_TRUE(tvHost().canLoadState());
-    app().achievements.placeholderHardcore = true;
+    AchSetHardcoreState(app(), true);
     EXPECT_FALSE(tvHost().canLoadState());
-    app().achievements.placeholderHardcore = false;
+    AchSetHardcoreState(app(), false);
 }
 
 TEST_F(TvAppHost, TheControlsSheetStaysUpUntilTheUserHidesIt)
