@@ -211,6 +211,8 @@ TEST_F(NeuroAgent, ThePauseBetweenMovesIsKeptWithinTenSeconds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);
         AgentSettings s;
+        s.forceInterval = 5.0;
+        agent.configure(s);
         s.forceInterval = c.given;
         agent.configure(s);
         EXPECT_EQ(agent.settings.forceInterval, c.kept);

@@ -84,7 +84,8 @@ TEST(NeuroBuiltinProfile, IsTempest2000WithItsMovesAndAbout)
     EXPECT_TRUE(profile.genericActions);
     EXPECT_EQ(profile.about.size(), 782u);
     EXPECT_EQ(profile.about.rfind("Tempest 2000 on the Atari Jaguar. You steer a claw-shaped ship", 0), 0u);
-    EXPECT_EQ(profile.about.substr(profile.about.size() - 46), "B starts and left/right pick the game mode.");
+    const std::string end = "at the title screen B starts and left/right pick the game mode.";
+    EXPECT_EQ(profile.about.substr(profile.about.size() - end.size()), end);
 
     const auto left = ctlBit(Ctl::Left), right = ctlBit(Ctl::Right), a = ctlBit(Ctl::A), b = ctlBit(Ctl::B),
                c = ctlBit(Ctl::C);
