@@ -117,7 +117,7 @@ TEST(NeuroBuiltinProfile, IsTempest2000WithItsMovesAndAbout)
               "Fire the Superzapper (C): destroys every enemy on screen. Once per level at full power.");
 }
 
-TEST(NeuroBuiltinProfile, IsBuiltOnceForEveryThread)
+TEST(NeuroBuiltinProfileThreads, IsBuiltOnceForEveryThread)
 {
     const std::vector<std::string> *seen[2] = {};
     std::thread other([&] { seen[0] = &builtinProfileSources(); });
