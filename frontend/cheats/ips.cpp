@@ -1,11 +1,11 @@
 // Preparing a patched cartridge: the bounded whole-file reads, the base's
 // copier header and checks, the caller's demands on the base, and the
-// identity of a patched game.
+// identity of a patched game, also of one replaced in place (its files on
+// disk are written in ips_files).
 #include "cheats/ips.h"
 
 #include "cheats/sha256.h"
 #include "host/paths.h"
-#include "shell/app.h"
 
 #include "content/file.h"
 
@@ -23,11 +23,14 @@ namespace {
 
 const char kBadBase[] = "Choose a readable Jaguar cartridge (.j64, .jag, .rom or .bin)";
 
-// Reads a whole regular file (a link to one counts) of 1 to max bytes. Only
-// the file's status is looked at before opening, so a FIFO or a folder is
-// refused without ever blocking on it; the read must deliver exactly the
-// size and find the end right after it, so a file that grew meanwhile is
-// refused too. On false the output's contents are unspecified.
+bool prepareError(std::string &error, const char *text)
+{
+    error = text;
+    return false;
+}
+
+}  // namespace
+
 bool readBounded(const std::string &path, uint64_t max, std::vector<uint8_t> &out)
 {
     std::error_code ec;
@@ -51,14 +54,6 @@ bool readBounded(const std::string &path, uint64_t max, std::vector<uint8_t> &ou
     }
     return SDL_CloseIO(io) && ok;
 }
-
-bool prepareError(std::string &error, const char *text)
-{
-    error = text;
-    return false;
-}
-
-}  // namespace
 
 bool prepare(const std::string &basePath, const std::string &patchPath, Cartridge &cart, std::string &error,
              const BaseRequirements &requirements)
@@ -128,22 +123,21 @@ std::string identity(const std::string &hash)
     return "IPS-" + hash;
 }
 
-std::string replacedIdentity(const std::string &, std::vector<uint8_t> &bytes)
+std::string replacedIdentity(const std::string &path, std::vector<uint8_t> &bytes)
 {
     bytes.clear();
-    return {};
+    const std::string recovery = recoveryPath(path);
+    if (!cartridgePath(path) || !fileExists(recovery))
+        return {};
+    std::vector<uint8_t> current;
+    std::vector<uint8_t> original;
+    if (!readBounded(path, kMaxImage, current) || !readBounded(recovery, kMaxBaseFile, original) ||
+        current == original)
+        return {};
+    const std::string id = identity(sha256Hex(current.data(), current.size()));
+    bytes = std::move(current);
+    return id;
 }
 
 }  // namespace ips
-
-// The IPS patch window of the application.
-void App::openIpsPatch(const std::string &patchPath, const std::string &basePath)
-{
-    ipsCartridge.reset();
-    ipsPatchPath = patchPath;
-    ipsBasePath = basePath;
-}
-
-void App::ipsDialogResult(int, const std::string &) {}
-
 }  // namespace cx

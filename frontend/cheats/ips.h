@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ bool apply(const std::vector<uint8_t> &base, const std::vector<uint8_t> &patch, 
 // apply on an image that may be changed, even when it fails: for a caller
 // that throws the image away then, and so needs no copy of it.
 bool applyInPlace(std::vector<uint8_t> &image, const std::vector<uint8_t> &patch, std::string &error);
+// Reads a whole regular file (a link to one counts) of 1 to max bytes. Only
+// the file's status is looked at before opening, so a FIFO or a folder is
+// refused without ever blocking on it; the read must deliver exactly the
+// size and find the end right after it, so a file that grew meanwhile is
+// refused too. On false the output's contents are unspecified.
+bool readBounded(const std::string &path, uint64_t max, std::vector<uint8_t> &out);
 // Reads the base and the patch, checks both and fills cart. False: cart
 // untouched and error the reason; true leaves error alone.
 bool prepare(const std::string &basePath, const std::string &patchPath, Cartridge &cart, std::string &error,
@@ -56,9 +63,34 @@ bool cartridgePath(const std::string &path);
 bool matchesHash(const std::string &expected, const std::string &actual);
 // "IPS-" + the hash text.
 std::string identity(const std::string &hash);
-// For a cartridge patched in place: "IPS-" + the SHA-256 of the current file
-// and its bytes; else empty text and no bytes.
+// For a cartridge patched in place (a recovery copy beside it that differs
+// from it): "IPS-" + the SHA-256 of the current file and its bytes; else
+// empty text and no bytes.
 std::string replacedIdentity(const std::string &cartridgePath, std::vector<uint8_t> &bytes);
+
+// Patched cartridges on disk. Nothing existing is ever overwritten, except
+// the base file by replace's final atomic rename; every output is staged in
+// a private folder beside its destination, removed on every way out.
+
+// Writes cart's patchedBytes as a new file at path, which must not exist.
+// False with the reason in error.
+bool saveCopy(const Cartridge &cart, const std::string &path, std::string &error);
+// A writable regular file (not a link) that opens for reading and writing,
+// with nothing at its recovery path.
+bool canReplace(const std::string &path);
+// Saves the base file's bytes at its recovery path, then puts the patched
+// bytes in its place with its permissions. False with the reason in error;
+// the base file is then unchanged and no recovery copy is left by this call.
+bool replace(const Cartridge &cart, std::string &error);
+// path + ".ips-original".
+std::string recoveryPath(const std::string &path);
+
+// Publishing by hard link on (the default) or off, for tests of the copy
+// that stands in where the file system has no hard links.
+void setHardLinksForTest(bool on);
+// Called by replace after the recovery copy is published and before the
+// base file is checked a last time and replaced; empty: nothing.
+void setBeforeFinalMoveForTest(std::function<void()> hook);
 
 }  // namespace ips
 }  // namespace cx

@@ -29,7 +29,4 @@ void drawDebugWindows(App &) {}
 void drawDebugOverlay(App &, float, float) {}
 void drawNeuroMarker(App &, ImDrawList *, float, float, float) {}
 
-// The IPS patch window.
-void App::drawIpsPatch() {}
-
 }  // namespace cx

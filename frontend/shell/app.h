@@ -555,11 +555,23 @@ public:
     // command is complete when it returns.
     bool runNativeCommand(platform::Cmd cmd, int32_t arg);
 
-    // IPS patch window (cheats/).
+    // IPS patch window (cheats/ips_ui.cpp). Opens the window for a patch,
+    // with the given base, else the gamepad-focused or the loaded cartridge;
+    // refused with a notice without the window and its renderer.
     void openIpsPatch(const std::string &patchPath, const std::string &basePath);
+    // Prepares the open patch against a base file.
+    void prepareIpsBase(const std::string &basePath);
+    // A "CXQI" event: 1 a chosen base file, 2 a chosen folder for a copy,
+    // 3 the boot of the prepared cartridge; an empty path is a cancel.
     void ipsDialogResult(int action, const std::string &path);
     // The IPS patch window, drawn by the interface frame each frame.
     void drawIpsPatch();
+    // Prepares and boots a cartridge and patch a content server delivered,
+    // against the base the server names; false with the reason in error.
+    bool bootServerPatch(const ContentServerTab::PatchLaunch &launch, std::string &error);
+    // The callback of the window's file and folder dialogs (user data: the
+    // kind); any thread. Queues the "CXQI" event with a copy of the path.
+    static void SDLCALL ipsPicked(void *userdata, const char *const *files, int filter);
 
     // TV scripts (tv/tv_script*.cpp). The state of a running script; its
     // lines and fields are in tv/tv_script.h.
@@ -609,9 +621,16 @@ public:
     DesktopPad deskPad;
     std::unique_ptr<tv::AppHost> tvHost; // created last by the constructor
     std::unique_ptr<tv::Shell> tvShell;  // created right after tvHost
-    std::shared_ptr<ips::Cartridge> ipsCartridge;
-    std::string ipsPatchPath;
-    std::string ipsBasePath;
+    // The IPS patch window's state.
+    ips::Cartridge ipsCartridge;  // empty patchedBytes: no base prepared
+    std::string ipsPatchPath;     // absolute; empty: no patch open
+    std::string ipsStatus;        // the last failure, at the window's foot
+    char ipsExpectedBase[128] = {};
+    char ipsExpectedPatched[128] = {};
+    bool ipsOpenRequest = false;     // the next frame opens the window
+    bool ipsBusy = false;            // a dialog or a boot is pending
+    bool ipsConfirmReplace = false;  // the replacement question is shown
+    bool ipsCanReplace = false;      // "Replace original..." is offered
     StallProbe stallProbe;
     std::map<int32_t, SlotThumb> slotThumbs;
     InstanceLock instanceLock;

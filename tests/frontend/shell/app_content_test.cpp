@@ -142,7 +142,7 @@ TEST_F(AppContent, DroppedFilesByKind)
         std::string name;
         std::string bytes;
         bool opens;
-        bool ipsWindow;
+        bool ipsRefused;  // a patch needs the standalone window
     };
     const Case cases[] = {
         {"patch.IPS", "not a patch at all", false, true},
@@ -162,8 +162,10 @@ TEST_F(AppContent, DroppedFilesByKind)
         Drop(app, file);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(scripted::record().loadCalls, c.opens ? 1 : 0);
-        EXPECT_EQ(app.ipsPatchPath, c.ipsWindow ? file : std::string());
-        EXPECT_TRUE(app.ipsBasePath.empty());
+        EXPECT_TRUE(app.ipsPatchPath.empty());
+        const bool refused = !app.notices.empty() &&
+                             app.notices.back().text == "Open IPS patches from the standalone window";
+        EXPECT_EQ(refused, c.ipsRefused);
         app.shutdown();
     }
 }

@@ -363,7 +363,7 @@ TEST_F(AppWindow, AnIpsPatchFirstOpensThePatchWindow)
     const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
     EXPECT_EQ(app.ipsPatchPath, Path("PATCH.IPS"));
-    EXPECT_TRUE(app.ipsBasePath.empty());
+    EXPECT_TRUE(app.ipsCartridge.basePath.empty()) << "no base named";
     EXPECT_EQ(scripted::record().loadCalls, 0);
 }
 
