@@ -104,8 +104,9 @@ TEST_F(AchSignIn, RepliesRcheevosCannotUseEndAsAFailedSignIn)
         EXPECT_EQ(t.title, "RetroAchievements");
         ASSERT_EQ(t.text.rfind("Sign-in failed: ", 0), 0u) << t.text;
         EXPECT_GT(t.text.size(), std::string("Sign-in failed: ").size()) << "a message always follows";
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(t.text, std::string("Sign-in failed: ") + c.message);
+        }
         EXPECT_EQ(t.kind, 2);
         EXPECT_EQ(t.seconds, 7.0);
         EXPECT_EQ(ach().statusText, t.text);

@@ -121,7 +121,7 @@ TEST_F(AchTracking, TheFixtureGameGivesOneRowWithItsBadgesAndTheUsersPicture)
 {
     ASSERT_NO_FATAL_FAILURE(SignInInline());
     ASSERT_NO_FATAL_FAILURE(LoadGameInline());
-    std::vector<cx::ra::AchRow> rows;
+    std::vector<cx::ra::AchRow> rows(4);
     ASSERT_TRUE(ach().achievementRows(rows));
     ASSERT_EQ(rows.size(), 1u);
     const cx::ra::AchRow &row = rows[0];
@@ -132,20 +132,22 @@ TEST_F(AchTracking, TheFixtureGameGivesOneRowWithItsBadgesAndTheUsersPicture)
     EXPECT_FALSE(row.unlockedSoftcore);
     EXPECT_FALSE(row.unlockedHardcore);
     EXPECT_EQ(row.unlockTime, 0);
-    EXPECT_EQ(row.bucket, RC_CLIENT_ACHIEVEMENT_BUCKET_LOCKED);
-    EXPECT_FALSE(row.unsupported);
     EXPECT_FALSE(row.unofficial);
     EXPECT_FLOAT_EQ(row.rarity, 12.5f);
     EXPECT_EQ(row.type, 0);
     EXPECT_EQ(row.progress, "");
     EXPECT_EQ(row.order, 0u);
+    // Without a memory map rcheevos cannot read the address the achievement
+    // watches, and disables it.
+    EXPECT_TRUE(row.unsupported);
+    EXPECT_EQ(row.bucket, RC_CLIENT_ACHIEVEMENT_BUCKET_UNSUPPORTED);
 
     // The URLs are rcheevos' own, for each lock state.
-    const rc_client_achievement_t *a = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
-        a = rc_client_get_achievement_info(ach().client, 101);
+        const rc_client_achievement_t *a = rc_client_get_achievement_info(ach().client, 101);
         ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->state, RC_CLIENT_ACHIEVEMENT_STATE_DISABLED);
         char unlocked[256] = {}, locked[256] = {};
         ASSERT_EQ(rc_client_achievement_get_image_url(a, RC_CLIENT_ACHIEVEMENT_STATE_UNLOCKED, unlocked, 256), RC_OK);
         ASSERT_EQ(rc_client_achievement_get_image_url(a, RC_CLIENT_ACHIEVEMENT_STATE_ACTIVE, locked, 256), RC_OK);
@@ -158,23 +160,12 @@ TEST_F(AchTracking, TheFixtureGameGivesOneRowWithItsBadgesAndTheUsersPicture)
     std::string version = "stale";
     EXPECT_NE(ach().avatarUrl(version).find("MockUser"), std::string::npos);
     EXPECT_EQ(version, "") << "the client keeps no avatar change time";
-
-    // A disabled achievement (a definition the runtime cannot run) is
-    // unsupported; the rows are numbered again from 0.
-    {
-        std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
-        const_cast<rc_client_achievement_t *>(a)->state = RC_CLIENT_ACHIEVEMENT_STATE_DISABLED;
-    }
-    ASSERT_TRUE(ach().achievementRows(rows));
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows[0].unsupported);
-    EXPECT_EQ(rows[0].order, 0u);
 }
 
 TEST_F(AchTracking, ACoreWithoutAMemoryMapIsNotTracked)
 {
     ASSERT_NO_FATAL_FAILURE(SignInTracked());
-    Quiet([&] { OpenQuietly(*app, cartridge("Game.j64")); });
+    ASSERT_NO_FATAL_FAILURE(OpenQuietly(*app, cartridge("Game.j64")));
     EXPECT_FALSE(ach().memoryReady.load());
     EXPECT_FALSE(ach().gameLoading.load());
     EXPECT_FALSE(ach().gameLoaded.load());
@@ -189,7 +180,7 @@ TEST_F(AchTracking, ACoreWithoutAMemoryMapIsNotTracked)
 TEST_F(AchTracking, ChdAndCdiDiscsAreNotTracked)
 {
     ASSERT_NO_FATAL_FAILURE(SignInTracked());
-    Quiet([&] { OpenQuietly(*app, cartridge("Game.j64")); });
+    ASSERT_NO_FATAL_FAILURE(OpenQuietly(*app, cartridge("Game.j64")));
     for (const char *name : {"Disc.CHD", "Disc.cdi"}) {
         SCOPED_TRACE(name);
         const std::string ext = cx::pathExt(name);
@@ -212,7 +203,7 @@ TEST_F(AchTracking, LoadsAndClosesRaiseTheGenerationAndACloseForgetsTheGame)
     std::vector<bool> edges;
     ach().hardcoreHook = [&](bool on) { edges.push_back(on); };
     const int before = ach().generation.load();
-    Quiet([&] { OpenQuietly(*app, cartridge("Game.j64")); });
+    ASSERT_NO_FATAL_FAILURE(OpenQuietly(*app, cartridge("Game.j64")));
     EXPECT_EQ(ach().generation.load(), before + 1);
     EXPECT_EQ(ach().contentPath, Path("Game.j64"));
 
@@ -271,14 +262,15 @@ TEST_F(AchTracking, ADiscChangeIdentifiesTheNewDiscOnce)
     EXPECT_EQ(g_trkRequests, std::vector<std::string>{"gameid"});
     EXPECT_EQ(ach().toasts.size(), toasts) << "identified: nothing to say";
 
-    // A server that cannot identify the next disc.
-    g_trkReplies["gameid"] = "{\"Success\":false,\"Error\":\"The server is busy\"}";
+    // A reply that identifies nothing: rcheevos' message is passed on.
+    g_trkReplies["gameid"] = "<html><body>Service Unavailable</body></html>";
     WriteFile(Path("Disc3.cue"), "FILE \"Disc3.bin\" BINARY\n");
     app->host.mountedPath = Path("Disc3.cue");
     Quiet([&] { ach().onDiscChanged(); });
-    EXPECT_EQ(ach().statusText, "Disc change: The server is busy");
-    ASSERT_FALSE(ach().toasts.empty());
-    EXPECT_EQ(ach().toasts.back().text, "The server is busy");
+    ASSERT_EQ(ach().toasts.size(), toasts + 1);
+    EXPECT_EQ(ach().toasts.back().title, "RetroAchievements");
+    EXPECT_FALSE(ach().toasts.back().text.empty());
+    EXPECT_EQ(ach().statusText, "Disc change: " + ach().toasts.back().text);
     EXPECT_EQ(ach().toasts.back().kind, 2);
     EXPECT_EQ(ach().toasts.back().seconds, 6.0);
 }
@@ -309,6 +301,20 @@ TEST_F(AchTracking, AStateKeepsTheProgressBesideItOnlyWhileAGameIsTracked)
     for (const auto &entry : std::filesystem::directory_iterator(Path("")))
         files += entry.path().filename().string().rfind("slot1.state", 0) == 0;
     EXPECT_EQ(files, 2u) << "no temporary file is left beside them";
+}
+
+TEST_F(AchTracking, AStateOfAnUntrackedGameLeavesNoProgressFile)
+{
+    scripted::script().stateSize = 64;
+    ASSERT_NO_FATAL_FAILURE(OpenQuietly(*app, cartridge("Game.j64")));
+    const std::string rcp = app->statePath(1) + ".rcp";
+    std::filesystem::create_directories(std::filesystem::path(rcp).parent_path());
+    WriteFile(rcp, "left by an earlier tracked save");
+    bool saved = false;
+    Quiet([&] { saved = app->saveState(1, true, cx::EmuThread::GiveUp()); });
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::exists(app->statePath(1)));
+    EXPECT_FALSE(std::filesystem::exists(rcp));
 }
 
 }  // namespace

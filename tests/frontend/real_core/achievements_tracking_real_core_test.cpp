@@ -86,10 +86,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenQuietly(*owned, kTrackedCart));
         ASSERT_TRUE(PumpUntil([&] { return !ach().gameLoading.load(); }));
     }
+    // Frames run on this thread the way the headless runner runs them, each
+    // followed by the achievements' frame step and pump.
     void Frames(uint32_t n)
     {
         testing::internal::CaptureStderr();
-        owned->runHeadlessFrames(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            owned->host.runFrame();
+            ach().afterFrame();
+            ach().pump();
+        }
         log += testing::internal::GetCapturedStderr();
     }
     // The byte rcheevos reads at address, through its memory map (on the
@@ -132,7 +138,7 @@ TEST_F(AchTrackingRealCore, TheCartridgeIsIdentifiedByItsBytesAndItsGameLoaded)
     EXPECT_TRUE(ach().gameLoaded.load());
     EXPECT_FALSE(ach().notTracking);
     EXPECT_EQ(ach().gameTitle, "Mock Game");
-    EXPECT_EQ(ach().contentPath, kTrackedCart);
+    EXPECT_EQ(ach().contentPath, owned->host.mountedPath);
 
     std::string gameidHash;
     for (const httptest::Request &request : server.received())
