@@ -21,12 +21,12 @@ bool expectsResults(const CliArgs &a)
            !a.raExpectNotice.empty() || a.raExpectReset >= 0 || a.raExpectBlocked;
 }
 
-Achievements *achievementsOf(const rc_client_t *client)
+}  // namespace
+
+Achievements *Achievements::ofClient(const rc_client_t *client)
 {
     return client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
 }
-
-}  // namespace
 
 Achievements::Achievements() = default;
 
@@ -298,7 +298,7 @@ std::string Achievements::richPresence() const
 
 void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
 {
-    if (achievementsOf(client))
+    if (Achievements::ofClient(client))
         fprintf(stderr, "[ra] %s\n", message ? message : "");
 }
 

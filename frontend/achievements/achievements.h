@@ -93,6 +93,9 @@ public:
     static constexpr uint32_t kJaguar = 17;
     static constexpr uint32_t kJaguarCd = 77;
 
+    // The Achievements that owns client (its user data), or null.
+    static Achievements *ofClient(const rc_client_t *client);
+
     Achievements();
     Achievements(const Achievements &) = delete;
     Achievements &operator=(const Achievements &) = delete;

@@ -38,11 +38,6 @@ std::string progressPath(const std::string &statePath)
     return statePath + ".rcp";
 }
 
-Achievements *ownerOf(rc_client_t *client)
-{
-    return client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
-}
-
 }  // namespace
 
 uint32_t Achievements::consoleId(const std::string &path) const
@@ -107,7 +102,7 @@ void Achievements::beginLoad()
 
 void RC_CCONV AchCallbacks::loadDone(int result, const char *errorMessage, rc_client_t *client, void *)
 {
-    Achievements *ach = ownerOf(client);
+    Achievements *ach = Achievements::ofClient(client);
     if (!ach)
         return;
     ach->gameLoading = false;
@@ -162,7 +157,7 @@ void Achievements::rebuildMemory()
 
 uint32_t RC_CCONV AchCallbacks::readMemory(uint32_t address, uint8_t *buffer, uint32_t size, rc_client_t *client)
 {
-    Achievements *ach = ownerOf(client);
+    Achievements *ach = Achievements::ofClient(client);
     if (!ach || !ach->memoryReady)
         return 0;
     // Another thread never touches live memory while the emulation thread
@@ -199,7 +194,7 @@ void Achievements::onDiscChanged()
 
 void RC_CCONV AchCallbacks::mediaChanged(int result, const char *errorMessage, rc_client_t *client, void *)
 {
-    Achievements *ach = ownerOf(client);
+    Achievements *ach = Achievements::ofClient(client);
     if (!ach || result == RC_OK || result == RC_ABORTED)
         return;
     const std::string text = errorMessage && *errorMessage ? errorMessage : "the new disc could not be identified";

@@ -26,7 +26,7 @@ void Achievements::login(const std::string &user, const std::string &password)
 
 void RC_CCONV AchCallbacks::loginDone(int result, const char *errorMessage, rc_client_t *client, void *userdata)
 {
-    Achievements *ach = client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
+    Achievements *ach = Achievements::ofClient(client);
     if (!ach)
         return;
     ach->signingIn = false;
