@@ -112,7 +112,7 @@ bool achKeepStaleEvent(uint32_t type)
 
 void RC_CCONV AchCallbacks::event(const rc_client_event_t *event, rc_client_t *client)
 {
-    Achievements *ach = client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
+    Achievements *ach = Achievements::ofClient(client);
     if (ach && event && eventCarriesItsPart(*event))
         ach->queueEvent(achEventFrom(*event, rc_client_get_hardcore_enabled(client) != 0));
 }

@@ -246,7 +246,7 @@ void AchHttp::shutdown()
 void RC_CCONV AchCallbacks::serverCall(const rc_api_request_t *request, rc_client_server_callback_t callback,
                                        void *callbackData, rc_client_t *client)
 {
-    Achievements *ach = static_cast<Achievements *>(rc_client_get_userdata(client));
+    Achievements *ach = Achievements::ofClient(client);
     if (!ach || !request)
         return;
     std::string postData = request->post_data ? request->post_data : "";

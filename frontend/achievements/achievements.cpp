@@ -21,12 +21,12 @@ bool expectsResults(const CliArgs &a)
            !a.raExpectNotice.empty() || a.raExpectReset >= 0 || a.raExpectBlocked;
 }
 
-Achievements *achievementsOf(const rc_client_t *client)
+}  // namespace
+
+Achievements *Achievements::ofClient(const rc_client_t *client)
 {
     return client ? static_cast<Achievements *>(rc_client_get_userdata(client)) : nullptr;
 }
-
-}  // namespace
 
 Achievements::Achievements() = default;
 
@@ -298,26 +298,11 @@ std::string Achievements::richPresence() const
     return presenceText;
 }
 
-uint32_t RC_CCONV AchCallbacks::readMemory(uint32_t, uint8_t *, uint32_t, rc_client_t *)
-{
-    return 0;
-}
-
 void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
 {
-    if (achievementsOf(client))
+    if (Achievements::ofClient(client))
         fprintf(stderr, "[ra] %s\n", message ? message : "");
 }
-
-void RC_CCONV AchCallbacks::loginDone(int, const char *, rc_client_t *client, void *)
-{
-    if (Achievements *ach = achievementsOf(client))
-        ach->signingIn = false;
-}
-
-void RC_CCONV AchCallbacks::loadDone(int, const char *, rc_client_t *, void *) {}
-
-void RC_CCONV AchCallbacks::mediaChanged(int, const char *, rc_client_t *, void *) {}
 
 bool Achievements::headlessSetup(const CliArgs &)
 {
@@ -328,30 +313,7 @@ void Achievements::mockRespond(const std::string &, rc_client_server_callback_t,
 
 void Achievements::mockDeliver() {}
 
-void Achievements::logout() {}
-
-void Achievements::onContentLoaded()
-{
-    // A load is a clean start of the game.
-    softcoreSinceBoot = false;
-    if (app)
-        frameMark = app->emu.framesRun.load();
-}
-
-void Achievements::onContentClosed() {}
-
-void Achievements::onReset()
-{
-    softcoreSinceBoot = false;
-    if (app)
-        frameMark = app->emu.framesRun.load();
-}
-
-void Achievements::onStateSaved(const std::string &) {}
-
-void Achievements::onStateLoaded(const std::string &) {}
-
-void Achievements::onDiscChanged() {}
+void Achievements::dashSignedOut() {}
 
 void Achievements::headlessFrame(uint32_t) {}
 

@@ -1,9 +1,11 @@
 // The RetroAchievements client: one rcheevos client, the recursive lock that
 // serialises every call into it, the rule that decides which thread makes
 // those calls (coreCall), its requests' HTTP bridge and the login token in
-// the credential store, its events and notices, and the hardcore rules. Not
-// in this build yet: what a sign-in or a game load leads to, pictures and
-// the mock session (a headless run that expects achievement results fails).
+// the credential store, its events and notices, the hardcore rules, sign-in,
+// the tracking of the running game with its memory map and progress files,
+// and flat copies of the game's achievements for the interface. Not in this
+// build yet: the games dashboard and the mock session (a headless run that
+// expects achievement results fails).
 #pragma once
 
 #include "achievements/ach_event.h"
@@ -30,6 +32,31 @@ struct CliArgs;
 // (checked with rc_libretro_is_setting_allowed): ours for this core, else
 // null.
 const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName);
+
+namespace ra {
+
+// One achievement of the loaded game, copied out of the client so the
+// interface can filter, sort and draw it without the client lock.
+struct AchRow {
+    uint32_t id = 0;
+    std::string title;
+    std::string description;
+    uint32_t points = 0;
+    bool unlockedSoftcore = false;  // also set by a hardcore unlock
+    bool unlockedHardcore = false;
+    int64_t unlockTime = 0;  // seconds since 1970; 0 while locked
+    int32_t bucket = 0;      // rcheevos' bucket type of the list it came from
+    bool unsupported = false;
+    bool unofficial = false;
+    float rarity = 0.0f;  // percentage of players who unlocked it (softcore)
+    int32_t type = 0;     // 0 standard, 1 missable, 2 progression, 3 win condition
+    std::string progress; // the measured-progress text, or empty
+    std::string badgeUrl;
+    std::string badgeLockedUrl;
+    uint64_t order = 0;  // position as built: the default order
+};
+
+}  // namespace ra
 
 // The functions rcheevos' client calls. Each finds its Achievements through
 // the client's user data and does nothing without one.
@@ -65,6 +92,9 @@ public:
     // rcheevos' console ids.
     static constexpr uint32_t kJaguar = 17;
     static constexpr uint32_t kJaguarCd = 77;
+
+    // The Achievements that owns client (its user data), or null.
+    static Achievements *ofClient(const rc_client_t *client);
 
     Achievements();
     Achievements(const Achievements &) = delete;
@@ -106,6 +136,33 @@ public:
     std::string userName() const;
     Snapshot clientSnapshot() const;
     std::string richPresence() const;
+    // The loaded game's achievements in the client's list order; false (and
+    // rows empty) without an identified game.
+    bool achievementRows(std::vector<ra::AchRow> &rows) const;
+    // The loaded game's icon, or empty.
+    std::string gameIconUrl() const;
+    // The signed-in user's picture, or empty. version is always cleared: the
+    // client keeps no avatar change time.
+    std::string avatarUrl(std::string &version) const;
+
+    // Sign-in (achievements_session.cpp). UI thread: a password sign-in;
+    // nothing while one is in flight.
+    void login(const std::string &user, const std::string &password);
+    // Ends the session, forgets the stored token and keeps "ra.user".
+    void logout();
+    // After a password sign-in, client lock held: keeps the token and the
+    // account name.
+    void persistLogin();
+
+    // Game tracking (achievements_game.cpp). Identifies and loads the
+    // running content in rcheevos.
+    void beginLoad();
+    // Client lock held: the console memory map from the core's descriptors.
+    void rebuildMemory();
+    // rcheevos' console id of the content: CD for cue, chd and cdi images.
+    uint32_t consoleId(const std::string &path) const;
+    // The content file the core runs (the disc in the drive for a playlist).
+    std::string currentContentPath() const;
 
     // Events (ach_event.cpp). Any thread: stamps the event with the
     // content generation and queues it.
@@ -146,19 +203,22 @@ public:
     bool hardcoreActive() const;
     // False with the reason when hardcore rules refuse a pause now.
     bool allowPause(std::string &reason);
-    // Not in this build yet beyond the hardcore bookkeeping: a load or a
-    // reset starts the game's clean run again.
+    // The application's hooks, on the thread that owns the core.
     void onContentLoaded();
     void onContentClosed();
     void onReset();
+    // Writes (or, without progress, deletes) statePath + ".rcp".
     void onStateSaved(const std::string &statePath);
+    // Restores progress from statePath + ".rcp"; without a usable one the
+    // achievements start over as after a boot.
     void onStateLoaded(const std::string &statePath);
     void onDiscChanged();
     void headlessFrame(uint32_t frame);
     // True when the --ra-expect-* expectations hold (true when none given).
     bool headlessCheck(const CliArgs &args);
-    // Until sign-in exists, signing out has nothing to end.
-    void logout();
+    // The games dashboard forgets the signed-out user's data (a later part
+    // of the client; until then there is nothing to forget).
+    void dashSignedOut();
     // The achievements menu's switches; each saves its setting at once.
     void setEnabled(bool on);
     void setHardcoreWanted(bool on);
@@ -209,6 +269,9 @@ public:
     std::atomic<bool> settingsOk{true};
     std::atomic<bool> memoryReady{false};
     bool notTracking = false;
+    // The games dashboard fetched the signed-in user's progress; a new
+    // sign-in clears it so the dashboard fetches again.
+    bool progressRequested = false;
     uint64_t frameMark = 0;     // the emulation thread's frame count at the last pump
     double lastIdlePost = 0.0;  // App::now of the last idle step posted
     std::atomic<bool> idlePending{false};

@@ -127,10 +127,12 @@ void Achievements::setEnabled(bool on)
 {
     enabled = on;
     saveSwitch("ra.enabled", on);
-    // Switched on, a loaded game is identified by the sign-in and game
-    // tracking, which this build does not have yet.
-    if (on)
+    // Switched on, the running game is identified now.
+    if (on) {
+        if (!gameLoading && !gameLoaded)
+            beginLoad();
         return;
+    }
     gameLoading = false;
     gameLoaded = false;
     if (clientExists())

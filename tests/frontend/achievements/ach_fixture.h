@@ -1,7 +1,5 @@
-// What the achievements tests share: a bounded wait for another thread, the
-// canned server replies of tests/support/data/ra-mock/, a loopback server
-// that answers rcheevos' requests from them by their "r" field, the same
-// answers given at once on the calling thread, and a headless App whose
+// What the achievements tests share beside the mock server's replies: a
+// probe of rcheevos' scheduler and a headless App on the scripted core whose
 // achievements client talks to that server with a private credential store.
 #pragma once
 
@@ -9,8 +7,8 @@
 #include "achievements/secret_store.h"
 #include "shell/app.h"
 
+#include "tests/frontend/achievements/ach_mock_server.h"
 #include "tests/frontend/host/core_host_fixture.h"
-#include "tests/frontend/host/http_test_server.h"
 #include "tests/frontend/shell/app_start.h"
 
 #include <gtest/gtest.h>
@@ -34,61 +32,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-// Polls pred until it holds or the (generous) limit passes.
-inline bool AchWaitFor(const std::function<bool()> &pred, double seconds = 30.0)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-inline std::string AchFixture(const std::string &name)
-{
-    std::ifstream in(std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The value of one field of a form body ("" when absent).
-inline std::string AchFormField(const std::string &form, const std::string &key)
-{
-    size_t at = 0;
-    while (at <= form.size()) {
-        size_t end = form.find('&', at);
-        if (end == std::string::npos)
-            end = form.size();
-        const std::string piece = form.substr(at, end - at);
-        if (piece.compare(0, key.size() + 1, key + "=") == 0)
-            return piece.substr(key.size() + 1);
-        at = end + 1;
-    }
-    return "";
-}
-
-// Answers each request with the fixture named by its "r" field, or 404.
-inline httptest::Reply AchFixtureReply(const httptest::Request &request)
-{
-    const std::string body = AchFixture(AchFormField(request.body, "r") + ".json");
-    return body.empty() ? httptest::reply(404, "{\"Success\":false}") : httptest::reply(200, body);
-}
-
-// Answers a request of rcheevos at once from the fixture named by its "r"
-// field (404 without one): sign-ins and game loads complete inside the call
-// that starts them.
-inline void RC_CCONV AchInlineServer(const rc_api_request_t *request, rc_client_server_callback_t callback,
-                                     void *callbackData, rc_client_t *)
-{
-    const std::string body = AchFixture(AchFormField(request->post_data ? request->post_data : "", "r") + ".json");
-    rc_api_server_response_t response{};
-    response.body = body.c_str();
-    response.body_length = body.size();
-    response.http_status_code = body.empty() ? 404 : 200;
-    callback(&response, callbackData);
-}
 
 // A callback due at once in rcheevos' scheduler: the next rc_client_idle
 // runs it, and it notes the thread that did.

@@ -225,11 +225,14 @@ TEST_F(AchHardcore, TurningAchievementsOffUnloadsTheGameAndEndsHardcoreButKeepsT
     EXPECT_EQ(Saved("ra.enabled"), "0");
     EXPECT_EQ(ach().toasts.size(), toasts);
 
-    ach().setEnabled(true);
+    // Switched on, the running game is identified again: the scripted core
+    // publishes no memory map, so it stays untracked.
+    Quietly([&] { ach().setEnabled(true); });
     EXPECT_TRUE(ach().enabled.load());
     EXPECT_EQ(Saved("ra.enabled"), "1");
     EXPECT_EQ(edges, (std::vector<bool>{true, false})) << "no game is tracked until it is identified again";
-    EXPECT_EQ(ach().toasts.size(), toasts);
+    ASSERT_EQ(ach().toasts.size(), toasts + 1);
+    EXPECT_EQ(ach().toasts.back().text, "The core did not publish a usable memory map.");
 }
 
 TEST_F(AchHardcore, TheUnofficialSwitchNeitherReloadsTheGameNorShowsANotice)

@@ -402,3 +402,64 @@ TEST_F(AchievementsClientThreads, TheHardcoreSwitchReachesRcheevosAndTheCoreOnTh
 }
 
 }  // namespace
+
+namespace {
+
+// The console's RAM as the real core publishes it: one big-endian system RAM
+// descriptor of 2 MB at address 0.
+struct ThreadsRam {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(0x200000, 0);
+    retro_memory_descriptor descriptor{};
+    retro_memory_map map{};
+    ThreadsRam()
+    {
+        descriptor.flags = RETRO_MEMDESC_BIGENDIAN | RETRO_MEMDESC_SYSTEM_RAM;
+        descriptor.ptr = bytes.data();
+        descriptor.len = bytes.size();
+        map.descriptors = &descriptor;
+        map.num_descriptors = 1;
+    }
+};
+
+TEST_F(AchievementsClientThreads, AddressChecksReadLiveRamOnlyOnTheEmulationThread)
+{
+    Init(Interactive());
+    ThreadsRam ram;
+    ram.bytes[0x1234] = 0x5A;
+    ram.bytes[0x1235] = 0xC3;
+    {
+        std::lock_guard<std::recursive_mutex> lock(ach().clientMutex);
+        ASSERT_TRUE(rc_libretro_memory_init(&ach().memory, &ram.map, nullptr, cx::Achievements::kJaguar));
+        ach().memoryReady = true;
+    }
+    StartEmu();
+
+    uint32_t counts[2] = {};
+    uint8_t live[2] = {};
+    std::thread::id thread;
+    ach().coreCall([&] {
+        thread = std::this_thread::get_id();
+        counts[0] = cx::AchCallbacks::readMemory(0x1234, live, 2, ach().client);
+        counts[1] = cx::AchCallbacks::readMemory(0x200000, live, 1, ach().client);
+    });
+    EXPECT_EQ(thread, client.emuThread);
+    EXPECT_EQ(counts[0], 2u);
+    EXPECT_EQ(live[0], 0x5A);
+    EXPECT_EQ(live[1], 0xC3);
+    EXPECT_EQ(counts[1], 0u) << "nothing past the end of RAM";
+
+    testing::internal::CaptureStderr();
+    uint8_t off[4] = {7, 7, 7, 7};
+    EXPECT_EQ(cx::AchCallbacks::readMemory(0x1234, off, 2, ach().client), 2u);
+    EXPECT_EQ(off[0], 0);
+    EXPECT_EQ(off[1], 0);
+    EXPECT_EQ(off[2], 7) << "only what was asked for";
+    EXPECT_EQ(cx::AchCallbacks::readMemory(0x1FFFFF, off, 4, ach().client), 1u) << "only what the map holds";
+    EXPECT_EQ(cx::AchCallbacks::readMemory(0x200000, off, 1, ach().client), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "[ra] address check off the emulation thread answered from the memory map\n";
+    ASSERT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << "printed once a run";
+}
+
+}  // namespace
