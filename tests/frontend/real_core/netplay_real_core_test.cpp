@@ -7,6 +7,7 @@
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/support/content_helpers.h"
+#include "tests/support/jlink_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +24,6 @@
 
 namespace {
 
-// A port the kernel just handed out (and took back) for the socket type.
-int kernelChosenPort(int type)
-{
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (fd >= 0 && bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
-
 class NetplayRealCore : public TempDirTest
 {
 protected:
@@ -48,7 +33,7 @@ protected:
         unsetenv("CX_NETLINK_HOST");
         unsetenv("CX_NETLINK_PORT");
         // LAN discovery on a port of its own, away from other link users.
-        setenv("CX_DISC_PORT", std::to_string(kernelChosenPort(SOCK_DGRAM)).c_str(), 1);
+        setenv("CX_DISC_PORT", std::to_string(linktest::FreePort(SOCK_DGRAM)).c_str(), 1);
     }
     void TearDown() override
     {
@@ -92,7 +77,7 @@ TEST_F(NetplayRealCore, HostingListensAndFollowsAPartnerJoiningAndLeaving)
     WriteFile(cart, std::string(image.begin(), image.end()));
     ASSERT_NO_FATAL_FAILURE(OpenQuietly(*app, cart));
 
-    const int port = kernelChosenPort(SOCK_STREAM);
+    const int port = linktest::FreePort(SOCK_STREAM);
     ASSERT_GT(port, 0);
     cx::NetSettings request;
     request.role = cx::NetHost;
