@@ -579,6 +579,18 @@ int main(int argc, char **argv)
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
 
+    // Netplay texts: the core's statistics line, hosts typed for Join and
+    // the host option's choices as value, tab, label.
+    Put("netplay_text", "stats",
+        "[NETLINK] link stats 5s: hops/s=812 hop=1.23ms wait/hop=0.40ms slipped=3% (120/4060) timeouts=2 "
+        "budget_cut=1 budget_us=-250 (emu=9000us margin_adj=+12us) wait/frame=300us idle_wait=7/9");
+    Put("netplay_text", "stats_broken", "link stats 5s: hops/s=1e999 hop=ms slipped=5% (7/) idle_wait=4/");
+    Put("netplay_text", "host_numeric", "010.000.0.01");
+    Put("netplay_text", "host_name", "box-2.lan");
+    Put("netplay_text", "hosts",
+        "127.0.0.1\t127.0.0.1 (localhost)\n127.0.0.1\tDen - 127.0.0.1\n192.168.1.7\tBob - 192.168.1.7 (Voice "
+        "Modem)\n192.168.1.9\t%s%n - 192.168.1.9\ncx_netlink.txt\tFrom file");
+
     // RAM searches: a typed number, then options, window, block and steps
     // (begin, next, undo, a changed byte, a resized block). The typed line
     // also goes to the --break and --watch parsers.

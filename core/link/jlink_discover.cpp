@@ -14,6 +14,7 @@
 
 #include "common/byteorder.h"
 #include "link/jlink.h"
+#include "link/jlink_lan.h"
 
 namespace {
 
@@ -77,6 +78,13 @@ int JLinkDiscHandleDatagram(const uint8_t *buf, size_t n, const char *addr, int 
     }
     if (port < 1) {
         JLinkRefused(JLINK_REFUSE_DATAGRAM, "discovery beacon from %s:%d names link port 0 -- ignored", addr, fromPort);
+        return 0;
+    }
+    // Only consoles of the local network are offered as hosts to join.
+    struct in_addr from;
+    if (inet_pton(AF_INET, addr, &from) != 1 || !JLinkPeerIsLocal(ntohl(from.s_addr))) {
+        JLinkRefused(JLINK_REFUSE_DATAGRAM, "discovery beacon from %s:%d: not on your local network -- ignored", addr,
+                     fromPort);
         return 0;
     }
     char printable[32];

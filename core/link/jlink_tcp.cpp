@@ -14,6 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "link/jlink.h"
+#include "link/jlink_lan.h"
+
 namespace {
 
 struct TCPPeer
@@ -25,6 +28,7 @@ struct TCPPeer
 };
 
 TCPPeer tcpPeers[JLINK_TCP_SLOTS];
+JLinkPeerAddrFn tcpPeerSeam = nullptr;
 bool tcpPeersReady = false;
 int tcpListen = -1;
 int tcpIsServer = 0, tcpIsClient = 0, tcpConnecting = 0;
@@ -215,11 +219,24 @@ void AcceptPeers(void)
         const int fd = accept4(tcpListen, (struct sockaddr *)&from, &len, SOCK_NONBLOCK);
         if (fd < 0)
             return;
+        uint32_t ip = from.sin_family == AF_INET ? ntohl(from.sin_addr.s_addr) : 0;
+        if (tcpPeerSeam)
+            ip = tcpPeerSeam(ip);
+        // A host seats consoles of its own network only; anyone else is
+        // closed before a byte of theirs is read.
+        if (!JLinkPeerIsLocal(ip)) {
+            close(fd);
+            JLinkRefused(JLINK_REFUSE_PEER,
+                         "refused a link peer from %u.%u.%u.%u: not on your local network (play over the Internet "
+                         "or a VPN is not supported)",
+                         ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
+            continue;
+        }
         NoDelay(fd);
         TCPPeer &p = tcpPeers[slot];
         p.fd = fd;
         p.head = p.count = 0;
-        p.addr = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
+        p.addr = htonl(ip);
     }
 }
 
@@ -245,6 +262,8 @@ bool OpenServer(int port)
 }
 
 }  // namespace
+
+void JLinkTCPSetPeerSeam(JLinkPeerAddrFn peer) { tcpPeerSeam = peer; }
 
 void JLinkTCPClose(void)
 {

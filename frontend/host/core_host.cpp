@@ -147,6 +147,7 @@ bool CoreHost::startSession(std::string &error)
     frameWidth = frameHeight = 0;
     std::vector<uint32_t>().swap(framePixels);
     frameSerial = 0;
+    framesRun.store(0);
 
     retro_set_environment(&CoreHost::envCb);
     retro_init();
@@ -345,6 +346,7 @@ void CoreHost::runFrame()
     inRetroRun = true;
     retro_run();
     inRetroRun = false;
+    framesRun.fetch_add(1);
     runDeferredChanges();
 }
 

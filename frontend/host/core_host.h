@@ -156,6 +156,9 @@ public:
     uint32_t frameHeight = 0;
     std::vector<uint32_t> framePixels; // XRGB8888, rows packed without gaps
     uint64_t frameSerial = 0;
+    // Frames run since the session started, advanced after each retro_run
+    // on whichever thread runs it; any thread may read it.
+    std::atomic<uint64_t> framesRun{0};
 
     // Live option state: the owner thread's (or, without an owner, the
     // driving thread's). Values may be texts the definition does not list;
