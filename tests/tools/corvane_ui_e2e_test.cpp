@@ -11,6 +11,7 @@
 #include "tests/tools/tool_run.h"
 
 #include "common/png.h"
+#include "desktop/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -161,14 +162,13 @@ TEST_F(CorvaneUi, BreakAtStartShowsTheHaltBarBelowTheMenuBar)
     const std::vector<uint8_t> image = content_test::CartImage();
     const std::string cart = Path("cart.j64");
     WriteFile(cart, std::string(image.begin(), image.end()));
-    const toolrun::Output running = Shoot("running", "ui.home_library=0\n", {cart}, Path("running.png"));
+    const toolrun::Output running =
+        Shoot("running", "ui.home_library=0\n", {cart, "--theme", "dark"}, Path("running.png"));
     ASSERT_EQ(running.exitCode, 0) << running.ErrText();
     const toolrun::Output halted =
-        Shoot("halted", "ui.home_library=0\n", {cart, "--break-at-boot"}, Path("halted.png"));
+        Shoot("halted", "ui.home_library=0\n", {cart, "--theme", "dark", "--break-at-boot"}, Path("halted.png"));
     ASSERT_EQ(halted.exitCode, 0) << halted.ErrText();
-    EXPECT_TRUE(halted.HasErr("[debug] halt: 68000 at $802000 (breakpoint)") ||
-                halted.HasErr("[debug] halt: 68000 at $802000 (break)"))
-        << halted.ErrText();
+    EXPECT_TRUE(halted.HasErr("[debug] halt: 68000 at $802000 (break)")) << halted.ErrText();
     EXPECT_TRUE(running.ErrStarting("[debug] halt:").empty()) << running.ErrText();
 
     Screenshot plain, bar;
@@ -183,6 +183,14 @@ TEST_F(CorvaneUi, BreakAtStartShowsTheHaltBarBelowTheMenuBar)
     // this band.
     const ShotArea corner = {10, 20, 200, 90};
     EXPECT_GT(DifferingPixels(plain, bar, corner, 8), 1500u);
+    // "HALTED" in the theme's warning colour.
+    const cx::theme::Color warning = cx::theme::kDark.warning;
+    size_t warm = 0;
+    for (uint32_t y = corner.y0; y < corner.y1; ++y)
+        for (uint32_t x = corner.x0; x < corner.x1; ++x)
+            warm += NearRgb(bar.At(x, y), cx::theme::redOf(warning), cx::theme::greenOf(warning),
+                            cx::theme::blueOf(warning), 24);
+    EXPECT_GT(warm, 10u);
     // The menu bar itself is drawn alike in both, except for the Tools
     // title, which says HALTED: the far right of the bar is unchanged.
     const ShotArea barRight = {bar.width - 60, 0, bar.width, 12};

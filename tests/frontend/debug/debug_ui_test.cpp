@@ -92,20 +92,6 @@ protected:
     std::vector<std::string> calls;
 };
 
-// The interface frame, with the text it drew.
-std::string ToolsFrameText(ImGuiHarness &ui, cx::App &app)
-{
-    std::string text;
-    bool wantKeyboard = false;
-    ui.frame([&] {
-        ImGui::LogToBuffer();
-        cx::drawUi(app, wantKeyboard);
-        text = GImGui->LogBuffer.c_str();
-        ImGui::LogFinish();
-    });
-    return text;
-}
-
 // The Tools menu opened from a closed bar; its title as the bar drew it.
 void OpenToolsMenu(ImGuiHarness &ui, cx::App &app, const std::string &title)
 {
@@ -124,7 +110,22 @@ std::string HoverToolsItem(ImGuiHarness &ui, cx::App &app, const std::string &la
     ui.mouseMove(centre.x, centre.y);
     for (int i = 0; i < 40; i++)
         drawUiFrame(ui, app);
-    return ToolsFrameText(ui, app);
+    return drawUiFrameText(ui, app);
+}
+
+// The CPU debugger's entry as its module registers it; toggles counts.
+cx::DebugTool ToolsCpuEntry(int &toggles, bool &open)
+{
+    cx::DebugTool cpu;
+    cpu.id = "cpu";
+    cpu.label = "CPU debugger...";
+    cpu.shortcut = "F9 / F10";
+    cpu.isOpen = [&open] { return open; };
+    cpu.toggle = [&toggles, &open] {
+        toggles++;
+        open = !open;
+    };
+    return cpu;
 }
 
 const char *const kToolsMenuLabels[] = {"Memory viewer...", "Palette (CLUT)...", "Cheat scanner...",
@@ -239,15 +240,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     // The CPU debugger as a real tool would register it.
     int toggles = 0;
     bool open = false;
-    cx::DebugTool cpu;
-    cpu.id = "cpu";
-    cpu.label = "CPU debugger...";
-    cpu.isOpen = [&] { return open; };
-    cpu.toggle = [&] {
-        toggles++;
-        open = !open;
-    };
-    app.debug.registerTool(cpu);
+    app.debug.registerTool(ToolsCpuEntry(toggles, open));
 
     testing::internal::CaptureStderr();
     app.openToolWindows("");
@@ -338,16 +331,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         return;
     int toggles = 0;
     bool open = false;
-    cx::DebugTool cpu;
-    cpu.id = "cpu";
-    cpu.label = "CPU debugger...";
-    cpu.shortcut = "F9 / F10";
-    cpu.isOpen = [&] { return open; };
-    cpu.toggle = [&] {
-        toggles++;
-        open = !open;
-    };
-    app.debug.registerTool(cpu);
+    app.debug.registerTool(ToolsCpuEntry(toggles, open));
     cx::DebugTool trace;
     trace.id = "trace";
     trace.label = "Trace...";
@@ -433,7 +417,7 @@ TEST_F(DebugUiApp, AHaltRetitlesTheMenuAndShowsTheBarWithItsButtons)
     const uint64_t epoch = debug.core.halt().epoch;
 
     ImGuiHarness ui;
-    std::string text = ToolsFrameText(ui, app);
+    std::string text = drawUiFrameText(ui, app);
     ASSERT_TRUE(ImGuiHarness::windowShown("##debug_halt_bar"));
     ImGuiWindow *bar = ImGui::FindWindowByName("##debug_halt_bar");
     ASSERT_NE(bar, nullptr);
@@ -506,7 +490,7 @@ TEST_F(DebugUiApp, TheBarNamesGdbHaltsAndWatchpointsWithoutAReason)
         debug.syncHalt();
         ASSERT_TRUE(debug.shown.halted);
         debug.foreignHalt = c.gdb;
-        const std::string text = ToolsFrameText(ui, app);
+        const std::string text = drawUiFrameText(ui, app);
         EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;
         if (c.absent) {
             EXPECT_EQ(text.find(c.absent), std::string::npos) << c.absent << "\n" << text;
@@ -516,8 +500,8 @@ TEST_F(DebugUiApp, TheBarNamesGdbHaltsAndWatchpointsWithoutAReason)
         EXPECT_FALSE(debug.shown.halted);
     }
     // No halt, no bar.
-    ToolsFrameText(ui, app);
-    ToolsFrameText(ui, app);
+    drawUiFrameText(ui, app);
+    drawUiFrameText(ui, app);
     EXPECT_FALSE(ImGuiHarness::windowShown("##debug_halt_bar"));
     app.shutdown();
 }
