@@ -201,9 +201,11 @@ void Achievements::pump()
             // its idle step (retries, pings) on the core's thread.
             lastIdlePost = now;
             idlePending = true;
+            // Pending until the step has run, so a pump never queues a
+            // second one behind it.
             app->emu.post([this] {
-                idlePending = false;
                 emuIdle();
+                idlePending = false;
             });
         }
     } else {

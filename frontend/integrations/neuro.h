@@ -1,12 +1,11 @@
 // The Neuro agent bridge: a Neuro game-API server plays Player 1 through
-// registered actions. The emulation side's player is built: it plays every
-// programme published in the input hand-off. The agent itself is not in this
-// build yet: it never connects and publishes nothing.
+// registered actions. The agent (integrations/neuro_agent.h) lives on the UI
+// thread; the emulation side's player here plays every programme it
+// publishes in the input hand-off. The application's hooks do nothing yet.
 #pragma once
 
 #include "input/input.h"
-
-#include <string>
+#include "integrations/neuro_agent.h"
 
 namespace cx {
 
@@ -14,13 +13,6 @@ class App;
 struct CliArgs;
 
 namespace neuro {
-
-class Agent
-{
-public:
-    // The game-API server; a WebSocket address on this machine by default.
-    std::string serverUrl = "ws://127.0.0.1:8000";
-};
 
 // The emulation side's copy of the agent's programme, played frame by frame.
 // Touched only by the thread that runs frames.
