@@ -706,7 +706,32 @@ void DebugSession::tick(double now, bool live)
     }
 }
 
-void DebugSession::registerPlaceholderTools() {}
+const DebugToolName kTools[9] = {
+    {"memory", "Memory viewer..."}, {"clut", "Palette (CLUT)..."}, {"scanner", "Cheat scanner..."},
+    {"cpu", "CPU debugger..."},     {"symbols", "Symbols..."},     {"objects", "Object list..."},
+    {"blitter", "Blitter log..."},  {"textures", "Textures..."},   {"scope", "Audio scope..."},
+};
+
+void DebugSession::registerTool(const DebugTool &tool)
+{
+    if (DebugTool *entry = findTool(tool.id)) {
+        *entry = tool;
+        return;
+    }
+    tools.push_back(tool);
+}
+
+void DebugSession::registerPlaceholderTools()
+{
+    for (const DebugToolName &name : kTools) {
+        if (findTool(name.id))
+            continue;
+        DebugTool tool;
+        tool.id = name.id;
+        tool.label = name.label;
+        tools.push_back(std::move(tool));
+    }
+}
 
 DebugTool *DebugSession::findTool(const std::string &id)
 {
@@ -714,6 +739,27 @@ DebugTool *DebugSession::findTool(const std::string &id)
         if (tool.id == id)
             return &tool;
     return nullptr;
+}
+
+void DebugSession::addProvider(const DebugProvider &provider)
+{
+    providers.push_back(provider);
+    if (provider.setup)
+        provider.setup(*this);
+}
+
+void DebugSession::drawTools()
+{
+    const std::vector<DebugProvider> modules = providers;
+    for (const DebugProvider &provider : modules)
+        if (provider.draw)
+            provider.draw(*this);
+    std::vector<std::function<void()>> draws;
+    for (const DebugTool &tool : tools)
+        if (tool.draw)
+            draws.push_back(tool.draw);
+    for (const std::function<void()> &draw : draws)
+        draw();
 }
 
 std::string dbgReasonName(int32_t reason)
@@ -744,11 +790,6 @@ std::string dbgTargetName(int32_t target)
     default:
         return "?";
     }
-}
-
-bool openDebugWindow(DebugSession &, const std::string &)
-{
-    return false;
 }
 
 }  // namespace cx

@@ -39,17 +39,34 @@ struct DebugCarry {
     uint32_t watchOffset = 0;
 };
 
-// A registered debugger tool; any operation may be absent.
+// One entry of the Tools menu; any hook may be absent. An entry without
+// toggle is listed but cannot be opened.
 struct DebugTool {
     std::string id;
-    std::string label; // the menu label
-    std::function<void()> open;
+    std::string label;    // the menu label
+    std::string shortcut; // shown beside the label only; empty for none
     std::function<bool()> isOpen;
     std::function<void()> toggle;
     bool needsHalt = false; // toggles only while the game is halted
+    // Called in every interface frame, open or not.
+    std::function<void()> draw;
 };
 
 class DebugSession;
+
+// A tool module: its set-up runs once when it is added, its draw in every
+// interface frame.
+struct DebugProvider {
+    std::function<void(DebugSession &)> setup;
+    std::function<void(DebugSession &)> draw;
+};
+
+// The nine tools in menu order, whichever module registers them first.
+struct DebugToolName {
+    const char *id;
+    const char *label;
+};
+extern const DebugToolName kTools[9];
 
 // One value asked of the emulation thread without waiting for it. The state
 // is shared with the posted job, so either may outlive the other.
@@ -153,8 +170,9 @@ public:
     std::atomic<uint64_t> viewSerial{1};
     double lastTick = -1.0;
     int32_t lastError = 0;
-    // The tools in registration order.
+    // The tools in menu order, and the modules that draw them.
     std::vector<DebugTool> tools;
+    std::vector<DebugProvider> providers;
 
     // The debugger can be used: the core handed over its table, a game runs
     // and hardcore mode does not lock it.
@@ -245,9 +263,18 @@ public:
     // Live views refresh at most ten times a second, and once more on a pause.
     void tick(double now, bool live);
 
+    // Replaces every field of the entry with the tool's id in place, or
+    // appends the tool.
+    void registerTool(const DebugTool &tool);
+    // Appends an entry without hooks for each of kTools not registered yet.
     void registerPlaceholderTools();
-    // The registered tool with that id, or null.
+    // The registered tool with exactly that id, or null.
     DebugTool *findTool(const std::string &id);
+    // Appends the provider and runs its set-up.
+    void addProvider(const DebugProvider &provider);
+    // Once per interface frame: every provider's draw, then every tool's.
+    // Both passes run over copies, so a hook may register tools meanwhile.
+    void drawTools();
 
 private:
     void setShown(const DebugHalt &halt);
@@ -282,7 +309,9 @@ bool CoreJob<T>::submit(DebugSession &session, Fn fn)
 std::string dbgReasonName(int32_t reason);
 // "68000" 0, "GPU" 1, "DSP" 2, else "?".
 std::string dbgTargetName(int32_t target);
-// Opens a tool window by id; false for an id it does not know.
-bool openDebugWindow(DebugSession &session, const std::string &id);
+// Opens a tool for --show-window: "bitmap" shows the memory viewer in
+// bitmap mode, "palette" is the tool "clut"; false for a name no tool with
+// a toggle has.
+bool openDebugWindow(DebugSession &session, const std::string &name);
 
 }  // namespace cx

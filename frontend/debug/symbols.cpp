@@ -180,9 +180,7 @@ std::string SymbolStore::status() const
     return "symbol files are not read in this build";
 }
 
-void addDebugTools(App &) {}
 
-void shutdownDebugTools() {}
 
 int symbolTarget(uint32_t address)
 {

@@ -1,4 +1,4 @@
-// Symbol tables of the loaded program and the debugger tools' registration.
+// Symbol tables of the loaded program.
 // The store answers lookups over its symbol list; reading symbol files is
 // not in this build yet, so only what is put in the list is known.
 #pragma once
@@ -8,8 +8,6 @@
 #include <vector>
 
 namespace cx {
-
-class App;
 
 struct Symbol {
     std::string name;
@@ -57,8 +55,6 @@ private:
     std::vector<size_t> byAddress_;
 };
 
-void addDebugTools(App &app);
-void shutdownDebugTools();
 // 1 (GPU) for $F03000-$F03FFF, 2 (DSP) for $F1B000-$F1CFFF, else 0 (68000).
 int symbolTarget(uint32_t address);
 // Even and below 16 MiB.

@@ -1,6 +1,7 @@
 // The desktop interface frame: everything drawn in a UI frame around and
 // over the game picture, in a fixed order, from the application's state.
 #include "cheats/cheats_ui.h"
+#include "debug/debug_ui.h"
 #include "desktop/desktop.h"
 #include "desktop/theme.h"
 #include "desktop/theme_ui.h"

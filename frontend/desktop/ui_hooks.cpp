@@ -7,11 +7,6 @@ namespace cx {
 void drawNeuroTab(App &) {}
 // Each subsystem's menu keeps its place in the bar as a disabled title until
 // the subsystem's own menu is built.
-void drawToolsMenu(App &)
-{
-    if (ImGui::BeginMenu("Tools", false))
-        ImGui::EndMenu();
-}
 void drawAchievementsMenu(App &)
 {
     if (ImGui::BeginMenu("Achievements", false))
@@ -25,8 +20,6 @@ void drawNetplayMenu(App &)
 void drawNetplay(App &) {}
 void drawContentServers(App &) {}
 void drawAchievementsUi(App &) {}
-void drawDebugWindows(App &) {}
-void drawDebugOverlay(App &, float, float) {}
 void drawNeuroMarker(App &, ImDrawList *, float, float, float) {}
 
 }  // namespace cx

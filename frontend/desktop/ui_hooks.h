@@ -12,16 +12,12 @@ class App;
 
 // The panel the Settings window hosts for another subsystem.
 void drawNeuroTab(App &app);
-// The menus of the debugger, achievements and netplay in the main menu bar.
-void drawToolsMenu(App &app);
+// The menus of achievements and netplay in the main menu bar.
 void drawAchievementsMenu(App &app);
 void drawNetplayMenu(App &app);
 void drawNetplay(App &app);
 void drawContentServers(App &app);
 void drawAchievementsUi(App &app);
-void drawDebugWindows(App &app);
-// The debugger's halt bar at the top of the work area.
-void drawDebugOverlay(App &app, float x, float y);
 // The agent's badge at the top right of the work area.
 void drawNeuroMarker(App &app, ImDrawList *list, float x, float y, float w);
 

@@ -1,5 +1,6 @@
 #include "desktop/ui_menu_bar.h"
 
+#include "debug/debug_ui.h"
 #include "desktop/platform_windows.h"
 #include "desktop/ui_hooks.h"
 #include "host/paths.h"

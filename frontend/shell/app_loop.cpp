@@ -44,10 +44,6 @@ constexpr size_t kSettingsSearchMax = 63;
 const char kInstanceLocksUnavailable[] =
     "Instance locks are unavailable in this data folder: other copies will share settings and saves";
 
-// The debugger tools "--show-window tools" opens, in this order.
-const char *const kToolIds[] = {"memory", "clut", "scanner", "cpu", "symbols", "objects", "blitter", "textures",
-                                "scope"};
-
 struct SettingsTab {
     const char *prefix;
     const char *tab;
@@ -117,13 +113,12 @@ void App::openStartWindow(const std::string &name)
 
 void App::openToolWindows(const char *suffix)
 {
-    for (const char *id : kToolIds) {
-        DebugTool *tool = debug.findTool(id);
-        if (!tool || !tool->open)
-            continue;
-        if (!tool->isOpen || !tool->isOpen())
-            tool->open();
-        fprintf(stderr, "[app] tool %s open=%d%s\n", id, tool->isOpen ? (int)tool->isOpen() : 0, suffix);
+    for (const DebugToolName &name : kTools) {
+        DebugTool *tool = debug.findTool(name.id);
+        if (tool && tool->toggle && !(tool->isOpen && tool->isOpen()))
+            tool->toggle();
+        const bool open = tool && tool->isOpen && tool->isOpen();
+        fprintf(stderr, "[app] tool %s open=%d%s\n", name.id, open ? 1 : 0, suffix);
     }
 }
 

@@ -4,6 +4,7 @@
 // gives up after 1.5 s or at a halt, the unload after 3 s.
 #include "shell/app.h"
 
+#include "debug/debug_ui.h"
 #include "desktop/platform.h"
 
 #include <SDL3/SDL.h>

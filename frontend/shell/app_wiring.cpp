@@ -3,6 +3,8 @@
 // App's address; the App outlives all of them.
 #include "shell/app.h"
 
+#include "debug/debug_ui.h"
+
 #include <stdio.h>
 
 #include <mutex>

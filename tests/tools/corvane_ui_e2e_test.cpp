@@ -1,14 +1,17 @@
 // The desktop interface frame in the program's own screenshots on a real X
 // display (Xvfb with Mesa's software OpenGL): the empty window's backdrop in
 // each theme with its hint, the menu bar in a window and its absence in full
-// screen with auto-hide, and the Save states and About windows opened by
-// --show-window over the running homebrew.
+// screen with auto-hide, the Save states and About windows opened by
+// --show-window over the running homebrew, and the debugger's halt bar over
+// a game halted at its first instruction.
+#include "tests/support/content_helpers.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include "common/png.h"
+#include "desktop/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,49 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
         EXPECT_GT(differ, 1000u) << window;
         EXPECT_GE(seen.size(), 2u) << window;
     }
+}
+
+// A game halted at its first instruction shows the halt bar at the top left
+// of the picture, just below the menu bar; the same game running does not.
+// No game frame completes while halted, so the shots count interface turns.
+TEST_F(CorvaneUi, BreakAtStartShowsTheHaltBarBelowTheMenuBar)
+{
+    const std::vector<uint8_t> image = content_test::CartImage();
+    const std::string cart = Path("cart.j64");
+    WriteFile(cart, std::string(image.begin(), image.end()));
+    const toolrun::Output running =
+        Shoot("running", "ui.home_library=0\n", {cart, "--theme", "dark"}, Path("running.png"));
+    ASSERT_EQ(running.exitCode, 0) << running.ErrText();
+    const toolrun::Output halted =
+        Shoot("halted", "ui.home_library=0\n", {cart, "--theme", "dark", "--break-at-boot"}, Path("halted.png"));
+    ASSERT_EQ(halted.exitCode, 0) << halted.ErrText();
+    EXPECT_TRUE(halted.HasErr("[debug] halt: 68000 at $802000 (break)")) << halted.ErrText();
+    EXPECT_TRUE(running.ErrStarting("[debug] halt:").empty()) << running.ErrText();
+
+    Screenshot plain, bar;
+    ASSERT_TRUE(ReadScreenshot(Path("running.png"), plain));
+    ASSERT_TRUE(ReadScreenshot(Path("halted.png"), bar));
+    ASSERT_EQ(plain.width, bar.width);
+    ASSERT_EQ(plain.height, bar.height);
+    ASSERT_GT(bar.width, 400u);
+    ASSERT_GT(bar.height, 200u);
+    // The bar's corner sits 10 pixels into the area below the menu bar (at
+    // most 40 pixels high at any scale here); its first lines lie within
+    // this band.
+    const ShotArea corner = {10, 20, 200, 90};
+    EXPECT_GT(DifferingPixels(plain, bar, corner, 8), 1500u);
+    // "HALTED" in the theme's warning colour.
+    const cx::theme::Color warning = cx::theme::kDark.warning;
+    size_t warm = 0;
+    for (uint32_t y = corner.y0; y < corner.y1; ++y)
+        for (uint32_t x = corner.x0; x < corner.x1; ++x)
+            warm += NearRgb(bar.At(x, y), cx::theme::redOf(warning), cx::theme::greenOf(warning),
+                            cx::theme::blueOf(warning), 24);
+    EXPECT_GT(warm, 10u);
+    // The menu bar itself is drawn alike in both, except for the Tools
+    // title, which says HALTED: the far right of the bar is unchanged.
+    const ShotArea barRight = {bar.width - 60, 0, bar.width, 12};
+    EXPECT_EQ(DifferingPixels(plain, bar, barRight, 8), 0u);
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ protected:
         return cartridge("Saga.m3u", "disc1.cue\ndisc2.cue\n");
     }
 
-    // Three tools: one that toggles at any time, one only while halted and
-    // one without a toggle hook; toggles counts each tool's toggles.
+    // Three tools after the nine the wiring registers: one that toggles at
+    // any time, one only while halted and one without a toggle hook;
+    // toggles counts each tool's toggles.
     static void NativeCmdTools(cx::App &app, std::vector<int> &toggles)
     {
         toggles.assign(3, 0);
@@ -103,9 +104,10 @@ TEST_F(NativeCommands, UnknownCommandsAndArgumentsOutOfRangeRunNothing)
         int32_t cmd;
         int arg;
     };
-    // No game: no discs; no recent files; no tools; slots are 0 to 9.
+    // No game: no discs; no recent files; the nine tools are 0 to 8; slots
+    // are 0 to 9.
     const Case cases[] = {{0, 0},   {54, 0},  {-1, 0}, {(int32_t)NativeCmd::SelectDisc, 0},
-                          {(int32_t)NativeCmd::OpenRecent, 0}, {(int32_t)NativeCmd::ToggleTool, 0},
+                          {(int32_t)NativeCmd::OpenRecent, 0}, {(int32_t)NativeCmd::ToggleTool, 9},
                           {(int32_t)NativeCmd::SetSlot, 10},   {(int32_t)NativeCmd::SetSlot, -1}};
     for (const Case &c : cases) {
         EXPECT_FALSE(Run(app, (NativeCmd)c.cmd, c.arg)) << c.cmd << " " << c.arg;
@@ -437,17 +439,23 @@ TEST_F(NativeCommands, ToolsToggleUnderTheirConditionsAsTheMenuStateShows)
         debug.halted = c.halted;
         toggles.assign(3, 0);
         const cx::platform::MenuState state = app.menuState();
-        ASSERT_EQ(state.tools.size(), 3u) << c.name;
+        ASSERT_EQ(state.tools.size(), 12u) << c.name;
+        for (size_t i = 0; i < 9; i++) {
+            EXPECT_EQ(state.tools[i].name, debug.tools[i].label) << c.name;
+            EXPECT_FALSE(state.tools[i].enabled) << c.name << ": placeholder " << i;
+            EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, (int)i)) << c.name << " " << i;
+        }
         for (int i = 0; i < 3; i++) {
-            EXPECT_EQ(state.tools[(size_t)i].name, debug.tools[(size_t)i].label) << c.name;
-            EXPECT_EQ(state.tools[(size_t)i].enabled, c.enabled[(size_t)i]) << c.name << " " << i;
-            EXPECT_FALSE(state.tools[(size_t)i].open) << c.name << " " << i;
-            EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, i)) << c.name << " " << i;
+            const size_t at = 9 + (size_t)i;
+            EXPECT_EQ(state.tools[at].name, debug.tools[at].label) << c.name;
+            EXPECT_EQ(state.tools[at].enabled, c.enabled[(size_t)i]) << c.name << " " << i;
+            EXPECT_FALSE(state.tools[at].open) << c.name << " " << i;
+            EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, (int)at)) << c.name << " " << i;
         }
         EXPECT_EQ(toggles, c.toggled) << c.name;
     }
-    EXPECT_TRUE(app.menuState().tools[0].open) << "the is-open hook is asked";
-    EXPECT_FALSE(Run(app, NativeCmd::ToggleTool, 3));
+    EXPECT_TRUE(app.menuState().tools[9].open) << "the is-open hook is asked";
+    EXPECT_FALSE(Run(app, NativeCmd::ToggleTool, 12));
     debug.halted = false;
     app.shutdown();
 }

@@ -20,6 +20,21 @@ inline bool drawUiFrame(ImGuiHarness &ui, cx::App &app)
     return wantKeyboard;
 }
 
+// One frame of the interface; returns the text it drew (Dear ImGui's text
+// log: items on one line are joined by a blank).
+inline std::string drawUiFrameText(ImGuiHarness &ui, cx::App &app)
+{
+    std::string text;
+    bool wantKeyboard = false;
+    ui.frame([&] {
+        ImGui::LogToBuffer();
+        cx::drawUi(app, wantKeyboard);
+        text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    return text;
+}
+
 // The pointer goes to the point, is pressed for one frame and released in
 // the next.
 inline void clickUiAt(ImGuiHarness &ui, cx::App &app, ImVec2 point)

@@ -159,7 +159,7 @@ TEST_F(UiMenuBar, TheBarHoldsEveryMenuInOrder)
     StartHeadlessApp(app, Path("data"));
     ImGuiHarness ui;
     Draw(ui, app);
-    const char *order[] = {"File", "Emulation", "View", "Tools", "Settings", "Achievements", "Netplay", "Help"};
+    const char *order[] = {"File", "Emulation", "View", "Tools###tools", "Settings", "Achievements", "Netplay", "Help"};
     float x = -1.0f;
     for (const char *name : order) {
         const ImGuiHarness::Item *item = ui.find(name);

@@ -24,18 +24,7 @@ protected:
     void Start(cx::App &app, const std::string &folder = "data") { StartHeadlessApp(app, Path(folder)); }
 
     // One frame of the interface; returns the text it drew.
-    static std::string Draw(ImGuiHarness &ui, cx::App &app)
-    {
-        std::string text;
-        bool wantKeyboard = false;
-        ui.frame([&] {
-            ImGui::LogToBuffer();
-            cx::drawUi(app, wantKeyboard);
-            text = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return text;
-    }
+    static std::string Draw(ImGuiHarness &ui, cx::App &app) { return drawUiFrameText(ui, app); }
 
     static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label) { clickUiItem(ui, app, label); }
     static void ClickAt(ImGuiHarness &ui, cx::App &app, ImVec2 centre) { clickUiAt(ui, app, centre); }

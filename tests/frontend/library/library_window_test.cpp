@@ -191,16 +191,7 @@ protected:
     }
 
     // One interface frame; text holds what it wrote.
-    void Draw()
-    {
-        bool wantKeyboard = false;
-        ui->frame([&] {
-            ImGui::LogToBuffer();
-            cx::drawUi(*app, wantKeyboard);
-            text = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-    }
+    void Draw() { text = drawUiFrameText(*ui, *app); }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)

@@ -200,7 +200,12 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         app.debug.halted = available; // the debugger's halt
         Turns(app, 1);
         Turns(app, 179);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("[perf] halted=") + (available ? "1" : "0") + "\n");
+        // Every debugger tool is opened (none can be yet), then the report.
+        std::string opened;
+        for (const cx::DebugToolName &tool : cx::kTools)
+            opened += std::string("[app] tool ") + tool.id + " open=0 (halted)\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  opened + "[perf] halted=" + (available ? "1" : "0") + "\n");
         testing::internal::CaptureStderr();
         Turns(app, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -1,0 +1,256 @@
+#include "debug/debug_ui.h"
+
+#include "debug/bitmap_ui.h"
+#include "debug/cpu_ui.h"
+#include "debug/memory_ui.h"
+#include "debug/other_tools.h"
+#include "desktop/theme.h"
+#include "shell/app.h"
+#include "shell/host_reads.h"
+#include "video/video.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace cx {
+
+namespace {
+
+const SDL_DialogFileFilter kSymbolFileFilters[] = {
+    {"Jaguar executables", "cof;abs"},
+    {"All files", "*"},
+};
+
+const char kBreakAtStartTip[] =
+    "Every game starts halted at its first instruction (a Reset too):\nset breakpoints, then Continue (F9)";
+const char kReloadTip[] =
+    "Loads the program again when its file is rewritten (a rebuild).\nBreakpoints follow their symbols to the new build";
+
+// A tooltip that also shows over a disabled item.
+void toolsTooltip(const char *text)
+{
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", text);
+}
+
+ImVec4 colourOf(theme::Color c)
+{
+    return ImGui::ColorConvertU32ToFloat4((ImU32)c);
+}
+
+SymbolsUiContext symbolsContext(App &app)
+{
+    App *a = &app;
+    SymbolsUiContext context;
+    context.contentPath = [a] { return std::string(hostContentPath(a->host)); };
+    context.pickFile = [a] {
+        if (a->openFileDialog)
+            a->openFileDialog(symbolFilePicked, nullptr, a->window, kSymbolFileFilters, 2, nullptr, false);
+    };
+    context.showCpu = [a](int target, uint32_t address) { showCpuAt(a->debug, target, address); };
+    context.showMemory = [a](uint32_t address) { showMemoryAt(a->debug, address); };
+    return context;
+}
+
+// The tool items; all disabled, without tooltips, while the debugger
+// cannot be used.
+void drawToolItems(DebugSession &session, bool usable, bool halted)
+{
+    const std::vector<DebugTool> list = session.tools;
+    for (const DebugTool &tool : list) {
+        const bool open = tool.isOpen && tool.isOpen();
+        const bool enabled = usable && tool.toggle && (!tool.needsHalt || halted);
+        if (ImGui::MenuItem(tool.label.c_str(), tool.shortcut.empty() ? nullptr : tool.shortcut.c_str(), open,
+                            enabled) &&
+            tool.toggle)
+            tool.toggle();
+        if (!usable)
+            continue;
+        if (!tool.toggle)
+            toolsTooltip("Not available yet");
+        else if (tool.needsHalt && !halted)
+            toolsTooltip("Break into the game first (F9)");
+    }
+}
+
+}  // namespace
+
+void addDebugTools(App &app)
+{
+    App *a = &app;
+    DebugSession &session = app.debug;
+    DebugProvider memory;
+    memory.setup = [](DebugSession &s) { registerMemoryTools(s); };
+    memory.draw = [a](DebugSession &s) {
+        BitmapUiContext bitmap;
+        bitmap.createTexture = VideoOut::createTextureRGBA;
+        bitmap.destroyTexture = VideoOut::destroyTexture;
+        // openObject stays empty while the Object list is not in this build:
+        // its hand-over would reach a placeholder (showObjectPreview).
+        bitmap.exportDir = a->paths.dataDir + "debug/";
+        drawMemoryTools(s, &a->cheats, bitmap);
+    };
+    session.addProvider(memory);
+
+    DebugProvider scanner;
+    scanner.setup = [](DebugSession &s) { registerScannerTool(s); };
+    scanner.draw = [a](DebugSession &s) { drawScanner(s, a->cheats, a->host); };
+    session.addProvider(scanner);
+
+    DebugProvider objects;
+    objects.setup = [](DebugSession &s) { registerObjectsTool(s); };
+    objects.draw = [a](DebugSession &) { drawObjectsTool(*a); };
+    session.addProvider(objects);
+
+    DebugProvider blitter;
+    blitter.setup = [](DebugSession &s) { blitterToolInit(s); };
+    blitter.draw = [](DebugSession &) { blitterToolDraw(); };
+    session.addProvider(blitter);
+
+    DebugProvider textures;
+    textures.setup = [a](DebugSession &s) { textureToolInit(s, a->host, a->paths, [a] { return a->window; }); };
+    textures.draw = [](DebugSession &) { textureToolDraw(); };
+    session.addProvider(textures);
+
+    DebugProvider scope;
+    scope.setup = [a](DebugSession &s) { scopeToolInit(s, a->host); };
+    scope.draw = [](DebugSession &) { scopeToolDraw(); };
+    session.addProvider(scope);
+
+    DebugProvider cpu;
+    cpu.setup = [](DebugSession &s) { registerCpuTools(s); };
+    cpu.draw = [](DebugSession &s) { drawCpuTools(s); };
+    session.addProvider(cpu);
+
+    DebugProvider symbols;
+    symbols.setup = [a](DebugSession &s) { registerSymbolsTool(s, symbolsContext(*a)); };
+    symbols.draw = [](DebugSession &s) { drawSymbolsTool(s); };
+    session.addProvider(symbols);
+}
+
+void drawDebugWindows(App &app)
+{
+    app.debug.drawTools();
+}
+
+void drawToolsMenu(App &app)
+{
+    DebugSession &session = app.debug;
+    const bool halted = session.shown.halted;
+    if (!ImGui::BeginMenu(halted ? "Tools - HALTED###tools" : "Tools###tools"))
+        return;
+    const bool usable = session.core.table() && session.contentLoaded && !session.hardcore;
+    if (!usable) {
+        ImGui::MenuItem(session.disabledReason().c_str(), nullptr, false, false);
+        ImGui::Separator();
+    }
+    drawToolItems(session, usable, halted);
+
+    ImGui::Separator();
+    if (halted) {
+        if (ImGui::MenuItem("Continue", "F9"))
+            session.resume();
+        if (ImGui::MenuItem("Step", "F10"))
+            session.step();
+    } else if (ImGui::MenuItem("Break", "F9", false, usable)) {
+        session.breakNow(0);
+    }
+    if (ImGui::MenuItem("Detach debugger", nullptr, false, session.sessionAttached && session.core.attached()))
+        session.detach();
+
+    ImGui::Separator();
+    if (ImGui::MenuItem("Break at start", nullptr, app.devFlow.breakAtBoot, !session.hardcore))
+        app.setBreakAtBoot(!app.devFlow.breakAtBoot);
+    toolsTooltip(session.hardcore ? "Off while RetroAchievements hardcore mode is on" : kBreakAtStartTip);
+    if (ImGui::MenuItem("Reload when the file changes", nullptr, app.devFlow.reloadOnChange))
+        app.setReloadOnChange(!app.devFlow.reloadOnChange);
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+        ImGui::SetTooltip("%s", kReloadTip);
+    ImGui::EndMenu();
+}
+
+std::string debugHaltText(DebugSession &session)
+{
+    const DebugHalt &halt = session.shown;
+    char line[128];
+    snprintf(line, sizeof line, halt.reason == 4 ? "%s touched $%06X" : "%s at $%06X",
+             dbgTargetName(halt.target).c_str(), (unsigned)halt.pc);
+    std::string text = line;
+    // The symbols are only read here, never loaded: a pending load waits for
+    // the window that needs them.
+    if (!session.symbols.stale && !session.symbols.list().empty()) {
+        const std::string where = session.symbols.describe(halt.pc, 1024);
+        if (!where.empty())
+            text += "  " + where;
+    }
+    return text;
+}
+
+void drawDebugOverlay(App &app, float x, float y)
+{
+    DebugSession &session = app.debug;
+    if (!session.shown.halted)
+        return;
+    ImGui::SetNextWindowPos(ImVec2(x + 10.0f, y + 10.0f), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##debug_halt_bar", nullptr, flags)) {
+        ImGui::TextColored(colourOf(theme::pal().warning), "%s", session.foreignHalt ? "HALTED by gdb" : "HALTED");
+        ImGui::SameLine();
+        ImGui::TextUnformatted(debugHaltText(session).c_str());
+        const std::string reason = dbgReasonName(session.shown.reason);
+        if (!reason.empty() && session.shown.reason != 4) {
+            ImGui::SameLine();
+            ImGui::TextDisabled("(%s)", reason.c_str());
+        }
+        if (ImGui::Button("Continue  F9"))
+            session.resume();
+        ImGui::SameLine();
+        if (ImGui::Button("Step  F10"))
+            session.step();
+        ImGui::SameLine();
+        if (ImGui::Button("Detach"))
+            session.detach();
+        ImGui::TextDisabled("Settings and cheats apply after Continue");
+    }
+    ImGui::End();
+}
+
+void shutdownDebugTools()
+{
+    textureToolShutdown();
+    releaseObjectsTextures();
+    releaseBitmap();
+}
+
+bool openDebugWindow(DebugSession &session, const std::string &name)
+{
+    if (name == "bitmap") {
+        showMemoryBitmapAt(session, 0);
+        return true;
+    }
+    const DebugTool *tool = session.findTool(name == "palette" ? "clut" : name);
+    if (!tool || !tool->toggle)
+        return false;
+    if (tool->isOpen && tool->isOpen())
+        return true;
+    // A copy: the toggle may register tools.
+    const std::function<void()> toggle = tool->toggle;
+    toggle();
+    return true;
+}
+
+void SDLCALL symbolFilePicked(void *, const char *const *files, int)
+{
+    if (!files || !files[0])
+        return;
+    symbolsToolFilePicked(std::string(files[0]));
+}
+
+}  // namespace cx

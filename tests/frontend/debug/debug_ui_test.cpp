@@ -1,0 +1,507 @@
+// The debugger's tools on a headless App: what wiring the host registers and
+// sets up, the contexts handed to the tool modules, the symbol-file dialog,
+// shutdown, "--show-window tools", and the Tools menu and the halt bar drawn
+// in a Dear ImGui context without a renderer, opened and clicked as a user
+// does and read back through the item recorder and ImGui's text log.
+#include "debug/debug_ui.h"
+
+#include "debug/tool_placeholders.h"
+#include "desktop/desktop.h"
+#include "desktop/theme.h"
+#include "shell/app.h"
+#include "video/video.h"
+#include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/frontend/desktop/ui_frame_driver.h"
+#include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/app_start.h"
+#include "tests/support/imgui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL_dialog.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the stand-in file dialog was asked.
+struct ToolsDialogCall {
+    int calls = 0;
+    SDL_DialogFileCallback callback = nullptr;
+    void *user = nullptr;
+    std::vector<std::pair<std::string, std::string>> filters;
+    bool defaultLocation = false;
+    bool allowMany = true;
+};
+ToolsDialogCall g_toolsDialog;
+
+void SDLCALL ToolsDialogStandIn(SDL_DialogFileCallback callback, void *user, SDL_Window *, const SDL_DialogFileFilter *filters,
+                                int count, const char *defaultLocation, bool allowMany)
+{
+    g_toolsDialog.calls++;
+    g_toolsDialog.callback = callback;
+    g_toolsDialog.user = user;
+    g_toolsDialog.filters.clear();
+    for (int i = 0; i < count; i++)
+        g_toolsDialog.filters.push_back({filters[i].name, filters[i].pattern});
+    g_toolsDialog.defaultLocation = defaultLocation != nullptr;
+    g_toolsDialog.allowMany = allowMany;
+}
+
+class DebugUiApp : public CoreHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CoreHostTest::SetUp();
+        fakedebug::reset();
+        g_toolsDialog = ToolsDialogCall();
+        cx::debug_tools_test::reset();
+        cx::debug_tools_test::listener = [this](const std::string &call) { calls.push_back(call); };
+    }
+    void TearDown() override
+    {
+        cx::debug_tools_test::reset();
+        CoreHostTest::TearDown();
+        fakedebug::reset();
+    }
+
+    void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
+    // A headless App holding the fake debugger table and a loaded game.
+    void StartWithGame(cx::App &app)
+    {
+        scripted::script().debugTable = &fakedebug::state().table;
+        Start(app);
+        OpenQuietly(app, cartridge("game.j64"));
+        app.debug.syncCore();
+        ASSERT_EQ(app.debug.core.table(), &fakedebug::state().table);
+        app.debug.setContentLoaded(true);
+    }
+
+    // The calls the placeholder tool modules saw whose names start so.
+    std::vector<std::string> Calls(const std::string &prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string &c : calls)
+            if (c.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(c);
+        return out;
+    }
+
+    std::vector<std::string> calls;
+};
+
+// The Tools menu opened from a closed bar; its title as the bar drew it.
+void OpenToolsMenu(ImGuiHarness &ui, cx::App &app, const std::string &title)
+{
+    ui.clickAt(ImVec2(1200.0f, 700.0f), [&] { drawUiFrame(ui, app); });
+    drawUiFrame(ui, app);
+    clickUiItem(ui, app, title);
+}
+
+// Hovers the item for a few frames; the text the last one drew.
+std::string HoverToolsItem(ImGuiHarness &ui, cx::App &app, const std::string &label)
+{
+    const ImGuiHarness::Item *item = ui.find(label);
+    if (!item)
+        return "no item " + label;
+    const ImVec2 centre = item->rect.GetCenter();
+    ui.mouseMove(centre.x, centre.y);
+    for (int i = 0; i < 40; i++)
+        drawUiFrame(ui, app);
+    return drawUiFrameText(ui, app);
+}
+
+// The CPU debugger's entry as its module registers it; toggles counts.
+cx::DebugTool ToolsCpuEntry(int &toggles, bool &open)
+{
+    cx::DebugTool cpu;
+    cpu.id = "cpu";
+    cpu.label = "CPU debugger...";
+    cpu.shortcut = "F9 / F10";
+    cpu.isOpen = [&open] { return open; };
+    cpu.toggle = [&toggles, &open] {
+        toggles++;
+        open = !open;
+    };
+    return cpu;
+}
+
+const char *const kToolsMenuLabels[] = {"Memory viewer...", "Palette (CLUT)...", "Cheat scanner...",
+                                        "CPU debugger...",  "Symbols...",        "Object list...",
+                                        "Blitter log...",   "Textures...",       "Audio scope..."};
+
+}  // namespace
+
+TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
+{
+    cx::App app;
+    Start(app);
+    const char *ids[] = {"memory", "clut", "scanner", "cpu", "symbols", "objects", "blitter", "textures", "scope"};
+    ASSERT_EQ(app.debug.tools.size(), 9u);
+    for (size_t i = 0; i < 9; i++) {
+        EXPECT_EQ(app.debug.tools[i].id, ids[i]);
+        EXPECT_EQ(app.debug.tools[i].label, kToolsMenuLabels[i]);
+    }
+    const std::vector<std::string> setups = {"registerMemoryTools", "registerScannerTool", "registerObjectsTool",
+                                             "blitterToolInit",     "textureToolInit",     "scopeToolInit",
+                                             "registerCpuTools",    "registerSymbolsTool"};
+    EXPECT_EQ(calls, setups);
+    EXPECT_EQ(app.debug.providers.size(), 8u);
+
+    calls.clear();
+    cx::drawDebugWindows(app);
+    const std::vector<std::string> draws = {"drawMemoryTools", "drawScanner",   "drawObjectsTool",
+                                            "blitterToolDraw", "textureToolDraw", "scopeToolDraw",
+                                            "drawCpuTools",    "drawSymbolsTool"};
+    EXPECT_EQ(calls, draws);
+
+    // The memory viewer's context for its bitmap mode.
+    EXPECT_EQ(cx::debug_tools_test::lastCheats, &app.cheats);
+    const cx::BitmapUiContext &bitmap = cx::debug_tools_test::lastBitmap;
+    EXPECT_TRUE(bitmap.createTexture == &cx::VideoOut::createTextureRGBA);
+    EXPECT_TRUE(bitmap.destroyTexture == &cx::VideoOut::destroyTexture);
+    EXPECT_EQ(bitmap.exportDir, app.paths.dataDir + "debug/");
+    EXPECT_FALSE(bitmap.openObject) << "no Object list to hand objects to";
+    ASSERT_TRUE(cx::debug_tools_test::lastWindowGetter);
+    EXPECT_EQ(cx::debug_tools_test::lastWindowGetter(), app.window);
+    app.shutdown();
+}
+
+TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
+{
+    cx::App app;
+    Start(app);
+    app.openFileDialog = ToolsDialogStandIn;
+    const cx::SymbolsUiContext context = cx::debug_tools_test::lastSymbols;
+    ASSERT_TRUE(context.contentPath && context.pickFile && context.showCpu && context.showMemory);
+
+    EXPECT_EQ(context.contentPath(), "");
+    const std::string game = cartridge("game.j64");
+    OpenQuietly(app, game);
+    EXPECT_EQ(context.contentPath(), game);
+
+    calls.clear();
+    context.showCpu(1, 0xF03000);
+    context.showMemory(0x1234);
+    EXPECT_EQ(calls, (std::vector<std::string>{"showCpuAt 1 $F03000", "showMemoryAt $001234"}));
+
+    context.pickFile();
+    ASSERT_EQ(g_toolsDialog.calls, 1);
+    EXPECT_TRUE(g_toolsDialog.callback == &cx::symbolFilePicked);
+    const std::vector<std::pair<std::string, std::string>> filters = {{"Jaguar executables", "cof;abs"},
+                                                                      {"All files", "*"}};
+    EXPECT_EQ(g_toolsDialog.filters, filters);
+    EXPECT_FALSE(g_toolsDialog.defaultLocation);
+    EXPECT_FALSE(g_toolsDialog.allowMany);
+
+    // Cancelled or failed: no list, or an empty one; nothing is handed on.
+    calls.clear();
+    g_toolsDialog.callback(g_toolsDialog.user, nullptr, -1);
+    const char *const empty[] = {nullptr};
+    g_toolsDialog.callback(g_toolsDialog.user, empty, 0);
+    EXPECT_TRUE(calls.empty());
+    const char *const picked[] = {"/work/game.cof", "/work/other.cof", nullptr};
+    g_toolsDialog.callback(g_toolsDialog.user, picked, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"symbolsToolFilePicked /work/game.cof"});
+
+    // Without a dialog function nothing opens.
+    app.openFileDialog = nullptr;
+    context.pickFile();
+    EXPECT_EQ(g_toolsDialog.calls, 1);
+    app.shutdown();
+}
+
+TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
+{
+    const std::vector<std::string> order = {"textureToolShutdown", "releaseObjectsTextures", "releaseBitmap"};
+    cx::shutdownDebugTools();
+    EXPECT_EQ(calls, order);
+
+    cx::App app;
+    Start(app);
+    calls.clear();
+    app.shutdown();
+    EXPECT_EQ(Calls("textureToolShutdown").size() + Calls("releaseObjectsTextures").size() +
+                  Calls("releaseBitmap").size(),
+              3u);
+    std::vector<std::string> released;
+    for (const std::string &c : calls)
+        if (c == order[0] || c == order[1] || c == order[2])
+            released.push_back(c);
+    EXPECT_EQ(released, order);
+}
+
+TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
+{
+    cx::App app;
+    Start(app);
+    // The CPU debugger as a real tool would register it.
+    int toggles = 0;
+    bool open = false;
+    app.debug.registerTool(ToolsCpuEntry(toggles, open));
+
+    testing::internal::CaptureStderr();
+    app.openToolWindows("");
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, "[app] tool memory open=0\n[app] tool clut open=0\n[app] tool scanner open=0\n"
+                     "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
+                     "[app] tool blitter open=0\n[app] tool textures open=0\n[app] tool scope open=0\n");
+    EXPECT_EQ(toggles, 1);
+
+    testing::internal::CaptureStderr();
+    app.openToolWindows(" (halted)");
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_NE(again.find("[app] tool cpu open=1 (halted)\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("[app] tool scope open=0 (halted)\n"), std::string::npos) << again;
+    EXPECT_EQ(toggles, 1) << "an open tool is not toggled shut";
+    app.shutdown();
+}
+
+TEST_F(DebugUiApp, AnUnusableDebuggerSaysWhyAndDisablesTheToolsAndBreak)
+{
+    struct Case {
+        const char *name;
+        bool table, game, hardcore;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no table", false, true, false, "This core build has no debug interface"},
+        {"no game", true, false, false, "No game is running"},
+        {"hardcore", true, true, true, "Disabled while RetroAchievements hardcore mode is on"},
+    };
+    for (const Case &c : cases) {
+        if (c.table)
+            scripted::script().debugTable = &fakedebug::state().table;
+        cx::App app;
+        Start(app);
+        OpenQuietly(app, cartridge("game.j64"));
+        app.debug.syncCore();
+        ASSERT_EQ(app.debug.core.table() != nullptr, c.table) << c.name;
+        app.debug.setContentLoaded(c.game);
+        app.debug.hardcore = c.hardcore;
+        // A tool that could open: still disabled.
+        cx::DebugTool memory;
+        memory.id = "memory";
+        memory.label = "Memory viewer...";
+        memory.toggle = [] {};
+        app.debug.registerTool(memory);
+
+        ImGuiHarness ui;
+        drawUiFrame(ui, app);
+        OpenToolsMenu(ui, app, "Tools###tools");
+        ASSERT_FALSE(HasFatalFailure()) << c.name;
+        const ImGuiHarness::Item *reason = ui.find(c.reason);
+        ASSERT_NE(reason, nullptr) << c.name;
+        EXPECT_TRUE(reason->disabled()) << c.name;
+        const ImGuiHarness::Item *firstTool = ui.find(kToolsMenuLabels[0]);
+        ASSERT_NE(firstTool, nullptr) << c.name;
+        EXPECT_LT(reason->rect.Min.y, firstTool->rect.Min.y) << c.name << ": the reason comes first";
+        for (const char *label : kToolsMenuLabels) {
+            const ImGuiHarness::Item *item = ui.find(label);
+            ASSERT_NE(item, nullptr) << c.name << ": " << label;
+            EXPECT_TRUE(item->disabled()) << c.name << ": " << label;
+        }
+        ASSERT_NE(ui.find("Break"), nullptr) << c.name;
+        EXPECT_TRUE(ui.find("Break")->disabled()) << c.name;
+        EXPECT_EQ(ui.find("Continue"), nullptr) << c.name;
+        EXPECT_TRUE(ui.find("Detach debugger")->disabled()) << c.name;
+        EXPECT_EQ(ui.find("Break at start")->disabled(), c.hardcore) << c.name;
+        EXPECT_FALSE(ui.find("Reload when the file changes")->disabled()) << c.name;
+
+        // No tooltip over the disabled tools.
+        const std::string text = HoverToolsItem(ui, app, kToolsMenuLabels[3]);
+        EXPECT_EQ(text.find("Not available yet"), std::string::npos) << c.name;
+        const std::string tip = HoverToolsItem(ui, app, "Break at start");
+        const char *wanted = c.hardcore ? "Off while RetroAchievements hardcore mode is on"
+                                        : "Every game starts halted at its first instruction (a Reset too):\n"
+                                          "set breakpoints, then Continue (F9)";
+        EXPECT_NE(tip.find(wanted), std::string::npos) << c.name << "\n" << tip;
+        app.shutdown();
+        scripted::script().debugTable = nullptr;
+    }
+}
+
+TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
+{
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    int toggles = 0;
+    bool open = false;
+    app.debug.registerTool(ToolsCpuEntry(toggles, open));
+    cx::DebugTool trace;
+    trace.id = "trace";
+    trace.label = "Trace...";
+    trace.toggle = [] {};
+    trace.needsHalt = true;
+    app.debug.registerTool(trace);
+
+    ImGuiHarness ui;
+    drawUiFrame(ui, app);
+    OpenToolsMenu(ui, app, "Tools###tools");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(ui.find("No game is running"), nullptr);
+    for (const char *label : kToolsMenuLabels) {
+        const ImGuiHarness::Item *item = ui.find(label);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(item->disabled(), std::string(label) != "CPU debugger...") << label;
+        EXPECT_FALSE(item->checked()) << label;
+    }
+    EXPECT_TRUE(ui.find("Trace...")->disabled()) << "needs a halt";
+    EXPECT_FALSE(ui.find("Break")->disabled());
+    EXPECT_TRUE(ui.find("Detach debugger")->disabled()) << "not attached";
+
+    EXPECT_NE(HoverToolsItem(ui, app, "Symbols...").find("Not available yet"), std::string::npos);
+    EXPECT_NE(HoverToolsItem(ui, app, "Trace...").find("Break into the game first (F9)"), std::string::npos);
+    EXPECT_NE(HoverToolsItem(ui, app, "Reload when the file changes")
+                  .find("Loads the program again when its file is rewritten (a rebuild).\n"
+                        "Breakpoints follow their symbols to the new build"),
+              std::string::npos);
+    const std::string text = HoverToolsItem(ui, app, "CPU debugger...");
+    EXPECT_NE(text.find("F9 / F10"), std::string::npos) << text;
+
+    clickUiItem(ui, app, "CPU debugger...");
+    EXPECT_EQ(toggles, 1);
+    OpenToolsMenu(ui, app, "Tools###tools");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(ui.find("CPU debugger...")->checked());
+
+    const int breaks = fakedebug::state().haltNextCalls.load();
+    clickUiItem(ui, app, "Break");
+    EXPECT_EQ(fakedebug::state().haltNextCalls.load(), breaks + 1) << "the 68000 is asked to halt";
+
+    // Attached, the detach item works.
+    ASSERT_TRUE(app.debug.attach());
+    OpenToolsMenu(ui, app, "Tools###tools");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(ui.find("Detach debugger")->disabled());
+    const int detaches = fakedebug::state().detachCalls.load();
+    clickUiItem(ui, app, "Detach debugger");
+    EXPECT_EQ(fakedebug::state().detachCalls.load(), detaches + 1);
+    EXPECT_FALSE(app.debug.sessionAttached);
+
+    // The two switches show and flip the application's settings.
+    for (int round = 0; round < 2; round++) {
+        const bool breakAtBoot = app.devFlow.breakAtBoot;
+        const bool reload = app.devFlow.reloadOnChange;
+        OpenToolsMenu(ui, app, "Tools###tools");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(ui.find("Break at start")->checked(), breakAtBoot);
+        EXPECT_EQ(ui.find("Reload when the file changes")->checked(), reload);
+        clickUiItem(ui, app, "Break at start");
+        EXPECT_EQ(app.devFlow.breakAtBoot, !breakAtBoot);
+        EXPECT_EQ(app.config.getBool("debug.break_at_boot", breakAtBoot), !breakAtBoot);
+        OpenToolsMenu(ui, app, "Tools###tools");
+        ASSERT_FALSE(HasFatalFailure());
+        clickUiItem(ui, app, "Reload when the file changes");
+        EXPECT_EQ(app.devFlow.reloadOnChange, !reload);
+    }
+    app.shutdown();
+}
+
+TEST_F(DebugUiApp, AHaltRetitlesTheMenuAndShowsTheBarWithItsButtons)
+{
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    cx::DebugSession &debug = app.debug;
+    ASSERT_TRUE(debug.addBreakpoint(0, 0x802000));
+    cx::debug_core_test::noteHalt(debug.core, 0, 0x802000, 1);
+    debug.syncHalt();
+    ASSERT_TRUE(debug.shown.halted);
+    ASSERT_FALSE(debug.foreignHalt) << "the session's own breakpoint";
+    const uint64_t epoch = debug.core.halt().epoch;
+
+    ImGuiHarness ui;
+    std::string text = drawUiFrameText(ui, app);
+    ASSERT_TRUE(ImGuiHarness::windowShown("##debug_halt_bar"));
+    ImGuiWindow *bar = ImGui::FindWindowByName("##debug_halt_bar");
+    ASSERT_NE(bar, nullptr);
+    const float menuHeight = ImGui::GetFrameHeight();
+    EXPECT_FLOAT_EQ(bar->Pos.x, 10.0f);
+    EXPECT_FLOAT_EQ(bar->Pos.y, menuHeight + 10.0f) << "just below the menu bar";
+    EXPECT_NE(text.find("HALTED 68000 at $802000 (breakpoint)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Settings and cheats apply after Continue"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HALTED by gdb"), std::string::npos) << text;
+    // The first word in the theme's warning colour.
+    EXPECT_GT(ImGuiHarness::vertexCount(*bar->DrawList, 0, (ImU32)cx::theme::pal().warning), 0);
+    for (const char *button : {"Continue  F9", "Step  F10", "Detach"})
+        EXPECT_NE(ui.find(button), nullptr) << button;
+
+    OpenToolsMenu(ui, app, "Tools - HALTED###tools");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(ui.find("Break"), nullptr);
+    ASSERT_NE(ui.find("Continue"), nullptr);
+    ASSERT_NE(ui.find("Step"), nullptr);
+    EXPECT_FALSE(ui.find("Continue")->disabled());
+    EXPECT_FALSE(ui.find("Detach debugger")->disabled());
+    text = HoverToolsItem(ui, app, "Continue");
+    EXPECT_NE(text.find("F9"), std::string::npos);
+    clickUiItem(ui, app, "Continue");
+    EXPECT_EQ(debug.core.takeVerdict(epoch), 1) << "resume";
+    OpenToolsMenu(ui, app, "Tools - HALTED###tools");
+    ASSERT_FALSE(HasFatalFailure());
+    clickUiItem(ui, app, "Step");
+    EXPECT_EQ(debug.core.takeVerdict(epoch), 2) << "step";
+
+    // The bar's buttons do the same.
+    ui.clickAt(ImVec2(1200.0f, 700.0f), [&] { drawUiFrame(ui, app); });
+    drawUiFrame(ui, app);
+    clickUiItem(ui, app, "Continue  F9");
+    EXPECT_EQ(debug.core.takeVerdict(epoch), 1);
+    clickUiItem(ui, app, "Step  F10");
+    EXPECT_EQ(debug.core.takeVerdict(epoch), 2);
+    clickUiItem(ui, app, "Detach");
+    EXPECT_EQ(debug.core.takeVerdict(epoch), 1) << "detach lets the halt go";
+    EXPECT_TRUE(debug.core.deferredDetach()) << "and detaches after its frame";
+    EXPECT_FALSE(debug.sessionAttached);
+    cx::debug_core_test::noteResume(debug.core);
+    debug.syncHalt();
+    app.shutdown();
+}
+
+TEST_F(DebugUiApp, TheBarNamesGdbHaltsAndWatchpointsWithoutAReason)
+{
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    cx::DebugSession &debug = app.debug;
+    struct Case {
+        int32_t target;
+        uint32_t pc;
+        int32_t reason;
+        bool gdb;
+        const char *line;
+        const char *absent;
+    };
+    const Case cases[] = {
+        {0, 0x804000, 4, false, "HALTED 68000 touched $804000", "(watchpoint)"},
+        {1, 0xF03010, 3, true, "HALTED by gdb GPU at $F03010 (break)", nullptr},
+        {2, 0xF1B020, 2, false, "HALTED DSP at $F1B020 (step)", "by gdb"},
+    };
+    ImGuiHarness ui;
+    for (const Case &c : cases) {
+        cx::debug_core_test::noteHalt(debug.core, c.target, c.pc, c.reason);
+        debug.syncHalt();
+        ASSERT_TRUE(debug.shown.halted);
+        debug.foreignHalt = c.gdb;
+        const std::string text = drawUiFrameText(ui, app);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;
+        if (c.absent) {
+            EXPECT_EQ(text.find(c.absent), std::string::npos) << c.absent << "\n" << text;
+        }
+        cx::debug_core_test::noteResume(debug.core);
+        debug.syncHalt();
+        EXPECT_FALSE(debug.shown.halted);
+    }
+    // No halt, no bar.
+    drawUiFrameText(ui, app);
+    drawUiFrameText(ui, app);
+    EXPECT_FALSE(ImGuiHarness::windowShown("##debug_halt_bar"));
+    app.shutdown();
+}
