@@ -118,6 +118,9 @@ protected:
             r.push_back(AchFormField(request.body, "r"));
         return r;
     }
+    // The award's reply reached rcheevos: the user's score is the one it
+    // carries (the sign-in's is 1200).
+    bool AwardAnswered() { return ach().clientSnapshot().score == 1205; }
     bool SentAny(const std::string &r)
     {
         const std::vector<std::string> sent = Sent();
@@ -217,6 +220,7 @@ TEST_F(AchTrackingRealCore, APokedByteUnlocksTheAchievementInHardcore)
                 return true;
         return false;
     }));
+    EXPECT_TRUE(PumpUntil([&] { return AwardAnswered(); }));
     std::vector<cx::ra::AchRow> rows;
     ASSERT_TRUE(ach().achievementRows(rows));
     ASSERT_EQ(rows.size(), 1u);
@@ -326,6 +330,7 @@ TEST_F(AchTrackingRealCore, TheProgressFileFollowsTheStateSlots)
     }
     loadAndPoke();
     EXPECT_EQ(State(), RC_CLIENT_ACHIEVEMENT_STATE_UNLOCKED) << "the saved progress was armed";
+    EXPECT_TRUE(PumpUntil([&] { return AwardAnswered(); }));
 }
 
 }  // namespace
