@@ -83,6 +83,27 @@ private:
         retryAt = steadySeconds() + options.retrySeconds;
     }
 
+    // Reads what came within 100 ms into the decoder; false once a failed
+    // read dropped the connection.
+    bool receive()
+    {
+        char buffer[4096];
+        const int n = transport->read(buffer, sizeof buffer, 100);
+        if (n < 0) {
+            drop();
+            return false;
+        }
+        decoder.feed(buffer, (size_t)n);
+        return true;
+    }
+
+    // A close frame whose code says the application id was refused.
+    static bool refusesId(const Frame &frame)
+    {
+        int64_t code = 0;
+        return jsonFindInt(frame.payload, "code", code) && code == kCloseInvalidClientId;
+    }
+
     void refuse()
     {
         shared->statusValue = Client::Refused;
@@ -117,18 +138,12 @@ private:
                 drop();
                 return;
             }
-            char buffer[4096];
-            const int n = transport->read(buffer, sizeof buffer, 100);
-            if (n < 0) {
-                drop();
+            if (!receive())
                 return;
-            }
-            decoder.feed(buffer, (size_t)n);
             Frame frame;
             while (decoder.next(frame)) {
                 if (frame.op == OpClose) {
-                    int64_t code = 0;
-                    if (jsonFindInt(frame.payload, "code", code) && code == kCloseInvalidClientId) {
+                    if (refusesId(frame)) {
                         refuse();
                         transport.reset();
                     } else {
@@ -160,18 +175,12 @@ private:
     // wanted activity when it changed and the rate limit allows.
     void connectedTurn()
     {
-        char buffer[4096];
-        const int n = transport->read(buffer, sizeof buffer, 100);
-        if (n < 0) {
-            drop();
+        if (!receive())
             return;
-        }
-        decoder.feed(buffer, (size_t)n);
         Frame frame;
         while (decoder.next(frame)) {
             if (frame.op == OpClose) {
-                int64_t code = 0;
-                if (jsonFindInt(frame.payload, "code", code) && code == kCloseInvalidClientId)
+                if (refusesId(frame))
                     refuse(); // the next turn closes and ends
                 else
                     drop();

@@ -224,15 +224,23 @@ protected:
         EXPECT_EQ(listen(fd, 2), 0);
         return fd;
     }
+    // The channel connected to a listener here, and the accepted other end.
+    std::unique_ptr<dipc::Transport> Connected(int &listener, int &peer)
+    {
+        const std::string path = Path("discord-ipc-0");
+        listener = Listen(path);
+        std::unique_ptr<dipc::Transport> channel = dipc::connectTransport(path);
+        if (channel)
+            peer = accept(listener, nullptr, nullptr);
+        return channel;
+    }
 };
 
 TEST_F(DiscordSocketChannel, ReadsTimeOutWithNothingAndFailAtTheEndOfTheStream)
 {
-    const std::string path = Path("discord-ipc-0");
-    const int listener = Listen(path);
-    std::unique_ptr<dipc::Transport> channel = dipc::connectTransport(path);
+    int listener = -1, peer = -1;
+    std::unique_ptr<dipc::Transport> channel = Connected(listener, peer);
     ASSERT_NE(channel, nullptr);
-    const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
 
     char buffer[64];
@@ -254,11 +262,9 @@ TEST_F(DiscordSocketChannel, ReadsTimeOutWithNothingAndFailAtTheEndOfTheStream)
 
 TEST_F(DiscordSocketChannel, AWriteThatCannotLeaveWithinItsTimeOutFails)
 {
-    const std::string path = Path("discord-ipc-0");
-    const int listener = Listen(path);
-    std::unique_ptr<dipc::Transport> channel = dipc::connectTransport(path);
+    int listener = -1, peer = -1;
+    std::unique_ptr<dipc::Transport> channel = Connected(listener, peer);
     ASSERT_NE(channel, nullptr);
-    const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     // The peer reads nothing: some megabytes fill every buffer on the way.
     const std::string big(8 << 20, 'x');
