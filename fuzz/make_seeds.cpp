@@ -649,6 +649,24 @@ int main(int argc, char **argv)
         Put("ws_frames", "huge_length", std::string("\x02\x81\x7f\x00\x00\x01\x00\x00\x00\x00\x00", 11));
     }
 
+    // Discord IPC frames: a READY event with a ping and a close, an ERROR
+    // split across reads, and a header announcing more than 64 KiB.
+    {
+        auto frame = [](uint32_t op, const std::string &payload) {
+            std::string f;
+            for (uint32_t v : {op, (uint32_t)payload.size()})
+                for (int shift = 0; shift < 32; shift += 8)
+                    f += (char)(uint8_t)(v >> shift);
+            return f + payload;
+        };
+        Put("discord_frames", "ready",
+            "\x05" + frame(1, "{\"cmd\":\"DISPATCH\",\"data\":{\"v\":1},\"evt\":\"READY\",\"nonce\":null}") +
+                frame(3, "{\"ping\":1}") + frame(2, "{\"code\": 4000,\"message\":\"Invalid Client ID\"}"));
+        Put("discord_frames", "error", "\x02" + frame(1, "{\"evt\":\"ERROR\",\"data\":{\"code\":4000,\"message\":"
+                                                  "\"caf\xC3\xA9 \\\"quoted\\\" \\u0041\"}}") + frame(1, "{\"evt\":null}"));
+        Put("discord_frames", "huge_length", std::string("\x01\x01\0\0\0\x01\0\x01\0{}", 11));
+    }
+
     // Server origins and relative paths, good and bad.
     Put("server_paths", "origin", "HTTP://192.168.1.10:08473//");
     Put("server_paths", "ipv6", "HTTPS://[FD00::1]:443");

@@ -60,9 +60,9 @@ void drawDiscordTab(App &app)
     ImGui::SameLine();
     const std::string status = app.discord.statusText();
     bool coloured = false;
-    if (app.discord.client.running()) {
+    if (app.discord.client && app.discord.client->running()) {
         const theme::Palette &palette = theme::pal();
-        const int code = app.discord.client.status();
+        const int code = app.discord.client->status();
         if (code == 1 || code == 2 || code == 3) {
             const theme::Color colour = code == 2 ? palette.success : code == 1 ? palette.warning : palette.error;
             ImGui::PushStyleColor(ImGuiCol_Text, (ImU32)colour);

@@ -1,53 +1,43 @@
-// Discord rich presence. Not in this build yet: nothing connects to Discord;
-// the presence only keeps the application id and the window's instance
-// number it was configured with, for the Settings window's Discord tab.
+// The Discord presence's hooks in the application: the UI loop ticks it,
+// content opening notes the game's start and shutdown stops it. The tick
+// reads the settings and, twice a second, what is being played from the core
+// host, the library, netplay and the achievements client. UI thread only.
 #pragma once
 
-#include <cstdint>
+#include "achievements/achievements.h"
+#include "integrations/discord_presence.h"
+
 #include <string>
 
 namespace cx {
 
 class App;
+class Config;
 
 namespace discord {
 
-// The connection to the local Discord client. No worker runs in this build.
-class Client
-{
-public:
-    // The worker thread runs.
-    bool running() const { return false; }
-    // 0 starting, 1 Discord not running (retrying), 2 connected, 3 the
-    // application id was rejected.
-    int status() const { return 0; }
-};
-
-class Presence
-{
-public:
-    int64_t gameStarted = 0; // wall-clock seconds, 0 when no game runs
-    std::string appId;       // the Discord application published under; empty: none
-    int32_t instance = 1;    // the window's instance number when configured
-    Client client;
-
-    void configure(const std::string &id, int32_t instanceNumber)
-    {
-        appId = id;
-        instance = instanceNumber;
-    }
-    // The status line of the Settings window's Discord tab.
-    std::string statusText() const;
-};
-
-// The application id this build ships; empty: none, so a user's own id from
-// "discord.app_id" is needed before anything can be published.
+// The build's own application id (CMake's CX_DISCORD_APP_ID); empty: none,
+// so "discord.app_id" must be set before anything is published.
 extern const char *const kBuiltInAppId;
+
+// The title and kind of the content at `path` (empty: a boot without
+// content). `entry` is its library entry, or null; `contentName` the core
+// host's name for it.
+void describeContent(PresenceInput &input, const std::string &path, const std::string &contentName,
+                     const lib::Entry *entry);
+// "hosting", "joined" with the link up, "waiting" before; "" otherwise.
+std::string netplayRoleText(int32_t role, int32_t link);
+// The RetroAchievements game, hardcore and (signed in only) the counts.
+void addAchievements(PresenceInput &input, const Achievements::Snapshot &snapshot, bool hardcore);
 
 }  // namespace discord
 
-void discordShutdown(App &app);
-void discordTick(App &app);
+// "discord.app_id" without surrounding whitespace, else the build's id.
+std::string discordConfiguredAppId(const Config &config);
 void discordNoteGameStarted(App &app);
+void discordTick(App &app);
+// discordTick at a reading of App::now() given by the caller.
+void discordTickAt(App &app, double now);
+void discordShutdown(App &app);
 
 }  // namespace cx

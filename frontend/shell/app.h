@@ -611,6 +611,13 @@ public:
     InputSnapshot inputHandOver;
     DebugWorkflow devFlow;
     discord::Presence discord;
+    // The Discord tick's clock and choices (integrations/discord.cpp).
+    double discordLastTick = 0.0;     // now() of the last tick that did work
+    int64_t discordSessionStart = 0;  // Unix seconds of the first working tick
+    int64_t discordGameStart = 0;     // Unix seconds the current content opened
+    std::string discordArtKey;        // content path "|" thumbnail name of discordArtUrl
+    std::string discordArtUrl;        // the box-art address chosen last; may be empty
+    double discordArtCheck = 0.0;     // now() when discordArtUrl was chosen
     neuro::Agent neuro;
     fonts::Settings fontSettings;
     CheatManager cheats;

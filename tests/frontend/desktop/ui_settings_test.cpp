@@ -157,9 +157,12 @@ TEST_F(SettingsWindow, ASecondWindowShowsItsNumberAndCannotSwitchDiscord)
         Start(app, "data-" + std::to_string(c.instance) + c.appId);
         ImGuiHarness ui(1280.0f, 1024.0f);
         app.paths.instance = c.instance;
+        // The tick starts a real client: it looks for Discord only here.
+        app.discord.clientOptions.endpoints = {Path("discord-ipc-0")};
         if (*c.appId)
             app.config.set("discord.app_id", c.appId);
         cx::discordTick(app);
+        EXPECT_EQ(app.discord.client != nullptr, c.switchable);
         EXPECT_EQ(app.discord.appId, c.appId);
         EXPECT_EQ(app.discord.instance, c.instance);
         app.settingsWindowOpen = true;
@@ -192,6 +195,10 @@ TEST_F(SettingsWindow, TheApplicationIdTakesDigitsOnlyAndErasingItRemovesTheKeyF
     Start(app);
     app.config.set("discord.app_id", "123456");
     ASSERT_TRUE(app.config.save());
+    // As in the program, the presence has taken the id before the tab draws
+    // (its client looks for Discord only in the test's folder).
+    app.discord.clientOptions.endpoints = {Path("discord-ipc-0")};
+    cx::discordTick(app);
     ImGuiHarness ui(1280.0f, 1024.0f);
     app.settingsWindowOpen = true;
     app.settingsRequestedPage = "Discord";
