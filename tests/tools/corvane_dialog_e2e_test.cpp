@@ -95,13 +95,13 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     ASSERT_TRUE(ReadScreenshot(Path("direct.png"), reference)) << direct.ErrText();
 
     std::unique_ptr<toolrun::Background> run;
+    std::string window;
     {
         // zenity even where the machine has a desktop portal.
         ScopedEnvVar driver("SDL_FILE_DIALOG_DRIVER", "zenity");
-        const std::string window = StartOn(run, kHomebrew + "/waves.cof");
+        window = StartOn(run, kHomebrew + "/waves.cof");
         ASSERT_FALSE(window.empty());
     }
-    const std::string window = WaitForWindow({"--pid", std::to_string(run->pid)}, 5);
     Screenshot before;
     ASSERT_TRUE(xgrab::Grab(window, before));
 
