@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
+        cart = Path("cart.j64");
         const std::vector<uint8_t> image = content_test::CartImage();
         WriteFile(cart, std::string(image.begin(), image.end()));
         port = linktest::FreePort(SOCK_STREAM);
@@ -45,7 +46,8 @@ protected:
 
     std::vector<std::string> Args(const std::string &data, const std::vector<std::string> &netplay)
     {
-        std::vector<std::string> args = {"--headless", "--data-dir", Path(data)};
+        // The cartridge loops at its entry on a blank screen.
+        std::vector<std::string> args = {"--headless", "--data-dir", Path(data), "--allow-blank"};
         args.insert(args.end(), netplay.begin(), netplay.end());
         args.push_back(cart);
         return args;
@@ -75,7 +77,7 @@ protected:
             << npE2eText(Path("a.out")) << npE2eText(Path("a.err"));
     }
 
-    const std::string cart = Path("cart.j64");
+    std::string cart;
     int port = 0;
     int discPort = 0;
     std::unique_ptr<ScopedEnvVar> discovery;
