@@ -7,6 +7,7 @@
 #include "desktop/theme_ui.h"
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
+#include "netplay/netplay_window.h"
 #include "desktop/ui_menu_bar.h"
 #include "desktop/ui_settings.h"
 #include "desktop/ui_windows.h"

@@ -12,12 +12,6 @@ void drawAchievementsMenu(App &)
     if (ImGui::BeginMenu("Achievements", false))
         ImGui::EndMenu();
 }
-void drawNetplayMenu(App &)
-{
-    if (ImGui::BeginMenu("Netplay", false))
-        ImGui::EndMenu();
-}
-void drawNetplay(App &) {}
 void drawContentServers(App &) {}
 void drawAchievementsUi(App &) {}
 void drawNeuroMarker(App &, ImDrawList *, float, float, float) {}

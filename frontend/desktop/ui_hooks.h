@@ -12,10 +12,8 @@ class App;
 
 // The panel the Settings window hosts for another subsystem.
 void drawNeuroTab(App &app);
-// The menus of achievements and netplay in the main menu bar.
+// The achievements menu in the main menu bar.
 void drawAchievementsMenu(App &app);
-void drawNetplayMenu(App &app);
-void drawNetplay(App &app);
 void drawContentServers(App &app);
 void drawAchievementsUi(App &app);
 // The agent's badge at the top right of the work area.

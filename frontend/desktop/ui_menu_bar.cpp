@@ -3,6 +3,7 @@
 #include "debug/debug_ui.h"
 #include "desktop/platform_windows.h"
 #include "desktop/ui_hooks.h"
+#include "netplay/netplay_window.h"
 #include "host/paths.h"
 #include "input/cheatsheet.h"
 #include "library/bios.h"

@@ -2,7 +2,6 @@
 
 #include "host/core_events.h"
 #include "host/core_host.h"
-#include "shell/cli.h"
 
 #include <climits>
 #include <cstdio>
@@ -407,22 +406,6 @@ std::vector<DiscoveredHost> Netplay::discovered()
     if (current.role != NetHost && current.role != NetJoin)
         return {};
     return hostsFromOptions(readableDefs());
-}
-
-bool netplayInit(App &, const CliArgs &args)
-{
-    if (args.netplay.empty())
-        return true;
-    fputs("netplay: not available in this build\n", stderr);
-    return false;
-}
-
-int netplayHeadlessCheck(App &, const CliArgs &args)
-{
-    if (args.netplayExpectLink <= 0 && args.netplayExpectDiscovery <= 0)
-        return 0;
-    fputs("netplay: SKIP netplay is not available in this build\n", stdout);
-    return 77;
 }
 
 }  // namespace cx

@@ -159,5 +159,12 @@ private:
 bool netplayInit(App &app, const CliArgs &args);
 // 0 nothing asked (or passed), 1 failed, 77 skipped.
 int netplayHeadlessCheck(App &app, const CliArgs &args);
+// The request --netplay and its companions ask for; false with the line to
+// print when they are refused. A role of NetOff: nothing asked.
+bool netplayCliSettings(const CliArgs &args, NetSettings &out, std::string &error);
+// The headless check's clock, in seconds, and its pause between frames:
+// steady time and a real sleep, replaced by tests to run limits at once.
+extern double (*netplayCheckNow)();
+extern void (*netplayCheckPause)();
 
 }  // namespace cx

@@ -96,6 +96,7 @@ void App::openStartWindow(const std::string &name)
             statesWindowOpen = statesWindowOpen || startWindows.states;
             aboutOpen = aboutOpen || startWindows.about;
             cheatsOpen = cheatsOpen || startWindows.cheats;
+            netplayOpen = netplayOpen || startWindows.netplay;
             showThemeEditor = showThemeEditor || startWindows.themeEditor;
             input.keypadOverlay.open = input.keypadOverlay.open || startWindows.keypad;
             input.overlayState.shown = input.overlayState.shown || startWindows.controls;

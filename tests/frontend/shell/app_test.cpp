@@ -375,7 +375,7 @@ TEST_F(AppTest, RefusedStartUpChoicesEndWithTwo)
         {"nosuch", "",
          "--shader: no preset 'nosuch' (a name in the bundled shaders folder such as cx-scanlines or "
          "slang-shaders/crt/crt-easymode, a .slangp file, or off)"},
-        {"", "host", "netplay: not available in this build"},
+        {"", "bogus", "--netplay wants host, join, join-discovered, browse or loopback, got 'bogus'"},
     };
     for (const Case &c : cases) {
         cx::App app;
