@@ -3,6 +3,8 @@
 // shutdown, "--show-window tools", and the Tools menu and the halt bar drawn
 // in a Dear ImGui context without a renderer, opened and clicked as a user
 // does and read back through the item recorder and ImGui's text log.
+#include "debug/bitmap_ui.h"
+#include "debug/bitmap_view.h"
 #include "debug/debug_ui.h"
 
 #include "debug/tool_placeholders.h"
@@ -215,22 +217,33 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
 
 TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
 {
-    const std::vector<std::string> order = {"textureToolShutdown", "releaseObjectsTextures", "releaseBitmap"};
+    // The bitmap viewer is released last: its model is cleared (a new
+    // generation) only after the other two were called.
+    const std::vector<std::string> order = {"textureToolShutdown", "releaseObjectsTextures"};
+    cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
+    uint64_t before = bitmap.generation;
+    std::vector<uint64_t> generations;
+    cx::debug_tools_test::listener = [this, &bitmap, &generations](const std::string &call) {
+        calls.push_back(call);
+        generations.push_back(bitmap.generation);
+    };
     cx::shutdownDebugTools();
     EXPECT_EQ(calls, order);
+    EXPECT_EQ(generations, std::vector<uint64_t>(2, before));
+    EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
 
     cx::App app;
     Start(app);
     calls.clear();
+    generations.clear();
+    before = bitmap.generation;
     app.shutdown();
-    EXPECT_EQ(Calls("textureToolShutdown").size() + Calls("releaseObjectsTextures").size() +
-                  Calls("releaseBitmap").size(),
-              3u);
     std::vector<std::string> released;
     for (const std::string &c : calls)
-        if (c == order[0] || c == order[1] || c == order[2])
+        if (c == order[0] || c == order[1])
             released.push_back(c);
     EXPECT_EQ(released, order);
+    EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
 }
 
 TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
