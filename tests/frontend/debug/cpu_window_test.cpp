@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,40 @@ TEST_F(CpuWindowTest, MarginClickTogglesABreakpointAndARowClickSelectsIt)
     const ImGuiHarness::Item *runTo = ui.find("Run to cursor");
     ASSERT_TRUE(runTo);
     EXPECT_FALSE(runTo->disabled());
+}
+
+TEST_F(CpuWindowTest, ContextMenuCopiesTheAddressAndKeepsSetPcOffThePcRow)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    Halt(0, 0x802000);
+    w.open = true;
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    for (int i = 0; i < 4; ++i)
+        draw();
+    ASSERT_FALSE(w.tabs[0].listing.empty());
+    const ImGuiHarness::Item *row = ui.find("##row");
+    ASSERT_TRUE(row);
+    const ImVec2 at(row->rect.Max.x - 4.0f, (row->rect.Min.y + row->rect.Max.y) * 0.5f);
+    ui.mouseMove(at.x, at.y);
+    draw();
+    ui.mouseButton(1, true);
+    draw();
+    ui.mouseButton(1, false);
+    draw();
+    draw();
+    const uint32_t first = w.tabs[0].listing.front().addr;
+    const bool pcRow = first == 0x802000u;
+    const ImGuiHarness::Item *setPc = ui.find("Set PC here");
+    ASSERT_TRUE(setPc) << "the context menu is open";
+    EXPECT_EQ(setPc->disabled(), pcRow);
+    const ImGuiHarness::Item *copy = ui.find("Copy address");
+    ASSERT_TRUE(copy);
+    ui.clickAt(copy->rect.GetCenter(), draw);
+    char expected[16];
+    snprintf(expected, sizeof expected, "%06X", (unsigned)first);
+    ASSERT_TRUE(ImGui::GetClipboardText());
+    EXPECT_STREQ(ImGui::GetClipboardText(), expected);
 }
 
 }  // namespace
