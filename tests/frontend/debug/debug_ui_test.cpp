@@ -5,6 +5,7 @@
 // does and read back through the item recorder and ImGui's text log.
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
+#include "debug/cpu_window.h"
 #include "debug/debug_ui.h"
 
 #include "debug/tool_placeholders.h"
@@ -425,6 +426,8 @@ TEST_F(DebugUiApp, AHaltRetitlesTheMenuAndShowsTheBarWithItsButtons)
     ASSERT_TRUE(debug.addBreakpoint(0, 0x802000));
     cx::debug_core_test::noteHalt(debug.core, 0, 0x802000, 1);
     debug.syncHalt();
+    // The halt opens the CPU window too; this test looks at the bar alone.
+    cx::cpuWindow().open = false;
     ASSERT_TRUE(debug.shown.halted);
     ASSERT_FALSE(debug.foreignHalt) << "the session's own breakpoint";
     const uint64_t epoch = debug.core.halt().epoch;
@@ -502,6 +505,7 @@ TEST_F(DebugUiApp, TheBarNamesGdbHaltsAndWatchpointsWithoutAReason)
         cx::debug_core_test::noteHalt(debug.core, c.target, c.pc, c.reason);
         debug.syncHalt();
         ASSERT_TRUE(debug.shown.halted);
+        cx::cpuWindow().open = false; // opened by the halt; the bar alone is looked at
         debug.foreignHalt = c.gdb;
         const std::string text = drawUiFrameText(ui, app);
         EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;

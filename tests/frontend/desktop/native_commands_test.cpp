@@ -442,7 +442,8 @@ TEST_F(NativeCommands, ToolsToggleUnderTheirConditionsAsTheMenuStateShows)
         ASSERT_EQ(state.tools.size(), 12u) << c.name;
         for (size_t i = 0; i < 9; i++) {
             EXPECT_EQ(state.tools[i].name, debug.tools[i].label) << c.name;
-            EXPECT_FALSE(state.tools[i].enabled) << c.name << ": placeholder " << i;
+            // The CPU debugger (3) is real; the others are still placeholders.
+            EXPECT_EQ(state.tools[i].enabled, i == 3 && c.usable) << c.name << ": tool " << i;
             EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, (int)i)) << c.name << " " << i;
         }
         for (int i = 0; i < 3; i++) {

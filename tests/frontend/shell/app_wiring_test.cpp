@@ -53,7 +53,7 @@ TEST_F(AppWiring, EveryHookIsInstalledAndVerboseIsClearedForTheTableHandOver)
     EXPECT_TRUE(app.debug.core.wake);
     EXPECT_EQ(app.debug.core.haltListeners.size(), 1u);
     EXPECT_EQ(app.debug.core.resumeListeners.size(), 1u);
-    EXPECT_EQ(app.debug.haltListeners.size(), 1u);
+    EXPECT_EQ(app.debug.haltListeners.size(), 2u) << "the application's and the CPU window's";
     EXPECT_EQ(app.debug.resumeListeners.size(), 1u);
 }
 

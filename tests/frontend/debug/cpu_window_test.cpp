@@ -1,0 +1,447 @@
+// The CPU debugger window: its pure decisions (placement, wheel, columns,
+// texts, the start-up value), its actions and listeners over a session on
+// the fake debugger table, and whole frames of the window in the Dear ImGui
+// harness, halted and running.
+#include "debug/cpu_ui.h"
+#include "debug/cpu_window.h"
+
+#include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/imgui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<cx::DisasmLine> CpuWinRows(uint32_t from, int count, uint32_t step = 2)
+{
+    std::vector<cx::DisasmLine> rows;
+    for (int i = 0; i < count; ++i) {
+        cx::DisasmLine line;
+        line.addr = from + (uint32_t)i * step;
+        line.len = step;
+        line.text = "nop";
+        line.bytes = "4E71";
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+TEST(CpuWindowRules, FollowPlacementPutsThePcOnRowThreeOfTenAndFiveOfTwenty)
+{
+    const float pitch = 17.0f;
+    // n instructions above the PC: the PC lands on row n + 1.
+    EXPECT_EQ(cx::cpuFollowBack(10 * pitch, pitch, 10) + 1, 3);
+    EXPECT_EQ(cx::cpuFollowBack(20 * pitch, pitch, 20) + 1, 5);
+    EXPECT_EQ(cx::cpuListingRows(2 * pitch, pitch), 4);
+    EXPECT_EQ(cx::cpuListingRows(10.5f * pitch, pitch), 10);
+
+    const std::vector<cx::DisasmLine> rows = CpuWinRows(0x802000, 10);
+    EXPECT_TRUE(cx::cpuPcInView(rows, 10, 0x802000));
+    EXPECT_TRUE(cx::cpuPcInView(rows, 10, 0x802010)); // row 9
+    EXPECT_FALSE(cx::cpuPcInView(rows, 10, 0x802012)) << "the last visible row counts as out of view";
+    EXPECT_FALSE(cx::cpuPcInView(rows, 10, 0x801FFE));
+}
+
+TEST(CpuWindowRules, WheelUpQueuesRowsAndWheelDownMovesWithinTheShownRows)
+{
+    float acc = 0.0f;
+    EXPECT_EQ(cx::cpuWheelSteps(3.0f, acc), 9);
+    EXPECT_EQ(acc, 0.0f);
+    EXPECT_EQ(cx::cpuWheelSteps(0.25f, acc), 0);
+    EXPECT_EQ(cx::cpuWheelSteps(0.25f, acc), 1) << "fractions add up";
+    acc = 0.0f;
+    EXPECT_EQ(cx::cpuWheelSteps(-1.0f, acc), -3);
+
+    cx::CpuTabState tab;
+    tab.top = 0x802000;
+    cx::cpuApplyWheel(tab, 9, false);
+    EXPECT_TRUE(tab.followPc) << "an unplaced listing only accumulates";
+    EXPECT_EQ(tab.pendingScroll, 0);
+
+    tab.topKnown = true;
+    const uint32_t gen = tab.navGen;
+    cx::cpuApplyWheel(tab, 9, false);
+    EXPECT_FALSE(tab.followPc);
+    EXPECT_EQ(tab.pendingScroll, 9);
+    EXPECT_EQ(tab.navGen, gen + 1);
+    cx::cpuApplyWheel(tab, 3, true);
+    EXPECT_EQ(tab.pendingScroll, 12);
+    EXPECT_EQ(tab.navGen, gen + 1) << "a pending wheel job keeps its generation";
+
+    tab.listing = CpuWinRows(0x802000, 5);
+    cx::cpuApplyWheel(tab, -3, false);
+    EXPECT_EQ(tab.top, 0x802006u);
+    EXPECT_EQ(tab.pendingScroll, 0);
+    tab.listing = CpuWinRows(0x802006, 2);
+    cx::cpuApplyWheel(tab, -3, false);
+    EXPECT_EQ(tab.top, 0x802008u) << "never past the last row";
+}
+
+TEST(CpuWindowRules, ColumnsCutBytesAndSymbols)
+{
+    EXPECT_EQ(cx::cpuBytesColumn("4E71"), "4E71");
+    EXPECT_EQ(cx::cpuBytesColumn("23FC 0000 1234 00F0"), "23FC 0000 1234..");
+    EXPECT_EQ(cx::cpuSymbolColumn("abcdefghijklmno"), "abcdefghijklmno:");
+    EXPECT_EQ(cx::cpuSymbolColumn("abcdefghijklmnop"), "abcdefghijklmn..");
+}
+
+TEST(CpuWindowRules, TextsForWatchBreakAndStep)
+{
+    cx::DebugWatch watch;
+    watch.on = true;
+    watch.address = 0x1000;
+    watch.kind = 2;
+    EXPECT_EQ(cx::cpuWatchSummary(watch), "Halts when the 68000 reads $001000  (1 byte)");
+    watch.length = 16;
+    watch.kind = 3;
+    watch.symbol = "score";
+    watch.offset = 4;
+    EXPECT_EQ(cx::cpuWatchSummary(watch), "Halts when the 68000 touches $001000  score+$4  (16 bytes)");
+
+    EXPECT_EQ(cx::cpuBreakArmedText(1, true),
+              "Break armed on the GPU: it is stopped, the halt happens when the game starts it.");
+    EXPECT_EQ(cx::cpuBreakArmedText(1, false), "Break armed on the GPU.");
+    EXPECT_EQ(cx::cpuBreakArmedText(0, true), "Break armed on the 68000.");
+
+    EXPECT_EQ(cx::cpuStepLabel(1, 0), "Step GPU");
+    EXPECT_EQ(cx::cpuStepLabel(0, 0), "Step  F10");
+    EXPECT_EQ(cx::cpuStepLabel(2, -1), "Step  F10");
+    EXPECT_EQ(cx::cpuStepTooltip(1, 0).rfind("The 68000 is the one that is halted.  This resumes the machine and "
+                                             "halts again at the GPU's next instruction (F10 steps the 68000).",
+                                             0),
+              0u);
+    EXPECT_EQ(cx::cpuStepTooltip(0, 0), "Execute one instruction.");
+    EXPECT_EQ(cx::cpuTabLabel(1, true), "GPU *###t1");
+    EXPECT_EQ(cx::cpuTabLabel(2, false), "DSP###t2");
+}
+
+TEST(CpuWindowRules, StartUpValuePicksTheProcessorAndBreakpoints)
+{
+    const struct {
+        const char *value;
+        int target;
+        std::vector<uint32_t> bps;
+    } cases[] = {
+        {"x:dsp:bp=F1B000,F1B010", 2, {0xF1B000, 0xF1B010}},
+        {"x:gpu", 1, {}},
+        {"x", 0, {}},
+        {"x:bp=802000,zz,4", 0, {0x802000}},
+        {"x:bp=", 0, {}},
+        {"x:bp=,12", 0, {}},
+    };
+    for (const auto &c : cases) {
+        const cx::CpuDevHook hook = cx::parseCpuDevHook(c.value);
+        EXPECT_EQ(hook.target, c.target) << c.value;
+        EXPECT_EQ(hook.breakpoints, c.bps) << c.value;
+    }
+}
+
+class CpuWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakedebug::reset();
+        cx::cpuWindowReset();
+        session.setIface(&fakedebug::state().table);
+        session.setContentLoaded(true);
+        cx::registerCpuTools(session);
+    }
+    void TearDown() override
+    {
+        cx::cpuWindowReset();
+        fakedebug::reset();
+    }
+
+    // The core halts target at pc and the interface sees it (the listeners
+    // run).
+    void Halt(int32_t target, uint32_t pc, int32_t reason = 1)
+    {
+        ASSERT_TRUE(session.attach());
+        fakedebug::state().regs[target].pc = pc;
+        fakedebug::state().regs[target].riscPc = pc;
+        cx::debug_core_test::noteHalt(session.core, target, pc, reason);
+        session.syncHalt();
+        ASSERT_TRUE(session.halted);
+    }
+
+    cx::DebugSession session;
+};
+
+TEST_F(CpuWindowTest, RegistrationMakesTheMenuEntryReal)
+{
+    cx::DebugTool *tool = session.findTool("cpu");
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->label, "CPU debugger...");
+    EXPECT_EQ(tool->shortcut, "F9 / F10");
+    ASSERT_TRUE(tool->isOpen && tool->toggle);
+    EXPECT_FALSE(tool->isOpen());
+    tool->toggle();
+    EXPECT_TRUE(cx::cpuWindowOpen());
+    tool->toggle();
+    EXPECT_FALSE(cx::cpuWindowOpen());
+    EXPECT_TRUE(cx::openDebugWindow(session, "cpu")) << "--show-window cpu";
+    EXPECT_TRUE(cx::cpuWindowOpen());
+    ASSERT_TRUE(cx::cpuWindow().control);
+    EXPECT_EQ(session.haltListeners.size(), 1u);
+    cx::registerCpuTools(session);
+    EXPECT_EQ(session.haltListeners.size(), 1u) << "the listeners are added once";
+}
+
+TEST_F(CpuWindowTest, HaltListenerOpensOnTheHaltedTabUnlessItIsAStep)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    Halt(0, 0x802000, 2);
+    EXPECT_FALSE(w.open) << "a step leaves a closed window closed";
+    EXPECT_EQ(w.activeTab, 0);
+
+    session.resume();
+    cx::debug_core_test::noteResume(session.core);
+    session.syncHalt();
+    w.tabs[1].followPc = false;
+    w.tabs[0].regs.d[0] = 5;
+    w.tabs[0].regsValid = true;
+    Halt(1, 0xF03000, 1);
+    EXPECT_TRUE(w.open);
+    EXPECT_EQ(w.activeTab, 1);
+    EXPECT_EQ(w.requestTab, 1);
+    EXPECT_TRUE(w.tabs[1].followPc);
+    EXPECT_TRUE(w.tabs[0].prevValid);
+    EXPECT_EQ(w.tabs[0].prevRegs.d[0], 5u);
+    EXPECT_EQ(cx::cpuTabLabel(session.shown.target, true), "GPU *###t1");
+}
+
+TEST_F(CpuWindowTest, CloseListenerKeepsTheWindowOnReloadOnly)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    w.open = true;
+    for (cx::CpuTabState &tab : w.tabs) {
+        tab.listing = CpuWinRows(0x802000, 3);
+        tab.regsValid = tab.prevValid = tab.topKnown = true;
+    }
+    session.closeAllTools("reload");
+    EXPECT_TRUE(w.open);
+    for (const cx::CpuTabState &tab : w.tabs) {
+        EXPECT_TRUE(tab.listing.empty());
+        EXPECT_FALSE(tab.regsValid || tab.prevValid || tab.topKnown);
+    }
+    session.closeAllTools("closed");
+    EXPECT_FALSE(w.open);
+}
+
+TEST_F(CpuWindowTest, RegisterWritesOnlyWhileHaltedAndReportTheName)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    EXPECT_FALSE(cx::cpuSetReg(session, 0, 0, 0x1234, "D0"));
+    EXPECT_EQ(fakedebug::state().regs[0].d[0], 0u) << "nothing is written while running";
+    EXPECT_EQ(w.status, "");
+
+    Halt(0, 0x802000);
+    const uint64_t serial = session.viewSerial.load();
+    EXPECT_TRUE(cx::cpuSetReg(session, 0, 0, 0x1234, "D0"));
+    EXPECT_EQ(fakedebug::state().regs[0].d[0], 0x1234u);
+    EXPECT_EQ(w.status, "D0 set");
+    EXPECT_FALSE(w.statusIsError);
+    EXPECT_GT(session.viewSerial.load(), serial);
+
+    EXPECT_FALSE(cx::cpuSetReg(session, 0, 16, 0x802010, "PC")); // the fake core refuses PC
+    EXPECT_EQ(w.status, "The core refused to write PC");
+    EXPECT_TRUE(w.statusIsError);
+}
+
+TEST_F(CpuWindowTest, ToggleBreakpointReportsSetRemovedAndRefused)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    cx::toggleBp(session, 0, 0x802000);
+    EXPECT_EQ(w.status, "Breakpoint set");
+    EXPECT_TRUE(session.hasBreakpoint(0, 0x802000));
+    session.setBreakpointEnabled(0, 0x802000, false);
+    cx::toggleBp(session, 0, 0x802000);
+    EXPECT_EQ(w.status, "Breakpoint removed") << "a disabled breakpoint is removed too";
+    EXPECT_FALSE(session.hasBreakpoint(0, 0x802000));
+
+    fakedebug::state().breakAnswer = 0;
+    cx::toggleBp(session, 1, 0xF03000);
+    EXPECT_EQ(w.status, "Could not set the breakpoint (the core's table is full, or the debugger is not attached)");
+    EXPECT_TRUE(w.statusIsError);
+}
+
+TEST_F(CpuWindowTest, GoToJumpsOrExplainsWhyNot)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    cx::CpuTabState &tab = w.tabs[0];
+    EXPECT_FALSE(cx::cpuGoTo(session, tab, "hello"));
+    EXPECT_EQ(w.status, "Not an address");
+    session.symbols.setSymbols({{"start", 0x802000, false}});
+    EXPECT_FALSE(cx::cpuGoTo(session, tab, "hello"));
+    EXPECT_EQ(w.status, "Not an address or a symbol");
+    EXPECT_TRUE(w.statusIsError);
+
+    const uint32_t gen = tab.navGen;
+    EXPECT_TRUE(cx::cpuGoTo(session, tab, "start"));
+    EXPECT_EQ(tab.top, 0x802000u);
+    EXPECT_FALSE(tab.followPc);
+    EXPECT_EQ(tab.navGen, gen + 1);
+    EXPECT_EQ(w.status, "");
+    EXPECT_TRUE(cx::cpuGoTo(session, tab, "$1235"));
+    EXPECT_EQ(tab.top, 0x1234u);
+    EXPECT_TRUE(tab.hasCursor);
+}
+
+TEST_F(CpuWindowTest, WatchRowSetsTheKindAndReportsRefusals)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    snprintf(w.watchText, sizeof w.watchText, "%s", "1000");
+    w.watchLenIndex = 0;
+    w.watchKindIndex = 1;
+    ASSERT_TRUE(session.attach());
+    EXPECT_TRUE(cx::cpuSetWatch(session));
+    EXPECT_EQ(w.status, "Watchpoint set");
+    EXPECT_EQ(fakedebug::state().watchKind, 2u);
+    EXPECT_EQ(cx::cpuWatchSummary(session.watch), "Halts when the 68000 reads $001000  (1 byte)");
+
+    fakedebug::state().watchAnswer = 0;
+    EXPECT_FALSE(cx::cpuSetWatch(session));
+    EXPECT_EQ(w.status,
+              "Could not set the watchpoint (the range leaves the bus, or a gdb client holds the one slot)");
+    snprintf(w.watchText, sizeof w.watchText, "%s", "nowhere");
+    EXPECT_FALSE(cx::cpuSetWatch(session));
+    EXPECT_EQ(w.status, "Not an address or a symbol");
+}
+
+TEST_F(CpuWindowTest, StartUpHookBreaksTheDspOnTheNinetiethUsableFrame)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    const char *value = "x:dsp:bp=F1B000,F1B010";
+    for (int i = 0; i < 89; ++i)
+        cx::cpuDevFrame(session, value);
+    EXPECT_FALSE(w.open);
+    EXPECT_TRUE(session.breakpoints.empty());
+    cx::cpuDevFrame(session, value);
+    EXPECT_TRUE(w.open);
+    EXPECT_EQ(w.activeTab, 2);
+    ASSERT_EQ(session.breakpoints.size(), 2u);
+    EXPECT_EQ(session.breakpoints[0].target, 2);
+    EXPECT_EQ(session.breakpoints[1].address, 0xF1B010u);
+    EXPECT_TRUE(w.control->pending[2]);
+    cx::cpuDevFrame(session, value);
+    EXPECT_EQ(session.breakpoints.size(), 2u) << "fires once";
+}
+
+TEST_F(CpuWindowTest, ShowCpuAtOpensTheTabAtTheAddress)
+{
+    cx::CpuWindowState &w = cx::cpuWindow();
+    cx::showCpuAt(session, 3, 0x1000);
+    EXPECT_FALSE(w.open);
+    cx::showCpuAt(session, 1, 0xF03001);
+    EXPECT_TRUE(w.open);
+    EXPECT_EQ(w.activeTab, 1);
+    EXPECT_EQ(w.tabs[1].top, 0xF03000u);
+    EXPECT_TRUE(w.tabs[1].topKnown);
+    EXPECT_FALSE(w.tabs[1].followPc);
+}
+
+TEST_F(CpuWindowTest, FramesRunningAndHaltedShowTheRightButtons)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    w.open = true;
+    ASSERT_TRUE(session.attach());
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    draw();
+    draw();
+    const ImGuiHarness::Item *brk = ui.find("Break  F9");
+    ASSERT_TRUE(brk);
+    EXPECT_FALSE(brk->disabled());
+    for (const char *label : {"Continue  F9", "Step  F10", "Step over", "Run to cursor"}) {
+        const ImGuiHarness::Item *item = ui.find(label);
+        ASSERT_TRUE(item) << label;
+        EXPECT_TRUE(item->disabled()) << label;
+    }
+
+    Halt(0, 0x802000);
+    cx::showCpuAt(session, 1, 0xF03000);
+    draw();
+    draw();
+    const ImGuiHarness::Item *step = ui.find("Step GPU");
+    ASSERT_TRUE(step);
+    EXPECT_FALSE(step->disabled());
+    EXPECT_TRUE(ui.find("Break  F9")->disabled());
+    EXPECT_TRUE(ImGuiHarness::windowShown("CPU debugger"));
+
+    // Each tab draws halted without tripping an assertion.
+    for (int t = 0; t < 3; ++t) {
+        w.requestTab = t;
+        draw();
+        draw();
+        EXPECT_EQ(w.activeTab, t);
+    }
+}
+
+TEST_F(CpuWindowTest, MarginClickTogglesABreakpointAndARowClickSelectsIt)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    Halt(0, 0x802000);
+    w.open = true;
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    for (int i = 0; i < 4; ++i)
+        draw();
+    ASSERT_FALSE(w.tabs[0].listing.empty()) << "the listing arrived through the feed";
+    const ImGuiHarness::Item *row = ui.find("##row");
+    ASSERT_TRUE(row);
+    const uint32_t first = w.tabs[0].listing.front().addr;
+    ui.clickAt(ImVec2(row->rect.Min.x + 2.0f, (row->rect.Min.y + row->rect.Max.y) * 0.5f), draw);
+    EXPECT_TRUE(session.hasBreakpoint(0, first));
+    EXPECT_EQ(w.status, "Breakpoint set");
+    draw();
+    EXPECT_TRUE(ui.find("Remove")) << "the breakpoint list has its line";
+    EXPECT_FALSE(ui.find("Remove all")->disabled());
+    ui.clickAt(ImVec2(row->rect.Max.x - 4.0f, (row->rect.Min.y + row->rect.Max.y) * 0.5f), draw);
+    EXPECT_TRUE(w.tabs[0].hasCursor);
+    EXPECT_EQ(w.tabs[0].cursor, first);
+    draw();
+    const ImGuiHarness::Item *runTo = ui.find("Run to cursor");
+    ASSERT_TRUE(runTo);
+    EXPECT_FALSE(runTo->disabled());
+}
+
+TEST_F(CpuWindowTest, ContextMenuCopiesTheAddressAndKeepsSetPcOffThePcRow)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    Halt(0, 0x802000);
+    w.open = true;
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    for (int i = 0; i < 4; ++i)
+        draw();
+    ASSERT_FALSE(w.tabs[0].listing.empty());
+    const ImGuiHarness::Item *row = ui.find("##row");
+    ASSERT_TRUE(row);
+    const ImVec2 at(row->rect.Max.x - 4.0f, (row->rect.Min.y + row->rect.Max.y) * 0.5f);
+    ui.mouseMove(at.x, at.y);
+    draw();
+    ui.mouseButton(1, true);
+    draw();
+    ui.mouseButton(1, false);
+    draw();
+    draw();
+    const uint32_t first = w.tabs[0].listing.front().addr;
+    const bool pcRow = first == 0x802000u;
+    const ImGuiHarness::Item *setPc = ui.find("Set PC here");
+    ASSERT_TRUE(setPc) << "the context menu is open";
+    EXPECT_EQ(setPc->disabled(), pcRow);
+    const ImGuiHarness::Item *copy = ui.find("Copy address");
+    ASSERT_TRUE(copy);
+    ui.clickAt(copy->rect.GetCenter(), draw);
+    char expected[16];
+    snprintf(expected, sizeof expected, "%06X", (unsigned)first);
+    ASSERT_TRUE(ImGui::GetClipboardText());
+    EXPECT_STREQ(ImGui::GetClipboardText(), expected);
+}
+
+}  // namespace
