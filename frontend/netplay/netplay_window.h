@@ -6,6 +6,8 @@
 #include "desktop/ui_options.h"
 #include "netplay/netplay.h"
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
