@@ -4,7 +4,6 @@
 
 namespace cx {
 
-void drawNeuroTab(App &) {}
 // Each subsystem's menu keeps its place in the bar as a disabled title until
 // the subsystem's own menu is built.
 void drawAchievementsMenu(App &)
@@ -14,6 +13,5 @@ void drawAchievementsMenu(App &)
 }
 void drawContentServers(App &) {}
 void drawAchievementsUi(App &) {}
-void drawNeuroMarker(App &, ImDrawList *, float, float, float) {}
 
 }  // namespace cx

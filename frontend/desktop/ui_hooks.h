@@ -1,7 +1,7 @@
 // The drawing hooks of other subsystems that the desktop interface frame
-// calls at fixed places. Their windows are not in this build yet: each body
-// in ui_hooks.cpp draws nothing and moves to its subsystem's folder when
-// that subsystem's interface is built.
+// calls at fixed places. A body whose window is not in this build yet draws
+// nothing in ui_hooks.cpp and moves to its subsystem's folder when that
+// subsystem's interface is built (the Neuro ones are in integrations/).
 #pragma once
 
 #include <imgui.h>

@@ -32,6 +32,14 @@ void describeContent(PresenceInput &input, const std::string &path, const std::s
     }
 }
 
+const lib::Entry *libraryEntry(const std::vector<lib::Entry> &entries, const std::string &path)
+{
+    for (const lib::Entry &e : entries)
+        if (e.file.path == path)
+            return &e;
+    return nullptr;
+}
+
 std::string netplayRoleText(int32_t role, int32_t link)
 {
     if (role == NetHost)
@@ -114,13 +122,7 @@ void discordTickAt(App &app, double now)
     input.paused = app.paused;
 
     const std::string path = app.host.loadedPath();
-    const lib::Entry *entry = nullptr;
-    if (!path.empty())
-        for (const lib::Entry &e : app.library.entries)
-            if (e.file.path == path) {
-                entry = &e;
-                break;
-            }
+    const lib::Entry *entry = path.empty() ? nullptr : discord::libraryEntry(app.library.entries, path);
     discord::describeContent(input, path,
                              app.emu.active() ? app.host.pinned.displayName : app.host.displayName, entry);
 

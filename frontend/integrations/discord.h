@@ -8,6 +8,7 @@
 #include "integrations/discord_presence.h"
 
 #include <string>
+#include <vector>
 
 namespace cx {
 
@@ -25,6 +26,8 @@ extern const char *const kBuiltInAppId;
 // host's name for it.
 void describeContent(PresenceInput &input, const std::string &path, const std::string &contentName,
                      const lib::Entry *entry);
+// The first library entry whose file is `path`, byte for byte; null if none.
+const lib::Entry *libraryEntry(const std::vector<lib::Entry> &entries, const std::string &path);
 // "hosting", "joined" with the link up, "waiting" before; "" otherwise.
 std::string netplayRoleText(int32_t role, int32_t link);
 // The RetroAchievements game, hardcore and (signed in only) the counts.

@@ -1,6 +1,12 @@
 #include "integrations/neuro.h"
 
+#include "integrations/discord.h"
+#include "shell/app.h"
+#include "tv/shell.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -85,12 +91,172 @@ ControlSet pollAgent(InputSnapshot &snapshot, AgentPlayer &player)
 
 }  // namespace neuro
 
-void neuroInit(App &, const CliArgs &) {}
+std::string neuroDefaultUrl()
+{
+    const char *env = getenv("NEURO_SDK_WS_URL");
+    return env && *env ? std::string(env) : std::string("ws://localhost:8000");
+}
 
-void neuroShutdown(App &) {}
+std::string neuroRemoteCheckUrl(const App &app, bool editing, const std::string &editText)
+{
+    if (editing)
+        return editText;
+    if (!app.neuroCliUrl.empty())
+        return app.neuroCliUrl;
+    return app.config.get("neuro.url", neuroDefaultUrl());
+}
 
-void neuroTick(App &) {}
+namespace {
 
-void neuroHeadlessReport(App &) {}
+// "neuro.force_interval" as a single-precision value; text that is not a
+// number keeps the default pause.
+double storedForceInterval(const Config &config)
+{
+    const std::string text = config.get("neuro.force_interval", "1.0");
+    char *end = nullptr;
+    const float value = strtof(text.c_str(), &end);
+    return end == text.c_str() ? 1.0 : (double)value;
+}
+
+// The settings store's view of the agent; "--neuro" stands in for the
+// stored switch and server for the whole run without touching them.
+neuro::AgentSettings settingsFrom(const App &app)
+{
+    neuro::AgentSettings settings;
+    if (!app.neuroCliUrl.empty()) {
+        settings.enabled = true;
+        settings.url = app.neuroCliUrl;
+    } else {
+        settings.enabled = app.config.getBool("neuro.enabled", false);
+        settings.url = app.config.get("neuro.url", neuroDefaultUrl());
+    }
+    settings.autoForce = app.config.getBool("neuro.auto_force", true);
+    settings.forceInterval = storedForceInterval(app.config);
+    settings.gameName = app.config.get("neuro.game_name", "");
+    settings.hardcore = app.achievements.hardcoreActive();
+    return settings;
+}
+
+bool neuroGameLoaded(App &app)
+{
+    app.host.noteWaitingRead("isLoaded");
+    return app.host.isLoaded();
+}
+
+bool portOneIsMouse(const App &app)
+{
+    const DevKind kind = app.input.portKinds[0];
+    return kind == DevKind::MouseSt || kind == DevKind::MouseAmiga || kind == DevKind::MouseAmigaAdapter;
+}
+
+// The running game as the agent sees it; the RAM is left to the caller.
+neuro::GameState gameState(App &app)
+{
+    neuro::GameState state;
+    state.loaded = neuroGameLoaded(app);
+    if (!state.loaded)
+        return state;
+    if (app.tvShell && app.tvShell->menuOpen)
+        state.blockReason = neuro::kBlockedByMenu;
+    else if (portOneIsMouse(app))
+        state.blockReason = neuro::kBlockedByMouse;
+    state.paused = app.paused || app.debug.halted;
+
+    const std::string path = app.host.loadedPath();
+    const lib::Entry *entry = path.empty() ? nullptr : discord::libraryEntry(app.library.entries, path);
+    discord::PresenceInput described;
+    discord::describeContent(described, path, app.emu.active() ? app.host.pinned.displayName : app.host.displayName,
+                             entry);
+    state.title = described.title;
+    if (entry)
+        state.crc = entry->file.crc2 != 0 ? entry->file.crc2 : entry->file.crc;
+    return state;
+}
+
+// Step 10 of a tick: the RAM range the feed should keep a view slot on.
+bool wantedWatch(App &app, uint32_t &address, uint32_t &length)
+{
+    address = 0;
+    length = 0;
+    if (!app.neuro.settings.active() || !neuroGameLoaded(app))
+        return false;
+    return app.neuro.watchRange(address, length);
+}
+
+void absorbProgress(App &app)
+{
+    AgentProgress progress;
+    {
+        std::lock_guard<std::mutex> lock(app.inputHandOver.mutex);
+        progress = app.inputHandOver.progress;
+    }
+    app.neuro.absorb(progress);
+}
+
+}  // namespace
+
+void neuroInit(App &app, const CliArgs &args)
+{
+    app.neuroCliUrl = args.neuro;
+    app.neuro.onLog = [](const std::string &line) { fprintf(stderr, "[neuro] %s\n", line.c_str()); };
+    for (const std::string &line : app.neuro.loadProfiles(app.paths.dataDir + "neuro"))
+        fprintf(stderr, "[neuro] profile skipped: %s\n", line.c_str());
+    App *owner = &app;
+    app.neuro.onNotice = [owner](const std::string &text) { owner->toast(text, 3.0, 1); };
+    app.neuroSettings = settingsFrom(app);
+    app.neuroSettingsAt = app.now();
+    app.neuro.configure(app.neuroSettings);
+}
+
+void neuroTick(App &app)
+{
+    const double now = app.now();
+    if (now - app.neuroSettingsAt >= 0.25) {
+        app.neuroSettings = settingsFrom(app);
+        app.neuroSettingsAt = now;
+    }
+    app.neuroSettings.hardcore = app.achievements.hardcoreActive();
+    app.neuro.configure(app.neuroSettings);
+    absorbProgress(app);
+    app.neuroWatch.dropIfStale(app.debug.views);
+
+    // The RAM (up to the whole main RAM) moves in and back out: no copy.
+    neuro::GameState state = gameState(app);
+    state.ram = std::move(app.neuroWatch.bytes);
+    state.ramBase = app.neuroWatch.base;
+    app.neuro.tick(now, state);
+    app.neuroWatch.bytes = std::move(state.ram);
+    app.neuro.publishTo(app.inputHandOver);
+
+    uint32_t address = 0, length = 0;
+    const bool want = wantedWatch(app, address, length);
+    app.neuroWatch.update(app.debug.views, want, address, length, now);
+}
+
+void neuroShutdown(App &app)
+{
+    app.neuro.onNotice = nullptr;
+    app.neuro.configure(neuro::AgentSettings());
+    app.neuro.publishTo(app.inputHandOver);
+    app.neuroWatch.release(app.debug.views);
+}
+
+void neuroHeadlessReport(App &app)
+{
+    absorbProgress(app);
+    fprintf(stderr, "[neuro] headless: %llu frames of input played\n", (unsigned long long)app.neuro.framesPlayed);
+    const double now = app.now();
+    uint32_t address = 0, length = 0;
+    const bool want = wantedWatch(app, address, length);
+    // A quarter second ahead, so a read is due at once.
+    app.neuroWatch.update(app.debug.views, want, address, length, now + 0.25);
+    neuro::GameState state = gameState(app);
+    state.ram = app.neuroWatch.bytes;
+    state.ramBase = app.neuroWatch.base;
+    std::string text = app.neuro.stateText(state);
+    std::replace(text.begin(), text.end(), '\n', '|');
+    fprintf(stderr, "[neuro] state: %s\n", text.c_str());
+    fflush(stderr);
+}
 
 }  // namespace cx

@@ -1,11 +1,14 @@
 // The Neuro agent bridge: a Neuro game-API server plays Player 1 through
 // registered actions. The agent (integrations/neuro_agent.h) lives on the UI
 // thread; the emulation side's player here plays every programme it
-// publishes in the input hand-off. The application's hooks do nothing yet.
+// publishes in the input hand-off. The application's hooks start it, tick it
+// every frame, stop it at shutdown and report at the end of a headless run.
 #pragma once
 
 #include "input/input.h"
 #include "integrations/neuro_agent.h"
+
+#include <string>
 
 namespace cx {
 
@@ -29,6 +32,13 @@ struct AgentPlayer {
 ControlSet pollAgent(InputSnapshot &snapshot, AgentPlayer &player);
 
 }  // namespace neuro
+
+// The server address used when "neuro.url" is not stored: the environment's
+// NEURO_SDK_WS_URL when set and not empty, else ws://localhost:8000.
+std::string neuroDefaultUrl();
+// The address the settings page checks for being remote: the field's text
+// while it is edited, else the "--neuro" address, else the stored one.
+std::string neuroRemoteCheckUrl(const App &app, bool editing, const std::string &editText);
 
 void neuroInit(App &app, const CliArgs &args);
 void neuroShutdown(App &app);

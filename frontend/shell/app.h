@@ -36,6 +36,7 @@
 #include "input/input.h"
 #include "integrations/discord.h"
 #include "integrations/neuro.h"
+#include "integrations/neuro_watch.h"
 #include "library/bios.h"
 #include "library/library.h"
 #include "library/library_service.h"
@@ -619,6 +620,11 @@ public:
     std::string discordArtUrl;        // the box-art address chosen last; may be empty
     double discordArtCheck = 0.0;     // now() when discordArtUrl was chosen
     neuro::Agent neuro;
+    // The agent's hooks (integrations/neuro.cpp).
+    neuro::WatchFeed neuroWatch;       // the profile's RAM watches, read through a view slot
+    std::string neuroCliUrl;           // "--neuro"; empty without it
+    neuro::AgentSettings neuroSettings; // read last from the settings store
+    double neuroSettingsAt = 0.0;      // now() of that read
     fonts::Settings fontSettings;
     CheatManager cheats;
     Worker cheatWorker;

@@ -65,7 +65,7 @@ protected:
 TEST_F(CorvaneSettings, EachTabTheFilterAndBothThemesDrawTheirOwnWindow)
 {
     const char *windows[] = {"settings",           "settings-video",   "settings-audio", "settings-storage",
-                             "settings-interface", "settings-discord", "settings-bios"};
+                             "settings-interface", "settings-discord", "settings-bios",  "settings-neuro"};
     const size_t count = sizeof(windows) / sizeof(windows[0]);
     std::vector<Screenshot> shots(count);
     for (size_t i = 0; i < count; ++i) {

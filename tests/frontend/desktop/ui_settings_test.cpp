@@ -71,7 +71,7 @@ TEST_F(SettingsWindow, EveryTabDrawsWhenRequestedAndTheRequestIsUsedUp)
         {"Storage", "Flush saves every few seconds"},
         {"Interface", "Show the game library on the home screen"},
         {"Discord", "Show what I'm playing on Discord"},
-        {"Neuro", nullptr},
+        {"Neuro", "Connect to Neuro"},
     };
     for (const auto &c : cases) {
         app.settingsRequestedPage = c.tab;
