@@ -128,12 +128,12 @@ TEST_F(AchievementsClient, StoredTokensSignInOnlyWhenEverythingIsThere)
         args.headless = c.headless;
         args.raMock = c.mock;
         Init(args);
-        EXPECT_FALSE(ach().signingIn.load());
-        EXPECT_FALSE(ach().http.workerStarted()) << "no request was made";
+        EXPECT_EQ(ach().signingIn.load(), !c.mock.empty()) << "only the mock account signs in";
+        EXPECT_FALSE(ach().http.workerStarted()) << "no request reached the network";
         if (c.headless || !c.mock.empty()) {
             EXPECT_STREQ(cx::secret::active().name(), "memory") << "never the user's real credentials";
             EXPECT_NE(&cx::secret::active(), store.get());
-            EXPECT_FALSE(ach().enabled.load()) << "no mock session runs in this build";
+            EXPECT_EQ(ach().enabled.load(), !c.mock.empty()) << "a headless run without a mock session has none";
         }
     }
 }

@@ -1,5 +1,5 @@
-// The IPS identity, and the headless checks of achievements and netplay
-// while those services are missing: asked, they fail or skip with
+// The IPS identity, and the headless checks of netplay while that service
+// is missing: asked, they fail or skip with
 // their line; not asked, they pass.
 #include "cheats/cheats.h"
 #include "cheats/ips.h"
@@ -32,12 +32,6 @@ TEST(MissingServices, HeadlessChecksNeverPassWhenAsked)
         const char *err, *out;
     };
     const Case cases[] = {
-        {"ra", [](cx::CliArgs &a) { a.raExpectUnlock = {5}; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)p.achievements.headlessCheck(a); }, 1, 0,
-         "headless: FAIL ra: achievements are not available in this build\n", ""},
-        {"ra-reset", [](cx::CliArgs &a) { a.raExpectReset = 0; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)p.achievements.headlessCheck(a); }, 1, 0,
-         "headless: FAIL ra: achievements are not available in this build\n", ""},
         {"netplay", [](cx::CliArgs &a) { a.netplayExpectLink = 2.0; },
          [](cx::App &p, const cx::CliArgs &a) { return cx::netplayHeadlessCheck(p, a); }, 0, 77, "",
          "netplay: SKIP netplay is not available in this build\n"},
