@@ -14,13 +14,6 @@ namespace {
 // The callback data of a token sign-in; a password sign-in passes null.
 char g_tokenSignIn;
 
-bool expectsResults(const CliArgs &a)
-{
-    return !a.raExpectUnlock.empty() || !a.raExpectNoUnlock.empty() || !a.raExpectRequest.empty() ||
-           !a.raExpectHash.empty() || a.raExpectLoadError || a.raExpectHardcore || a.raExpectSoftcore ||
-           !a.raExpectNotice.empty() || a.raExpectReset >= 0 || a.raExpectBlocked;
-}
-
 }  // namespace
 
 Achievements *Achievements::ofClient(const rc_client_t *client)
@@ -177,6 +170,7 @@ void Achievements::afterFrame()
     if (!hardcoreActive())
         softcoreSinceBoot = true;
     emuFrame();
+    mockWindowFrames();
 }
 
 void Achievements::pump()
@@ -185,6 +179,8 @@ void Achievements::pump()
         return;
     http.pump();
     mockDeliver();
+    if (app && app->emu.active())
+        mockWindowFrames();
     drainEvents();
     updateImageNetwork();
     images.pump();
@@ -304,24 +300,12 @@ void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
         fprintf(stderr, "[ra] %s\n", message ? message : "");
 }
 
-bool Achievements::headlessSetup(const CliArgs &)
-{
-    return false;
-}
-
-void Achievements::mockRespond(const std::string &, rc_client_server_callback_t, void *) {}
-
-void Achievements::mockDeliver() {}
-
 void Achievements::dashSignedOut() {}
 
-void Achievements::headlessFrame(uint32_t) {}
-
-bool Achievements::headlessCheck(const CliArgs &args)
+// Until the games dashboard is built its steps cannot run: such a step
+// fails the run rather than passing unchecked.
+bool Achievements::headlessGamesStep(const std::string &, uint32_t)
 {
-    if (!expectsResults(args))
-        return true;
-    fputs("headless: FAIL ra: achievements are not available in this build\n", stderr);
     return false;
 }
 

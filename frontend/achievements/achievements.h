@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,6 +33,12 @@ struct CliArgs;
 // (checked with rc_libretro_is_setting_allowed): ours for this core, else
 // null.
 const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName);
+
+// The value of the first field key of a form body, undecoded; empty when
+// there is none.
+std::string formValue(const std::string &form, const char *key);
+// value may name a fixture file: 1 to 32 of [a-z0-9_], or digits only.
+bool mockFixtureField(const std::string &value, bool digitsOnly);
 
 namespace ra {
 
@@ -190,10 +197,41 @@ public:
     // resetRequested is set).
     void cleanRestartStep();
 
-    // Later parts of the client; until then they do nothing.
+    // The mock session (achievements_mock.cpp): with --ra-mock every
+    // request is answered from a fixture file of that directory, a mock
+    // account signs in, cheats and scripted steps run at given frames and a
+    // headless run checks its expectations at the end.
+    // One scripted step (action) or cheat poke (action is the cheat code).
+    struct Step {
+        uint32_t frame = 0;
+        std::string action;
+        bool done = false;  // it ran; it never runs twice
+    };
+    // A reply waiting for the next pump.
+    struct MockReply {
+        rc_client_server_callback_t callback = nullptr;
+        void *callbackData = nullptr;
+        std::string body;
+        int status = 200;
+    };
+    // Start-up: false when no mock session runs.
     bool headlessSetup(const CliArgs &args);
+    // Runs the steps, the late sign-in and the pokes due at frame.
+    void headlessFrame(uint32_t frame);
+    void runStep(const Step &step, uint32_t frame);
+    // Answers one request from the fixtures; the reply waits for mockDeliver.
     void mockRespond(const std::string &postData, rc_client_server_callback_t callback, void *callbackData);
+    // UI thread: hands the waiting replies to rcheevos through coreCall.
     void mockDeliver();
+    // True when the --ra-expect-* expectations hold (true when none given).
+    bool headlessCheck(const CliArgs &args);
+    // Windowed runs with a mock session: the frames run since the last call
+    // go through headlessFrame with the window frame counter.
+    void mockWindowFrames();
+    // The "ui:stress" step: dashboard reads against emulation-thread changes.
+    void mockStress(uint32_t frame, const std::function<void(const std::string &)> &failure);
+    // A "games:" step of the games dashboard; false when it cannot run.
+    bool headlessGamesStep(const std::string &rest, uint32_t frame);
 
     // The next game that starts runs in hardcore: enabled, wanted, options
     // allowed and signed in (or signing in).
@@ -213,9 +251,6 @@ public:
     // achievements start over as after a boot.
     void onStateLoaded(const std::string &statePath);
     void onDiscChanged();
-    void headlessFrame(uint32_t frame);
-    // True when the --ra-expect-* expectations hold (true when none given).
-    bool headlessCheck(const CliArgs &args);
     // The games dashboard forgets the signed-out user's data (a later part
     // of the client; until then there is nothing to forget).
     void dashSignedOut();
@@ -292,6 +327,22 @@ public:
     std::string presenceText;
     uint32_t presenceFrames = 0;
     std::string mockDir;  // --ra-mock: not empty while a mock session runs
+    std::string mockUser = "MockUser";
+    uint32_t loginFrame = 0;  // --ra-login-at; 0 signs in at set-up
+    std::vector<Step> steps;
+    std::vector<Step> pokes;
+    uint32_t cheatIndex = 0;          // pokes switched on so far
+    uint32_t unlocksBeforeCheat = 0;  // unlocks when the latest poke went on
+    uint32_t windowFrames = 0;        // windowed runs: the frames handed out
+    uint64_t mockFrameMark = 0;       // windowed runs: emulation frames counted
+    std::vector<std::string> stepFailures;
+    std::mutex mockMutex;  // guards the four below
+    std::deque<MockReply> pendingReplies;
+    std::vector<std::string> mockRequests;
+    std::vector<std::string> mockHashes;
+    std::vector<std::string> mockUnanswered;
+    // The last game load ended in an error (the game was not identified).
+    std::atomic<bool> gameLoadFailed{false};
     std::vector<uint32_t> unlockedIds;
     bool hardcoreRunning = false;
     std::vector<std::string> notices;

@@ -108,6 +108,7 @@ void RC_CCONV AchCallbacks::loadDone(int result, const char *errorMessage, rc_cl
     ach->gameLoading = false;
     if (result == RC_ABORTED)
         return;
+    ach->gameLoadFailed = result != RC_OK;
     if (result != RC_OK) {
         ach->gameLoaded = false;
         ach->notTracking = true;

@@ -128,12 +128,12 @@ TEST_F(AchievementsClient, StoredTokensSignInOnlyWhenEverythingIsThere)
         args.headless = c.headless;
         args.raMock = c.mock;
         Init(args);
-        EXPECT_FALSE(ach().signingIn.load());
-        EXPECT_FALSE(ach().http.workerStarted()) << "no request was made";
+        EXPECT_EQ(ach().signingIn.load(), !c.mock.empty()) << "only the mock account signs in";
+        EXPECT_FALSE(ach().http.workerStarted()) << "no request reached the network";
         if (c.headless || !c.mock.empty()) {
             EXPECT_STREQ(cx::secret::active().name(), "memory") << "never the user's real credentials";
             EXPECT_NE(&cx::secret::active(), store.get());
-            EXPECT_FALSE(ach().enabled.load()) << "no mock session runs in this build";
+            EXPECT_EQ(ach().enabled.load(), !c.mock.empty()) << "a headless run without a mock session has none";
         }
     }
 }
@@ -220,10 +220,14 @@ TEST_F(AchievementsClient, AMockSessionKeepsRequestsOffTheNetwork)
     request.content_type = "application/x-www-form-urlencoded";
     bool answered = false;
     auto callback = [](const rc_api_server_response_t *, void *data) { *static_cast<bool *>(data) = true; };
+    testing::internal::CaptureStderr();
     cx::AchCallbacks::serverCall(&request, callback, &answered, ach().client);
+    EXPECT_FALSE(answered) << "never answered from inside the request";
     ach().pump();
+    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ach().http.workerStarted()) << "the request went to the mock session";
-    EXPECT_FALSE(answered) << "answering is the mock session's business";
+    EXPECT_TRUE(answered) << "the mock session answered on the next pump";
+    answered = false;
 
     // A client that is not ours is ignored.
     rc_client_t *stranger = rc_client_create(cx::AchCallbacks::readMemory, cx::AchCallbacks::serverCall);

@@ -127,7 +127,7 @@ TEST_F(AchTracking, TheFixtureGameGivesOneRowWithItsBadgesAndTheUsersPicture)
     const cx::ra::AchRow &row = rows[0];
     EXPECT_EQ(row.id, 101u);
     EXPECT_EQ(row.title, "Ball Byte");
-    EXPECT_EQ(row.description, "The watched RAM byte reads 165");
+    EXPECT_EQ(row.description, "The watched RAM byte reads 0xAB");
     EXPECT_EQ(row.points, 5u);
     EXPECT_FALSE(row.unlockedSoftcore);
     EXPECT_FALSE(row.unlockedHardcore);

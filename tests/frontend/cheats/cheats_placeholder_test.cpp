@@ -1,14 +1,10 @@
-// The IPS identity, and the headless checks of achievements while that
-// service is missing: asked, they fail or skip with
-// their line; not asked, they pass.
-#include "cheats/cheats.h"
+// The IPS identity of a patched cartridge, and of a file that is not there.
 #include "cheats/ips.h"
-#include "shell/app.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,43 +15,6 @@ TEST(Ips, IdentityPrefixesTheHash)
     std::vector<uint8_t> bytes = {1, 2};
     EXPECT_EQ(cx::ips::replacedIdentity("/no/such.j64", bytes), "");
     EXPECT_TRUE(bytes.empty());
-}
-
-TEST(MissingServices, HeadlessChecksNeverPassWhenAsked)
-{
-    cx::App app;
-    struct Case {
-        const char *name;
-        std::function<void(cx::CliArgs &)> ask;
-        std::function<int(cx::App &, const cx::CliArgs &)> check;
-        int passed, failed;
-        const char *err, *out;
-    };
-    const Case cases[] = {
-        {"ra", [](cx::CliArgs &a) { a.raExpectUnlock = {5}; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)p.achievements.headlessCheck(a); }, 1, 0,
-         "headless: FAIL ra: achievements are not available in this build\n", ""},
-        {"ra-reset", [](cx::CliArgs &a) { a.raExpectReset = 0; },
-         [](cx::App &p, const cx::CliArgs &a) { return (int)p.achievements.headlessCheck(a); }, 1, 0,
-         "headless: FAIL ra: achievements are not available in this build\n", ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const cx::CliArgs plain;
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(c.check(app, plain), c.passed);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-
-        cx::CliArgs asked;
-        c.ask(asked);
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(c.check(app, asked), c.failed);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
-    }
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ namespace {
 
 const std::string kTrackedCart = kHomebrew + "/jag_ball.j64";
 // The RAM byte the fixture achievement watches, and the value that unlocks it.
-constexpr uint32_t kWatchedAddress = 0x1ff000;
-constexpr uint8_t kUnlockValue = 165;
+constexpr uint32_t kWatchedAddress = 0x1000;
+constexpr uint8_t kUnlockValue = 0xAB;
 constexpr uint32_t kFixtureAchievement = 101;
 
 class AchTrackingRealCore : public ProbedRealCoreAppTest
