@@ -7,13 +7,15 @@
 
 #include <stdio.h>
 
+#include <chrono>
+
 #include <vector>
 
 namespace {
 
 std::vector<uint8_t> g_raBenchRam(2 * 1024 * 1024);
 
-void RC_CCONV raBenchRegion(retro_memory_info *info, unsigned id)
+void RC_CCONV raBenchRegion(uint32_t id, rc_libretro_core_memory_info_t *info)
 {
     info->data = id == RETRO_MEMORY_SYSTEM_RAM ? g_raBenchRam.data() : nullptr;
     info->size = id == RETRO_MEMORY_SYSTEM_RAM ? g_raBenchRam.size() : 0;
