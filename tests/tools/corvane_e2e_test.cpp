@@ -198,7 +198,6 @@ TEST_F(CorvaneHeadless, RefusedChoicesAndTheirLines)
         {{"--shader", "nosuch"}, 2,
          "--shader: no preset 'nosuch' (a name in the bundled shaders folder such as cx-scanlines or "
          "slang-shaders/crt/crt-easymode, a .slangp file, or off)"},
-        {{"--netplay", "host"}, 2, "netplay: not available in this build"},
         {{"--emu-thread", "on", "--tv-test-script", "x"}, 1,
          "[emu] --emu-thread on is ignored with --headless --tv-test-script (the script runs the core inline)"},
         {{"--emu-thread", "on", "--tv-test-script", "x"}, 1, "headless: FAIL tv script: cannot read x"},

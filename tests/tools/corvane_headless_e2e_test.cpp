@@ -231,12 +231,11 @@ TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
 TEST_F(CorvaneHeadlessRuns, EveryWayOfRunningFramesGivesTheSameResult)
 {
     const std::string a = Content("a.j64", "say");
-    std::filesystem::create_directory(Path("ra"));
     const std::string line = "HASH " + Hex8(ScriptedHash(40)) + " 320x224 audio_frames=32000 options=2/2 " + a;
     const std::vector<std::vector<std::string>> modes = {
         {"--emu-thread", "off"},
         {"--emu-thread", "on"},
-        {"--emu-thread", "on", "--ra-mock", Path("ra")},
+        {"--emu-thread", "on", "--ra-mock", std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock"},
         {"--emu-thread", "on", "--neuro", "ws://127.0.0.1:9"},
     };
     for (const std::vector<std::string> &mode : modes) {
@@ -244,7 +243,7 @@ TEST_F(CorvaneHeadlessRuns, EveryWayOfRunningFramesGivesTheSameResult)
         args.insert(args.end(), mode.begin(), mode.end());
         const toolrun::Output run = RunScripted(args);
         const std::string name = mode.size() > 2 ? mode[2] : mode[1];
-        EXPECT_EQ(run.exitCode, 0) << name;
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
         EXPECT_EQ(run.Starting("HASH "), std::vector<std::string>{line}) << name;
         EXPECT_TRUE(run.HasErr("[osd] scripted says hello")) << name;
     }
