@@ -341,19 +341,6 @@ TEST_F(CorvaneHeadlessRuns, FrameDifferingOnlyInTopBytesIsBlank)
     EXPECT_FALSE(none.HasErr(failure));
 }
 
-TEST_F(CorvaneHeadlessRuns, NetplaySkipGives77UnlessSomethingFailed)
-{
-    const std::string a = Content("a.j64", "plain"), blank = Content("blank.j64", "blank");
-    const toolrun::Output skipped = RunScripted({a, "--frames", "2", "--netplay-expect-discovery", "1"});
-    EXPECT_EQ(skipped.exitCode, 77);
-    EXPECT_EQ(skipped.Starting("HASH ").size(), 1u);
-    EXPECT_TRUE(skipped.One("headless: OK").empty());
-
-    const toolrun::Output failed = RunScripted({a, blank, "--frames", "2", "--netplay-expect-discovery", "1"});
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.Starting("HASH ").size(), 2u);
-}
-
 TEST_F(CorvaneHeadlessRuns, ExpectedHashIsComparedAsWholeText)
 {
     const std::string a = Content("a.j64", "plain");

@@ -135,6 +135,24 @@ TEST_F(CorvaneNetplayRuns, BrowseFindsTheHostOrSkips)
     a.waitExit(1);
 }
 
+// Nothing answers on this test's own discovery port: the search skips (77),
+// unless another load of the run failed, which wins.
+TEST_F(CorvaneNetplayRuns, NoHostFoundSkipsUnlessSomethingFailed)
+{
+    const std::vector<std::string> search = {"--netplay", "browse", "--netplay-port", Ports(),
+                                             "--netplay-expect-discovery", "1"};
+    const toolrun::Output skipped = toolrun::Run(CORVANE_EXE, Args("B", search));
+    EXPECT_EQ(skipped.exitCode, 77) << skipped.ErrText();
+    EXPECT_TRUE(skipped.Has("netplay: SKIP no host was discovered within 1s (UDP broadcast unavailable here?)"));
+    EXPECT_EQ(skipped.Starting("HASH ").size(), 1u);
+    EXPECT_TRUE(skipped.Starting("headless: OK").empty());
+
+    std::vector<std::string> args = Args("C", search);
+    args.insert(args.end() - 1, Path("missing.j64"));
+    const toolrun::Output failed = toolrun::Run(CORVANE_EXE, args);
+    EXPECT_EQ(failed.exitCode, 1) << failed.ErrText();
+}
+
 class CorvaneNetplayWindow : public DisplayRunTest
 {
 };
