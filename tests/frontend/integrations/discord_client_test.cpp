@@ -229,7 +229,7 @@ TEST_F(DiscordClientThreads, ASilentPeerIsClosedAfterTwiceTheTimeOut)
     client->start(options);
     ASSERT_TRUE(peer->waitUntil([&] { return peer->closedByClient() == 1; }));
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(950));
-    EXPECT_EQ(client->status(), dcl::Client::Looking);
+    EXPECT_TRUE(WaitStatus(dcl::Client::Looking));
     // Waiting out the retry pause, the worker still sees a stop.
     client->stop(5000);
     EXPECT_FALSE(client->running());
@@ -269,7 +269,8 @@ TEST_F(DiscordClientThreads, MalformedFramesAreIgnoredAndAnOversizedOneDropsTheC
 
     peer->send(dcl::OpFrame, std::string(70000, 'x')); // announces more than 64 KiB
     ASSERT_TRUE(peer->waitUntil([&] { return peer->closedByClient() == 1; }));
-    EXPECT_EQ(client->status(), dcl::Client::Looking);
+    // The worker closes the socket first and then says it is looking again.
+    EXPECT_TRUE(WaitStatus(dcl::Client::Looking));
 }
 
 TEST_F(DiscordClientThreads, StoppingTakesBackWhatWasShownAndWritesNothingOtherwise)
