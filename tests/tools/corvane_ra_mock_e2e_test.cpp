@@ -189,12 +189,15 @@ TEST_F(CorvaneRaMock, CommandLineRefusals)
 
 using CorvaneRaMockWindow = DisplayRunTest;
 
+// The unlock travels from the emulation thread to the window loop, which a
+// slow build (sanitizers, a software renderer) runs far less often than the
+// paced game: the run lasts long enough after the poke for it to arrive.
 TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const toolrun::Output run =
         toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), "--ra-mock", kRaFixtures, RaCart(), "--ra-poke",
-                                   "60:00001000:AB", "--screenshot", Path("shot.png"), "--screenshot-emu-frames", "200"});
+                                   "60:00001000:AB", "--screenshot", Path("shot.png"), "--screenshot-emu-frames", "900"});
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.ErrStarting("[ra-test] frame 60: core cheat \"00001000:AB\" on").size(), 1u) << run.ErrText();
     EXPECT_EQ(run.ErrStarting("[ra] unlocked id=101 ").size(), 1u) << run.ErrText();
