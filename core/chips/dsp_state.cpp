@@ -21,7 +21,7 @@ void DSPInit(void)
 
 void DSPReset(void)
 {
-    RiscForgetIdleProof(dsp_repeat_state, dsp_idle_effects);
+    RiscForgetIdleProof(dsp_repeat_state, dsp_idle_state, dsp_idle_effects);
     dspgo_poll_count = 0;
     DSPPipeTimingReset();
     DSPPipeCountersReset();
@@ -103,7 +103,7 @@ uint32_t DSPStateSave(uint8_t *buffer)
 
 uint32_t DSPStateLoad(const uint8_t *buffer)
 {
-    RiscForgetIdleProof(dsp_repeat_state, dsp_idle_effects);
+    RiscForgetIdleProof(dsp_repeat_state, dsp_idle_state, dsp_idle_effects);
     DSPPipeTimingReset();  // not saved: its clock carried over would replay the state differently
     dspFlagsRetireDelay = RiscLoadState(DSPRegisterFile(), kLayout, buffer);
     dsp_acc = GetLE64(buffer + OFS_ACC) & 0xFFFFFFFFFFull;

@@ -18,7 +18,7 @@ void GPUInit(void)
 
 void GPUReset(void)
 {
-    RiscForgetIdleProof(gpu_repeat_state, gpu_idle_effects);
+    RiscForgetIdleProof(gpu_repeat_state, gpu_idle_state, gpu_idle_effects);
     GPUPipeTimingReset();
     GPUPipeCountersReset();
     RiscResetRegisters(GPURegisterFile(), 0, 0x00002800);
@@ -78,7 +78,7 @@ uint32_t GPUStateSave(uint8_t *buffer)
 
 uint32_t GPUStateLoad(const uint8_t *buffer)
 {
-    RiscForgetIdleProof(gpu_repeat_state, gpu_idle_effects);
+    RiscForgetIdleProof(gpu_repeat_state, gpu_idle_state, gpu_idle_effects);
     GPUPipeTimingReset();  // not saved: its clock carried over would replay the state differently
     gpuFlagsRetireDelay = RiscLoadState(GPURegisterFile(), kLayout, buffer);
     gpuFlagsIRQPending = gpuFlagsRetireDelay != 0 && (buffer[OFS_BANKBITS] & 8);

@@ -5,7 +5,8 @@
 // out. Such a loop is recognised on its third closing jump (two snapshots,
 // then verification) and all but the last iterations the budget allows are
 // skipped in one step, leaving registers, flags, budget and instruction count
-// where interpreting them would have.
+// where interpreting them would have. A loop proven once is kept for later
+// calls, which check one iteration against it and skip on its second close.
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
@@ -175,8 +176,8 @@ template <bool kDsp> bool Decode(uint32_t head, uint32_t jr)
     uint32_t addr[RISC_IDLE_BODY_MAX];
     uint32_t n = 0;
     int exitJr = -1;
-    s.idleIntJr = -1;
-    s.idleIntFrom = s.idleIntTo = 0;
+    s.idleBody.intJr = -1;
+    s.idleBody.intFrom = s.idleBody.intTo = 0;
     uint32_t innerTarget = 0;
 
     uint32_t a = head;
@@ -185,19 +186,19 @@ template <bool kDsp> bool Decode(uint32_t head, uint32_t jr)
             return false;
         const uint32_t w = Word<kDsp>(a);
         const uint32_t op = w >> 10;
-        s.idleBodyIdx[n] = (uint8_t)op;
-        s.idleBodyP1[n] = (uint8_t)((w >> 5) & 31);
-        s.idleBodyP2[n] = (uint8_t)(w & 31);
-        s.idleBodyImm[n] = 0;
+        s.idleBody.idx[n] = (uint8_t)op;
+        s.idleBody.p1[n] = (uint8_t)((w >> 5) & 31);
+        s.idleBody.p2[n] = (uint8_t)(w & 31);
+        s.idleBody.imm[n] = 0;
         addr[n] = a;
         if (kDsp && op == OP_JR) {
-            const uint32_t target = a + 2 + 2 * (uint32_t)JrWords(s.idleBodyP1[n]);
+            const uint32_t target = a + 2 + 2 * (uint32_t)JrWords(s.idleBody.p1[n]);
             if (target > jr + 2) {
                 exitJr = (int)n;
             } else {
-                if (s.idleIntJr >= 0 || target < a + 6 || target > jr)
+                if (s.idleBody.intJr >= 0 || target < a + 6 || target > jr)
                     return false;
-                s.idleIntJr = (int8_t)n;
+                s.idleBody.intJr = (int8_t)n;
                 innerTarget = target;
             }
         } else if (!Admitted(white, op)) {
@@ -206,7 +207,7 @@ template <bool kDsp> bool Decode(uint32_t head, uint32_t jr)
         if (op == OP_MOVEI) {
             if (a + 6 > jr)
                 return false;
-            s.idleBodyImm[n] = Word<kDsp>(a + 2) | (Word<kDsp>(a + 4) << 16);
+            s.idleBody.imm[n] = Word<kDsp>(a + 2) | (Word<kDsp>(a + 4) << 16);
             a += 6;
         } else {
             a += 2;
@@ -221,16 +222,16 @@ template <bool kDsp> bool Decode(uint32_t head, uint32_t jr)
     const uint32_t op = w >> 10;
     if (!Admitted(white, op) || op == OP_MOVEI)
         return false;
-    s.idleBodyIdx[n] = (uint8_t)op;
-    s.idleBodyP1[n] = (uint8_t)((w >> 5) & 31);
-    s.idleBodyP2[n] = (uint8_t)(w & 31);
-    s.idleBodyImm[n] = 0;
+    s.idleBody.idx[n] = (uint8_t)op;
+    s.idleBody.p1[n] = (uint8_t)((w >> 5) & 31);
+    s.idleBody.p2[n] = (uint8_t)(w & 31);
+    s.idleBody.imm[n] = 0;
     n++;
-    s.idleBodyCount = (uint8_t)n;
+    s.idleBody.count = (uint8_t)n;
 
-    if (s.idleIntJr >= 0) {
-        const uint32_t i = (uint32_t)s.idleIntJr;
-        const uint32_t slot = s.idleBodyIdx[i + 1];
+    if (s.idleBody.intJr >= 0) {
+        const uint32_t i = (uint32_t)s.idleBody.intJr;
+        const uint32_t slot = s.idleBody.idx[i + 1];
         if (exitJr >= 0 || slot == OP_MOVEI || slot == OP_JR)
             return false;
         uint32_t to = beforeJr;
@@ -242,9 +243,9 @@ template <bool kDsp> bool Decode(uint32_t head, uint32_t jr)
             if (to == RISC_IDLE_BODY_MAX)
                 return false;  // lands inside a MOVEI
         }
-        s.idleIntFrom = (uint8_t)(i + 2);
-        s.idleIntTo = (uint8_t)to;
-        if (s.idleIntTo <= s.idleIntFrom)
+        s.idleBody.intFrom = (uint8_t)(i + 2);
+        s.idleBody.intTo = (uint8_t)to;
+        if (s.idleBody.intTo <= s.idleBody.intFrom)
             return false;
     }
     return true;
@@ -269,14 +270,14 @@ template <bool kDsp> inline uint8_t CurrentBank() { return Cpu<kDsp>::Current() 
 // flag setter before anything can read them?
 bool FlagsDead(const RiscIdleState &s, uint32_t i)
 {
-    const uint32_t last = s.idleBodyCount - 1u;  // the delay slot
-    const bool inner = s.idleIntJr >= 0;
-    const bool beforeRange = inner && i < s.idleIntFrom;
+    const uint32_t last = s.idleBody.count - 1u;  // the delay slot
+    const bool inner = s.idleBody.intJr >= 0;
+    const bool beforeRange = inner && i < s.idleBody.intFrom;
     for (uint32_t k = i + 1; k < last; k++) {
-        if (inner && (int)k == s.idleIntJr)
+        if (inner && (int)k == s.idleBody.intJr)
             return false;
-        const bool inRange = beforeRange && k >= s.idleIntFrom && k < s.idleIntTo;
-        switch (s.idleBodyIdx[k]) {
+        const bool inRange = beforeRange && k >= s.idleBody.intFrom && k < s.idleBody.intTo;
+        switch (s.idleBody.idx[k]) {
         case OP_ADDQT: case OP_SUBQT: case OP_AND: case OP_OR: case OP_XOR: case OP_NOT: case OP_BTST:
         case OP_BSET: case OP_BCLR: case OP_MOVE: case OP_MOVEQ: case OP_MOVETA: case OP_MOVEFA: case OP_MOVEI:
         case OP_LOADB: case OP_LOADW: case OP_LOAD: case OP_LOAD14N: case OP_LOAD15N: case OP_LOAD14R:
@@ -311,15 +312,15 @@ template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, 
     memcpy(value, now, sizeof value);
     uint64_t rangeWritten = 0, counters = 0;
     Access loads, stores;
-    const bool inner = kDsp && s.idleIntJr >= 0;
+    const bool inner = kDsp && s.idleBody.intJr >= 0;
 
-    for (uint32_t i = 0; i < s.idleBodyCount; i++) {
-        if (inner && i == s.idleIntTo)
+    for (uint32_t i = 0; i < s.idleBody.count; i++) {
+        if (inner && i == s.idleBody.intTo)
             for (int r = 0; r < 64; r++)
                 if ((rangeWritten >> r) & 1)
                     tracked[r] = false;
 
-        const uint32_t op = s.idleBodyIdx[i], rs = s.idleBodyP1[i], rd = s.idleBodyP2[i];
+        const uint32_t op = s.idleBody.idx[i], rs = s.idleBody.p1[i], rd = s.idleBody.p2[i];
         int reads[3], nreads = 0, write = -1;
         uint32_t address = 0;
         bool isLoad = false, isStore = false, addressKnown = true;
@@ -413,14 +414,14 @@ template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, 
                 value[write] = rs;
             } else if (op == OP_MOVEI) {
                 tracked[write] = true;
-                value[write] = s.idleBodyImm[i];
+                value[write] = s.idleBody.imm[i];
             } else if (op == OP_MOVE) {
                 tracked[write] = tracked[rs];
                 value[write] = value[rs];
             } else {
                 tracked[write] = false;
             }
-            if (inner && i >= s.idleIntFrom && i < s.idleIntTo)
+            if (inner && i >= s.idleBody.intFrom && i < s.idleBody.intTo)
                 rangeWritten |= 1ull << write;
         }
     }
@@ -446,12 +447,29 @@ template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, 
 // ---------------------------------------------------------------------------
 // Verification and the skip
 
+// The analysis on the registers as they are now, with every register's step
+// (both in physical order).
+template <bool kDsp> bool AnalyseNow(const RiscIdleState &s, const int32_t *step, const int32_t *now, uint32_t head,
+                                     uint32_t jr)
+{
+    // Current bank first for the analysis.
+    const int cur = s.idleProbeBank ? 32 : 0, alt = 32 - cur;
+    int32_t delta[64];
+    uint32_t value[64];
+    memcpy(delta, step + cur, 32 * sizeof(uint32_t));
+    memcpy(delta + 32, step + alt, 32 * sizeof(uint32_t));
+    memcpy(value, now + cur, 32 * sizeof(uint32_t));
+    memcpy(value + 32, now + alt, 32 * sizeof(uint32_t));
+    return Analyse<kDsp>(s, delta, value, head, jr);
+}
+
 struct Measured
 {
     int32_t d;       // budget per iteration
     uint32_t n;      // instructions per iteration
     uint32_t j;      // taken JRs per iteration (DSP)
     int32_t delta[64];  // physical order
+    int32_t now[64];    // the registers the analysis ran on, physical order
 };
 
 template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, Measured *m)
@@ -479,19 +497,19 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
         if (j != P::JrTaken() - s.idleProbeJrt1)
             return false;
         if (j == 1) {
-            if (per != s.idleBodyCount + 1u)
+            if (per != s.idleBody.count + 1u)
                 return false;
         } else if (j == 2) {
-            if (s.idleIntJr < 0 || per != s.idleBodyCount + 1u - (s.idleIntTo - s.idleIntFrom))
+            if (s.idleBody.intJr < 0 || per != s.idleBody.count + 1u - (s.idleBody.intTo - s.idleBody.intFrom))
                 return false;
         } else {
             return false;
         }
-    } else if (per != s.idleBodyCount) {
+    } else if (per != s.idleBody.count) {
         return false;
     }
 
-    int32_t now[64];
+    int32_t *now = m->now;
     Registers<kDsp>(now);
     // Every register's step, the same in both iterations (one pass over all
     // of them on local copies, which the compiler turns into vector code).
@@ -507,20 +525,82 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
     if (differ != 0)
         return false;
     memcpy(m->delta, step, sizeof step);
-
-    // Current bank first for the analysis.
-    const int cur = s.idleProbeBank ? 32 : 0, alt = 32 - cur;
-    int32_t delta[64];
-    uint32_t value[64];
-    memcpy(delta, step + cur, 32 * sizeof(uint32_t));
-    memcpy(delta + 32, step + alt, 32 * sizeof(uint32_t));
-    memcpy(value, now + cur, 32 * sizeof(uint32_t));
-    memcpy(value + 32, now + alt, 32 * sizeof(uint32_t));
-    if (!Analyse<kDsp>(s, delta, value, head, jr))
+    if (!AnalyseNow<kDsp>(s, m->delta, now, head, jr))
         return false;
     m->d = (int32_t)d;
     m->n = per;
     m->j = j;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The loop kept across calls
+
+// Its code and the bank it ran in are still there: one iteration may be
+// checked against it.
+template <bool kDsp> bool KeptHolds(const RiscIdleKept &k)
+{
+    return k.bank == CurrentBank<kDsp>() &&
+           !memcmp(k.code, Cpu<kDsp>::Ram() + (k.head - Cpu<kDsp>::kBase), k.codeBytes);
+}
+
+template <bool kDsp> void Keep(RiscIdleState &s, uint32_t head, uint32_t jr, const Measured &m)
+{
+    RiscIdleKept &k = s.idleKept;
+    const uint32_t bytes = jr + 4 - head;  // up to the delay slot
+    k.valid = bytes <= sizeof k.code;
+    if (!k.valid)
+        return;
+    k.bank = s.idleProbeBank;
+    k.codeBytes = (uint8_t)bytes;
+    k.head = head;
+    k.jr = jr;
+    memcpy(k.code, Cpu<kDsp>::Ram() + (head - Cpu<kDsp>::kBase), bytes);
+    k.body = s.idleBody;
+    k.d = m.d;
+    k.n = m.n;
+    k.j = m.j;
+    memcpy(k.delta, m.delta, sizeof k.delta);
+    memcpy(k.now, m.now, sizeof k.now);
+}
+
+// One iteration since the first snapshot did what the kept loop's did when
+// it was proven: together they are the two equal iterations the proof asks
+// for. The analysis runs again on the registers as they are now.
+template <bool kDsp> bool Recheck(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, Measured *m)
+{
+    using P = Cpu<kDsp>;
+    const RiscIdleKept &k = s.idleKept;
+    if (s.idleProbeFz0 != P::Z() || s.idleProbeFn0 != P::N() || s.idleProbeFc0 != P::C())
+        return false;
+    if (P::LoadFixups() != s.idleProbeLdxFix || P::DivFixups() != s.idleProbeDivFix)
+        return false;
+    if (CurrentBank<kDsp>() != s.idleProbeBank)
+        return false;
+    if ((int64_t)s.idleProbeCyc0 - cycles != k.d || P::Count() - s.idleProbeOpc0 != k.n)
+        return false;
+    if (kDsp && P::JrTaken() - s.idleProbeJrt0 != k.j)
+        return false;
+
+    int32_t now[64];
+    Registers<kDsp>(now);
+    const int32_t *__restrict s0 = s.idleProbeS0;
+    uint32_t differ = 0, moved = 0;
+    for (int r = 0; r < 64; r++) {
+        differ |= ((uint32_t)now[r] - (uint32_t)s0[r]) ^ (uint32_t)k.delta[r];
+        moved |= ((uint32_t)now[r] ^ (uint32_t)k.now[r]) & (k.delta[r] == 0 ? ~0u : 0u);
+    }
+    if (differ != 0)
+        return false;
+    // The analysis reads the values of the registers that do not step
+    // (counters never matter to it): where those are the ones it passed on
+    // when the loop was proven, it would pass again.
+    if (moved != 0 && !AnalyseNow<kDsp>(s, k.delta, now, head, jr))
+        return false;
+    m->d = k.d;
+    m->n = k.n;
+    m->j = k.j;
+    memcpy(m->delta, k.delta, sizeof m->delta);
     return true;
 }
 
@@ -600,6 +680,23 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
     }
 
     s.idleProbeDone = 0;
+    RiscIdleKept &kept = s.idleKept;
+    if (s.idleProbeStage == 0 && kept.valid && kept.head == head && kept.jr == jr) {
+        // With less than three iterations' budget left, the iteration
+        // checked leaves none to skip.
+        if (cycles < 3 * (int64_t)kept.d)
+            return cycles;
+        if (KeptHolds<kDsp>(kept)) {
+            s.idleBody = kept.body;
+            Snapshot<kDsp>(s, 0, cycles);
+            s.idleProbeHead = head;
+            s.idleProbeJr = jr;
+            s.idleProbeStage = 1;
+            s.idleProbeRecheck = 1;
+            return cycles;
+        }
+        kept.valid = 0;
+    }
     switch (s.idleProbeStage) {
     case 0:
         if (!Decode<kDsp>(head, jr)) {
@@ -611,8 +708,20 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
         s.idleProbeHead = head;
         s.idleProbeJr = jr;
         s.idleProbeStage = 1;
+        s.idleProbeRecheck = 0;
         return cycles;
     case 1:
+        if (s.idleProbeRecheck) {
+            // Checked against the kept loop; where that fails, the iteration
+            // is the first of a proof of its own.
+            s.idleProbeRecheck = 0;
+            Measured m;
+            if (Recheck<kDsp>(s, cycles, head, jr, &m)) {
+                s.idleProbeStage = 0;
+                return Skip<kDsp>(cycles, m);
+            }
+            kept.valid = 0;
+        }
         Snapshot<kDsp>(s, 1, cycles);
         s.idleProbeStage = 2;
         return cycles;
@@ -624,6 +733,7 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
             s.idleProbeDone = 1;
             return cycles;
         }
+        Keep<kDsp>(s, head, jr, m);
         return Skip<kDsp>(cycles, m);
     }
     }
@@ -633,6 +743,7 @@ template <bool kDsp> void Reset()
 {
     RiscIdleState &s = Cpu<kDsp>::S();
     s.idleProbeStage = 0;
+    s.idleProbeRecheck = 0;
     s.idleMemoCount = 0;
     s.idleMemoNext = 0;
     // A proven repeat stays; a loop under probe and the rejections do not.

@@ -139,24 +139,51 @@ struct RiscRepeatState
     uint32_t lastHead, lastJump;  // the last loop found in or put into the memo
 };
 extern RiscRepeatState gpu_repeat_state, dsp_repeat_state;
-// Drops a proven idle loop's proof: whatever it rested on may have changed
-// (reset, state load).
-inline void RiscForgetIdleProof(RiscRepeatState &state, uint32_t &effects)
-{
-    state.stage = 0;
-    effects++;
-}
 extern uint32_t gpu_idle_repeat_fires, gpu_idle_repeat_iters, gpu_idle_repeat_opcodes, gpu_idle_repeat_rejects;
 extern uint32_t dsp_idle_repeat_fires, dsp_idle_repeat_iters, dsp_idle_repeat_opcodes, dsp_idle_repeat_rejects;
 
 #define RISC_IDLE_BODY_MAX 16  // 15 instructions before the JR and its delay slot
 #define RISC_IDLE_MEMO_SIZE 16
+#define RISC_IDLE_CODE_MAX 17  // words from the loop head to the delay slot
+
+// A loop body as the probe decodes it.
+struct RiscIdleBody
+{
+    uint8_t idx[RISC_IDLE_BODY_MAX];   // opcode
+    uint8_t p1[RISC_IDLE_BODY_MAX];    // first field
+    uint8_t p2[RISC_IDLE_BODY_MAX];    // second field
+    uint32_t imm[RISC_IDLE_BODY_MAX];  // MOVEI's value
+    uint8_t count;
+    int8_t intJr;             // DSP: index of an inner forward JR, or -1
+    uint8_t intFrom, intTo;   // DSP: entries the inner JR skips
+};
+
+// A loop the probe proved in an earlier call, with what one iteration did
+// then. A later call checks one interpreted iteration against it instead of
+// proving the loop again. It is dropped when its code words change, when an
+// interrupt is taken and when the register bank it ran in is no longer the
+// current one; a reset or a state load drops it too.
+struct RiscIdleKept
+{
+    uint8_t valid;
+    uint8_t bank;
+    uint8_t codeBytes;
+    uint32_t head, jr;
+    uint8_t code[2 * RISC_IDLE_CODE_MAX];  // as local RAM held them, head first
+    RiscIdleBody body;
+    int32_t d;          // budget per iteration
+    uint32_t n, j;      // instructions and taken JRs per iteration
+    int32_t delta[64];  // every register's step, physical order
+    int32_t now[64];    // the registers it was proven on, physical order
+};
 
 // One processor's probe: the loop under probe, its two snapshots (registers
-// in physical order, bank 0 then bank 1), the decoded body and the memo.
+// in physical order, bank 0 then bank 1), the decoded body, the memo of
+// rejected loops and the loop kept from an earlier call.
 struct RiscIdleState
 {
     uint8_t idleProbeStage;  // 0 idle, 1 first snapshot taken, 2 second taken
+    uint8_t idleProbeRecheck;  // stage 1 checks one iteration against the kept loop
     uint32_t idleProbeHead, idleProbeJr;
 
     int32_t idleProbeS0[64], idleProbeS1[64];
@@ -169,22 +196,27 @@ struct RiscIdleState
     uint64_t idleProbeDivFix;                // DSP
     uint32_t idleProbeJrt0, idleProbeJrt1;   // DSP
 
-    uint8_t idleBodyIdx[RISC_IDLE_BODY_MAX];  // opcode
-    uint8_t idleBodyP1[RISC_IDLE_BODY_MAX];   // first field
-    uint8_t idleBodyP2[RISC_IDLE_BODY_MAX];   // second field
-    uint32_t idleBodyImm[RISC_IDLE_BODY_MAX]; // MOVEI's value
-    uint8_t idleBodyCount;
-    int8_t idleIntJr;                  // DSP: index of an inner forward JR, or -1
-    uint8_t idleIntFrom, idleIntTo;    // DSP: entries the inner JR skips
+    RiscIdleBody idleBody;
 
     uint32_t idleMemoHead[RISC_IDLE_MEMO_SIZE], idleMemoJr[RISC_IDLE_MEMO_SIZE];
     uint32_t idleMemoCount;  // 0-16
     uint32_t idleMemoNext;   // 0-15, the slot written next
     uint32_t idleMemoLastHead, idleMemoLastJr;  // last pair found or inserted
     uint8_t idleProbeDone;  // the last offer ended in the memo or at the gate
+
+    RiscIdleKept idleKept;
 };
 extern RiscIdleState gpu_idle_state;
 extern RiscIdleState dsp_idle_state;
+
+// Drops the proofs of idle loops: whatever they rested on may have changed
+// (reset, state load).
+inline void RiscForgetIdleProof(RiscRepeatState &state, RiscIdleState &probe, uint32_t &effects)
+{
+    state.stage = 0;
+    probe.idleKept.valid = 0;
+    effects++;
+}
 
 // Admitted opcodes of a loop body (bit n: opcode n).
 extern const uint64_t gpu_idle_whitelist;

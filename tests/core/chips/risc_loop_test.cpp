@@ -672,6 +672,73 @@ TYPED_TEST(LoopTest, ClearingImaskTakesAPendingInterruptAfterTheNextInstruction)
 }
 
 // ---------------------------------------------------------------------------
+// The DSP's plain loop keeps its program counter, fields and register
+// pointer in locals: everything that reaches the DSP from outside during an
+// instruction must see and leave them as the loop on the globals does.
+
+TEST_F(RiscExecTest, DspPlainLoopComputesAsTheLoopOnTheGlobals)
+{
+    constexpr uint32_t kCode = DSP_RAM_BASE + 0x100, kThere = DSP_RAM_BASE + 0x180, kPcReg = 0xF1A110;
+    Program p(kCode);
+    p.load(1, 2)                        // main RAM through the bus
+        .store(3, 4)                    // its own flags: bank 1 after the next instruction
+        .moveq(1, 5)
+        .moveq(2, 5)
+        .load(7, 8)                     // its own PC through the bus
+        .movei(kThere, 6)
+        .jump(jrisc::T, 6)
+        .jr(jrisc::T, 1)                // a jump in the slot, nested
+        .nop()
+        .nop();
+    Program q(kThere);
+    q.store(9, 7)                       // a new PC through the bus
+        .nop();
+    struct Outcome
+    {
+        std::vector<uint32_t> regs;
+        uint32_t pc, count, jrTaken;
+        std::vector<uint8_t> ram;
+    };
+    auto run = [&](void (*loop)(int32_t)) {
+        DSPReset();
+        memset(dsp_ram_8, 0, DSP_RAM_SIZE);
+        SetBE32(jaguarMainRAM + 0x1000, 0x11223344);
+        Place(q);
+        Load<DspRun>(p);
+        for (uint32_t *bank : {dsp_reg_bank_0, dsp_reg_bank_1}) {
+            bank[1] = 0x1000;
+            bank[3] = RISC_FLAG_REGPAGE;
+            bank[4] = DspRun::kFlags;
+            bank[7] = kPcReg;
+            bank[9] = kCode + 0x40;  // a NOP field
+        }
+        dsp_exec_opcode_count = dsp_jr_taken = 0;
+        loop(40);
+        Outcome o;
+        o.regs.assign(dsp_reg_bank_0, dsp_reg_bank_0 + 32);
+        o.regs.insert(o.regs.end(), dsp_reg_bank_1, dsp_reg_bank_1 + 32);
+        o.pc = dsp_pc;
+        o.count = dsp_exec_opcode_count;
+        o.jrTaken = dsp_jr_taken;
+        o.ram.assign(dsp_ram_8, dsp_ram_8 + DSP_RAM_SIZE);
+        return o;
+    };
+    const Outcome plain = run(DSPExecUntimed), globals = run(DSPExecUntimedArmed);
+    EXPECT_EQ(plain.regs, globals.regs);
+    EXPECT_EQ(plain.pc, globals.pc);
+    EXPECT_EQ(plain.count, globals.count);
+    EXPECT_EQ(plain.jrTaken, globals.jrTaken);
+    EXPECT_TRUE(plain.ram == globals.ram);
+    // The program did what it says.
+    EXPECT_EQ(plain.regs[2], 0x11223344u);
+    EXPECT_EQ(plain.regs[5], 1u);
+    EXPECT_EQ(plain.regs[32 + 5], 2u);
+    EXPECT_EQ(plain.regs[32 + 8], kCode + 10);  // the PC as the LOAD ran
+    EXPECT_GE(plain.pc, kCode + 0x40);
+    EXPECT_LT(plain.pc, kCode + 0x100);
+}
+
+// ---------------------------------------------------------------------------
 // Breakpoints and the DSP's loop choice
 
 TYPED_TEST(LoopTest, ArmedLoopHaltsBeforeTheInstructionAtABreakpoint)
