@@ -469,6 +469,7 @@ struct Measured
     uint32_t n;      // instructions per iteration
     uint32_t j;      // taken JRs per iteration (DSP)
     int32_t delta[64];  // physical order
+    uint64_t moving;    // bit r: register r steps
     int32_t now[64];    // the registers the analysis ran on, physical order
 };
 
@@ -525,6 +526,10 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
     if (differ != 0)
         return false;
     memcpy(m->delta, step, sizeof step);
+    uint64_t moving = 0;
+    for (int r = 0; r < 64; r++)
+        moving |= (uint64_t)(step[r] != 0) << r;
+    m->moving = moving;
     if (!AnalyseNow<kDsp>(s, m->delta, now, head, jr))
         return false;
     m->d = (int32_t)d;
@@ -561,13 +566,14 @@ template <bool kDsp> void Keep(RiscIdleState &s, uint32_t head, uint32_t jr, con
     k.n = m.n;
     k.j = m.j;
     memcpy(k.delta, m.delta, sizeof k.delta);
+    k.moving = m.moving;
     memcpy(k.now, m.now, sizeof k.now);
 }
 
 // One iteration since the first snapshot did what the kept loop's did when
 // it was proven: together they are the two equal iterations the proof asks
-// for. The analysis runs again on the registers as they are now.
-template <bool kDsp> bool Recheck(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, Measured *m)
+// for. The analysis runs again where the registers it reads have changed.
+template <bool kDsp> bool Recheck(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
 {
     using P = Cpu<kDsp>;
     const RiscIdleKept &k = s.idleKept;
@@ -582,46 +588,54 @@ template <bool kDsp> bool Recheck(const RiscIdleState &s, int32_t cycles, uint32
     if (kDsp && P::JrTaken() - s.idleProbeJrt0 != k.j)
         return false;
 
-    int32_t now[64];
-    Registers<kDsp>(now);
-    const int32_t *__restrict s0 = s.idleProbeS0;
+    // Every register stepped as it did then; `moved` collects the registers
+    // that do not step and hold other values than when the loop was proven.
     uint32_t differ = 0, moved = 0;
-    for (int r = 0; r < 64; r++) {
-        differ |= ((uint32_t)now[r] - (uint32_t)s0[r]) ^ (uint32_t)k.delta[r];
-        moved |= ((uint32_t)now[r] ^ (uint32_t)k.now[r]) & (k.delta[r] == 0 ? ~0u : 0u);
+    const uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
+    for (int b = 0; b < 2; b++) {
+        const uint32_t *__restrict now = banks[b];
+        const int32_t *__restrict s0 = s.idleProbeS0 + 32 * b, *__restrict delta = k.delta + 32 * b,
+                                  *__restrict then = k.now + 32 * b;
+        for (int r = 0; r < 32; r++) {
+            differ |= (now[r] - (uint32_t)s0[r]) ^ (uint32_t)delta[r];
+            moved |= (now[r] ^ (uint32_t)then[r]) & (delta[r] == 0 ? ~0u : 0u);
+        }
     }
     if (differ != 0)
         return false;
     // The analysis reads the values of the registers that do not step
     // (counters never matter to it): where those are the ones it passed on
     // when the loop was proven, it would pass again.
-    if (moved != 0 && !AnalyseNow<kDsp>(s, k.delta, now, head, jr))
-        return false;
-    m->d = k.d;
-    m->n = k.n;
-    m->j = k.j;
-    memcpy(m->delta, k.delta, sizeof m->delta);
+    if (moved != 0) {
+        int32_t now[64];
+        Registers<kDsp>(now);
+        if (!AnalyseNow<kDsp>(s, k.delta, now, head, jr))
+            return false;
+    }
     return true;
 }
 
-template <bool kDsp> int32_t Skip(int32_t cycles, const Measured &m)
+// Skips all but the last one or two iterations the budget allows: the
+// registers that step move by k steps at once.
+template <bool kDsp> int32_t Skip(int32_t cycles, int32_t d, uint32_t n, uint32_t j, const int32_t *delta,
+                                  uint64_t moving)
 {
     using P = Cpu<kDsp>;
-    const int32_t k = cycles / m.d - 1;
+    const int32_t k = cycles / d - 1;
     if (k <= 0)
         return cycles;
-    uint32_t *bank0 = P::Bank0(), *bank1 = P::Bank1();
-    for (int r = 0; r < 32; r++) {
-        bank0[r] += (uint32_t)k * (uint32_t)m.delta[r];
-        bank1[r] += (uint32_t)k * (uint32_t)m.delta[32 + r];
+    uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
+    for (uint64_t b = moving; b != 0; b &= b - 1) {
+        const int r = __builtin_ctzll(b);
+        banks[r >> 5][r & 31] += (uint32_t)k * (uint32_t)delta[r];
     }
-    P::Count() += m.n * (uint32_t)k;
+    P::Count() += n * (uint32_t)k;
     if (kDsp)
-        P::JrTaken() += m.j * (uint32_t)k;
+        P::JrTaken() += j * (uint32_t)k;
     P::Fires()++;
     P::Iters() += (uint32_t)k;
-    P::Opcodes() += m.n * (uint32_t)k;
-    return cycles - k * m.d;
+    P::Opcodes() += n * (uint32_t)k;
+    return cycles - k * d;
 }
 
 template <bool kDsp> void Snapshot(RiscIdleState &s, int which, int32_t cycles)
@@ -715,10 +729,9 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
             // Checked against the kept loop; where that fails, the iteration
             // is the first of a proof of its own.
             s.idleProbeRecheck = 0;
-            Measured m;
-            if (Recheck<kDsp>(s, cycles, head, jr, &m)) {
+            if (Recheck<kDsp>(s, cycles, head, jr)) {
                 s.idleProbeStage = 0;
-                return Skip<kDsp>(cycles, m);
+                return Skip<kDsp>(cycles, kept.d, kept.n, kept.j, kept.delta, kept.moving);
             }
             kept.valid = 0;
         }
@@ -734,7 +747,7 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
             return cycles;
         }
         Keep<kDsp>(s, head, jr, m);
-        return Skip<kDsp>(cycles, m);
+        return Skip<kDsp>(cycles, m.d, m.n, m.j, m.delta, m.moving);
     }
     }
 }

@@ -174,6 +174,7 @@ struct RiscIdleKept
     int32_t d;          // budget per iteration
     uint32_t n, j;      // instructions and taken JRs per iteration
     int32_t delta[64];  // every register's step, physical order
+    uint64_t moving;    // bit r: register r steps
     int32_t now[64];    // the registers it was proven on, physical order
 };
 
