@@ -150,11 +150,8 @@ struct DspGlobal : dspops::DspCore
 // local RAM reloads none of them. Everything that can look at or change the
 // DSP from outside (the bus, an interrupt, a flags write retiring, a jump
 // nested in a delay slot) is reached through Flush() before and Back() after.
-struct DspLocal
+struct DspLocal : dspops::DspCore
 {
-    static constexpr bool kDsp = true;
-    static constexpr uint32_t kRamBase = DSP_RAM_BASE;
-
     uint32_t *reg;
     uint32_t pc;
     uint32_t first, second;
@@ -182,10 +179,6 @@ struct DspLocal
     }
 
     uint32_t *&Reg() { return reg; }
-    static uint32_t *&Alt() { return dsp_alternate_reg; }
-    static uint8_t &Z() { return dsp_flag_z; }
-    static uint8_t &N() { return dsp_flag_n; }
-    static uint8_t &C() { return dsp_flag_c; }
     uint32_t First() const { return first; }
     uint32_t Second() const { return second; }
     RISC_INLINE void SetFields(uint32_t word)
@@ -193,27 +186,13 @@ struct DspLocal
         first = (word >> 5) & 31;
         second = word & 31;
     }
-    static uint64_t &Acc() { return dsp_acc; }
-    static uint32_t &DivControl() { return dsp_div_control; }
-    static uint32_t &Remain() { return dsp_remain; }
-    static const int32_t *ConvertZero() { return dsp_convert_zero; }
-    static uint32_t &Modulo() { return dsp_modulo; }
-    static const uint16_t *MirrorTable() { return mirror_table; }
-
     uint32_t &Pc() { return pc; }
-    static const uint8_t *Ram() { return dsp_ram_8; }
-    static const uint32_t *Bank1() { return dsp_reg_bank_1; }
-    static uint32_t &MatrixControl() { return dsp_matrix_control; }
-    static uint32_t &MatrixPointer() { return dsp_pointer_to_matrix; }
-    static uint32_t &SlotNesting() { return dspops::slotNesting; }
 
     RISC_INLINE void Outside()
     {
         dsp_idle_effects++;
         Flush();
     }
-
-    RISC_INLINE bool Taken(uint32_t cc) { return dsp_branch_condition_table[risc::FlagIndex(*this) * 32 + cc]; }
 
     RISC_INLINE uint32_t FetchSlot(uint32_t at)
     {
@@ -248,8 +227,6 @@ struct DspLocal
     }
 
     RISC_INLINE void RetireAfterSlot() { RetireBeforeSlot(); }
-
-    static RISC_INLINE void EnterSlot(uint32_t target, uint32_t op, bool jr) { dspops::D::EnterSlot(target, op, jr); }
 
     void ExecSlot(uint32_t op);
 
@@ -365,10 +342,12 @@ template <LoopKind K> void Run(int32_t cycles)
     const bool idleSkip = K == LOOP_PLAIN && cxs.riscIdleSkip && !busArbiter.enabled && !cxs.riscPipelineTiming &&
                           !(dsp_control & 0x18) && !blitMemoRecording;
 
-    View<K> p;
-    p.Load();
-    Pending fix, div;
-    if (cycles > 0) {
+    // A stopped DSP (the common case of content without sound code) costs
+    // no hand-over of the view.
+    if (cycles > 0 && (dsp_control & DSP_CTRL_GO)) {
+        View<K> p;
+        p.Load();
+        Pending fix, div;
         do {
             if (!(dsp_control & DSP_CTRL_GO))
                 break;
@@ -464,8 +443,8 @@ template <LoopKind K> void Run(int32_t cycles)
                 p.Reg() = dsp_reg;
             }
         } while (cycles > 0 || fix.reg || div.reg);
+        p.Flush();
     }
-    p.Flush();
 
     dsp_in_exec = dsp_in_exec > 0 ? dsp_in_exec - 1 : 0;
     if (perf)

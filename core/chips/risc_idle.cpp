@@ -663,6 +663,16 @@ template <bool kDsp> void Snapshot(RiscIdleState &s, int which, int32_t cycles)
     }
 }
 
+// The first snapshot of a loop's probe, or of its check against the kept loop.
+template <bool kDsp> void Begin(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, bool recheck)
+{
+    Snapshot<kDsp>(s, 0, cycles);
+    s.idleProbeHead = head;
+    s.idleProbeJr = jr;
+    s.idleProbeStage = 1;
+    s.idleProbeRecheck = recheck;
+}
+
 template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
 {
     using P = Cpu<kDsp>;
@@ -702,11 +712,7 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
             return cycles;
         if (KeptHolds<kDsp>(kept)) {
             s.idleBody = kept.body;
-            Snapshot<kDsp>(s, 0, cycles);
-            s.idleProbeHead = head;
-            s.idleProbeJr = jr;
-            s.idleProbeStage = 1;
-            s.idleProbeRecheck = 1;
+            Begin<kDsp>(s, cycles, head, jr, true);
             return cycles;
         }
         kept.valid = 0;
@@ -718,11 +724,7 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
             s.idleProbeDone = 1;
             return cycles;
         }
-        Snapshot<kDsp>(s, 0, cycles);
-        s.idleProbeHead = head;
-        s.idleProbeJr = jr;
-        s.idleProbeStage = 1;
-        s.idleProbeRecheck = 0;
+        Begin<kDsp>(s, cycles, head, jr, false);
         return cycles;
     case 1:
         if (s.idleProbeRecheck) {
