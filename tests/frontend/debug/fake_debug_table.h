@@ -48,6 +48,12 @@ struct State {
     int breakAnswer = 1; // 0: break_set refuses
     std::atomic<int> breakSetCalls{0};
     int regionCount = 1; // regions answered before the first refusal
+    // When not empty, the regions answered instead of the one over memory.
+    std::vector<cx_debug_region> regions;
+    // cry_to_rgb answers (word AND cryMask) x 3, so a mask makes words share
+    // a colour.
+    uint32_t cryMask = 0xFFFFFFFFu;
+    std::atomic<int> pokeCalls{0};
     uint32_t lastPokeFlags = 0xFFFFFFFFu;
     std::atomic<int> haltNextCalls{0};
 
