@@ -46,12 +46,13 @@ TEST_F(CorvaneMemoryWindows, EachWindowDrawsOverTheGame)
 {
     Screenshot plain;
     ASSERT_NO_FATAL_FAILURE(Shoot("plain", {}, plain));
-    const ShotArea middle = {plain.width / 2 - 100, plain.height / 2 - 60, plain.width / 2 + 100,
-                             plain.height / 2 + 60};
+    // Both windows sit at the centre of the work area and are larger than this.
+    const ShotArea middle = {plain.width / 2 - 200, plain.height / 2 - 150, plain.width / 2 + 200,
+                             plain.height / 2 + 150};
     for (const char *window : {"memory", "palette"}) {
         Screenshot shown;
         ASSERT_NO_FATAL_FAILURE(Shoot(window, {"--show-window", window}, shown));
-        EXPECT_GT(DifferingPixels(shown, plain, middle), 4000u) << window;
+        EXPECT_GT(DifferingPixels(shown, plain, middle), 8000u) << window;
     }
 }
 

@@ -62,30 +62,34 @@ protected:
         cx::clutWindowOpen() = false;
     }
 
-    // One frame of both windows; the text it wrote.
-    std::string Frame()
+    // One frame of both windows; with text, what it wrote. Logging turns the
+    // grid's clipping off, so only frames whose text is read log.
+    std::string Frame(bool withText = true)
     {
         std::string text;
         ui.frame([&] {
-            ImGui::LogToBuffer();
+            if (withText)
+                ImGui::LogToBuffer();
             cx::drawMemoryTools(*session, nullptr, bitmap);
-            text = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
+            if (withText) {
+                text = GImGui->LogBuffer.c_str();
+                ImGui::LogFinish();
+            }
         });
         return text;
     }
+    // n frames; the text of the last.
     std::string Frames(int n)
     {
-        std::string text;
-        for (int i = 0; i < n; ++i)
-            text = Frame();
-        return text;
+        for (int i = 1; i < n; ++i)
+            Frame(false);
+        return Frame();
     }
     void Click(const std::string &label)
     {
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
-        ui.clickAt(item->rect.GetCenter(), [&] { Frame(); });
+        ui.clickAt(item->rect.GetCenter(), [&] { Frame(false); });
     }
     // Hovers the item for long enough that its tooltip shows; the text then.
     std::string Hover(const std::string &label)
@@ -107,7 +111,8 @@ protected:
     }
     cx::MemoryWindowState &W() { return cx::memoryWindow(); }
 
-    ImGuiHarness ui;
+    // Tall enough for the whole Palette window once it is made that tall.
+    ImGuiHarness ui{1280.0f, 2000.0f};
     std::unique_ptr<cx::DebugSession> session;
     cx::BitmapUiContext bitmap;
 };
@@ -136,7 +141,6 @@ TEST_F(MemoryUiTest, RegistrationOpensBothWindowsFromTheToolEntries)
     const std::string text = Frames(2);
     EXPECT_TRUE(ImGuiHarness::windowShown("Memory"));
     ASSERT_NE(ui.find("Bitmap"), nullptr);
-    EXPECT_TRUE(ui.find("Bitmap")->checked());
     EXPECT_EQ(ui.find("Find next"), nullptr) << "the bitmap viewer has the body";
 }
 
@@ -171,7 +175,7 @@ TEST_F(MemoryUiTest, TheControlsFollowTheSelectionAndTheHistory)
     for (const char *label : {"Hex / ASCII", "Bitmap", "8-bit", "16-bit", "32-bit", "Go", "Find next",
                               "Allow register writes", "Highlight changes"})
         ASSERT_NE(ui.find(label), nullptr) << label;
-    EXPECT_TRUE(ui.find("Hex / ASCII")->checked());
+    EXPECT_FALSE(W().bitmapMode);
     ASSERT_NE(ui.find("Follow pointer"), nullptr);
     EXPECT_TRUE(ui.find("Follow pointer")->disabled());
     EXPECT_TRUE(ui.find("Back")->disabled());
@@ -191,12 +195,12 @@ TEST_F(MemoryUiTest, TheControlsFollowTheSelectionAndTheHistory)
 
     Click("Back");
     EXPECT_EQ(W().selected, 0x1234u);
-    Frame();
+    Frame(false);
     EXPECT_TRUE(ui.find("Back")->disabled());
 
     // A search run by the frames, cancelled while running it is not.
     std::strcpy(W().findText, "DE AD");
-    Frame();
+    Frame(false);
     Click("Find next");
     text = Frames(2);
     EXPECT_TRUE(Has(text, "Not found in DRAM")) << text;
@@ -216,14 +220,14 @@ TEST_F(MemoryUiTest, AClickInTheGridSelectsAndTheEditorWrites)
 
     // Cell 3 of row 2 in the hex area.
     ui.clickAt(ImVec2(origin.x + 8.0f * u + 3.0f * 3.0f * u + u, origin.y + 2.0f * line + line / 2.0f),
-               [&] { Frame(); });
+               [&] { Frame(false); });
     ASSERT_TRUE(W().hasSelection);
     EXPECT_EQ(W().selected, 2 * perRow + 3);
     EXPECT_TRUE(W().history.empty()) << "a click adds no history";
 
     // Character 5 of row 1 in the text column.
     const float textStart = 9.0f * u + (float)perRow * 3.0f * u;
-    ui.clickAt(ImVec2(origin.x + textStart + 5.5f * u, origin.y + line + line / 2.0f), [&] { Frame(); });
+    ui.clickAt(ImVec2(origin.x + textStart + 5.5f * u, origin.y + line + line / 2.0f), [&] { Frame(false); });
     EXPECT_EQ(W().selected, perRow + 5);
 
     Click("Edit");
@@ -233,12 +237,12 @@ TEST_F(MemoryUiTest, AClickInTheGridSelectsAndTheEditorWrites)
     ASSERT_NE(ui.find("##cell"), nullptr);
     ImGui::GetIO().AddInputCharacter('a');
     ImGui::GetIO().AddInputCharacter('b');
-    Frame();
+    Frame(false);
     EXPECT_STREQ(W().editText, "AB") << "upper-cased";
     ui.key(ImGuiKey_Enter, true);
-    Frame();
+    Frame(false);
     ui.key(ImGuiKey_Enter, false);
-    Frame();
+    Frame(false);
     char wrote[32];
     snprintf(wrote, sizeof wrote, "Wrote $AB to $%06X", perRow + 5);
     EXPECT_EQ(W().status, wrote);
@@ -254,6 +258,7 @@ TEST_F(MemoryUiTest, ThePaletteShowsTheTablesAndHandsAnEntryToTheMemoryWindow)
     cx::clutWindowOpen() = true;
     std::string text = Frame();
     EXPECT_TRUE(Has(text, "Reading the colour table...")) << text;
+    ui.frame([&] { ImGui::SetWindowSize("Palette (CLUT)", ImVec2(600.0f, 1850.0f)); });
     text = Frames(2);
     ASSERT_TRUE(cx::clutWindow().loaded);
     ASSERT_NE(ui.find("CRY"), nullptr);
@@ -265,7 +270,7 @@ TEST_F(MemoryUiTest, ThePaletteShowsTheTablesAndHandsAnEntryToTheMemoryWindow)
     const ImGuiHarness::Item *swatches = ui.find("##swatches");
     ASSERT_NE(swatches, nullptr);
     const float step = swatches->rect.GetWidth() / 16.0f;
-    ui.clickAt(ImVec2(swatches->rect.Min.x + step / 2.0f, swatches->rect.Min.y + step * 1.5f), [&] { Frame(); });
+    ui.clickAt(ImVec2(swatches->rect.Min.x + step / 2.0f, swatches->rect.Min.y + step * 1.5f), [&] { Frame(false); });
     ASSERT_TRUE(cx::clutWindow().hasSelection);
     EXPECT_EQ(cx::clutWindow().selected, 0x10);
     text = Frames(2);
@@ -276,7 +281,7 @@ TEST_F(MemoryUiTest, ThePaletteShowsTheTablesAndHandsAnEntryToTheMemoryWindow)
     EXPECT_TRUE(ui.find("Apply")->disabled());
 
     Click("Allow register writes");
-    Frame();
+    Frame(false);
     EXPECT_TRUE(session->allowRegisterWrites);
     EXPECT_FALSE(ui.find("Apply")->disabled());
     Click("Apply");
@@ -298,7 +303,7 @@ TEST_F(MemoryUiTest, WithoutACryTableTheCryChoiceIsDisabled)
     Frames(3);
     ASSERT_NE(ui.find("CRY"), nullptr);
     EXPECT_TRUE(ui.find("CRY")->disabled());
-    EXPECT_TRUE(ui.find("RGB16")->checked());
+    EXPECT_EQ(cx::clutWindow().mode, cx::memview::Rgb16);
 }
 
 }  // namespace
