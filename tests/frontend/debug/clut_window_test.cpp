@@ -6,7 +6,6 @@
 #include "debug/clut_window.h"
 #include "debug/debug_session.h"
 
-#include "tests/frontend/debug/console_regions.h"
 #include "tests/frontend/debug/fake_debug_table.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +22,7 @@ class ClutWindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        fakedebug::reset();
-        fakedebug::State &fake = fakedebug::state();
-        fake.memory.assign(0xF00800, 0);
-        fake.regions = memview_test::consoleRegions();
+        fakedebug::resetAsConsole(0xF00800);
         for (int i = 0; i < 256; ++i) {
             SetWord(0xF00400 + 2u * i, (uint16_t)(0x1000 + i));
             SetWord(0xF00600 + 2u * i, (uint16_t)(0x1000 + i));

@@ -1,5 +1,7 @@
 #include "tests/frontend/debug/fake_debug_table.h"
 
+#include "tests/frontend/debug/console_regions.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +244,15 @@ void reset()
     s.watchCalls.store(0);
     s.watchOn = false;
     s.watchAddress = s.watchLength = s.watchKind = 0;
+}
+
+void resetAsConsole(size_t memoryBytes)
+{
+    reset();
+    g_state.memory.resize(memoryBytes);
+    for (size_t i = 0; i < g_state.memory.size(); ++i)
+        g_state.memory[i] = (uint8_t)(i * 7 + 3);
+    g_state.regions = memview_test::consoleRegions();
 }
 
 int haltLoop(int target, uint32_t pc)

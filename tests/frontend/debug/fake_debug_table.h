@@ -80,6 +80,10 @@ State &state();
 // memory filled with a pattern (byte i is i * 7 + 3).
 void reset();
 
+// reset(), then the console's regions (console_regions.h) over a memory of
+// that many bytes, filled with the same pattern.
+void resetAsConsole(size_t memoryBytes);
+
 // The core's halt loop: calls the attached host's pump every 2 ms until it
 // answers other than 0, and returns that answer; -1 without a host.
 int haltLoop(int target, uint32_t pc);

@@ -9,7 +9,6 @@
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
 
-#include "tests/frontend/debug/console_regions.h"
 #include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/support/imgui_harness.h"
 
@@ -28,12 +27,7 @@ class MemoryUiTest : public testing::Test
 protected:
     void SetUp() override
     {
-        fakedebug::reset();
-        fakedebug::State &fake = fakedebug::state();
-        fake.memory.assign(0xF20000, 0);
-        for (size_t i = 0; i < fake.memory.size(); ++i)
-            fake.memory[i] = (uint8_t)(i * 7 + 3);
-        fake.regions = memview_test::consoleRegions();
+        fakedebug::resetAsConsole(0xF20000);
         Attach(true);
     }
     void TearDown() override

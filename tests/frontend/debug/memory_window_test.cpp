@@ -8,7 +8,6 @@
 #include "debug/debug_session.h"
 #include "debug/memory_window.h"
 
-#include "tests/frontend/debug/console_regions.h"
 #include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,24 +20,14 @@
 
 namespace {
 
-// The console's regions over a memory that reaches past DSP RAM.
-void MwConsoleLayout()
-{
-    fakedebug::reset();
-    fakedebug::State &fake = fakedebug::state();
-    fake.memory.assign(0xF20000, 0);
-    for (size_t i = 0; i < fake.memory.size(); ++i)
-        fake.memory[i] = (uint8_t)(i * 7 + 3);
-    fake.regions = memview_test::consoleRegions();
-}
-
 class MemoryWindowTest : public TempDirTest
 {
 protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        MwConsoleLayout();
+        // The console's regions over a memory that reaches past DSP RAM.
+        fakedebug::resetAsConsole(0xF20000);
         Attach();
     }
     void TearDown() override
