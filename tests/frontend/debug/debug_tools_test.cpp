@@ -3,6 +3,7 @@
 // opening a tool by name, and the one-line text of a halt.
 #include "debug/debug_session.h"
 #include "debug/debug_ui.h"
+#include "debug/memory_window.h"
 #include "debug/tool_placeholders.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,13 @@ protected:
         cx::debug_tools_test::reset();
         cx::debug_tools_test::listener = [this](const std::string &call) { calls.push_back(call); };
     }
-    void TearDown() override { cx::debug_tools_test::reset(); }
+    void TearDown() override
+    {
+        cx::debug_tools_test::reset();
+        // Opening "bitmap" opened the one memory window of the process.
+        cx::memoryWindow() = cx::MemoryWindowState();
+        cx::clutWindowOpen() = false;
+    }
 
     // A tool whose hooks count into the test's counters.
     cx::DebugTool CountingTool(const std::string &id, const std::string &label)

@@ -7,6 +7,7 @@
 #include "debug/bitmap_view.h"
 #include "debug/cpu_window.h"
 #include "debug/debug_ui.h"
+#include "debug/memory_window.h"
 
 #include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
@@ -59,6 +60,7 @@ protected:
     {
         CoreHostTest::SetUp();
         fakedebug::reset();
+        ResetMemoryWindows();
         g_toolsDialog = ToolsDialogCall();
         cx::debug_tools_test::reset();
         cx::debug_tools_test::listener = [this](const std::string &call) { calls.push_back(call); };
@@ -66,8 +68,15 @@ protected:
     void TearDown() override
     {
         cx::debug_tools_test::reset();
+        ResetMemoryWindows();
         CoreHostTest::TearDown();
         fakedebug::reset();
+    }
+    // The memory tools' windows are one per process: closed between tests.
+    static void ResetMemoryWindows()
+    {
+        cx::memoryWindow() = cx::MemoryWindowState();
+        cx::clutWindowOpen() = false;
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -259,7 +268,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     testing::internal::CaptureStderr();
     app.openToolWindows("");
     const std::string first = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(first, "[app] tool memory open=0\n[app] tool clut open=0\n[app] tool scanner open=0\n"
+    EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=0\n"
                      "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
                      "[app] tool blitter open=0\n[app] tool textures open=0\n[app] tool scope open=0\n");
     EXPECT_EQ(toggles, 1);
@@ -361,7 +370,9 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
     for (const char *label : kToolsMenuLabels) {
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
-        EXPECT_EQ(item->disabled(), std::string(label) != "CPU debugger...") << label;
+        const std::string name = label;
+        const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)...";
+        EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }
     EXPECT_TRUE(ui.find("Trace...")->disabled()) << "needs a halt";

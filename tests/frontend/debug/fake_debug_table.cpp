@@ -1,5 +1,7 @@
 #include "tests/frontend/debug/fake_debug_table.h"
 
+#include "tests/frontend/debug/console_regions.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,15 @@ bool inMemory(uint32_t address, uint32_t count)
 
 int region(uint32_t index, cx_debug_region *out)
 {
-    if ((int)index >= g_state.regionCount || !out)
+    if (!out)
+        return 0;
+    if (!g_state.regions.empty()) {
+        if (index >= g_state.regions.size())
+            return 0;
+        *out = g_state.regions[index];
+        return 1;
+    }
+    if ((int)index >= g_state.regionCount)
         return 0;
     *out = {"DRAM", 0, (uint32_t)g_state.memory.size(), CX_DEBUG_REGION_RAM, 0};
     return 1;
@@ -39,6 +49,7 @@ int peek(uint32_t address, uint8_t *out, uint32_t count)
 int poke(uint32_t address, const uint8_t *bytes, uint32_t count, uint32_t flags)
 {
     g_state.lastPokeFlags = flags;
+    g_state.pokeCalls.fetch_add(1);
     if (!bytes || !inMemory(address, count))
         return -1;
     memcpy(g_state.memory.data() + address, bytes, count);
@@ -130,7 +141,7 @@ int opGet(cx_debug_op_obj *out, int max, uint32_t *halfline)
 // A value with bits above the colour, which the bridge masks away.
 uint32_t cryToRgb(uint32_t cry)
 {
-    return 0xAB000000u | cry * 3u;
+    return 0xAB000000u | (cry & g_state.cryMask) * 3u;
 }
 
 void blitEnable(int) {}
@@ -215,6 +226,9 @@ void reset()
     s.breakAnswer = 1;
     s.breakSetCalls.store(0);
     s.regionCount = 1;
+    s.regions.clear();
+    s.cryMask = 0xFFFFFFFFu;
+    s.pokeCalls.store(0);
     s.lastPokeFlags = 0xFFFFFFFFu;
     s.haltNextCalls.store(0);
     s.opAnswer = -1;
@@ -230,6 +244,15 @@ void reset()
     s.watchCalls.store(0);
     s.watchOn = false;
     s.watchAddress = s.watchLength = s.watchKind = 0;
+}
+
+void resetAsConsole(size_t memoryBytes)
+{
+    reset();
+    g_state.memory.resize(memoryBytes);
+    for (size_t i = 0; i < g_state.memory.size(); ++i)
+        g_state.memory[i] = (uint8_t)(i * 7 + 3);
+    g_state.regions = memview_test::consoleRegions();
 }
 
 int haltLoop(int target, uint32_t pc)

@@ -48,6 +48,12 @@ struct State {
     int breakAnswer = 1; // 0: break_set refuses
     std::atomic<int> breakSetCalls{0};
     int regionCount = 1; // regions answered before the first refusal
+    // When not empty, the regions answered instead of the one over memory.
+    std::vector<cx_debug_region> regions;
+    // cry_to_rgb answers (word AND cryMask) x 3, so a mask makes words share
+    // a colour.
+    uint32_t cryMask = 0xFFFFFFFFu;
+    std::atomic<int> pokeCalls{0};
     uint32_t lastPokeFlags = 0xFFFFFFFFu;
     std::atomic<int> haltNextCalls{0};
 
@@ -73,6 +79,10 @@ State &state();
 // A fresh state: the full table (192 bytes, version 1) over 2 MiB of
 // memory filled with a pattern (byte i is i * 7 + 3).
 void reset();
+
+// reset(), then the console's regions (console_regions.h) over a memory of
+// that many bytes, filled with the same pattern.
+void resetAsConsole(size_t memoryBytes);
 
 // The core's halt loop: calls the attached host's pump every 2 ms until it
 // answers other than 0, and returns that answer; -1 without a host.
