@@ -203,6 +203,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
+        // The temporary folder exists only from here on.
+        cart = Path("cart.j64");
         const std::vector<uint8_t> image = content_test::CartImage();
         WriteFile(cart, std::string(image.begin(), image.end()));
     }
@@ -216,7 +218,7 @@ protected:
         return toolrun::Run(CORVANE_EXE, args);
     }
 
-    const std::string cart = Path("cart.j64");
+    std::string cart;
     ScopedEnvVar audio_{"SDL_AUDIO_DRIVER", "dummy"};
 };
 
