@@ -3,7 +3,6 @@
 #include "debug/cpu_ui.h"
 
 #include "debug/cpu_window.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/ui.h"
 
 #include <imgui.h>
@@ -463,7 +462,6 @@ void drawBody(DebugSession &session)
 
 void registerCpuTools(DebugSession &session)
 {
-    debug_tools_test::note("registerCpuTools");
     // One session per program; a process that makes another (tests) starts
     // the window afresh for it.
     if (cpuWindow().session != &session)
@@ -495,7 +493,6 @@ void registerCpuTools(DebugSession &session)
 
 void drawCpuTools(DebugSession &session)
 {
-    debug_tools_test::note("drawCpuTools");
     CpuWindowState &w = cpuWindow();
     static const char *devValue = getenv("CX_CPU_DEV");
     cpuDevFrame(session, devValue);
@@ -552,7 +549,6 @@ void drawCpuTools(DebugSession &session)
 
 void showCpuAt(DebugSession &session, int target, uint32_t address)
 {
-    debug_tools_test::note("showCpuAt " + std::to_string(target) + " " + debug_tools_test::hex(address));
     if (target < 0 || target > 2)
         return;
     CpuWindowState &w = cpuWindow();

@@ -2,12 +2,15 @@
 // display (Xvfb with Mesa's software OpenGL): the frame-timing report of
 // --perf-frames with its CSV and pacing-trace files, and reload on change of
 // a program rewritten while it runs. Also, headless, what --break and --watch
-// make of their texts on a cartridge the test writes.
+// make of their texts on a cartridge the test writes, and, windowed, the CPU
+// debugger that a --break halt opens over the picture.
 #include "tests/support/content_helpers.h"
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
+#include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +245,54 @@ TEST_F(CorvaneDevBoot, AnAcceptedBreakpointReachesTheCore)
     EXPECT_TRUE(run.ErrStarting("[debug] --break").empty()) << run.ErrText();
     // The entry is the cartridge's first instruction.
     EXPECT_TRUE(run.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << run.ErrText();
+}
+
+// The same cartridge in the window: the halt at its entry opens the CPU
+// debugger, which covers the middle of what is otherwise a blank picture.
+class CorvaneDevBreakWindow : public DisplayRunTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayRunTest::SetUp();
+        if (IsSkipped())
+            return;
+        const std::vector<uint8_t> image = content_test::CartImage();
+        WriteFile(cart, std::string(image.begin(), image.end()));
+    }
+
+    // A windowed run that ends with a screenshot after the usual 120 frames
+    // of the interface (a halted game shows no frames of its own).
+    toolrun::Output Shoot(const std::string &name, const std::vector<std::string> &specs)
+    {
+        std::vector<std::string> args = {"--data-dir", Path("data-" + name), cart, "--screenshot", Path(name)};
+        args.insert(args.end(), specs.begin(), specs.end());
+        return toolrun::Run(CORVANE_EXE, args);
+    }
+
+    const std::string cart = Path("cart.j64");
+};
+
+TEST_F(CorvaneDevBreakWindow, ABreakAtTheEntryOpensTheCpuDebugger)
+{
+    const toolrun::Output plain = Shoot("plain.png", {});
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    EXPECT_TRUE(plain.ErrStarting("[debug] halt").empty()) << plain.ErrText();
+    const toolrun::Output halted = Shoot("halted.png", {"--break", "802000"});
+    ASSERT_EQ(halted.exitCode, 0) << halted.ErrText();
+    EXPECT_TRUE(halted.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << halted.ErrText();
+
+    Screenshot without, with;
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), without));
+    ASSERT_TRUE(ReadScreenshot(Path("halted.png"), with));
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    // The middle third each way: the halt bar stays at the top left, so what
+    // differs here is the CPU debugger's window.
+    const ShotArea middle{without.width / 3, without.height / 3, without.width * 2 / 3, without.height * 2 / 3};
+    const size_t area = (size_t)(middle.x1 - middle.x0) * (middle.y1 - middle.y0);
+    EXPECT_LE(without.Colours(middle.y0, middle.y1), 2u) << "the cartridge shows a blank screen";
+    EXPECT_GT(DifferingPixels(without, with, middle), area / 4);
 }
 
 }  // namespace

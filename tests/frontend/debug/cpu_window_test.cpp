@@ -30,6 +30,62 @@ std::vector<cx::DisasmLine> CpuWinRows(uint32_t from, int count, uint32_t step =
     return rows;
 }
 
+// The listing's rows as the last frame drew them, top to bottom.
+std::vector<const ImGuiHarness::Item *> CpuWinRowItems(const ImGuiHarness &ui)
+{
+    std::vector<const ImGuiHarness::Item *> rows;
+    for (const ImGuiHarness::Item &item : ui.items)
+        if (item.label == "##row")
+            rows.push_back(&item);
+    return rows;
+}
+
+// A point in the text part of a row (right of the breakpoint margin).
+ImVec2 CpuWinRowText(const ImGuiHarness::Item &row)
+{
+    return ImVec2(row.rect.Max.x - 4.0f, (row.rect.Min.y + row.rect.Max.y) * 0.5f);
+}
+
+// A right click at the point, then a frame for the menu to appear.
+template <class Draw>
+void CpuWinRightClick(ImGuiHarness &ui, ImVec2 at, Draw &&draw)
+{
+    ui.mouseMove(at.x, at.y);
+    draw();
+    ui.mouseButton(1, true);
+    draw();
+    ui.mouseButton(1, false);
+    draw();
+    draw();
+}
+
+// One frame of the window; the text it drew (Dear ImGui's text log).
+std::string CpuWinFrameText(ImGuiHarness &ui, cx::DebugSession &session)
+{
+    std::string text;
+    ui.frame([&] {
+        ImGui::LogToBuffer();
+        cx::drawCpuTools(session);
+        text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    return text;
+}
+
+// The register writes that reached the core: target, index, value.
+struct CpuWinRegWrite {
+    int target;
+    int index;
+    uint32_t value;
+};
+std::vector<CpuWinRegWrite> g_cpuWinRegWrites;
+
+int CpuWinRecordSetReg(int target, int index, uint32_t value)
+{
+    g_cpuWinRegWrites.push_back({target, index, value});
+    return 1;
+}
+
 TEST(CpuWindowRules, FollowPlacementPutsThePcOnRowThreeOfTenAndFiveOfTwenty)
 {
     const float pitch = 17.0f;
@@ -419,29 +475,195 @@ TEST_F(CpuWindowTest, ContextMenuCopiesTheAddressAndKeepsSetPcOffThePcRow)
     auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
     for (int i = 0; i < 4; ++i)
         draw();
-    ASSERT_FALSE(w.tabs[0].listing.empty());
-    const ImGuiHarness::Item *row = ui.find("##row");
-    ASSERT_TRUE(row);
-    const ImVec2 at(row->rect.Max.x - 4.0f, (row->rect.Min.y + row->rect.Max.y) * 0.5f);
-    ui.mouseMove(at.x, at.y);
-    draw();
-    ui.mouseButton(1, true);
-    draw();
-    ui.mouseButton(1, false);
-    draw();
-    draw();
-    const uint32_t first = w.tabs[0].listing.front().addr;
-    const bool pcRow = first == 0x802000u;
+    const std::vector<cx::DisasmLine> &listing = w.tabs[0].listing;
+    const std::vector<const ImGuiHarness::Item *> rows = CpuWinRowItems(ui);
+    ASSERT_EQ(rows.size(), listing.size());
+    size_t pcRow = listing.size();
+    for (size_t i = 0; i < listing.size(); ++i)
+        if (listing[i].addr == 0x802000u)
+            pcRow = i;
+    ASSERT_LT(pcRow, listing.size()) << "the PC's row is shown";
+
+    CpuWinRightClick(ui, CpuWinRowText(*rows[pcRow]), draw);
     const ImGuiHarness::Item *setPc = ui.find("Set PC here");
     ASSERT_TRUE(setPc) << "the context menu is open";
-    EXPECT_EQ(setPc->disabled(), pcRow);
+    EXPECT_TRUE(setPc->disabled()) << "the PC is already here";
+    EXPECT_FALSE(ui.find("Run to here")->disabled());
+    EXPECT_TRUE(ui.find("Set breakpoint"));
     const ImGuiHarness::Item *copy = ui.find("Copy address");
     ASSERT_TRUE(copy);
     ui.clickAt(copy->rect.GetCenter(), draw);
-    char expected[16];
-    snprintf(expected, sizeof expected, "%06X", (unsigned)first);
     ASSERT_TRUE(ImGui::GetClipboardText());
-    EXPECT_STREQ(ImGui::GetClipboardText(), expected);
+    EXPECT_STREQ(ImGui::GetClipboardText(), "802000");
+    draw();
+    EXPECT_FALSE(ui.find("Copy address")) << "the menu closed";
+}
+
+TEST_F(CpuWindowTest, SetPcHereWritesTheProcessorsPcRegister)
+{
+    // The 68000's PC is register 16, the RISCs' 64.
+    const struct {
+        int32_t target;
+        uint32_t pc;
+        int index;
+    } cases[] = {{0, 0x1000, 16}, {1, 0xF03000, 64}, {2, 0xF1B000, 64}};
+    fakedebug::state().table.set_reg = CpuWinRecordSetReg;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        g_cpuWinRegWrites.clear();
+        if (session.halted) {
+            session.resume();
+            cx::debug_core_test::noteResume(session.core);
+            session.syncHalt();
+        }
+        ImGuiHarness ui;
+        Halt(c.target, c.pc);
+        ASSERT_TRUE(w.open) << "the breakpoint halt opened the window";
+        ASSERT_EQ(w.activeTab, c.target);
+        auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+        for (int i = 0; i < 4; ++i)
+            draw();
+        const std::vector<cx::DisasmLine> &listing = w.tabs[c.target].listing;
+        const std::vector<const ImGuiHarness::Item *> rows = CpuWinRowItems(ui);
+        ASSERT_EQ(rows.size(), listing.size());
+        ASSERT_GT(rows.size(), 6u);
+        ASSERT_NE(listing[6].addr, c.pc);
+        const uint32_t target = listing[6].addr;
+
+        CpuWinRightClick(ui, CpuWinRowText(*rows[6]), draw);
+        const ImGuiHarness::Item *setPc = ui.find("Set PC here");
+        ASSERT_TRUE(setPc);
+        EXPECT_FALSE(setPc->disabled());
+        EXPECT_EQ(w.tabs[c.target].cursor, target) << "a right click selects the row";
+        ui.clickAt(setPc->rect.GetCenter(), draw);
+        ASSERT_EQ(g_cpuWinRegWrites.size(), 1u);
+        EXPECT_EQ(g_cpuWinRegWrites[0].target, c.target);
+        EXPECT_EQ(g_cpuWinRegWrites[0].index, c.index);
+        EXPECT_EQ(g_cpuWinRegWrites[0].value, target);
+        EXPECT_EQ(w.status, "PC set");
+    }
+}
+
+TEST_F(CpuWindowTest, TheWheelOverTheListingScrollsAndStopsFollowing)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    cx::CpuTabState &tab = w.tabs[0];
+    Halt(0, 0x1000);
+    w.open = true;
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    for (int i = 0; i < 4; ++i)
+        draw();
+    ASSERT_TRUE(tab.topKnown);
+    ASSERT_TRUE(tab.followPc);
+    std::vector<const ImGuiHarness::Item *> rows = CpuWinRowItems(ui);
+    ASSERT_GT(rows.size(), 4u);
+    EXPECT_EQ(tab.listing[4].addr, 0x1000u) << "the first placement puts the PC on the fifth row";
+    const ImVec2 over = CpuWinRowText(*rows[2]);
+    ui.mouseMove(over.x, over.y);
+    draw();
+
+    // Three notches up: one walk of nine instructions back from the top.
+    const uint32_t top = tab.top;
+    uint32_t expected = top;
+    for (int i = 0; i < 9; ++i)
+        expected = cx::cpuview::prevAddr(&fakedebug::state().table, 0, expected);
+    ASSERT_LT(expected, top);
+    ImGui::GetIO().AddMouseWheelEvent(0.0f, 3.0f);
+    draw();
+    draw();
+    EXPECT_EQ(tab.top, expected);
+    EXPECT_FALSE(tab.followPc) << "scrolling stops following the PC";
+    draw();
+    ASSERT_FALSE(tab.listing.empty());
+    EXPECT_EQ(tab.listing.front().addr, expected) << "the listing shows from the new top";
+
+    // One notch down: three of the rows shown.
+    ASSERT_GT(tab.listing.size(), 3u);
+    const uint32_t fourth = tab.listing[3].addr;
+    ImGui::GetIO().AddMouseWheelEvent(0.0f, -1.0f);
+    draw();
+    draw();
+    EXPECT_EQ(tab.top, fourth);
+
+    // A breakpoint halt places the listing on the PC again.
+    session.resume();
+    cx::debug_core_test::noteResume(session.core);
+    session.syncHalt();
+    Halt(0, 0x1000);
+    EXPECT_TRUE(tab.followPc);
+}
+
+TEST_F(CpuWindowTest, TheRunningBannerSaysABreakWaitsForAStoppedGpu)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    ASSERT_TRUE(session.attach());
+    fakedebug::state().regs[1].riscCtrl = 0; // GPUGO clear
+    w.open = true;
+    w.requestTab = 1;
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    for (int i = 0; i < 3; ++i)
+        draw();
+    ASSERT_EQ(w.activeTab, 1);
+    ASSERT_TRUE(w.tabs[1].regsValid);
+    std::string text = CpuWinFrameText(ui, session);
+    EXPECT_NE(text.find("Running"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Break armed"), std::string::npos) << text;
+
+    const ImGuiHarness::Item *brk = ui.find("Break  F9");
+    ASSERT_TRUE(brk);
+    const int asked = fakedebug::state().haltNextCalls.load();
+    ui.clickAt(brk->rect.GetCenter(), draw);
+    EXPECT_EQ(fakedebug::state().haltNextCalls.load(), asked + 1);
+    text = CpuWinFrameText(ui, session);
+    EXPECT_NE(text.find("Break armed on the GPU: it is stopped, the halt happens when the game starts it."),
+              std::string::npos)
+        << text;
+
+    // The halt comes: the line goes, the banner says where.
+    Halt(1, 0xF03000, 3);
+    draw();
+    text = CpuWinFrameText(ui, session);
+    EXPECT_EQ(text.find("Break armed"), std::string::npos) << text;
+    EXPECT_NE(text.find("HALTED GPU at $F03000 (break)"), std::string::npos) << text;
+}
+
+TEST_F(CpuWindowTest, AGpuHaltTurnsTheDrawnWindowToAMarkedGpuTab)
+{
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    ASSERT_TRUE(session.attach());
+    w.open = true;
+    auto draw = [&] { ui.frame([&] { cx::drawCpuTools(session); }); };
+    draw();
+    draw();
+    ASSERT_EQ(w.activeTab, 0);
+    EXPECT_TRUE(ui.find("GPU###t1"));
+    EXPECT_FALSE(ui.find("GPU *###t1"));
+
+    Halt(1, 0xF03000, 1);
+    draw();
+    std::string text = CpuWinFrameText(ui, session);
+    EXPECT_EQ(w.activeTab, 1);
+    EXPECT_TRUE(ui.find("GPU *###t1")) << "the halted processor's tab is marked";
+    EXPECT_FALSE(ui.find("GPU###t1"));
+    EXPECT_TRUE(ui.find("68000###t0"));
+    EXPECT_NE(text.find("HALTED GPU at $F03000 (breakpoint)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("looking at"), std::string::npos) << text;
+    const ImGuiHarness::Item *step = ui.find("Step  F10");
+    ASSERT_TRUE(step) << "the halted processor's own step";
+    EXPECT_FALSE(step->disabled());
+
+    // Looking at the 68000 while the GPU is halted.
+    w.requestTab = 0;
+    draw();
+    draw();
+    text = CpuWinFrameText(ui, session);
+    EXPECT_EQ(w.activeTab, 0);
+    EXPECT_NE(text.find("- looking at the 68000"), std::string::npos) << text;
+    EXPECT_TRUE(ui.find("Step 68000")) << "the other processor's step names it";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include <SDL3/SDL_dialog.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ protected:
         CoreHostTest::SetUp();
         fakedebug::reset();
         ResetMemoryWindows();
+        cx::cpuWindowReset();
         g_toolsDialog = ToolsDialogCall();
         cx::debug_tools_test::reset();
         cx::debug_tools_test::listener = [this](const std::string &call) { calls.push_back(call); };
@@ -70,6 +72,7 @@ protected:
         cx::debug_tools_test::reset();
         ResetMemoryWindows();
         CoreHostTest::TearDown();
+        cx::cpuWindowReset();
         fakedebug::reset();
     }
     // The memory tools' windows are one per process: closed between tests.
@@ -148,7 +151,18 @@ const char *const kToolsMenuLabels[] = {"Memory viewer...", "Palette (CLUT)...",
 
 TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
 {
+    // The CPU debugger is a real module: its set-up shows as its window
+    // state taking the session, its draw as its window drawn this frame.
     cx::App app;
+    bool cpuSeen = false;
+    std::function<bool()> cpuStep = [&app] { return cx::cpuWindow().session == &app.debug; };
+    cx::debug_tools_test::listener = [&](const std::string &call) {
+        if (!cpuSeen && cpuStep()) {
+            cpuSeen = true;
+            calls.push_back("(CPU debugger)");
+        }
+        calls.push_back(call);
+    };
     Start(app);
     const char *ids[] = {"memory", "clut", "scanner", "cpu", "symbols", "objects", "blitter", "textures", "scope"};
     ASSERT_EQ(app.debug.tools.size(), 9u);
@@ -158,16 +172,33 @@ TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
     }
     const std::vector<std::string> setups = {"registerMemoryTools", "registerScannerTool", "registerObjectsTool",
                                              "blitterToolInit",     "textureToolInit",     "scopeToolInit",
-                                             "registerCpuTools",    "registerSymbolsTool"};
+                                             "(CPU debugger)",      "registerSymbolsTool"};
     EXPECT_EQ(calls, setups);
     EXPECT_EQ(app.debug.providers.size(), 8u);
 
+    // The menu entry is the CPU module's own: it opens its window.
+    const cx::DebugTool *cpu = app.debug.findTool("cpu");
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(cpu->shortcut, "F9 / F10");
+    ASSERT_TRUE(cpu->isOpen && cpu->toggle);
+    EXPECT_FALSE(cpu->isOpen());
+    cpu->toggle();
+    EXPECT_TRUE(cx::cpuWindowOpen());
+    EXPECT_TRUE(cpu->isOpen());
+
     calls.clear();
-    cx::drawDebugWindows(app);
+    cpuSeen = false;
+    cpuStep = [] {
+        ImGuiWindow *window = ImGui::FindWindowByName("CPU debugger");
+        return window && window->Active;
+    };
+    ImGuiHarness ui;
+    ui.frame([&] { cx::drawDebugWindows(app); });
     const std::vector<std::string> draws = {"drawMemoryTools", "drawScanner",   "drawObjectsTool",
                                             "blitterToolDraw", "textureToolDraw", "scopeToolDraw",
-                                            "drawCpuTools",    "drawSymbolsTool"};
+                                            "(CPU debugger)",  "drawSymbolsTool"};
     EXPECT_EQ(calls, draws);
+    EXPECT_TRUE(ImGuiHarness::windowShown("CPU debugger"));
 
     // The memory viewer's context for its bitmap mode.
     EXPECT_EQ(cx::debug_tools_test::lastCheats, &app.cheats);
@@ -196,8 +227,12 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
 
     calls.clear();
     context.showCpu(1, 0xF03000);
+    const cx::CpuWindowState &cpu = cx::cpuWindow();
+    EXPECT_TRUE(cpu.open);
+    EXPECT_EQ(cpu.activeTab, 1);
+    EXPECT_EQ(cpu.tabs[1].top, 0xF03000u);
     context.showMemory(0x1234);
-    EXPECT_EQ(calls, (std::vector<std::string>{"showCpuAt 1 $F03000", "showMemoryAt $001234"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"showMemoryAt $001234"}));
 
     context.pickFile();
     ASSERT_EQ(g_toolsDialog.calls, 1);
@@ -260,10 +295,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
 {
     cx::App app;
     Start(app);
-    // The CPU debugger as a real tool would register it.
-    int toggles = 0;
-    bool open = false;
-    app.debug.registerTool(ToolsCpuEntry(toggles, open));
+    ASSERT_FALSE(cx::cpuWindowOpen());
 
     testing::internal::CaptureStderr();
     app.openToolWindows("");
@@ -271,14 +303,14 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=0\n"
                      "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
                      "[app] tool blitter open=0\n[app] tool textures open=0\n[app] tool scope open=0\n");
-    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
     testing::internal::CaptureStderr();
     app.openToolWindows(" (halted)");
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_NE(again.find("[app] tool cpu open=1 (halted)\n"), std::string::npos) << again;
     EXPECT_NE(again.find("[app] tool scope open=0 (halted)\n"), std::string::npos) << again;
-    EXPECT_EQ(toggles, 1) << "an open tool is not toggled shut";
+    EXPECT_TRUE(cx::cpuWindowOpen()) << "an open tool is not toggled shut";
     app.shutdown();
 }
 
