@@ -41,27 +41,29 @@ std::string dashJsonText(const neuro::Json &element, const char *key)
     return value.type == neuro::Json::kStringType ? value.stringValue : std::string();
 }
 
-// Parses the body and checks its success flag. False for text that is not
-// a JSON object, and for a reply not marked "Success": true.
-bool dashReadReply(const std::string &body, neuro::Json &reply)
+// The "Response" member of a successful reply when it is of the wanted kind;
+// null otherwise, with error set: the body's own "Error" first, then what
+// the reader found wrong with an otherwise good reply, then the fallback.
+const neuro::Json *dashReplyList(const std::string &body, uint32_t wantType, const char *missing,
+                                 const char *fallback, neuro::Json &reply, std::string &error)
 {
     std::string parseError;
-    if (!neuro::Json::parse(body, reply, parseError) || reply.type != neuro::Json::kObjectType)
-        return false;
-    const neuro::Json &success = reply["Success"];
-    return success.type == neuro::Json::kBoolType && success.boolValue;
-}
-
-// The error text of a failed reply: the body's own "Error" first, then what
-// the reader found wrong with an otherwise good reply, then the fallback.
-std::string dashReplyError(const std::string &body, const char *readerError, const char *fallback)
-{
-    std::string text = serverError(body);
-    if (text.empty() && readerError)
-        text = readerError;
-    if (text.empty())
-        text = fallback;
-    return text;
+    const char *readerError = nullptr;
+    if (neuro::Json::parse(body, reply, parseError) && reply.type == neuro::Json::kObjectType) {
+        const neuro::Json &success = reply["Success"];
+        if (success.type == neuro::Json::kBoolType && success.boolValue) {
+            const neuro::Json &list = reply["Response"];
+            if (list.type == wantType)
+                return &list;
+            readerError = missing;
+        }
+    }
+    error = serverError(body);
+    if (error.empty() && readerError)
+        error = readerError;
+    if (error.empty())
+        error = fallback;
+    return nullptr;
 }
 
 // A whole unsigned decimal text that fits 32 bits; anything else reads 0.
@@ -128,19 +130,13 @@ const char kCacheMagic[] = "CXRA1";
 bool parseGamesJson(const std::string &body, uint32_t consoleId, std::vector<GameEntry> &games, std::string &error)
 {
     games.clear();
-    static const char kFallback[] = "the games list could not be read";
     neuro::Json reply;
-    if (!dashReadReply(body, reply)) {
-        error = dashReplyError(body, nullptr, kFallback);
+    const neuro::Json *list = dashReplyList(body, neuro::Json::kArrayType, "the reply holds no games list",
+                                            "the games list could not be read", reply, error);
+    if (!list)
         return false;
-    }
-    const neuro::Json &list = reply["Response"];
-    if (list.type != neuro::Json::kArrayType) {
-        error = dashReplyError(body, "the reply holds no games list", kFallback);
-        return false;
-    }
-    games.reserve(list.items.size());
-    for (const neuro::Json &element : list.items) {
+    games.reserve(list->items.size());
+    for (const neuro::Json &element : list->items) {
         GameEntry game;
         // An element without a usable id cannot be tracked, matched or
         // cached: it is left out.
@@ -163,20 +159,14 @@ bool parseGamesJson(const std::string &body, uint32_t consoleId, std::vector<Gam
 bool parseProgressJson(const std::string &body, std::map<uint32_t, Progress> &progress, std::string &error)
 {
     progress.clear();
-    static const char kFallback[] = "the progress list could not be read";
     neuro::Json reply;
-    if (!dashReadReply(body, reply)) {
-        error = dashReplyError(body, nullptr, kFallback);
+    const neuro::Json *list = dashReplyList(body, neuro::Json::kObjectType, "the reply holds no progress list",
+                                            "the progress list could not be read", reply, error);
+    if (!list)
         return false;
-    }
-    const neuro::Json &list = reply["Response"];
-    if (list.type != neuro::Json::kObjectType) {
-        error = dashReplyError(body, "the reply holds no progress list", kFallback);
-        return false;
-    }
     // The reader keeps the last of duplicate keys. Only plain decimal keys
     // are ids, so one id has one spelling and the last of it wins.
-    for (const auto &[key, element] : list.members) {
+    for (const auto &[key, element] : list->members) {
         const uint32_t id = dashDecimalU32(key);
         if (id == 0 || std::to_string(id) != key)
             continue;
