@@ -579,6 +579,19 @@ int main(int argc, char **argv)
     Put("json_parse", "nested", std::string(32, '[') + "0" + std::string(32, ']'));
     Put("json_parse", "broken", "{\"a\":[1,2,}");
 
+    // Games dashboard texts: a games list, a progress list, a refused reply
+    // and a games cache file.
+    Put("ra_dash", "games",
+        "{\"Success\":true,\"Response\":[{\"ID\":4000,\"Title\":\"Mock Game\",\"NumAchievements\":1,"
+        "\"NumLeaderboards\":0,\"Points\":5,\"ImageUrl\":\"https://x/1.png\",\"SupportedHashes\":[\"AB\",null]},"
+        "{\"ID\":0},{\"ID\":7,\"Title\":\"a\\tb\\nc\"}]}");
+    Put("ra_dash", "progress",
+        "{\"Success\":true,\"Response\":{\"4000\":{\"Achievements\":1,\"Unlocked\":1,\"UnlockedHardcore\":0},"
+        "\"017\":{},\"5\":{\"Unlocked\":1e99}}}");
+    Put("ra_dash", "error", "{\"Success\":false,\"Error\":\"bad \\\"key\\\"\"}");
+    Put("ra_dash", "cache",
+        "CXRA1\t1700000000\r\n4000\t17\t1\t0\t5\thttps://x/1.png\tMock Game\tab,,cd\n\n7\t77\tx\t\t\t\t\t\n");
+
     // Netplay texts: the core's statistics line, hosts typed for Join and
     // the host option's choices as value, tab, label.
     Put("netplay_text", "stats",

@@ -10,6 +10,7 @@
 
 #include "achievements/ach_event.h"
 #include "achievements/ach_http.h"
+#include "achievements/ra_dash.h"
 #include "achievements/ra_images.h"
 
 #include <rc_client.h>
@@ -39,31 +40,6 @@ const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName);
 std::string formValue(const std::string &form, const char *key);
 // value may name a fixture file: 1 to 32 of [a-z0-9_], or digits only.
 bool mockFixtureField(const std::string &value, bool digitsOnly);
-
-namespace ra {
-
-// One achievement of the loaded game, copied out of the client so the
-// interface can filter, sort and draw it without the client lock.
-struct AchRow {
-    uint32_t id = 0;
-    std::string title;
-    std::string description;
-    uint32_t points = 0;
-    bool unlockedSoftcore = false;  // also set by a hardcore unlock
-    bool unlockedHardcore = false;
-    int64_t unlockTime = 0;  // seconds since 1970; 0 while locked
-    int32_t bucket = 0;      // rcheevos' bucket type of the list it came from
-    bool unsupported = false;
-    bool unofficial = false;
-    float rarity = 0.0f;  // percentage of players who unlocked it (softcore)
-    int32_t type = 0;     // 0 standard, 1 missable, 2 progression, 3 win condition
-    std::string progress; // the measured-progress text, or empty
-    std::string badgeUrl;
-    std::string badgeLockedUrl;
-    uint64_t order = 0;  // position as built: the default order
-};
-
-}  // namespace ra
 
 // The functions rcheevos' client calls. Each finds its Achievements through
 // the client's user data and does nothing without one.
