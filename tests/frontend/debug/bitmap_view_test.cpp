@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -384,6 +386,57 @@ TEST_F(BitmapViewTest, GuessFindsTheStrideOfAPicture)
         if (i > 0)
             EXPECT_GE(g.candidates[i - 1].score, g.candidates[i].score);
     }
+}
+
+// The guess's scores as the sampled formula gives them, with the sample
+// positions divided out one by one.
+std::vector<cx::BitmapCandidate> BvReferenceGuess(const std::vector<uint8_t> &memory, uint32_t at, uint32_t n,
+                                                  uint32_t bits)
+{
+    std::vector<cx::BitmapCandidate> all;
+    const uint32_t limit = std::min({n / 4, bits * 4096 / 8, 4096u});
+    for (uint32_t g = 1; g <= limit; ++g) {
+        if ((8 * g) % bits != 0)
+            continue;
+        const uint64_t span = n - g;
+        const uint64_t m = std::min<uint64_t>(span, 2048);
+        uint64_t total = 0;
+        for (uint64_t i = 0; i < m; ++i) {
+            const uint64_t j = i * span / m;
+            total += (uint32_t)std::abs((int)memory[at + j] - (int)memory[at + j + g]);
+        }
+        double score = 1.0 - (double)total / ((double)m * 255.0);
+        if (g % 8 == 0)
+            score += 0.002;
+        score -= g * 0.000001;
+        all.push_back({8 * g / bits, g, score});
+    }
+    std::sort(all.begin(), all.end(),
+              [](const cx::BitmapCandidate &a, const cx::BitmapCandidate &b) { return a.score > b.score; });
+    all.resize(std::min<size_t>(all.size(), 5));
+    return all;
+}
+
+TEST_F(BitmapViewTest, GuessScoresFollowTheSampledFormulaExactly)
+{
+    std::mt19937 rng(1551);
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        Memory()[0x60000 + i] = (uint8_t)((i % 321) * 7 + rng() % 16);
+    // 64 KiB (2048 samples spread over each span), an odd size whose spans
+    // are not multiples of 2048, and a small one where every byte is a sample.
+    for (uint32_t n : {0x10000u, 3001u, 1000u})
+        for (uint32_t depth : {3u, 4u, 5u}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth));
+            const std::vector<cx::BitmapCandidate> expected =
+                BvReferenceGuess(Memory(), 0x60000, n, depth == 5 ? 32 : cx::opBitsPerPixel(depth));
+            const cx::BitmapGuess g = cx::bitmapGuess(Table(), 0x60000, n, depth);
+            ASSERT_EQ(g.candidates.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(g.candidates[i].rowBytes, expected[i].rowBytes);
+                EXPECT_EQ(g.candidates[i].width, expected[i].width);
+                EXPECT_EQ(g.candidates[i].score, expected[i].score);
+            }
+        }
 }
 
 TEST_F(BitmapViewTest, TheHintComparesEvenAndOddBytes)
