@@ -579,6 +579,34 @@ TEST_F(BitmapModelTest, ANewViewSerialRefreshesWithoutEmptyingThePicture)
     EXPECT_EQ(model.image.raw[0], 0x42u);
 }
 
+// Live refreshes alternate between two pictures' memory instead of taking
+// fresh pages for every render; clearing the model lets the spare go.
+TEST_F(BitmapModelTest, LiveRefreshesReuseTheReplacedPicturesMemory)
+{
+    const uint8_t *first = nullptr, *second = nullptr;
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        Memory()[0] = (uint8_t)(0x40 + refresh);
+        session.viewSerial.fetch_add(1);
+        model.update(session);
+        ASSERT_EQ(RunPosted(), 1u);
+        model.update(session);
+        ASSERT_TRUE(model.ok);
+        EXPECT_EQ(model.image.raw[0], 0x40u + refresh) << "the new picture, not the recycled one's bytes";
+        const uint8_t *pixels = model.image.rgba.data();
+        if (refresh == 0)
+            first = pixels;
+        else if (refresh == 1)
+            second = pixels;
+        else
+            EXPECT_EQ(pixels, refresh % 2 ? second : first) << "refresh " << refresh;
+    }
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(model.spare.rgba.empty());
+    model.clear();
+    EXPECT_EQ(model.spare.rgba.capacity(), 0u);
+    EXPECT_TRUE(model.image.rgba.empty());
+}
+
 TEST_F(BitmapModelTest, GuessesAreAdoptedOnceAndDroppedWhenStale)
 {
     model.update(session);
