@@ -1,6 +1,7 @@
 // The bitmap viewer's jobs as the emulation thread runs them: milliseconds
-// per 4096 x 1024 render at 8 bpp and at 16 bpp in CRY, and per guess over
-// 64 KiB at 8 bpp. Each must stay well below one field (16 ms).
+// per 4096 x 1024 render at 8 bpp and at 16 bpp in CRY (into fresh memory,
+// and into the memory of an earlier picture as the live view does), and per
+// guess over 64 KiB at 8 bpp. Each must stay well below one field (16 ms).
 #include "bench/bench.h"
 
 #include "debug/bitmap_view.h"
@@ -51,15 +52,27 @@ void bitmap_view_jobs()
         s.end = 0x800000;
         s.clut = 0x100000;
         s.mode = cx::kOpColorCry;
-        double seconds = 0;
+        double fresh = 0;
         for (int i = 0; i < kRuns; ++i) {
             cx::OpImage image;
             std::string error;
             const auto start = std::chrono::steady_clock::now();
             ok = cx::bitmapRender(&table, s, image, error) && image.height == 1024 && ok;
-            seconds += benchSeconds(start);
+            fresh += benchSeconds(start);
         }
-        printf("  render 4096x1024 at %s: %.2f ms\n", depth == 3 ? "8 bpp" : "16 bpp CRY", seconds * 1e3 / kRuns);
+        // The live view's case: the model hands each render the memory of
+        // the picture it last replaced.
+        double reused = 0;
+        cx::OpImage image;
+        std::string error;
+        ok = cx::bitmapRender(&table, s, image, error) && ok;
+        for (int i = 0; i < kRuns; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ok = cx::bitmapRender(&table, s, image, error) && image.height == 1024 && ok;
+            reused += benchSeconds(start);
+        }
+        printf("  render 4096x1024 at %s: %.2f ms into fresh memory, %.2f ms into a reused picture\n",
+               depth == 3 ? "8 bpp" : "16 bpp CRY", fresh * 1e3 / kRuns, reused * 1e3 / kRuns);
     }
     double seconds = 0;
     for (int i = 0; i < kRuns; ++i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace cx {
 
@@ -52,16 +53,18 @@ OpObject bitmapObject(const BitmapSettings &s)
 
 bool bitmapRender(const cx_debug_iface *iface, const BitmapSettings &s, OpImage &image, std::string &error)
 {
-    image = OpImage();
+    // opRender empties the image itself, reusing its memory.
     error.clear();
     bool valid = s.width >= 1 && s.width <= 4096 && s.depth <= 5 && s.start < s.end && s.end <= kBitmapBusEnd &&
                  (s.depth > 3 || s.clut <= 0xFFFE00);
     if (!valid) {
+        image = OpImage();
         error = "Invalid bitmap width, depth, address range or CLUT address";
         return false;
     }
     const OpObject object = bitmapObject(s);
     if (object.height == 0) {
+        image = OpImage();
         error = "The range has no complete rows at this width";
         return false;
     }
@@ -125,12 +128,22 @@ BitmapGuess bitmapGuess(const cx_debug_iface *iface, uint32_t start, uint32_t le
     for (uint32_t g = 1; g <= limit; ++g) {
         if ((8 * g) % bits != 0)
             continue;
-        const uint64_t span = n - g;
-        const uint32_t m = (uint32_t)std::min<uint64_t>(span, 2048);
+        const uint32_t span = n - g;
+        const uint32_t m = std::min<uint32_t>(span, 2048);
+        // Sample i is byte floor(i * span / m), stepped without a division:
+        // j and rest hold the quotient and remainder of i * span by m.
+        const uint32_t step = span / m, carry = span % m;
+        const uint8_t *a = bytes.data(), *b = bytes.data() + g;
+        uint32_t j = 0, rest = 0;
         uint64_t total = 0;
         for (uint32_t i = 0; i < m; ++i) {
-            uint64_t j = (uint64_t)i * span / m;
-            total += (uint32_t)std::abs((int)bytes[j] - (int)bytes[j + g]);
+            total += (uint32_t)std::abs((int)a[j] - (int)b[j]);
+            j += step;
+            rest += carry;
+            if (rest >= m) {
+                rest -= m;
+                ++j;
+            }
         }
         double score = 1.0 - (double)total / ((double)m * 255.0);
         if (g % 8 == 0)
@@ -150,6 +163,7 @@ void BitmapViewModel::changed()
 {
     ++generation;
     dirty = true;
+    spare = std::move(image);
     image = OpImage();
     error.clear();
     ok = false;
@@ -162,6 +176,7 @@ void BitmapViewModel::changed()
 void BitmapViewModel::clear()
 {
     changed();
+    spare = OpImage();
     renderJob = CoreJob<RenderReply>();
     guessJob = CoreJob<GuessReply>();
     lastSerial = ~0ull;
@@ -195,6 +210,7 @@ void BitmapViewModel::update(DebugSession &session)
     }
     RenderReply render;
     if (renderJob.take(render) && render.generation == generation && render.epoch == epoch) {
+        spare = std::move(image);
         image = std::move(render.image);
         error = std::move(render.error);
         ok = render.ok;
@@ -220,8 +236,12 @@ void BitmapViewModel::update(DebugSession &session)
     dirty = false;
     const BitmapSettings settings = *this;
     const uint64_t gen = generation, ep = epoch;
-    renderJob.submit(session, [settings, gen, ep](const cx_debug_iface *iface) {
+    // The job owns the spare picture's memory from here on.
+    auto memory = std::make_shared<OpImage>(std::move(spare));
+    spare = OpImage();
+    renderJob.submit(session, [settings, gen, ep, memory](const cx_debug_iface *iface) {
         RenderReply reply;
+        reply.image = std::move(*memory);
         reply.ok = bitmapRender(iface, settings, reply.image, reply.error);
         reply.generation = gen;
         reply.epoch = ep;

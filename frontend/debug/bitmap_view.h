@@ -78,6 +78,8 @@ public:
     uint64_t epoch = ~0ull;
     uint64_t lastSerial = ~0ull;
     bool dirty = true;
+    // The last picture replaced: the next render reuses its memory.
+    OpImage spare;
 
     // After any change of the settings: drops the shown results.
     void changed();

@@ -14,19 +14,21 @@ constexpr uint32_t kOpBusEnd = 0x1000000;
 constexpr uint32_t kOpVmode = 0xF00028;
 
 // Fills out with count bytes at address; what cannot be read stays zero.
-// False when any byte was missing.
+// False when any byte was missing. One peek serves the whole range unless
+// part of it fails.
 bool opReadBytes(const cx_debug_iface *iface, uint32_t address, uint32_t limit, uint8_t *out, uint32_t count)
 {
-    std::fill(out, out + count, 0);
     if (count == 0)
         return true;
     limit = std::min(limit, kOpBusEnd);
-    if (address >= limit)
+    if (address >= limit) {
+        std::fill(out, out + count, 0);
         return false;
+    }
     uint32_t usable = std::min(count, limit - address);
-    bool whole = usable == count;
+    std::fill(out + usable, out + count, 0);
     if (iface->peek(address, out, usable) == (int)usable)
-        return whole;
+        return usable == count;
     // Part of the range failed: take what can be read in smaller pieces.
     std::fill(out, out + usable, 0);
     for (uint32_t chunk = 0; chunk < usable; chunk += 256) {
@@ -56,22 +58,73 @@ uint32_t opResolveMode(const cx_debug_iface *iface, uint32_t mode)
     return kOpColorCry;
 }
 
-uint32_t opRgbOf16(uint32_t v, uint32_t mode, uint32_t (*cry)(uint32_t))
+uint32_t opRgb16(uint32_t v)
 {
-    if (mode == kOpColorRgb16 || (mode == kOpColorMixed && (v & 1))) {
-        uint32_t r = (v >> 8) & 0xF8, g = (v << 2) & 0xFC, b = (v >> 3) & 0xF8;
-        return r << 16 | g << 8 | b;
-    }
-    return cry ? cry(v) & 0xFFFFFF : 0;
+    uint32_t r = (v >> 8) & 0xF8, g = (v << 2) & 0xFC, b = (v >> 3) & 0xF8;
+    return r << 16 | g << 8 | b;
 }
 
-// The field of bits bits at bit offset bit of the row, most significant bit
-// of each byte first.
-uint32_t opFieldAt(const uint8_t *row, uint64_t bit, uint32_t bits)
+// Raw values of width pixels from pixel first of the row: palette indexes
+// (INDEX added below 8 bits), big-endian words or 0xRRGGBB. Fields of fewer
+// than 8 bits never straddle a byte; the most significant bits come first.
+template <uint32_t Stored>
+void opDecodeRow(const uint8_t *row, uint32_t first, uint32_t width, uint32_t paletteOffset, uint32_t *out)
 {
-    const uint8_t byte = row[bit / 8];
-    uint32_t shift = 8 - (uint32_t)(bit % 8) - bits;
-    return (byte >> shift) & ((1u << bits) - 1);
+    if constexpr (Stored < 8) {
+        constexpr uint32_t perByte = 8 / Stored, mask = (1u << Stored) - 1;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = first + x;
+            const uint32_t shift = 8 - Stored - (p % perByte) * Stored;
+            out[x] = (((uint32_t)row[p / perByte] >> shift & mask) + paletteOffset) & 0xFF;
+        }
+    } else if constexpr (Stored == 8) {
+        std::copy(row + first, row + first + width, out);
+    } else if constexpr (Stored == 16) {
+        const uint8_t *p = row + (size_t)first * 2;
+        for (uint32_t x = 0; x < width; ++x, p += 2)
+            out[x] = (uint32_t)p[0] << 8 | p[1];
+    } else {
+        const uint8_t *p = row + (size_t)first * 4;
+        for (uint32_t x = 0; x < width; ++x, p += 4)
+            out[x] = (uint32_t)p[1] << 16 | (uint32_t)p[0] << 8 | p[3];
+    }
+}
+
+// RGBA of a row of raw values; a raw value equal to clear gets alpha 0.
+template <class Colour>
+void opColourRow(const uint32_t *raw, uint32_t width, uint32_t clear, uint8_t *rgba, Colour colour)
+{
+    for (uint32_t x = 0; x < width; ++x, rgba += 4) {
+        const uint32_t rgb = colour(raw[x]);
+        rgba[0] = (uint8_t)(rgb >> 16);
+        rgba[1] = (uint8_t)(rgb >> 8);
+        rgba[2] = (uint8_t)rgb;
+        rgba[3] = raw[x] == clear ? 0 : 255;
+    }
+}
+
+// The same with 16-bit colour words (word maps a raw value to its word)
+// converted by the colour mode: one loop per mode, chosen once per row.
+template <class Word>
+void opColourRow16(const uint32_t *raw, uint32_t width, uint32_t clear, uint8_t *rgba, uint32_t mode,
+                   uint32_t (*cry)(uint32_t), Word word)
+{
+    if (mode == kOpColorRgb16) {
+        opColourRow(raw, width, clear, rgba, [&](uint32_t v) { return opRgb16(word(v)); });
+    } else if (!cry) {
+        // CRY without the table's converter is black; mixed keeps its RGB16 words.
+        opColourRow(raw, width, clear, rgba, [&](uint32_t v) {
+            const uint32_t w = word(v);
+            return mode == kOpColorMixed && (w & 1) ? opRgb16(w) : 0;
+        });
+    } else if (mode == kOpColorMixed) {
+        opColourRow(raw, width, clear, rgba, [&](uint32_t v) {
+            const uint32_t w = word(v);
+            return w & 1 ? opRgb16(w) : cry(w) & 0xFFFFFF;
+        });
+    } else {
+        opColourRow(raw, width, clear, rgba, [&](uint32_t v) { return cry(word(v)) & 0xFFFFFF; });
+    }
 }
 
 void opTrimNote(std::string &note)
@@ -91,6 +144,10 @@ uint32_t opBitsPerPixel(uint32_t depth)
 bool opRender(const cx_debug_iface *iface, const OpObject &object, const OpRenderOptions &options, OpImage &image,
               std::string &error)
 {
+    // The pixel vectors of an earlier picture lend their memory: writing
+    // 32 MiB of fresh pages costs far more than decoding into them.
+    std::vector<uint8_t> rgba = std::move(image.rgba);
+    std::vector<uint32_t> raw = std::move(image.raw);
     image = OpImage();
     if (!debugTableSlot(iface, &cx_debug_iface::peek)) {
         error = "no core interface";
@@ -132,8 +189,17 @@ bool opRender(const cx_debug_iface *iface, const OpObject &object, const OpRende
     image.sourceHeight = object.height;
     image.clamped = width < object.visibleWidth || height < object.height;
     image.reflected = options.honourReflect && object.reflect;
-    image.rgba.assign((size_t)width * height * 4, 0);
-    image.raw.assign((size_t)width * height, 0);
+    // Every pixel is written below, so old contents need no clearing; a
+    // vector too small starts afresh rather than copying what it held.
+    const size_t pixels = (size_t)width * height;
+    if (rgba.capacity() < pixels * 4)
+        rgba = std::vector<uint8_t>();
+    if (raw.capacity() < pixels)
+        raw = std::vector<uint32_t>();
+    rgba.resize(pixels * 4);
+    raw.resize(pixels);
+    image.rgba = std::move(rgba);
+    image.raw = std::move(raw);
 
     if (bpp <= 8) {
         uint8_t bytes[512];
@@ -153,44 +219,36 @@ bool opRender(const cx_debug_iface *iface, const OpObject &object, const OpRende
     const uint32_t rowRead = override ? options.rowBytes : std::max<uint32_t>(object.effectiveIwidth * 8, (uint32_t)((pixelBits + 7) / 8));
     const uint64_t stride = override ? options.rowBytes : (uint64_t)object.dwidth * 8;
     const uint32_t limit = override ? options.readLimit : kOpBusEnd;
+    // Bytes past rowRead that the pixels reach stay zero.
     std::vector<uint8_t> row(std::max<uint64_t>(rowRead, (pixelBits + 7) / 8), 0);
-    const bool transparent = options.transparent && object.trans;
+
+    // A zero pixel is a zero field: below 8 bits its raw value is INDEX.
+    const uint32_t zeroRaw = bpp < 8 ? object.paletteOffset & 0xFF : 0;
+    const uint32_t clear = options.transparent && object.trans ? zeroRaw : ~0u;
+    void (*decode)(const uint8_t *, uint32_t, uint32_t, uint32_t, uint32_t *) =
+        stored == 1 ? opDecodeRow<1> : stored == 2 ? opDecodeRow<2> : stored == 4 ? opDecodeRow<4>
+        : stored == 8 ? opDecodeRow<8> : stored == 16 ? opDecodeRow<16> : opDecodeRow<32>;
+    const uint16_t *palette = image.palette.data();
 
     for (uint32_t r = 0; r < height; ++r) {
-        uint64_t at = object.data + r * stride;
-        std::fill(row.begin(), row.end(), 0);
-        if (at >= kOpBusEnd || !opReadBytes(iface, (uint32_t)at, limit, row.data(), rowRead))
+        const uint64_t at = object.data + r * stride;
+        if (at >= kOpBusEnd) {
+            std::fill(row.begin(), row.begin() + rowRead, 0);
             image.unreadable = true;
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t sx = image.reflected ? width - 1 - x : x;
-            uint64_t bit = (uint64_t)(object.firstVisible + sx) * stored;
-            uint32_t rawValue, rgb;
-            bool zero;
-            if (bpp <= 8) {
-                uint32_t field = opFieldAt(row.data(), bit, bpp);
-                uint32_t index = bpp < 8 ? (field + object.paletteOffset) & 0xFF : field;
-                rawValue = index;
-                rgb = opRgbOf16(image.palette[index], mode, cry);
-                zero = field == 0;
-            } else if (bpp == 16) {
-                const uint8_t *p = row.data() + bit / 8;
-                rawValue = (uint32_t)p[0] << 8 | p[1];
-                rgb = opRgbOf16(rawValue, mode, cry);
-                zero = rawValue == 0;
-            } else {
-                const uint8_t *p = row.data() + bit / 8;
-                rgb = (uint32_t)p[1] << 16 | (uint32_t)p[0] << 8 | p[3];
-                rawValue = rgb;
-                zero = rgb == 0;
-            }
-            size_t i = (size_t)r * width + x;
-            image.raw[i] = rawValue;
-            uint8_t *px = &image.rgba[i * 4];
-            px[0] = (uint8_t)(rgb >> 16);
-            px[1] = (uint8_t)(rgb >> 8);
-            px[2] = (uint8_t)rgb;
-            px[3] = transparent && zero ? 0 : 255;
+        } else if (!opReadBytes(iface, (uint32_t)at, limit, row.data(), rowRead)) {
+            image.unreadable = true;
         }
+        uint32_t *raw = image.raw.data() + (size_t)r * width;
+        uint8_t *rgba = image.rgba.data() + (size_t)r * width * 4;
+        decode(row.data(), object.firstVisible, width, object.paletteOffset, raw);
+        if (image.reflected)
+            std::reverse(raw, raw + width);
+        if (bpp <= 8)
+            opColourRow16(raw, width, clear, rgba, mode, cry, [palette](uint32_t v) -> uint32_t { return palette[v]; });
+        else if (bpp == 16)
+            opColourRow16(raw, width, clear, rgba, mode, cry, [](uint32_t v) { return v; });
+        else
+            opColourRow(raw, width, clear, rgba, [](uint32_t v) { return v; });
     }
 
     char text[160];

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -386,6 +388,57 @@ TEST_F(BitmapViewTest, GuessFindsTheStrideOfAPicture)
     }
 }
 
+// The guess's scores as the sampled formula gives them, with the sample
+// positions divided out one by one.
+std::vector<cx::BitmapCandidate> BvReferenceGuess(const std::vector<uint8_t> &memory, uint32_t at, uint32_t n,
+                                                  uint32_t bits)
+{
+    std::vector<cx::BitmapCandidate> all;
+    const uint32_t limit = std::min({n / 4, bits * 4096 / 8, 4096u});
+    for (uint32_t g = 1; g <= limit; ++g) {
+        if ((8 * g) % bits != 0)
+            continue;
+        const uint64_t span = n - g;
+        const uint64_t m = std::min<uint64_t>(span, 2048);
+        uint64_t total = 0;
+        for (uint64_t i = 0; i < m; ++i) {
+            const uint64_t j = i * span / m;
+            total += (uint32_t)std::abs((int)memory[at + j] - (int)memory[at + j + g]);
+        }
+        double score = 1.0 - (double)total / ((double)m * 255.0);
+        if (g % 8 == 0)
+            score += 0.002;
+        score -= g * 0.000001;
+        all.push_back({8 * g / bits, g, score});
+    }
+    std::sort(all.begin(), all.end(),
+              [](const cx::BitmapCandidate &a, const cx::BitmapCandidate &b) { return a.score > b.score; });
+    all.resize(std::min<size_t>(all.size(), 5));
+    return all;
+}
+
+TEST_F(BitmapViewTest, GuessScoresFollowTheSampledFormulaExactly)
+{
+    std::mt19937 rng(1551);
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        Memory()[0x60000 + i] = (uint8_t)((i % 321) * 7 + rng() % 16);
+    // 64 KiB (2048 samples spread over each span), an odd size whose spans
+    // are not multiples of 2048, and a small one where every byte is a sample.
+    for (uint32_t n : {0x10000u, 3001u, 1000u})
+        for (uint32_t depth : {3u, 4u, 5u}) {
+            SCOPED_TRACE("n " + std::to_string(n) + ", depth " + std::to_string(depth));
+            const std::vector<cx::BitmapCandidate> expected =
+                BvReferenceGuess(Memory(), 0x60000, n, depth == 5 ? 32 : cx::opBitsPerPixel(depth));
+            const cx::BitmapGuess g = cx::bitmapGuess(Table(), 0x60000, n, depth);
+            ASSERT_EQ(g.candidates.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(g.candidates[i].rowBytes, expected[i].rowBytes);
+                EXPECT_EQ(g.candidates[i].width, expected[i].width);
+                EXPECT_EQ(g.candidates[i].score, expected[i].score);
+            }
+        }
+}
+
 TEST_F(BitmapViewTest, TheHintComparesEvenAndOddBytes)
 {
     // Pairs of equal bytes: the same distribution at both offsets.
@@ -524,6 +577,34 @@ TEST_F(BitmapModelTest, ANewViewSerialRefreshesWithoutEmptyingThePicture)
     model.update(session);
     EXPECT_EQ(model.imageVersion, version + 1);
     EXPECT_EQ(model.image.raw[0], 0x42u);
+}
+
+// Live refreshes alternate between two pictures' memory instead of taking
+// fresh pages for every render; clearing the model lets the spare go.
+TEST_F(BitmapModelTest, LiveRefreshesReuseTheReplacedPicturesMemory)
+{
+    const uint8_t *first = nullptr, *second = nullptr;
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        Memory()[0] = (uint8_t)(0x40 + refresh);
+        session.viewSerial.fetch_add(1);
+        model.update(session);
+        ASSERT_EQ(RunPosted(), 1u);
+        model.update(session);
+        ASSERT_TRUE(model.ok);
+        EXPECT_EQ(model.image.raw[0], 0x40u + refresh) << "the new picture, not the recycled one's bytes";
+        const uint8_t *pixels = model.image.rgba.data();
+        if (refresh == 0)
+            first = pixels;
+        else if (refresh == 1)
+            second = pixels;
+        else
+            EXPECT_EQ(pixels, refresh % 2 ? second : first) << "refresh " << refresh;
+    }
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(model.spare.rgba.empty());
+    model.clear();
+    EXPECT_EQ(model.spare.rgba.capacity(), 0u);
+    EXPECT_TRUE(model.image.rgba.empty());
 }
 
 TEST_F(BitmapModelTest, GuessesAreAdoptedOnceAndDroppedWhenStale)
