@@ -166,12 +166,8 @@ TEST_F(ContentServerTabServerThreads, ConnectingListsTheRememberedLibraryAndANew
 
 TEST_F(ContentServerTabServerThreads, ASecondConnectWhileTheFirstRunsDoesNothing)
 {
-    httptest::Reply held = httptest::reply(401, "");
-    held.tail = held.head;
-    held.head.clear();
-    held.gated = true;
     httptest::Server server;
-    server.start({held});
+    server.start({tabtest::heldReply(401, "")});
     ContentServerTab tab("RomM", ServedOrigin(server), Protocol::Romm, Downloads());
     tabtest::typeToken(tab, "T0k");
 
@@ -192,12 +188,8 @@ TEST_F(ContentServerTabServerThreads, ASecondConnectWhileTheFirstRunsDoesNothing
 TEST_F(ContentServerTabServerThreads, ADownloadStartsAtZeroOfZeroUntilTheClientReports)
 {
     // The game's file list is held back, so nothing can be reported yet.
-    httptest::Reply held = httptest::reply(200, "{}");
-    held.tail = held.head;
-    held.head.clear();
-    held.gated = true;
     httptest::Server server;
-    server.start({held});
+    server.start({tabtest::heldReply(200, "{}")});
     ContentServerTab tab("RomM", ServedOrigin(server), Protocol::Romm, Downloads());
     tab.games = {tabtest::game("5")};
     tab.progressDone = 5;
@@ -399,19 +391,12 @@ TEST_F(ContentServerTabServerThreads, RefusedPicturesGiveNoCoverAndAreNotFetched
 
 TEST_F(ContentServerTabServerThreads, DestroyingATabDuringADownloadWaitsAndReleasesEveryTexture)
 {
-    const std::string simple = R"({"id":5,"fs_path":"roms/jaguar","fs_name":"Slow.j64","files":[)"
-                               R"({"id":7,"file_name":"Slow.j64","full_path":"roms/jaguar/Slow.j64",)"
-                               R"("file_size_bytes":1000}]})";
     const std::string png = ServedBytes(ArtPng(16, 16));
-    httptest::Reply slow;
-    slow.head = "HTTP/1.1 200 X\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(100, 'a');
-    slow.tail = std::string(900, 'b');
-    slow.gated = true;
+    std::map<std::string, httptest::Reply> replies = tabtest::slowRommGame();
+    replies["/assets/romm/resources/roms/12/1/cover/small.png"] = httptest::reply(200, png);
+    replies["/assets/romm/resources/roms/12/2/cover/small.png"] = httptest::reply(200, png);
     httptest::Server server;
-    server.serveByPath(4, {{"/assets/romm/resources/roms/12/1/cover/small.png", httptest::reply(200, png)},
-                           {"/assets/romm/resources/roms/12/2/cover/small.png", httptest::reply(200, png)},
-                           {"/api/roms/5/simple", httptest::reply(200, simple)},
-                           {"/api/roms/5/content/Slow.j64?file_ids=7&purpose=play", slow}});
+    server.serveByPath(4, replies);
     tabtest::Textures textures;
     auto tab = std::make_unique<ContentServerTab>("RomM", ServedOrigin(server), Protocol::Romm, Downloads());
     tab->games = {tabtest::game("1", "romm", "/assets/romm/resources/roms/12/1/cover/small.png"),

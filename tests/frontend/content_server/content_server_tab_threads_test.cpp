@@ -244,16 +244,8 @@ TEST_F(ContentServerTabThreads, ARommGameIsListedItsCoverDecodedAndDownloadedThr
 
 TEST_F(ContentServerTabThreads, ACancelDuringASlowDownloadShowsCancelled)
 {
-    const std::string simple = R"({"id":5,"fs_path":"roms/jaguar","fs_name":"Slow.j64","files":[)"
-                               R"({"id":7,"file_name":"Slow.j64","full_path":"roms/jaguar/Slow.j64",)"
-                               R"("file_size_bytes":1000}]})";
-    httptest::Reply slow;
-    slow.head = "HTTP/1.1 200 X\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(100, 'a');
-    slow.tail = std::string(900, 'b');
-    slow.gated = true;
     httptest::Server server;
-    server.serveByPath(2, {{"/api/roms/5/simple", httptest::reply(200, simple)},
-                           {"/api/roms/5/content/Slow.j64?file_ids=7&purpose=play", slow}});
+    server.serveByPath(2, tabtest::slowRommGame());
     ContentServerTab tab("Home", "http://127.0.0.1:" + std::to_string(server.port()), Protocol::Romm,
                          dir + "/content-server/");
     cx::tks::Game game;

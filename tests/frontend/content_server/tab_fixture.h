@@ -5,10 +5,12 @@
 #pragma once
 
 #include "content_server/browser.h"
+#include "tests/frontend/host/http_test_server.h"
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +46,31 @@ inline bool pumpDone(cx::ContentServerTab &tab)
         return false;
     tab.pump();
     return true;
+}
+
+// A RomM game "5" of one 1000-byte cartridge file, as its file list and its
+// content, of which only the first 100 bytes come until the server's gate
+// opens.
+inline std::map<std::string, httptest::Reply> slowRommGame()
+{
+    httptest::Reply slow;
+    slow.head = "HTTP/1.1 200 X\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(100, 'a');
+    slow.tail = std::string(900, 'b');
+    slow.gated = true;
+    return {{"/api/roms/5/simple",
+             httptest::reply(200, R"({"id":5,"fs_path":"roms/jaguar","fs_name":"Slow.j64","files":[)"
+                                  R"({"id":7,"file_name":"Slow.j64","full_path":"roms/jaguar/Slow.j64",)"
+                                  R"("file_size_bytes":1000}]})")},
+            {"/api/roms/5/content/Slow.j64?file_ids=7&purpose=play", slow}};
+}
+
+// An answer held back whole until the server's gate opens.
+inline httptest::Reply heldReply(int status, const std::string &body)
+{
+    httptest::Reply held;
+    held.tail = httptest::answer(status, body);
+    held.gated = true;
+    return held;
 }
 
 // The library service's texture functions as counting fakes: textures are
