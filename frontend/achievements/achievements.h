@@ -228,6 +228,8 @@ public:
     // Windowed runs with a mock session: the frames run since the last call
     // go through headlessFrame with the window frame counter.
     void mockWindowFrames();
+    // The client has a game loaded and reads its memory: achievements are being evaluated.
+    bool sessionEvaluating() const;
     // The "ui:stress" step: dashboard reads against emulation-thread changes.
     void mockStress(uint32_t frame, const std::function<void(const std::string &)> &failure);
     // A "games:" step of the games dashboard; false when it cannot run.
@@ -335,6 +337,7 @@ public:
     uint32_t unlocksBeforeCheat = 0;  // unlocks when the latest poke went on
     uint32_t windowFrames = 0;        // windowed runs: the frames handed out
     uint64_t mockFrameMark = 0;       // windowed runs: emulation frames counted
+    uint64_t pokeArmedAt = 0;         // emulation frame from which pokes may go on; 0 = game not loaded yet
     std::vector<std::string> stepFailures;
     std::mutex mockMutex;  // guards the four below
     std::deque<MockReply> pendingReplies;

@@ -125,8 +125,18 @@ void Achievements::headlessFrame(uint32_t frame)
                                                  &g_mockTokenSignIn);
         });
     }
+    // An achievement whose condition is already true when the game's set
+    // becomes active waits for it to turn false before it can fire, so a
+    // poke that lands before the session is evaluating frames would make
+    // the unlock impossible. A slow window loop can take longer than the
+    // poke's frame to finish sign-in and load: pokes wait until the client
+    // has run two frames with the game loaded.
+    const uint64_t emuFrames = app && app->emu.active() ? app->emu.framesRun.load() : frame;
+    if (!pokes.empty() && pokeArmedAt == 0 && sessionEvaluating())
+        pokeArmedAt = emuFrames + 2;
+    const bool pokesArmed = pokeArmedAt != 0 && emuFrames >= pokeArmedAt;
     for (Step &poke : pokes)
-        if (!poke.done && poke.frame <= frame) {
+        if (!poke.done && poke.frame <= frame && pokesArmed) {
             poke.done = true;
             unlocksBeforeCheat = static_cast<uint32_t>(unlockedIds.size());
             fprintf(stderr, "[ra-test] frame %u: core cheat \"%s\" on (negative control: %u unlocks so far)\n",
@@ -313,6 +323,12 @@ void Achievements::mockDeliver()
     }
 }
 
+bool Achievements::sessionEvaluating() const
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    return client && memoryReady && rc_client_is_game_loaded(client);
+}
+
 void Achievements::mockWindowFrames()
 {
     if (mockDir.empty() || !app || app->headless || !app->window)
@@ -392,6 +408,10 @@ bool Achievements::headlessCheck(const CliArgs &args)
     }
     for (const std::string &text : stepFailures)
         fail(ok, text);
+    for (const Step &poke : pokes)
+        if (!poke.done)
+            fail(ok, "poke at frame " + std::to_string(poke.frame) + " [" + poke.action +
+                         "] never ran (the game was not loaded, or too few --frames?)");
     for (const Step &step : steps)
         if (!step.done)
             fail(ok, "step at frame " + std::to_string(step.frame) + " [" + step.action +

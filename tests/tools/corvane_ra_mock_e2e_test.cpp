@@ -121,6 +121,29 @@ TEST_F(CorvaneRaMock, ALateSignInAndRamSteps)
     EXPECT_EQ(fail[0].substr(fail[0].size() - 7), "(sent:)");
 }
 
+// A byte already at the watched value when the set becomes active would
+// leave the achievement waiting for it to change back: a poke due before the
+// game is loaded waits for the session, and one that never gets it fails.
+TEST_F(CorvaneRaMock, APokeWaitsForTheGameToLoad)
+{
+    const toolrun::Output run =
+        RunMock({"--ra-login-at", "100", "--ra-poke", "20:00001000:AB", "--ra-expect-unlock", "101"});
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    const std::vector<std::string> poked = run.ErrStarting("[ra-test] frame ");
+    ASSERT_EQ(poked.size(), 1u) << run.ErrText();
+    unsigned frame = 0;
+    ASSERT_EQ(sscanf(poked[0].c_str(), "[ra-test] frame %u:", &frame), 1) << poked[0];
+    EXPECT_GT(frame, 100u) << poked[0];
+    EXPECT_EQ(run.ErrStarting("[ra] unlocked id=101 ").size(), 1u) << run.ErrText();
+
+    const toolrun::Output never = RunMock({"--ra-login-at", "1000", "--ra-poke", "20:00001000:AB"});
+    EXPECT_EQ(never.exitCode, 1);
+    EXPECT_TRUE(never.HasErr("headless: FAIL ra: poke at frame 20 [00001000:AB] never ran (the game was not "
+                             "loaded, or too few --frames?)"))
+        << never.ErrText();
+    EXPECT_TRUE(never.ErrStarting("[ra-test] frame ").empty());
+}
+
 TEST_F(CorvaneRaMock, DashboardReadsStayConsistent)
 {
     const toolrun::Output run = RunMock({"--ra-step", "150:ui:stress", "--ra-step", "200:ui:signout"});
@@ -189,9 +212,10 @@ TEST_F(CorvaneRaMock, CommandLineRefusals)
 
 using CorvaneRaMockWindow = DisplayRunTest;
 
-// The unlock travels from the emulation thread to the window loop, which a
-// slow build (sanitizers, a software renderer) runs far less often than the
-// paced game: the run lasts long enough after the poke for it to arrive.
+// The sign-in, the game's load and the unlock all travel through the window
+// loop, which a slow build (sanitizers, a software renderer) runs far less
+// often than the paced game: the poke waits for the load, and the run lasts
+// long enough after it for the unlock to arrive.
 TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
@@ -199,7 +223,11 @@ TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
         toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), "--ra-mock", kRaFixtures, RaCart(), "--ra-poke",
                                    "60:00001000:AB", "--screenshot", Path("shot.png"), "--screenshot-emu-frames", "900"});
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
-    EXPECT_EQ(run.ErrStarting("[ra-test] frame 60: core cheat \"00001000:AB\" on").size(), 1u) << run.ErrText();
+    const std::vector<std::string> poked = run.ErrStarting("[ra-test] frame ");
+    ASSERT_EQ(poked.size(), 1u) << run.ErrText();
+    EXPECT_NE(poked[0].find(": core cheat \"00001000:AB\" on (negative control: 0 unlocks so far)"),
+              std::string::npos)
+        << poked[0];
     EXPECT_EQ(run.ErrStarting("[ra] unlocked id=101 ").size(), 1u) << run.ErrText();
     EXPECT_TRUE(std::filesystem::exists(Path("shot.png")));
 }
