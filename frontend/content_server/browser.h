@@ -7,11 +7,13 @@
 #pragma once
 
 #include "content_server/content_server.h"
+#include "host/png_small.h"
 #include "library/library_service.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,15 +27,11 @@ class Config;
 class ContentServerTab
 {
 public:
-    // Which job produced a Result.
-    enum class ResultKind : int32_t {
-        Libraries = 0,
-        Page = 1,
-        Addons = 2,
-        Download = 3,
-        AddonDownload = 4,
-        Failed = 5,  // the job threw; only error is meaningful
-    };
+    // The system identifiers the "system" choice picks from: cartridges, CD.
+    static const char *const kSystems[2];
+    // How many covers stay uploaded, and how many games a list keeps.
+    static constexpr size_t kMaxCovers = 64;
+    static constexpr size_t kMaxGames = 10000;
 
     // A downloaded cartridge and IPS add-on waiting for a patched boot; the
     // add-on carries the expected base size, CRC32 and SHA-256 and its name.
@@ -45,46 +43,70 @@ public:
 
     // The outcome of one job; only moved.
     struct Result {
-        ResultKind kind = ResultKind::Failed;
+        // Which job produced it.
+        enum class Kind : int32_t {
+            Libraries = 0,
+            Games = 1,
+            Addons = 2,
+            Download = 3,
+            AddonDownload = 4,
+            Failed = 5,  // the job threw; only error is meaningful
+        };
+        Kind kind = Kind::Failed;
         std::vector<std::pair<std::string, std::string>> libraries;
         std::vector<tks::Game> games;
-        std::string next;
+        std::string nextCursor;
         std::vector<tks::Addon> addons;
         std::optional<PatchLaunch> patch;
         std::string path;
         std::string error;
-        bool append = false;
+        bool more = false;  // the page continues the list
     };
 
-    // A decoded cover waiting for upload: RGBA rows packed, 0 x 0 when the
-    // server had no usable picture.
-    struct CoverSlot {
-        int width = 0;
-        int height = 0;
-        std::vector<uint8_t> pixels;
-        bool ready = false;
+    // One box-art cache entry; the first four members are what cover()
+    // answers.
+    struct Cover {
+        int32_t state = 0;  // 0 nothing to show, 2 ready
+        unsigned texture = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        uint64_t lastUse = 0;  // coverClock at the last use
     };
 
-    // system: the system identifier the tab browses.
-    ContentServerTab(std::string name, std::string origin, tks::Protocol protocol, std::string system);
+    // downloadDir: the folder downloads go below (data folder +
+    // "content-server/"). Nothing runs until the first job.
+    ContentServerTab(std::string name, std::string origin, tks::Protocol protocol, std::string downloadDir);
     ContentServerTab(const ContentServerTab &) = delete;
     ContentServerTab &operator=(const ContentServerTab &) = delete;
-    // Cancels and joins both threads; a waiting result is dropped.
+    // stop(): no job or cover thread outlives the tab, every texture is
+    // released and a waiting result is dropped.
     ~ContentServerTab();
 
-    // The posting operations, UI thread; each does nothing while a job runs.
+    // The job operations, UI thread. Each does nothing while a job runs or
+    // with an index outside the current list.
+    //
+    // The libraries the token can read; a changed token also empties the
+    // lists at once.
     void connect();
-    // The first page of library `index` with the search text, or with more
-    // the next page of the same library, system and search.
-    void browse(int index, const std::string &searchText, bool more);
-    void loadAddons();
+    // The first page of library `index` with searchText and system, or with
+    // more the next page of the same library, search and system.
+    void browse(int index, bool more);
     // Game `index` of games.
     void download(int index);
+    // The add-ons of the selected game.
+    void loadAddons();
     // An add-on of the selected game; with boot also the game itself, for a
     // patched boot (only an IPS patch of a cartridge).
     void downloadAddon(const tks::Addon &addon, bool boot);
-    // Decodes the cover of game on the cover thread into coverSlot.
-    void postCover(const tks::Game &game);
+    // The box art of game as a texture of the library's texture functions,
+    // or a zero value while it is fetched or when there is none. Called for
+    // every drawn row, every frame.
+    LibraryService::Art cover(const tks::Game &game, const LibraryService &library);
+    // Stops the cover thread and releases every cover texture.
+    void clearCovers();
+    // Cancels and waits for the running job, clears the covers and drops a
+    // waiting result.
+    void stop();
     // Applies a finished result, UI thread, once per frame.
     void pump();
 
@@ -96,12 +118,12 @@ public:
 
     // What the cover job keeps of fetched bytes: PNG only, each edge 1..2048
     // by the header, shrunk to fit 128 x 128.
-    static CoverSlot decodeCover(const std::vector<uint8_t> &bytes);
+    static SmallPng decodeCover(const std::vector<uint8_t> &bytes);
 
     // The job bodies, on the worker; exceptions leave them.
     static Result connectJob(const tks::Client &client, const std::atomic<bool> *cancel);
     static Result browseJob(const tks::Client &client, const std::string &library, const std::string &search,
-                            const std::string &system, const std::string &cursor, bool append,
+                            const std::string &systemId, const std::string &cursor, bool more,
                             const std::atomic<bool> *cancel);
     static Result addonsJob(const tks::Client &client, const tks::Game &game, const std::atomic<bool> *cancel);
     Result downloadJob(const tks::Client &client, const tks::Game &game);
@@ -112,44 +134,63 @@ public:
     std::string name;
     std::string origin;
     tks::Protocol protocol;
-    std::string system;
-    std::string token;  // in memory only
-    // The transport of every job's client.
-    tks::Fetch fetch;
-
-    // UI thread.
-    bool busy = false;
-    int selectedGame = -1;
+    bool connectTried = false;  // the window connects a shown tab once
+    std::string libraryId;      // of the library browsed last
+    bool busy = false;          // a job was started and its result not applied
+    bool downloading = false;   // that job is a game or add-on download
+    bool rememberToken = true;
+    bool launchRequested = false;  // downloadedPath waits to be opened
+    int32_t libraryIndex = -1;
+    int32_t gameIndex = -1;
+    int32_t system = 0;  // index into kSystems
+    char token[2048] = {};      // the token field, NUL-terminated
+    char searchText[257] = {};  // the search field, NUL-terminated
     std::string status;
-    std::vector<std::pair<std::string, std::string>> libraries;
-    int libraryIndex = -1;
-    std::string search;  // of the last browse
+    std::string tokenStatus;
+    std::string nextCursor;
+    std::string downloadedPath;  // the file of the game downloaded last
+    std::vector<std::pair<std::string, std::string>> libraries;  // identifier, name
     std::vector<tks::Game> games;
-    std::string next;
     std::vector<tks::Addon> addons;
     bool addonsLoaded = false;
-    std::string launchPath;  // the file of the game downloaded last
     std::optional<PatchLaunch> pendingPatch;
-    // Set once by the browser before any job runs.
-    std::string downloadRoot;
+    std::string downloadDir;  // never changes after construction
+    std::string search;       // of the last browse
+    std::string systemId;     // of the last browse
+    std::string activeToken;  // what jobs send; connect copies token here
+    // Box art by artwork path, at most kMaxCovers entries.
+    std::map<std::string, Cover> covers;
+    uint64_t coverClock = 0;
+    // The release function of the last upload; every texture goes back
+    // through it.
+    std::function<void(unsigned)> releaseTexture;
+    // The transport of every job's client (the HTTP layer; tests pass fakes).
+    tks::Fetch fetch;
 
-    // Shared with the jobs.
-    std::atomic<bool> cancel{false};
+    // Shared with the threads: the cover thread reads coverCancel and fills
+    // the three cover fields under mutex; the job thread reads cancel,
+    // writes the progress counters and fills result under mutex.
+    Worker coverWorker;
     std::atomic<bool> coverCancel{false};
+    std::string coverKey;  // UI thread: artwork path of the fetch in flight
+    int32_t coverWidth = 0;
+    int32_t coverHeight = 0;
+    // Engaged once a fetch ends, empty bytes when it found no picture.
+    std::optional<std::vector<uint8_t>> coverPixels;
+    Worker worker;
+    std::atomic<bool> cancel{false};
     std::atomic<uint64_t> progressDone{0};
     std::atomic<uint64_t> progressTotal{0};
-    std::mutex mutex;  // guards pending and coverSlot
-    std::optional<Result> pending;
-    CoverSlot coverSlot;
-
-    // Last, so they stop before the members their jobs use go away.
-    Worker worker;
-    Worker coverWorker;
+    std::mutex mutex;  // guards result and the three cover fields
+    std::optional<Result> result;
 
 private:
     // The client of one job, or nothing with the reason in status.
     std::optional<tks::Client> makeClient();
     void runJob(const std::function<Result()> &job);
+    void postCover(const tks::Game &game);
+    // Moves a fetched cover into the cache as a texture.
+    void applyCover(const LibraryService &library);
 };
 
 class ContentServerBrowser

@@ -6,6 +6,7 @@
 #include "content_server/browser.h"
 
 #include "tests/frontend/content_server/content_server_fixture.h"
+#include "tests/frontend/content_server/tab_fixture.h"
 #include "tests/frontend/host/http_test_server.h"
 #include "tests/frontend/library/library_art_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -23,39 +24,11 @@
 
 using cx::ContentServerTab;
 using cx::tks::Protocol;
-using Kind = ContentServerTab::ResultKind;
+using Kind = ContentServerTab::Result::Kind;
 
 namespace {
 
 const char kJobsCart[] = "com.marrowgate.jaguar";
-
-// Polls until pred holds, at most 20 s.
-bool JobsWait(const std::function<bool()> &pred)
-{
-    for (int i = 0; i < 4000; i++) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
-
-bool JobsPending(ContentServerTab &tab)
-{
-    return JobsWait([&] {
-        std::lock_guard<std::mutex> lock(tab.mutex);
-        return tab.pending.has_value();
-    });
-}
-
-// Waits for the running job's result and applies it.
-bool JobsPump(ContentServerTab &tab)
-{
-    if (!JobsPending(tab))
-        return false;
-    tab.pump();
-    return true;
-}
 
 ContentServerTab::Result JobsResult(Kind kind)
 {
@@ -88,12 +61,12 @@ class ContentServerTabThreads : public TempDirTest
 
 TEST_F(ContentServerTabThreads, ASecondStartWhileBusyIsDroppedUnrun)
 {
-    ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, kJobsCart);
+    ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, dir + "/content-server/");
     std::atomic<bool> release{false};
     std::atomic<int> runs{0};
     tab.start([&] {
         runs++;
-        JobsWait([&] { return release.load(); });
+        tabtest::waitFor([&] { return release.load(); });
         return JobsResult(Kind::Libraries);
     });
     EXPECT_TRUE(tab.busy);
@@ -109,7 +82,7 @@ TEST_F(ContentServerTabThreads, ASecondStartWhileBusyIsDroppedUnrun)
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(tab.status, "kept");
     release = true;
-    ASSERT_TRUE(JobsPump(tab));
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     EXPECT_FALSE(tab.busy);
     EXPECT_EQ(runs.load(), 1);
 }
@@ -125,18 +98,18 @@ TEST_F(ContentServerTabThreads, AThrowingJobGivesAFailedResultWithItsText)
         {[]() -> ContentServerTab::Result { throw 42; }, "unknown error"},
     };
     for (const Case &c : cases) {
-        ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, kJobsCart);
+        ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, dir + "/content-server/");
         tab.start(c.job);
-        ASSERT_TRUE(JobsPending(tab));
+        ASSERT_TRUE(tabtest::resultWaits(tab));
         {
             std::lock_guard<std::mutex> lock(tab.mutex);
-            const ContentServerTab::Result &r = *tab.pending;
+            const ContentServerTab::Result &r = *tab.result;
             EXPECT_EQ(r.kind, Kind::Failed);
             EXPECT_EQ(r.error, c.error);
-            EXPECT_TRUE(r.libraries.empty() && r.games.empty() && r.addons.empty() && r.next.empty());
+            EXPECT_TRUE(r.libraries.empty() && r.games.empty() && r.addons.empty() && r.nextCursor.empty());
             EXPECT_TRUE(r.path.empty());
             EXPECT_FALSE(r.patch.has_value());
-            EXPECT_FALSE(r.append);
+            EXPECT_FALSE(r.more);
         }
         tab.pump();
         EXPECT_FALSE(tab.busy);
@@ -146,22 +119,22 @@ TEST_F(ContentServerTabThreads, AThrowingJobGivesAFailedResultWithItsText)
 
 TEST_F(ContentServerTabThreads, ANewerResultReplacesOneThePumpHasNotTaken)
 {
-    ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, kJobsCart);
+    ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, dir + "/content-server/");
     tab.start([] {
         ContentServerTab::Result r = JobsResult(Kind::Libraries);
         r.libraries = {{"1", "Old"}};
         return r;
     });
-    ASSERT_TRUE(JobsPending(tab));
+    ASSERT_TRUE(tabtest::resultWaits(tab));
     tab.busy = false;  // as if the pump had run without taking it
     tab.start([] {
         ContentServerTab::Result r = JobsResult(Kind::Addons);
         r.addons.resize(1);
         return r;
     });
-    ASSERT_TRUE(JobsWait([&] {
+    ASSERT_TRUE(tabtest::waitFor([&] {
         std::lock_guard<std::mutex> lock(tab.mutex);
-        return tab.pending->kind == Kind::Addons;
+        return tab.result->kind == Kind::Addons;
     }));
     tab.pump();
     EXPECT_TRUE(tab.libraries.empty());
@@ -169,7 +142,7 @@ TEST_F(ContentServerTabThreads, ANewerResultReplacesOneThePumpHasNotTaken)
     EXPECT_TRUE(tab.addonsLoaded);
     {
         std::lock_guard<std::mutex> lock(tab.mutex);
-        EXPECT_FALSE(tab.pending.has_value());
+        EXPECT_FALSE(tab.result.has_value());
     }
 }
 
@@ -180,40 +153,41 @@ TEST_F(ContentServerTabThreads, BrowsingMoreSendsTheCursorAndOtherBrowsesStartAg
     fake.replies[origin + JobsRommPage("0", "")] = {200, R"({"items":[{"id":5,"platform_id":12,"name":"A"}],"total":3})", ""};
     fake.replies[origin + JobsRommPage("1", "")] = {200, R"({"items":[{"id":6,"platform_id":12,"name":"B"}],"total":3})", ""};
     fake.replies[origin + JobsRommPage("0", "zz")] = {200, R"({"items":[{"id":7,"platform_id":12,"name":"Z"}],"total":1})", ""};
-    ContentServerTab tab("a", origin, Protocol::Romm, kJobsCart);
+    ContentServerTab tab("a", origin, Protocol::Romm, dir + "/content-server/");
     tab.fetch = fake.fetch();
     tab.libraries = {{"12,|9,", "RomM"}};
 
-    tab.browse(0, "", false);
-    ASSERT_TRUE(JobsPump(tab));
+    tab.browse(0, false);
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     ASSERT_EQ(tab.games.size(), 1u);
-    EXPECT_EQ(tab.next, "1");
+    EXPECT_EQ(tab.nextCursor, "1");
 
     tab.selectGame(0);
     tab.addonsLoaded = true;
-    tab.browse(0, "", true);
+    tab.browse(0, true);
     // A continuation keeps the list and the selection while it loads.
     EXPECT_EQ(tab.games.size(), 1u);
-    EXPECT_EQ(tab.selectedGame, 0);
-    ASSERT_TRUE(JobsPump(tab));
+    EXPECT_EQ(tab.gameIndex, 0);
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     ASSERT_EQ(tab.games.size(), 2u);
     EXPECT_EQ(tab.games[1].id, "6");
-    EXPECT_EQ(tab.next, "2");
+    EXPECT_EQ(tab.nextCursor, "2");
 
     // Another search is a first page even when more is asked for.
-    tab.browse(0, "zz", true);
+    tabtest::typeSearch(tab, "zz");
+    tab.browse(0, true);
     EXPECT_TRUE(tab.games.empty());
-    EXPECT_TRUE(tab.next.empty());
-    EXPECT_EQ(tab.selectedGame, -1);
+    EXPECT_TRUE(tab.nextCursor.empty());
+    EXPECT_EQ(tab.gameIndex, -1);
     EXPECT_FALSE(tab.addonsLoaded);
-    ASSERT_TRUE(JobsPump(tab));
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     ASSERT_EQ(tab.games.size(), 1u);
     EXPECT_EQ(tab.games[0].id, "7");
-    EXPECT_TRUE(tab.status.empty());
+    EXPECT_EQ(tab.status, "1 game");
     EXPECT_EQ(fake.urls.size(), 3u);
 
     // Without a next page more does nothing.
-    tab.browse(0, "zz", true);
+    tab.browse(0, true);
     EXPECT_FALSE(tab.busy);
 }
 
@@ -235,53 +209,45 @@ TEST_F(ContentServerTabThreads, ARommGameIsListedItsCoverDecodedAndDownloadedThr
                                   R"({"id":7,"file_name":"Cart Game.j64","full_path":"roms/jaguar/Cart Game.j64",)"
                                   R"("file_size_bytes":70000}]})")},
             {"/api/roms/5/content/Cart%20Game.j64?file_ids=7&purpose=play", httptest::reply(200, rom)}});
-    ContentServerTab tab("Home", "http://127.0.0.1:" + std::to_string(server.port()), Protocol::Romm, kJobsCart);
-    tab.token = "T0k";
-    tab.downloadRoot = dir + "/content-server";
+    // Made first, so the tab gives its textures back before they go.
+    tabtest::Textures textures;
+    ContentServerTab tab("Home", "http://127.0.0.1:" + std::to_string(server.port()), Protocol::Romm,
+                         dir + "/content-server/");
+    tabtest::typeToken(tab, "T0k");
 
+    // The libraries' answer lists the only library at once.
     tab.connect();
-    ASSERT_TRUE(JobsPump(tab));
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     ASSERT_EQ(tab.libraries.size(), 1u) << tab.status;
-    tab.browse(0, "", false);
-    ASSERT_TRUE(JobsPump(tab));
+    EXPECT_TRUE(tab.busy);
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     ASSERT_EQ(tab.games.size(), 1u) << tab.status;
 
-    tab.postCover(tab.games[0]);
-    ASSERT_TRUE(JobsWait([&] {
-        std::lock_guard<std::mutex> lock(tab.mutex);
-        return tab.coverSlot.ready;
-    }));
-    {
-        std::lock_guard<std::mutex> lock(tab.mutex);
-        EXPECT_EQ(tab.coverSlot.width, 128);
-        EXPECT_EQ(tab.coverSlot.height, 96);
-        EXPECT_EQ(tab.coverSlot.pixels.size(), 128u * 96 * 4);
-    }
+    const cx::LibraryService::Art art = tabtest::coverWhenFetched(tab, tab.games[0], textures);
+    EXPECT_EQ(art.state, 2);
+    EXPECT_EQ(art.texture, 1u);
+    EXPECT_EQ(art.width, 128);
+    EXPECT_EQ(art.height, 96);
+    ASSERT_EQ(textures.uploads.size(), 1u);
+    EXPECT_EQ(textures.uploads[0], std::make_pair(128, 96));
 
     tab.download(0);
-    ASSERT_TRUE(JobsPump(tab));
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     server.finish();
     EXPECT_EQ(tab.status, "Download complete.");
-    EXPECT_TRUE(std::regex_search(tab.launchPath, std::regex("-tks-[0-9a-f]{16}\\.j64$"))) << tab.launchPath;
-    EXPECT_EQ(ReadFile(tab.launchPath), rom);
+    EXPECT_TRUE(tab.launchRequested);
+    EXPECT_TRUE(std::regex_search(tab.downloadedPath, std::regex("-tks-[0-9a-f]{16}\\.j64$"))) << tab.downloadedPath;
+    EXPECT_EQ(ReadFile(tab.downloadedPath), rom);
     EXPECT_EQ(tab.progressDone.load(), 70000u);
     EXPECT_EQ(tab.progressTotal.load(), 70000u);
 }
 
 TEST_F(ContentServerTabThreads, ACancelDuringASlowDownloadShowsCancelled)
 {
-    const std::string simple = R"({"id":5,"fs_path":"roms/jaguar","fs_name":"Slow.j64","files":[)"
-                               R"({"id":7,"file_name":"Slow.j64","full_path":"roms/jaguar/Slow.j64",)"
-                               R"("file_size_bytes":1000}]})";
-    httptest::Reply slow;
-    slow.head = "HTTP/1.1 200 X\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(100, 'a');
-    slow.tail = std::string(900, 'b');
-    slow.gated = true;
     httptest::Server server;
-    server.serveByPath(2, {{"/api/roms/5/simple", httptest::reply(200, simple)},
-                           {"/api/roms/5/content/Slow.j64?file_ids=7&purpose=play", slow}});
-    ContentServerTab tab("Home", "http://127.0.0.1:" + std::to_string(server.port()), Protocol::Romm, kJobsCart);
-    tab.downloadRoot = dir + "/content-server";
+    server.serveByPath(2, tabtest::slowRommGame());
+    ContentServerTab tab("Home", "http://127.0.0.1:" + std::to_string(server.port()), Protocol::Romm,
+                         dir + "/content-server/");
     cx::tks::Game game;
     game.id = "5";
     game.kind = "romm";
@@ -290,12 +256,12 @@ TEST_F(ContentServerTabThreads, ACancelDuringASlowDownloadShowsCancelled)
 
     tab.download(0);
     // The first bytes are in: the download waits for the rest.
-    ASSERT_TRUE(JobsWait([&] { return tab.progressDone.load() >= 100; }));
+    ASSERT_TRUE(tabtest::waitFor([&] { return tab.progressDone.load() >= 100; }));
     tab.cancel = true;
-    ASSERT_TRUE(JobsPump(tab));
+    ASSERT_TRUE(tabtest::pumpDone(tab));
     server.openGate();
     server.finish();
     EXPECT_EQ(tab.status, "Cancelled.");
-    EXPECT_TRUE(tab.launchPath.empty());
+    EXPECT_TRUE(tab.downloadedPath.empty());
     EXPECT_FALSE(tab.busy);
 }
