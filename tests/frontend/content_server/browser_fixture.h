@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,16 @@ public:
     std::vector<std::string> calls;
 };
 
+// Installs a store for its lifetime; none is installed afterwards.
+class InstalledCredentials
+{
+public:
+    explicit InstalledCredentials(cx::secret::Backend &store) { cx::secret::useBackend(&store); }
+    ~InstalledCredentials() { cx::secret::useBackend(nullptr); }
+    InstalledCredentials(const InstalledCredentials &) = delete;
+    InstalledCredentials &operator=(const InstalledCredentials &) = delete;
+};
+
 class BrowserTest : public TempDirTest
 {
 protected:
@@ -66,11 +77,11 @@ protected:
     {
         TempDirTest::SetUp();
         config.path = Path("config.ini");
-        cx::secret::useBackend(&store);
+        installed = std::make_unique<InstalledCredentials>(store);
     }
     void TearDown() override
     {
-        cx::secret::useBackend(nullptr);
+        installed.reset();
         TempDirTest::TearDown();
     }
 
@@ -81,6 +92,7 @@ protected:
 
     cx::Config config;
     FakeCredentials store;
+    std::unique_ptr<InstalledCredentials> installed;
 };
 
 }  // namespace browsertest

@@ -174,7 +174,7 @@ TEST_F(ContentServerBrowserList, WithoutAnArrayTheOlderKeysAreReadAndTheNextSave
         Fresh();
         ContentServerBrowser browser;
         std::vector<std::pair<std::string, std::string>> settings = {
-            {"tks.server.zz", "HTTP://192.168.1.10:80/"},
+            {"tks.server.0", "HTTP://192.168.1.10:80/"},
             {"tks.server.a", "not an origin"},
             {"tks.server.b", "http://192.168.1.10"},  // the same server again
             {"tks.last_server", "0"},
@@ -195,7 +195,7 @@ TEST_F(ContentServerBrowserList, WithoutAnArrayTheOlderKeysAreReadAndTheNextSave
             << saved;
         EXPECT_EQ(saved.find("tks.server."), std::string::npos) << saved;
         EXPECT_EQ(saved.find("tks.last_server"), std::string::npos) << saved;
-        EXPECT_FALSE(config.has("tks.server.zz"));
+        EXPECT_FALSE(config.has("tks.server.0"));
     }
 }
 

@@ -71,10 +71,15 @@ class ServerLibraryWindow : public CoreHostTest
 protected:
     static void Draw(ImGuiHarness &ui, cx::App &app) { drawUiFrame(ui, app); }
 
-    // The tab of the bar with this label, clicked and drawn.
+    // The server's tab of the bar, clicked and drawn. A tab reports its
+    // label before it is laid out, so its place is looked up by its id.
     static void SelectTab(ImGuiHarness &ui, cx::App &app, const ContentServerTab &tab)
     {
-        clickUiItem(ui, app, cx::serverTabLabel(tab));
+        const ImGuiHarness::Item *item = ui.find(cx::serverTabLabel(tab));
+        ASSERT_NE(item, nullptr) << cx::serverTabLabel(tab);
+        ImRect rect;
+        ASSERT_TRUE(ui.rectOf(item->id, rect));
+        clickUiAt(ui, app, rect.GetCenter());
         Draw(ui, app);
     }
 
@@ -177,7 +182,7 @@ TEST_F(ServerLibraryWindow, WithNoServersOnlyTheAddServerTabShowsAndTheFileMenuO
     Draw(ui, app);
     EXPECT_TRUE(ImGuiHarness::windowShown("Server library"));
     EXPECT_EQ(ui.count("Add server"), 2) << "the tab and its button";
-    EXPECT_NE(ui.find("Server type"), nullptr);
+    EXPECT_NE(ui.find("Name"), nullptr);
     EXPECT_NE(ui.find("Server address"), nullptr);
     EXPECT_EQ(ui.find("Forget server"), nullptr);
 
@@ -370,13 +375,15 @@ TEST_F(ServerLibraryWindowThreads, AServerAddedConnectedAndListedDownloadsAndPla
                            {"/api/v1/items/ball/manifest", httptest::reply(200, manifest)},
                            {"/api/v1/files/f1/content", httptest::reply(200, rom)}});
 
+    browsertest::FakeCredentials store;
     cx::App app;
     StartHeadlessApp(app, Path("data"));
-    browsertest::FakeCredentials store;
-    cx::secret::useBackend(&store);
+    // Set after the start, which installs a headless run's own store.
+    const browsertest::InstalledCredentials installed(store);
     app.servers.init(app.config, app.paths.dataDir, true);
     ImGuiHarness ui;
     app.servers.showServerLibrary = true;
+    Draw(ui, app);
     Draw(ui, app);
     cx::fillField(app.servers.formName, "Home server");
     cx::fillField(app.servers.formAddress, "http://127.0.0.1:" + std::to_string(server.port()));
@@ -387,14 +394,14 @@ TEST_F(ServerLibraryWindowThreads, AServerAddedConnectedAndListedDownloadsAndPla
     Draw(ui, app);
     tabtest::typeToken(tab, "T0k");
     clickUiItem(ui, app, "Connect / refresh server");
-    EXPECT_EQ(store.entries[{ContentServerBrowser::credentialService(), tab.origin}], "T0k");
+    EXPECT_EQ(store.entries[std::make_pair(ContentServerBrowser::credentialService(), tab.origin)], "T0k");
     // Connected, then the first page of the only library.
     ASSERT_TRUE(tabtest::waitFor([&] {
         Draw(ui, app);
         return !tab.busy && tab.games.size() == 1;
     })) << tab.status;
     EXPECT_EQ(tab.status, "1 game");
-    EXPECT_NE(app.config.get("content_servers").find(R"("library":"home")"), std::string::npos);
+    EXPECT_NE(app.config.get("content_servers").find(R"("name":"Home server")"), std::string::npos);
 
     // The row is clicked, then "Download and play".
     Draw(ui, app);
@@ -424,5 +431,4 @@ TEST_F(ServerLibraryWindowThreads, AServerAddedConnectedAndListedDownloadsAndPla
     EXPECT_EQ(app.config.serialize().find("T0k"), std::string::npos) << "no token in the settings";
     app.servers.stop();
     app.shutdown();
-    cx::secret::useBackend(nullptr);
 }
