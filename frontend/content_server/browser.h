@@ -3,17 +3,21 @@
 // pictures on a second one; a finished job leaves one Result under the tab's
 // mutex, which pump applies on the UI thread. Access tokens live only in
 // memory and in the credential store, never in the settings handed to init
-// nor in a log. The browser's tab list and window are not in this build yet.
+// nor in a log. The browser is the saved list of tabs with the "Add server"
+// form of the "Server library" window.
 #pragma once
 
 #include "content_server/content_server.h"
 #include "host/png_small.h"
 #include "library/library_service.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +27,21 @@
 namespace cx {
 
 class Config;
+
+// The text of a fixed-size text field, which may lack its NUL.
+template <size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+// Copies text into a fixed-size field, cut so its NUL always fits.
+template <size_t N>
+void fillField(char (&field)[N], const std::string &text)
+{
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
 
 class ContentServerTab
 {
@@ -196,13 +215,59 @@ private:
 class ContentServerBrowser
 {
 public:
-    // Loads the server tabs from the settings.
+    // At most this many tabs; names of 1 to kMaxName bytes.
+    static constexpr size_t kMaxTabs = 16;
+    static constexpr size_t kMaxName = 127;
+
+    ContentServerBrowser() = default;
+    ContentServerBrowser(const ContentServerBrowser &) = delete;
+    ContentServerBrowser &operator=(const ContentServerBrowser &) = delete;
+    // Destroys the tabs in list order, each stopping its work first.
+    ~ContentServerBrowser();
+
+    // The credential-store service of every server's token.
+    static std::string credentialService();
+
+    // Loads the server tabs from "content_servers" (or the older
+    // "tks.server." keys) with their stored tokens. dataDir ends with a
+    // separator; keepSettings false (a later running copy) never writes the
+    // settings or the credential store.
     void init(Config &config, const std::string &dataDir, bool keepSettings);
-    // Stops every tab's work.
+    // Writes the list and saves the settings file (only with keepSettings).
+    void save();
+    // A tab from the add form; a refusal goes to formMessage.
+    bool add();
+    // Removes a tab and its stored token; false (the tab stays) when the
+    // store cannot erase it, or for an index past the end.
+    bool forget(uint64_t index);
+    // Stores or erases the tab's token as the tab asks; a refusal goes to
+    // the tab's tokenStatus.
+    void saveToken(ContentServerTab &tab);
+    // Stops every tab's work; the tabs stay.
     void stop();
+    // Whether some tab is downloading.
+    bool anyDownloading() const;
 
     // The server-library window is shown (--show-window server-library).
     bool showServerLibrary = false;
+    // The add form: 0 Tovik Server, 1 RomM (the numbering of tks::Protocol).
+    int32_t formType = 0;
+    char formName[kMaxName + 1] = {};
+    char formAddress[512] = {};
+    std::string formMessage;
+    std::vector<std::unique_ptr<ContentServerTab>> tabs;
+    Config *config = nullptr;
+    std::string downloadDir;
+    bool keepSettings = false;
+
+private:
+    // The tab with this origin and protocol, or null.
+    const ContentServerTab *find(const std::string &origin, tks::Protocol protocol) const;
+    // A new tab at the end of the list with its stored token read.
+    ContentServerTab &append(const std::string &name, const std::string &origin, tks::Protocol protocol,
+                             bool readToken);
+    void loadList(const neuro::Json &list);
+    void loadOlderKeys();
 };
 
 }  // namespace cx

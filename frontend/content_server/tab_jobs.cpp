@@ -10,17 +10,6 @@ namespace cx {
 
 const char *const ContentServerTab::kSystems[2] = {tks::kCartSystem, tks::kCdSystem};
 
-namespace {
-
-// The text of a fixed-size field, which may lack its NUL.
-template <size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
-}  // namespace
-
 ContentServerTab::ContentServerTab(std::string name, std::string origin, tks::Protocol protocol,
                                    std::string downloadDir)
     : name(std::move(name)), origin(std::move(origin)), protocol(protocol), downloadDir(std::move(downloadDir)),

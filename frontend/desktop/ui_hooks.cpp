@@ -11,7 +11,6 @@ void drawAchievementsMenu(App &)
     if (ImGui::BeginMenu("Achievements", false))
         ImGui::EndMenu();
 }
-void drawContentServers(App &) {}
 void drawAchievementsUi(App &) {}
 
 }  // namespace cx

@@ -14,6 +14,8 @@ class App;
 void drawNeuroTab(App &app);
 // The achievements menu in the main menu bar.
 void drawAchievementsMenu(App &app);
+// The content-server tabs serviced every frame and the "Server library"
+// window (in content_server/server_library_ui.cpp).
 void drawContentServers(App &app);
 void drawAchievementsUi(App &app);
 // The agent's badge at the top right of the work area.

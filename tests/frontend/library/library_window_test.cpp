@@ -375,6 +375,11 @@ TEST_F(LibraryWindow, TheWelcomeScreenOffersFoldersServersAndTheBiosPage)
 
     ClickItem("Servers...");
     EXPECT_TRUE(app->servers.showServerLibrary);
+    Frames(2);
+    EXPECT_TRUE(ImGuiHarness::windowShown("Server library"));
+    // It opens over the welcome screen; closed again, the page is free.
+    app->servers.showServerLibrary = false;
+    Frames(2);
     ClickItem("BIOS & boot...");
     EXPECT_TRUE(app->settingsWindowOpen);
     Frames(2);
