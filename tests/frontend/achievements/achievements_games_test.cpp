@@ -6,10 +6,13 @@
 #include "library/library.h"
 #include "shell/events.h"
 #include "tests/frontend/achievements/ach_fixture.h"
+#include "tests/support/homebrew.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
+
+#include <rc_hash.h>
 
 #include <algorithm>
 #include <ctime>
@@ -418,6 +421,39 @@ TEST_F(AchGamesHashingThreads, OnlyCartridgesUpTo16MiBAreHashedOncePerRun)
     ach().gamesTabShown();
     EXPECT_FALSE(ach().hashing.load());
     EXPECT_EQ(ach().hashGeneration.load(), 1u);
+}
+
+TEST_F(AchGamesHashingThreads, ALibraryCartridgeMatchesTheGameThatListsItsHash)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string cart = kHomebrew + "/jag_ball.j64";
+    char listed[33] = {};
+    ASSERT_NE(rc_hash_generate_from_file(listed, 17, cart.c_str()), 0);
+    InitMock();
+    ach().refreshGames(true);
+    ASSERT_TRUE(PumpFetches());
+    // The fixture's game 4002 lists the cartridge's hash; no title is alike.
+    for (cx::ra::GameEntry &game : ach().games)
+        if (game.id == 4002)
+            game.hashes = {listed};
+    SetLibrary({DashLibEntry(Path("elsewhere.cue"), "Unrelated", cx::lib::Cd), DashLibEntry(cart, "Unrelated")});
+    ach().gamesTabShown();
+    ASSERT_TRUE(WaitHashing());
+    ach().gamesTabShown();
+    size_t matched = 0;
+    for (const cx::ra::GameEntry &game : ach().games) {
+        if (game.libraryIndex < 0)
+            continue;
+        ++matched;
+        EXPECT_EQ(game.id, 4002u);
+        EXPECT_EQ(game.libraryIndex, 1);
+        EXPECT_TRUE(game.hashMatch);
+        EXPECT_EQ(game.libraryPath, cart);
+    }
+    EXPECT_EQ(matched, 1u);
+    testing::internal::CaptureStdout();
+    ach().headlessGamesStep("expect:6:4", 300);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("games 6, with progress 4 ok"), std::string::npos);
 }
 
 TEST_F(AchGamesHashingThreads, TheGenerationMovesEveryEightFilesAndAtTheEnd)
