@@ -208,6 +208,20 @@ TEST_F(AchGamesService, TheTabFetchesOnceAndTheProgressOncePerUser)
     EXPECT_TRUE(ach().games[0].progressKnown);
 }
 
+TEST_F(AchGamesService, ASignOutBeforeTheAnswersAbortsThemSilently)
+{
+    InitMock();
+    ach().games = {DashGame(1, 17, "Kept")};
+    ach().refreshGames(true);
+    ach().logout();
+    ASSERT_TRUE(PumpFetches());
+    EXPECT_EQ(DashIds(ach().games), std::vector<uint32_t>{1}) << "an aborted fetch changes nothing";
+    EXPECT_EQ(ach().gamesError, "");
+    EXPECT_TRUE(ach().gamesAborted);
+    EXPECT_FALSE(ach().progressApplied);
+    EXPECT_EQ(cx::ra::dashRequestsInFlight(ach().client), 0u);
+}
+
 TEST_F(AchGamesService, WithoutArtDownloadsTheTabShowsTheCacheAndFetchesNothing)
 {
     InitPlain();
