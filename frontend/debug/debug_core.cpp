@@ -314,6 +314,18 @@ bool DebugCore::recordHalt(int32_t target, uint32_t pc, int32_t reason, uint64_t
 
 int DebugCore::pump(int target, uint32_t pc)
 {
+    // While the program quits, a breakpoint met in the rest of the frame
+    // resumes at once, without a new halt or its notices: a tight loop on
+    // a breakpoint would otherwise announce thousands of halts on the way out.
+    if (abort && abort()) {
+        bool open;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open = halt_.halted;
+        }
+        if (!open)
+            return PumpResume;
+    }
     const auto reasonFn = debugTableSlot(iface_.load(), &cx_debug_iface::halt_reason);
     const int32_t reason = reasonFn ? reasonFn() : 1;
     uint64_t epoch = 0;

@@ -211,6 +211,15 @@ TEST_F(DebugCoreTest, AbortEndsTheHaltWithOneResume)
     core.frameEnded();
     EXPECT_EQ(resumes, 1);
 
+    // Breakpoints met on the way out resume at once, with no new halt.
+    const size_t haltsSeen = halts.size();
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(core.pump(0, 0x802000), cx::DebugCore::PumpResume);
+    EXPECT_EQ(halts.size(), haltsSeen);
+    EXPECT_FALSE(core.halt().halted);
+    EXPECT_EQ(core.halt().epoch, epoch + 1);
+    EXPECT_EQ(resumes, 1);
+
     // Asked during the wait: the pass ends after it.
     quitting = false;
     duringWait = [&] { quitting = true; };
