@@ -319,6 +319,9 @@ void Achievements::hashFiles(std::vector<std::string> paths)
             hashGeneration.fetch_add(1);
     }
     hashGeneration.fetch_add(1);
+    // SDL keeps this thread's error text (a missing file sets one) until
+    // told that the thread ends.
+    SDL_CleanupTLS();
     hashing = false;
 }
 
