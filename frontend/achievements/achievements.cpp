@@ -1,5 +1,6 @@
 #include "achievements/achievements.h"
 
+#include "achievements/ach_dash_requests.h"
 #include "achievements/secret_store.h"
 #include "shell/app.h"
 #include "shell/cli.h"
@@ -94,10 +95,14 @@ void Achievements::init(App &application, const CliArgs &args)
 
 void Achievements::shutdown()
 {
-    std::lock_guard<std::recursive_mutex> lock(clientMutex);
     shuttingDown = true;
+    // The hashing thread takes no client lock: joined before taking it.
+    stopHashing();
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
     http.shutdown();
     if (client) {
+        // No reply reaches the client any more.
+        ra::dropDashRequests(client);
         rc_client_destroy(client);
         client = nullptr;
     }
@@ -184,6 +189,8 @@ void Achievements::pump()
     drainEvents();
     updateImageNetwork();
     images.pump();
+    if (listWindowOpen && windowTab == 1)
+        gamesTabShown();
 
     if (app && app->emu.active()) {
         const uint64_t frames = app->emu.framesRun.load();
@@ -240,12 +247,6 @@ void Achievements::saveSwitch(const char *key, bool on)
     app->saveConfig();
 }
 
-void Achievements::updateImageNetwork()
-{
-    images.networkAllowed = mockDir.empty() && imagesWanted && AchHttp::available() && app &&
-                            app->library.downloadArt.load();
-}
-
 bool Achievements::clientExists() const
 {
     std::lock_guard<std::recursive_mutex> lock(clientMutex);
@@ -298,15 +299,6 @@ void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
 {
     if (Achievements::ofClient(client))
         fprintf(stderr, "[ra] %s\n", message ? message : "");
-}
-
-void Achievements::dashSignedOut() {}
-
-// Until the games dashboard is built its steps cannot run: such a step
-// fails the run rather than passing unchecked.
-bool Achievements::headlessGamesStep(const std::string &, uint32_t)
-{
-    return false;
 }
 
 }  // namespace cx

@@ -3,9 +3,8 @@
 // those calls (coreCall), its requests' HTTP bridge and the login token in
 // the credential store, its events and notices, the hardcore rules, sign-in,
 // the tracking of the running game with its memory map and progress files,
-// and flat copies of the game's achievements for the interface. Not in this
-// build yet: the games dashboard and the mock session (a headless run that
-// expects achievement results fails).
+// flat copies of the game's achievements for the interface, the games
+// dashboard's service and the mock session.
 #pragma once
 
 #include "achievements/ach_event.h"
@@ -23,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cx {
@@ -54,6 +54,17 @@ struct AchCallbacks {
     static void RC_CCONV loginDone(int result, const char *errorMessage, rc_client_t *client, void *userdata);
     static void RC_CCONV loadDone(int result, const char *errorMessage, rc_client_t *client, void *userdata);
     static void RC_CCONV mediaChanged(int result, const char *errorMessage, rc_client_t *client, void *userdata);
+};
+
+// The games dashboard's answers (achievements_games.cpp); each finds its
+// Achievements through the client's user data. The console is the user data
+// of gameList.
+struct AchGamesCallbacks {
+    static void RC_CCONV gameList(int result, const char *errorMessage, const std::vector<ra::GameEntry> *games,
+                                  rc_client_t *client, void *userdata);
+    static void RC_CCONV allProgress(int result, const char *errorMessage,
+                                     const std::map<uint32_t, ra::Progress> *progress, rc_client_t *client,
+                                     void *userdata);
 };
 
 class Achievements
@@ -208,8 +219,9 @@ public:
     bool sessionEvaluating() const;
     // The "ui:stress" step: dashboard reads against emulation-thread changes.
     void mockStress(uint32_t frame, const std::function<void(const std::string &)> &failure);
-    // A "games:" step of the games dashboard; false when it cannot run.
-    bool headlessGamesStep(const std::string &rest, uint32_t frame);
+    // A "games:" step of the games dashboard ("refresh" or "expect:N:M");
+    // a failure goes to stepFailures.
+    void headlessGamesStep(const std::string &step, uint32_t frame);
 
     // The next game that starts runs in hardcore: enabled, wanted, options
     // allowed and signed in (or signing in).
@@ -229,9 +241,31 @@ public:
     // achievements start over as after a boot.
     void onStateLoaded(const std::string &statePath);
     void onDiscChanged();
-    // The games dashboard forgets the signed-out user's data (a later part
-    // of the client; until then there is nothing to forget).
+
+    // The games dashboard (achievements_games.cpp); UI thread unless noted.
+    // Every UI frame while the games tab is shown: reads the cache once,
+    // keeps the library match current and starts the fetches when due.
+    void gamesTabShown();
+    // Fetches both consoles' games and, when signed in, the user's progress;
+    // nothing while a fetch is in flight. userAsked is the refresh button's.
+    void refreshGames(bool userAsked);
+    // The last games-list answer is in: merges them into games.
+    void finishGames();
+    // Applies received progress to games.
+    void finishProgress();
+    void loadGamesCache();
+    // Matches the library against games (and starts hashing new cartridges
+    // when the library changed).
+    void rematchLibrary();
+    // Hashes, on hashThread, the library's cartridges not hashed yet.
+    void startHashing();
+    // Forgets the signed-out user's progress and session unlocks; the list
+    // and its matches stay.
     void dashSignedOut();
+    // Launches the library entry matched to game, when it still is there.
+    void playGame(const ra::GameEntry &game);
+    // Sets whether the picture cache may download.
+    void updateImageNetwork();
     // The achievements menu's switches; each saves its setting at once.
     void setEnabled(bool on);
     void setHardcoreWanted(bool on);
@@ -282,9 +316,37 @@ public:
     std::atomic<bool> settingsOk{true};
     std::atomic<bool> memoryReady{false};
     bool notTracking = false;
-    // The games dashboard fetched the signed-in user's progress; a new
-    // sign-in clears it so the dashboard fetches again.
+    // The games dashboard. The callbacks change these under the client
+    // lock while the UI thread waits for them (coreCall), so no lock of
+    // their own guards them.
+    std::vector<ra::GameEntry> games;  // console 17's, then console 77's
+    int64_t gamesTime = 0;             // when fetched (or the older cache time); 0 unknown
+    std::string gamesError;
+    bool gamesCacheLoaded = false;
+    bool gamesFromCache = false;
+    bool gamesRequested = false;  // a games-list fetch started in this run
+    // A progress fetch started for the current user; a new sign-in clears
+    // it so the dashboard fetches again.
     bool progressRequested = false;
+    bool progressApplied = false;
+    int gamesPending = 0;
+    int progressPending = 0;
+    bool gamesAborted = false;
+    std::map<uint32_t, std::vector<ra::GameEntry>> gamesByConsole;
+    std::map<uint32_t, bool> gamesOk;
+    std::map<uint32_t, ra::Progress> userProgress;
+    bool progressReceived = false;
+    // Library state of the last match: its entries version (all bits set:
+    // a match is needed) and the hash generation it used.
+    uint64_t libraryCount = ~uint64_t(0);
+    uint32_t matchedGeneration = 0;
+    std::thread hashThread;
+    std::mutex hashMutex;  // guards libraryHashes
+    // Content hash of each cartridge hashed in this run; "" could not be hashed.
+    std::map<std::string, std::string> libraryHashes;
+    std::atomic<uint32_t> hashGeneration{0};
+    std::atomic<bool> hashCancel{false};
+    std::atomic<bool> hashing{false};
     uint64_t frameMark = 0;     // the emulation thread's frame count at the last pump
     double lastIdlePost = 0.0;  // App::now of the last idle step posted
     std::atomic<bool> idlePending{false};
@@ -329,8 +391,12 @@ public:
     std::atomic<bool> shuttingDown{false};
 
 private:
-    // Sets whether the picture cache may download.
-    void updateImageNetwork();
+    // Starts the progress fetch of both consoles for the signed-in user.
+    void fetchProgress();
+    // The hashing thread's body.
+    void hashFiles(std::vector<std::string> paths);
+    // Asks the hashing thread to stop before its next file and joins it.
+    void stopHashing();
     // With an application: the switch's setting ("1" or "0"), saved at once.
     void saveSwitch(const char *key, bool on);
 };

@@ -52,6 +52,9 @@ struct GameEntry {
     // Set by matchLibrary: the library entry's position, or -1.
     int32_t libraryIndex = -1;
     bool hashMatch = false;  // matched by content hash, not by title
+    // Set by the dashboard service with libraryIndex: that entry's file, so
+    // a reordered library is noticed before a launch.
+    std::string libraryPath;
 };
 
 // The user's progress in one game as the progress service reports it.

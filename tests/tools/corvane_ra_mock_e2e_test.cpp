@@ -163,7 +163,7 @@ TEST_F(CorvaneRaMock, FailuresOfTheFinalCheck)
         {"bad poke", {"--ra-step", "10:poke:zz"}, "frame 10 [poke:zz]: bad ADDR=VV"},
         {"far expect", {"--ra-step", "10:expect:300000=00"}, "frame 10 [expect:300000=00]: RAM not readable"},
         {"wrong byte", {"--ra-step", "10:expect:1000=5A"}, "frame 10 [expect:1000=5A]: RAM 0x001000 is 00, expected 5A"},
-        {"games", {"--ra-step", "10:games:list"}, "frame 10 [games:list]: games dashboard not available in this build"},
+        {"games", {"--ra-step", "10:games:list"}, "frame 10 [games:list]: unknown games step"},
         {"notice", {"--ra-expect-notice", "no such notice"}, "no notice containing \"no such notice\" was shown"},
     };
     for (const auto &c : cases) {
@@ -172,6 +172,46 @@ TEST_F(CorvaneRaMock, FailuresOfTheFinalCheck)
         EXPECT_TRUE(run.HasErr(std::string("headless: FAIL ra: ") + c.failure)) << c.name << "\n" << run.ErrText();
         EXPECT_TRUE(run.Starting("ra: OK").empty()) << c.name;
     }
+}
+
+TEST_F(CorvaneRaMock, TheGamesStepsFetchAndCountTheDashboard)
+{
+    const toolrun::Output run = RunMock({"--ra-step", "10:games:refresh", "--ra-step", "200:games:expect:6:4"});
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(run.Has("ra-step: frame 200 games 6, with progress 4 ok")) << run.ErrText();
+    const std::string ok = run.One("ra: OK");
+    EXPECT_NE(ok.find("systemgames"), std::string::npos) << ok;
+    EXPECT_NE(ok.find("allprogress"), std::string::npos) << ok;
+
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        const char *failure;
+    } cases[] = {
+        {"wrong count", {"--ra-step", "10:games:refresh", "--ra-step", "200:games:expect:7:4"},
+         "frame 200 [games:expect:7:4]: expected 7 games, have 6 ()"},
+        {"in flight", {"--ra-step", "10:games:refresh", "--ra-step", "10:games:expect:6:4"},
+         "frame 10 [games:expect:6:4]: the requests are still in flight"},
+    };
+    for (const auto &c : cases) {
+        const toolrun::Output bad = RunMock(c.args);
+        EXPECT_EQ(bad.exitCode, 1) << c.name;
+        EXPECT_TRUE(bad.HasErr(std::string("headless: FAIL ra: ") + c.failure)) << c.name << "\n" << bad.ErrText();
+    }
+}
+
+TEST_F(CorvaneRaMock, AMissingProgressFixtureKeepsBothConsolesGames)
+{
+    std::filesystem::create_directory(Path("noprogress"));
+    for (const auto &entry : std::filesystem::directory_iterator(kRaFixtures))
+        if (entry.path().filename() != "allprogress_77.json")
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(Path("noprogress")) / entry.path().filename());
+    const toolrun::Output run =
+        RunMock({"--ra-step", "10:games:refresh", "--ra-step", "200:games:expect:7:0"}, Path("noprogress"));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.HasErr("headless: FAIL ra: frame 200 [games:expect:7:0]: expected 7 games, have 6 "
+                           "(progress: mock: no fixture)"))
+        << run.ErrText();
 }
 
 TEST_F(CorvaneRaMock, AMissingFixtureFailsTheRunButAMissingPingDoesNot)

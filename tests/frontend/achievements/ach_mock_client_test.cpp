@@ -89,7 +89,7 @@ TEST_F(AchMockClient, StepsRunOnceInOrderAndRecordTheirFailures)
         "frame 2 [expect:300000=00]: RAM not readable",
         "frame 3 [x]: unknown step",
         "frame 3 [poke:zz]: bad ADDR=VV",
-        "frame 5 [games:list]: games dashboard not available in this build",
+        "frame 5 [games:list]: unknown games step",
         "frame 5 [ui:stress]: no tracked game to exercise",
         "frame 5 [ui:signout]: dashboard copies did not survive signout",
     };

@@ -5,6 +5,7 @@
 // library, a library entry with cached box art, and the netplay state. The
 // presence's client only ever looks for Discord in the test's folder.
 #include "integrations/discord.h"
+#include "integrations/discord_ipc.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 
