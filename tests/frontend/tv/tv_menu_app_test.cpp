@@ -1,40 +1,23 @@
 // The in-game menu in a headless App over the scripted core: the menu's rows
 // reach the application's pause, save states and content, and the App's own
 // hooks (the pause key, opening content) respect and close the menu.
-#include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/frontend/tv/tv_app_fixture.h"
 
 #include "shell/app.h"
 #include "tv/shell.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
 using MenuAppPage = cx::tv::Shell::Page;
 
-class TvMenuApp : public CoreHostTest
+class TvMenuApp : public TvAppTest
 {
 protected:
-    void SetUp() override
-    {
-        CoreHostTest::SetUp();
-        scripted::script().stateSize = 64;
-        owned = std::make_unique<cx::App>();
-        StartHeadlessApp(app(), Path("data"));
-    }
-    void TearDown() override
-    {
-        testing::internal::CaptureStderr();
-        owned.reset();
-        testing::internal::GetCapturedStderr();
-        CoreHostTest::TearDown();
-    }
-
-    cx::App &app() { return *owned; }
     cx::tv::Shell &menu() { return *owned->tvShell; }
     void Choose(const std::string &label)
     {
@@ -48,8 +31,6 @@ protected:
             }
         ADD_FAILURE() << "no row " << label;
     }
-
-    std::unique_ptr<cx::App> owned;
 };
 
 TEST_F(TvMenuApp, TheMenuHoldsTheGameSavesAndLoadsThroughTheApp)
