@@ -1,8 +1,9 @@
 // TV scripts run by the program itself: headless runs with their exit codes,
 // FAIL lines and OK line (the failure scripts that load nothing run the
 // program over the scripted core), TV mode driven by a key, the virtual pad
-// and settings, the shared homebrew played with the pad and its in-game
-// menu driven by keys, and one script in
+// and settings, the shared homebrew played with the pad, its in-game menu
+// driven by keys and the homebrew started from a library folder in TV mode,
+// and one script in
 // a real window on a virtual X display whose screenshots are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
@@ -180,6 +181,23 @@ TEST_F(CorvaneTvScript, InHardcoreTheMenuOpensOverTheRunningGame)
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = Path("games");
+    std::filesystem::create_directories(games);
+    for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
+        std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+    const std::string script = "0 command tvmode\n"
+                               "20 expect tv=1\n"
+                               "20 expect tv-screen=home\n"
+                               "40 load " + games + "/ball_two.j64\n"
+                               "40 expect loaded=1\n";
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
 }
 
 class CorvaneTvScriptWindow : public DisplayRunTest
