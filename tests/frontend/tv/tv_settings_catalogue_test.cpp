@@ -275,6 +275,31 @@ TEST_F(TvSettingsCatalogue, DeviceTuningIsWrittenInItsScope)
     EXPECT_FALSE(cx::DeviceSettings::defined(cfg, "game-b", "deadzone"));
 }
 
+TEST_F(TvSettingsCatalogue, StoredValuesOutsideARowsRangeAreCustomEntries)
+{
+    cx::Config &cfg = app().config;
+    cfg.set("neuro.force_interval", "25");
+    cx::DeviceSettings::set(cfg, "", "deadzone", "60");
+    cfg.set("saves.resume", "9");
+    app().settings.resumeMode = 9;
+    app().library.tileScale = 7.0f;
+    const std::vector<cx::tv::SettingRow> rows = tv().settingRows();
+    ASSERT_NE(Row(rows, "neuro_interval"), nullptr);
+    EXPECT_EQ(Row(rows, "neuro_interval")->choices.back(), "25 s (custom)");
+    EXPECT_EQ(Row(rows, "neuro_interval")->index, 21);
+    EXPECT_EQ(Row(rows, "dead_zone")->choices.back(), "60 % (custom)");
+    EXPECT_EQ(Row(rows, "resume")->index, 2);
+    EXPECT_EQ(Row(rows, "tile_size")->choices.back(), "7x (custom)");
+
+    // Choosing the custom entry keeps the value and writes nothing new.
+    tv().setSetting("neuro_interval", 21);
+    EXPECT_FLOAT_EQ(cfg.getFloat("neuro.force_interval"), 25.0f);
+    tv().setSetting("dead_zone", 9);
+    EXPECT_EQ(cx::DeviceSettings::load(cfg, "").deadzone, 60);
+    tv().setSetting("neuro_interval", 0);
+    EXPECT_FLOAT_EQ(cfg.getFloat("neuro.force_interval"), 0.0f);
+}
+
 TEST_F(TvSettingsCatalogue, ThemeChoicesAndTheirNames)
 {
     tv().setSetting("theme", 2);
