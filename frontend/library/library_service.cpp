@@ -204,18 +204,19 @@ bool LibraryService::pushLaunchEvent(uint32_t code, void *data, intptr_t data2)
     return false;
 }
 
-void LibraryService::launch(const lib::Entry &entry, bool flag)
+bool LibraryService::launch(const lib::Entry &entry, bool flag)
 {
     char *path = SDL_strdup(entry.file.path.c_str());
     if (!pushLaunchEvent(kEventOpenFile, path, flag ? 1 : 0)) {
         SDL_free(path);
-        return;
+        return false;
     }
     if (hideOnLaunch)
         visible = false;
+    return true;
 }
 
-void LibraryService::launchState(const lib::Entry &entry, int32_t slot, const std::string &discPath)
+bool LibraryService::launchState(const lib::Entry &entry, int32_t slot, const std::string &discPath)
 {
     const lib::Entry *target = &entry;
     if (pathExt(entry.file.path) == "m3u") {
@@ -223,7 +224,7 @@ void LibraryService::launchState(const lib::Entry &entry, int32_t slot, const st
         if (disc.empty()) {
             const lib::StateGame *game = statesFor(entry);
             if (!game)
-                return;
+                return false;
             for (const lib::StateInfo &state : game->states) {
                 if (state.slot == slot) {
                     disc = state.game;
@@ -235,7 +236,7 @@ void LibraryService::launchState(const lib::Entry &entry, int32_t slot, const st
             return m.playlist == entry.file.path && m.file.path == disc;
         });
         if (member == members.end())
-            return;
+            return false;
         target = &*member;
     }
     const intptr_t data2 = (intptr_t)slot + 1000;
@@ -243,17 +244,18 @@ void LibraryService::launchState(const lib::Entry &entry, int32_t slot, const st
         auto *payload = new PlaylistStateLaunch{target->playlist, target->file.path};
         if (!pushLaunchEvent(kEventOpenWithStatePrompt, payload, data2)) {
             delete payload;
-            return;
+            return false;
         }
     } else {
         char *path = SDL_strdup(target->file.path.c_str());
         if (!pushLaunchEvent(kEventOpenWithState, path, data2)) {
             SDL_free(path);
-            return;
+            return false;
         }
     }
     if (hideOnLaunch)
         visible = false;
+    return true;
 }
 
 void LibraryService::publish(Decoded &&record)

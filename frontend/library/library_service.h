@@ -166,14 +166,15 @@ public:
     // Downloads are in flight or network jobs are queued or running.
     bool netBusy() const;
     // Asks the application to open the entry's file ("CXQG"); the flag is
-    // passed through as data2.
-    void launch(const lib::Entry &entry, bool flag);
+    // passed through as data2. Whether the event was queued.
+    bool launch(const lib::Entry &entry, bool flag);
     // Asks the application to open the entry's game and load a state:
     // "CXQP" with the playlist and the disc for a disc of a playlist, else
     // "CXQS" with the file; data2 holds slot + 1000. For a playlist entry the
     // disc is discPath, else the one the slot's state was saved with;
-    // nothing is sent when that disc is not one of the playlist's.
-    void launchState(const lib::Entry &entry, int32_t slot, const std::string &discPath);
+    // nothing is sent when that disc is not one of the playlist's. Whether
+    // an event was queued.
+    bool launchState(const lib::Entry &entry, int32_t slot, const std::string &discPath);
     // The per-frame step on the UI thread: applies what the workers and
     // dialogs produced, uploads up to 4 covers and trims the texture caches.
     void pump();

@@ -38,11 +38,6 @@ std::unique_ptr<Screen> makeAchievementsScreen(Host &, Shell &, unsigned)
     return std::make_unique<PlaceholderScreen>("achievements");
 }
 
-std::unique_ptr<Screen> makeSettingsScreen(Host &, Shell &)
-{
-    return std::make_unique<PlaceholderScreen>("settings");
-}
-
 std::unique_ptr<Screen> makeOverlaysScreen(Host &, Shell &)
 {
     return std::make_unique<PlaceholderScreen>("overlays");

@@ -206,6 +206,7 @@ void Shell::frame(uint64_t nowMs)
     }
 
     if (menuOpen) {
+        keepRootCurrent();
         deliverTake(nowMs, [this](Intent i) {
             intent(i);
             return menuOpen;

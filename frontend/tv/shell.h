@@ -169,6 +169,11 @@ private:
     // Creates the section's screen and shows it, in the menu with a game
     // loaded (as the root row `kind`), else as the base section.
     bool openScreen(Section which, const char *id, Row::Kind kind);
+    // Rebuilds the root page when a row came or went since it was built,
+    // keeping the focus on the same row.
+    void keepRootCurrent();
+    // "Yes" on a confirmation page.
+    void acceptYes();
 };
 
 }  // namespace tv

@@ -307,10 +307,8 @@ void drawShaderSettings(App &app)
     drawRuntimeStatus(app);
 
     bool enabled = chain.enabled;
-    if (ImGui::Checkbox("Use shader", &enabled)) {
-        chain.enabled = enabled;
-        chain.retry();
-    }
+    if (ImGui::Checkbox("Use shader", &enabled))
+        setShaderEnabled(app, enabled);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Integer scaling and the aspect ratio above still apply.");
 
@@ -321,6 +319,13 @@ void drawShaderSettings(App &app)
     drawFolderRow(app);
     drawUserList(app);
     drawParams(chain);
+}
+
+void setShaderEnabled(App &app, bool on)
+{
+    ShaderChain &chain = app.video.chain;
+    chain.enabled = on;
+    chain.retry();
 }
 
 void applyShaderPreset(App &app, const std::string &path)

@@ -21,6 +21,9 @@ void drawShaderSettings(App &app);
 // picked, turns the chain's pending notice into an on-screen notice and
 // gives the one-time hint when the build's default preset is drawing.
 void shaderFrameHook(App &app);
+// The "Use shader" switch: turns the chain on or off and lets it try its
+// preset again.
+void setShaderEnabled(App &app, bool on);
 // Makes the preset the active one and switches shaders on. A refused preset
 // leaves the previous one active, shows a notice and keeps the reason for
 // the panel's error line.

@@ -1,7 +1,9 @@
 // TV scripts run by the program itself: headless runs with their exit codes,
 // FAIL lines and OK line (the failure scripts that load nothing run the
 // program over the scripted core), TV mode driven by a key, the virtual pad
-// and settings, the shared homebrew played with the pad, and one script in
+// and settings, the shared homebrew played with the pad, its in-game menu
+// driven by keys and the homebrew started from a library folder in TV mode,
+// and one script in
 // a real window on a virtual X display whose screenshots are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
@@ -110,6 +112,92 @@ TEST_F(CorvaneTvScript, TheHomebrewRunsAndThePadReachesIt)
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 6 line(s), 4 expect(s))"});
     EXPECT_TRUE(std::filesystem::is_directory(Path("data0/saves0")));
+}
+
+// Builds a script one step at a time, each step 20 ms after the one before,
+// and counts its lines and expectations for the OK line.
+struct MenuScript {
+    std::string text;
+    int time = 0;
+    int lines = 0;
+    int expects = 0;
+
+    MenuScript &operator()(const std::string &line)
+    {
+        time += 20;
+        text += std::to_string(time) + " " + line + "\n";
+        ++lines;
+        expects += line.rfind("expect ", 0) == 0;
+        return *this;
+    }
+    std::string Ok() const
+    {
+        return "headless: OK (tv script: " + std::to_string(lines) + " line(s), " + std::to_string(expects) +
+               " expect(s))";
+    }
+};
+
+// The TV-menu key bound to F7 first, then the homebrew loaded.
+MenuScript MenuScriptStart()
+{
+    MenuScript script;
+    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
+    script("load " + kHomebrew + "/jag_ball.j64")("expect loaded=1");
+    return script;
+}
+
+TEST_F(CorvaneTvScript, TheInGameMenuSavesAsksBeforeResetAndClosesTheGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    MenuScript script = MenuScriptStart();
+    script("key tap F7")("expect menu-open=1")("expect menu-page=root")("expect tv-focus=Resume");
+    script("expect paused=1")("expect menu-owns-input=1");
+    script("key tap Down")("key tap Return")("expect menu-page=save")("expect tv-focus=Slot 0");
+    script("key tap Return")("expect menu-page=root")("expect tv-focus=Save state")("expect menu-slot=none");
+    // Save state, Load state, Library, Achievements, Overlays, Settings,
+    // Controls, Enter TV mode, Reset.
+    for (int i = 0; i < 8; i++)
+        script("key tap Down");
+    script("expect tv-focus=Reset")("key tap Return")("expect menu-page=confirm-reset")("expect tv-focus=No");
+    script("key tap Escape")("expect menu-page=root")("expect tv-focus=Reset");
+    script("key tap Down")("expect tv-focus=Close game")("key tap Down")("expect tv-focus=Close game");
+    script("key tap Return")("expect menu-page=confirm-close")("key tap Up")("expect tv-focus=Yes");
+    script("key tap Return")("expect loaded=0")("expect menu-open=0");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, InHardcoreTheMenuOpensOverTheRunningGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    MenuScript script = MenuScriptStart();
+    script("hardcore-pause deny")("key tap F7")("expect menu-open=1")("expect paused=0");
+    script("expect menu-owns-input=1");
+    for (int i = 0; i < 5; i++)
+        script("key tap Down");
+    script("expect tv-focus=Overlays")("key tap Return")("expect menu-slot=overlays");
+    script("key tap Escape")("expect menu-slot=none")("expect tv-focus=Overlays")("expect menu-open=1");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = Path("games");
+    std::filesystem::create_directories(games);
+    for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
+        std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+    const std::string script = "0 command tvmode\n"
+                               "20 expect tv=1\n"
+                               "20 expect tv-screen=home\n"
+                               "40 load " + games + "/ball_two.j64\n"
+                               "40 expect loaded=1\n";
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
 }
 
 class CorvaneTvScriptWindow : public DisplayRunTest

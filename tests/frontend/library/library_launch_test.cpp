@@ -1,5 +1,6 @@
 // The library's launch requests: the SDL user events it pushes for a game,
-// a state of a game and a state of a disc of a playlist.
+// a state of a game and a state of a disc of a playlist, and whether each
+// request was queued.
 #include "tests/frontend/library/library_service_fixture.h"
 
 #include "shell/events.h"
@@ -49,7 +50,7 @@ TEST_F(LibraryLaunch, AGameLaunchCarriesItsPathAndTheFlag)
     for (const bool flag : {false, true}) {
         cx::LibraryService library;
         library.visible = true;
-        library.launch(LaunchEntry("/games/Ball.j64"), flag);
+        EXPECT_TRUE(library.launch(LaunchEntry("/games/Ball.j64"), flag)) << "queued";
         SDL_Event event;
         ASSERT_TRUE(TakeUserEvent(event));
         EXPECT_EQ(event.type, (uint32_t)SDL_EVENT_USER);
@@ -69,8 +70,8 @@ TEST_F(LibraryLaunch, TheWindowStaysWhenHideOnLaunchIsOff)
     cx::LibraryService library;
     library.visible = true;
     library.hideOnLaunch = false;
-    library.launch(LaunchEntry("/games/Ball.j64"), false);
-    library.launchState(LaunchEntry("/games/Ball.j64"), 1, std::string());
+    EXPECT_TRUE(library.launch(LaunchEntry("/games/Ball.j64"), false));
+    EXPECT_TRUE(library.launchState(LaunchEntry("/games/Ball.j64"), 1, std::string()));
     EXPECT_TRUE(library.visible);
     for (int i = 0; i < 2; ++i) {
         SDL_Event event;
@@ -85,7 +86,7 @@ TEST_F(LibraryLaunch, AStateOfAFileLaunchesItsPathWithTheSlot)
     // The automatic state is slot -1: data2 is 999.
     for (int32_t slot : {-1, 0, 9}) {
         library.visible = true;
-        library.launchState(LaunchEntry("/games/Ball.j64"), slot, std::string());
+        EXPECT_TRUE(library.launchState(LaunchEntry("/games/Ball.j64"), slot, std::string())) << slot;
         SDL_Event event;
         ASSERT_TRUE(TakeUserEvent(event)) << slot;
         EXPECT_EQ((uint32_t)event.user.code, cx::kEventOpenWithState) << slot;
@@ -101,7 +102,7 @@ TEST_F(LibraryLaunch, AStateOfAFileLaunchesItsPathWithTheSlot)
 TEST_F(LibraryLaunch, ADiscOfAPlaylistLaunchesThePlaylistWithThatDisc)
 {
     cx::LibraryService library;
-    library.launchState(LaunchEntry("/games/Saga/Disc2.cue", "/games/Saga/Saga.m3u"), 8, std::string());
+    EXPECT_TRUE(library.launchState(LaunchEntry("/games/Saga/Disc2.cue", "/games/Saga/Saga.m3u"), 8, std::string()));
     SDL_Event event;
     ASSERT_TRUE(TakeUserEvent(event));
     EXPECT_EQ((uint32_t)event.user.code, cx::kEventOpenWithStatePrompt);
@@ -118,7 +119,7 @@ TEST_F(LibraryLaunch, AStateOfAPlaylistGoesThroughTheDiscItWasSavedWith)
     cx::LibraryService library;
     AddSaga(library);
     library.visible = true;
-    library.launchState(LaunchEntry("/games/Saga/Saga.m3u"), 2, "/games/Saga/Saga (Disc 2).cue");
+    EXPECT_TRUE(library.launchState(LaunchEntry("/games/Saga/Saga.m3u"), 2, "/games/Saga/Saga (Disc 2).cue"));
     SDL_Event event;
     ASSERT_TRUE(TakeUserEvent(event));
     EXPECT_EQ((uint32_t)event.user.code, 0x43585150u); // "CXQP"
@@ -144,7 +145,7 @@ TEST_F(LibraryLaunch, APlaylistStateWhoseDiscIsUnknownSendsNothing)
         cx::LibraryService library;
         AddSaga(library);
         library.visible = true;
-        library.launchState(LaunchEntry(c.playlist), 2, c.disc);
+        EXPECT_FALSE(library.launchState(LaunchEntry(c.playlist), 2, c.disc)) << c.playlist << " " << c.disc;
         SDL_Event event;
         EXPECT_FALSE(TakeUserEvent(event)) << c.playlist << " " << c.disc;
         EXPECT_TRUE(library.visible) << c.disc;
@@ -160,17 +161,17 @@ TEST_F(LibraryLaunch, ARefusedEventKeepsTheWindowAndSaysWhy)
     // Each refused push frees its own copy or payload (the sanitizer run
     // would report a leak otherwise).
     library.visible = true;
-    library.launch(LaunchEntry("/games/Ball.j64"), true);
+    EXPECT_FALSE(library.launch(LaunchEntry("/games/Ball.j64"), true));
     EXPECT_TRUE(library.visible);
     EXPECT_EQ(library.status(), "Could not start the game (event queue full)");
 
     library.setStatus("");
-    library.launchState(LaunchEntry("/games/Ball.j64"), -1, std::string());
+    EXPECT_FALSE(library.launchState(LaunchEntry("/games/Ball.j64"), -1, std::string()));
     EXPECT_TRUE(library.visible);
     EXPECT_EQ(library.status(), "Could not start the game (event queue full)");
 
     library.setStatus("");
-    library.launchState(LaunchEntry("/games/Saga/Saga.m3u"), 2, "/games/Saga/Saga (Disc 2).cue");
+    EXPECT_FALSE(library.launchState(LaunchEntry("/games/Saga/Saga.m3u"), 2, "/games/Saga/Saga (Disc 2).cue"));
     EXPECT_TRUE(library.visible);
     EXPECT_EQ(library.status(), "Could not start the game (event queue full)");
 

@@ -355,8 +355,8 @@ TEST_F(AppBios, TheBiosPageOfTheSettings)
     EXPECT_TRUE(app.settingsWindowOpen);
     EXPECT_EQ(app.settingsRequestedPage, "BIOS");
 
-    // In TV mode with a game, the in-game menu opens first; when it refuses,
-    // nothing more happens.
+    // In TV mode with a game, the in-game menu opens first and the desktop
+    // Settings window shows over it.
     app.settingsWindowOpen = false;
     app.settingsRequestedPage.clear();
     testing::internal::CaptureStderr();
@@ -365,7 +365,10 @@ TEST_F(AppBios, TheBiosPageOfTheSettings)
     ASSERT_TRUE(app.tvMode.setOn(true));
     app.openBiosSettings();
     EXPECT_EQ(app.settingsRequestedPage, "BIOS");
-    EXPECT_FALSE(app.settingsWindowOpen) << "TV mode shows the settings over itself";
+    EXPECT_TRUE(app.tvShell->menuOpen);
+    EXPECT_TRUE(app.paused) << "the menu holds the game";
+    EXPECT_TRUE(app.settingsWindowOpen);
+    EXPECT_TRUE(app.settingsFromTv);
     app.shutdown();
 }
 

@@ -3,9 +3,8 @@
 // play and the hardcore refusal, TV mode switched through the host, the
 // notices, the pad mappings and the simple reads of the application.
 #include "tests/frontend/achievements/ach_hardcore_state.h"
-#include "tests/frontend/host/core_host_fixture.h"
-#include "tests/frontend/shell/app_start.h"
 #include "tests/frontend/tv/fake_host.h"
+#include "tests/frontend/tv/tv_app_fixture.h"
 
 #include "shell/app.h"
 #include "tv/app_host.h"
@@ -21,29 +20,7 @@ namespace {
 
 using cx::tv::Intent;
 
-class TvAppHost : public CoreHostTest
-{
-protected:
-    void SetUp() override
-    {
-        CoreHostTest::SetUp();
-        scripted::script().stateSize = 64;
-        owned = std::make_unique<cx::App>();
-        StartHeadlessApp(app(), Path("data"));
-    }
-    void TearDown() override
-    {
-        testing::internal::CaptureStderr();
-        owned.reset();
-        testing::internal::GetCapturedStderr();
-        CoreHostTest::TearDown();
-    }
-
-    cx::App &app() { return *owned; }
-    cx::tv::AppHost &tvHost() { return *owned->tvHost; }
-
-    std::unique_ptr<cx::App> owned;
-};
+using TvAppHost = TvAppTest;
 
 TEST_F(TvAppHost, WithoutAGameTheSlotsAreTenEmptyRecords)
 {

@@ -343,13 +343,17 @@ TEST_F(TvShellTest, OpenSettingsAndLibraryWithAGameGoThroughTheMenu)
 {
     host.tv = true;
     host.loaded = true;
-    // The menu does not open in this build: both are refused.
+    // A menu the host refuses to open shows nothing.
+    host.pauseResult = false;
+    host.pauseWhy = "Hardcore: pausing is available again in 3 s";
     EXPECT_FALSE(shell.openLibrary());
     EXPECT_FALSE(shell.menuOpen);
     EXPECT_EQ(shell.menuScreenId(), "");
+    EXPECT_EQ(host.count("toast Hardcore: pausing is available again in 3 s"), 1);
 
-    shell.menuOpen = true;
+    host.pauseResult = true;
     EXPECT_TRUE(shell.openLibrary());
+    EXPECT_TRUE(shell.menuOpen);
     EXPECT_EQ(shell.menuScreenId(), "library");
     EXPECT_EQ(shell.menuScreenKind, Kind::Library);
     const cx::tv::Screen *shown = shell.menuScreen.get();
@@ -381,9 +385,12 @@ TEST_F(TvShellTest, ClosingTheMenuRetiresItsScreensAndHandsTheGameBack)
 
     host.calls.clear();
     shell.closeMenu();
+    EXPECT_TRUE(host.actions().empty()) << "closed: nothing to close";
     shell.toggleMenu();
-    EXPECT_TRUE(host.actions().empty()) << "closed: nothing to close, and the menu does not open in this build";
+    EXPECT_TRUE(shell.menuOpen);
+    shell.toggleMenu();
     EXPECT_FALSE(shell.menuOpen);
+    EXPECT_EQ(host.actions(), (std::vector<std::string>{"menuPause", "menuResume", "armReleaseGuard", "clearHolds"}));
 }
 
 TEST_F(TvShellTest, ALaunchFromTheBaseStartsAtOnceAndGuardsTheHeldButtons)
@@ -402,12 +409,13 @@ TEST_F(TvShellTest, ALaunchFromTheBaseStartsAtOnceAndGuardsTheHeldButtons)
     shell.launched();
     EXPECT_EQ(host.actions(), (std::vector<std::string>{"armReleaseGuard", "clearHolds"}));
 
-    // Over a running game the menu must confirm, and it does not open yet.
+    // Over a running game the menu opens to confirm; nothing starts yet.
     host.loaded = true;
     host.calls.clear();
     shell.requestLaunch(game, nullptr);
-    EXPECT_TRUE(host.actions().empty());
-    EXPECT_FALSE(shell.menuOpen);
+    EXPECT_EQ(host.actions(), std::vector<std::string>{"menuPause"});
+    EXPECT_TRUE(shell.menuOpen);
+    EXPECT_EQ(shell.page, cx::tv::Shell::Page::ConfirmLaunch);
 }
 
 TEST_F(TvShellTest, AnOwnershipChangeForgetsHeldInput)

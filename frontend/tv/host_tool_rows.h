@@ -1,0 +1,24 @@
+// The Overlays screen's rows of the debugger tools: one toggle per
+// registered tool that can be toggled, with why it cannot be right now.
+#pragma once
+
+#include "tv/host.h"
+
+#include <vector>
+
+namespace cx {
+
+class DebugSession;
+struct DebugTool;
+
+namespace tv {
+
+// The tool may be toggled now: the core's debugger table is attached, a
+// game runs outside hardcore, and the game is halted when the tool needs it.
+bool toolToggleAllowed(const DebugSession &session, const DebugTool &tool);
+// Appends "tool:<id>" rows, in registration order, for the tools that have
+// a toggle action.
+void appendToolRows(const DebugSession &session, std::vector<ToggleRow> &rows);
+
+}  // namespace tv
+}  // namespace cx
