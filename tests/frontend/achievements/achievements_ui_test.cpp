@@ -378,6 +378,14 @@ TEST_F(AchUiFrames, SigningInFromTheDialogWipesThePasswordAndClosesIt)
     Click("Sign in");
     EXPECT_TRUE(PasswordWiped());
     EXPECT_STREQ(ach().userField, "MockUser");
+    // The reply waits for the pump: the fields are disabled meanwhile.
+    ASSERT_TRUE(ach().signingIn);
+    Frame();
+    for (const char *field : {"User name", "Password", "Sign in"}) {
+        ASSERT_NE(ui->find(field), nullptr) << field;
+        EXPECT_TRUE(ui->find(field)->disabled()) << field;
+    }
+    EXPECT_FALSE(ui->find("Cancel")->disabled());
     ASSERT_TRUE(AchWaitFor([&] {
         ach().pump();
         return !ach().signingIn.load();
