@@ -96,6 +96,8 @@ void Achievements::init(App &application, const CliArgs &args)
 void Achievements::shutdown()
 {
     shuttingDown = true;
+    signInWindowOpen = false;
+    wipePassword();
     // The hashing thread takes no client lock: joined before taking it.
     stopHashing();
     std::lock_guard<std::recursive_mutex> lock(clientMutex);

@@ -281,6 +281,10 @@ public:
     bool signInWindowOpen = false;  // the sign-in dialog is shown
     char userField[64] = {};
     char passwordField[128] = {};
+    // Zero-fills passwordField with a write the compiler keeps; done every
+    // time the dialog is hidden.
+    void wipePassword();
+    int appliedTab = -1;  // the tab last brought to the front; -1 none yet
     std::vector<AchToast> toasts;
     std::map<uint32_t, std::string> trackers;
     std::map<uint32_t, std::string> challenges;

@@ -5,7 +5,24 @@
 #include "achievements/secret_store.h"
 #include "shell/app.h"
 
+#include <openssl/crypto.h>
+
+#include <memory>
+#include <string>
+
 namespace cx {
+
+namespace {
+
+// A secret text zero-filled (with a write the compiler keeps) when asked
+// and when it goes.
+struct WipedText {
+    std::string text;
+    void wipe() { OPENSSL_cleanse(text.data(), text.size()); }
+    ~WipedText() { wipe(); }
+};
+
+}  // namespace
 
 void Achievements::login(const std::string &user, const std::string &password)
 {
@@ -17,11 +34,22 @@ void Achievements::login(const std::string &user, const std::string &password)
     }
     signingIn = true;
     statusText = "Signing in...";
-    coreCall([this, user, password] {
+    // Every copy of the call shares this one text: wiped once rcheevos has
+    // built its request from it, or by its last owner when the call never
+    // runs.
+    auto secret = std::make_shared<WipedText>();
+    secret->text = password;
+    coreCall([this, user, secret] {
         if (client)
-            rc_client_begin_login_with_password(client, user.c_str(), password.c_str(), AchCallbacks::loginDone,
+            rc_client_begin_login_with_password(client, user.c_str(), secret->text.c_str(), AchCallbacks::loginDone,
                                                 nullptr);
+        secret->wipe();
     });
+}
+
+void Achievements::wipePassword()
+{
+    OPENSSL_cleanse(passwordField, sizeof passwordField);
 }
 
 void RC_CCONV AchCallbacks::loginDone(int result, const char *errorMessage, rc_client_t *client, void *userdata)
@@ -53,6 +81,7 @@ void RC_CCONV AchCallbacks::loginDone(int result, const char *errorMessage, rc_c
     ach->toast("RetroAchievements", "Signed in as " + name, 1, 4.0);
     ach->statusText = "Signed in as " + name;
     ach->signInWindowOpen = false;
+    ach->wipePassword();
     ach->progressRequested = false;
     ach->applyHardcore();
     if (!ach->app)

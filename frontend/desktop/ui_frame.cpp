@@ -6,6 +6,7 @@
 #include "desktop/theme.h"
 #include "desktop/theme_ui.h"
 #include "desktop/ui.h"
+#include "achievements/achievements_ui.h"
 #include "desktop/ui_hooks.h"
 #include "netplay/netplay_window.h"
 #include "desktop/ui_menu_bar.h"

@@ -2,6 +2,7 @@
 
 #include "debug/debug_ui.h"
 #include "desktop/platform_windows.h"
+#include "achievements/achievements_ui.h"
 #include "desktop/ui_hooks.h"
 #include "netplay/netplay_window.h"
 #include "host/paths.h"

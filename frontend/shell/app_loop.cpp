@@ -100,6 +100,8 @@ void App::openStartWindow(const std::string &name)
             showThemeEditor = showThemeEditor || startWindows.themeEditor;
             input.keypadOverlay.open = input.keypadOverlay.open || startWindows.keypad;
             input.overlayState.shown = input.overlayState.shown || startWindows.controls;
+            achievements.signInWindowOpen = achievements.signInWindowOpen || startWindows.login;
+            achievements.listWindowOpen = achievements.listWindowOpen || startWindows.achievements;
             return;
         }
     if (name == "tools") {

@@ -1,9 +1,12 @@
 // The mock achievements session of the real program on jag_ball: a cheat
 // that unlocks the fixture achievement and its negative control, the hashes
 // and requests sent, the hardcore rules, scripted steps, and the failure
-// texts of the final check, each through a headless run; and a windowed run
-// whose window loop advances the session.
+// texts of the final check, each through a headless run; and windowed runs
+// whose window loop advances the session, one of them read back as a
+// screenshot with the achievements window and the unlock toast.
+#include "desktop/theme.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -270,6 +273,47 @@ TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
         << poked[0];
     EXPECT_EQ(run.ErrStarting("[ra] unlocked id=101 ").size(), 1u) << run.ErrText();
     EXPECT_TRUE(std::filesystem::exists(Path("shot.png")));
+}
+
+// The window opened on "This game" and, once the cheat unlocked the
+// achievement, its toast at the top right: the toast's gold accent is drawn
+// there, and that corner differs from the same run without the cheat.
+TEST_F(CorvaneRaMockWindow, TheUnlockToastShowsAtTheTopRight)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    auto shoot = [&](const std::string &name, bool poke) {
+        std::vector<std::string> args = {"--data-dir", Path("data-" + name), "--ra-mock", kRaFixtures, RaCart(),
+                                         "--show-window", "ra-list", "--screenshot", Path(name + ".png"),
+                                         "--screenshot-emu-frames", "200"};
+        if (poke)
+            args.insert(args.end(), {"--ra-poke", "60:00001000:AB"});
+        return toolrun::Run(CORVANE_EXE, args);
+    };
+    const toolrun::Output unlocked = shoot("unlocked", true);
+    ASSERT_EQ(unlocked.exitCode, 0) << unlocked.ErrText();
+    ASSERT_EQ(unlocked.ErrStarting("[ra] unlocked id=101 ").size(), 1u) << unlocked.ErrText();
+    const toolrun::Output quiet = shoot("quiet", false);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.ErrText();
+
+    Screenshot shot, plain;
+    ASSERT_TRUE(ReadScreenshot(Path("unlocked.png"), shot));
+    ASSERT_TRUE(ReadScreenshot(Path("quiet.png"), plain));
+    ASSERT_LE((uint64_t)shot.width * shot.height, 1048576u);
+    ASSERT_GE(shot.width, 400u);
+    // The toast's column: at most 26 font sizes wide from the right edge, in
+    // the top rows.
+    const ShotArea corner{shot.width - 380, 0, shot.width, std::min(shot.height, 140u)};
+    const cx::theme::Color gold = cx::theme::overlay().popupGold;
+    auto goldPixels = [&](const Screenshot &s) {
+        size_t n = 0;
+        for (uint32_t y = corner.y0; y < corner.y1; ++y)
+            for (uint32_t x = corner.x0; x < corner.x1; ++x)
+                n += NearRgb(s.At(x, y), cx::theme::redOf(gold), cx::theme::greenOf(gold), cx::theme::blueOf(gold), 24);
+        return n;
+    };
+    EXPECT_GT(goldPixels(shot), 100u) << "the unlock toast's gold accent";
+    EXPECT_EQ(goldPixels(plain), 0u);
+    EXPECT_GT(DifferingPixels(shot, plain, corner, 8), 1000u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // UiMenuBarThreads.
 #include "desktop/ui_menu_bar.h"
 
+#include "achievements/secret_store.h"
+
 #include "desktop/desktop.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/host/http_test_server.h"
@@ -157,6 +159,13 @@ TEST_F(UiMenuBar, TheBarHoldsEveryMenuInOrder)
 {
     cx::App app;
     StartHeadlessApp(app, Path("data"));
+    // The achievements menu is there once the client exists (headless: with
+    // the process's memory credential store, put back at the end).
+    cx::CliArgs headless;
+    headless.headless = true;
+    testing::internal::CaptureStderr();
+    app.achievements.init(app, headless);
+    testing::internal::GetCapturedStderr();
     ImGuiHarness ui;
     Draw(ui, app);
     const char *order[] = {"File", "Emulation", "View", "Tools###tools", "Settings", "Achievements", "Netplay", "Help"};
@@ -169,6 +178,7 @@ TEST_F(UiMenuBar, TheBarHoldsEveryMenuInOrder)
         x = item->rect.Min.x;
     }
     app.shutdown();
+    cx::secret::useBackend(nullptr);
 }
 
 TEST_F(UiMenuBar, FileWithoutAGame)
