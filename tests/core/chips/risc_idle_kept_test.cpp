@@ -1,7 +1,8 @@
 // The idle-loop probe's loop kept across calls: a loop proven in one call is
-// checked by one iteration in the next and skipped on its second close, and
-// whatever the proof rested on (its code, the bank, an interrupt, a reset or
-// state load) drops it, while what the machine computes stays as interpreted.
+// checked by one iteration in the next (or after an interrupt) and skipped on
+// its second close, and whatever the proof rested on (its code, the bank, a
+// reset or state load) drops it, while what the machine computes stays as
+// interpreted.
 #include "tests/core/chips/risc_exec_fixture.h"
 
 #include <functional>
@@ -169,12 +170,14 @@ TYPED_TEST(KeptLoopTest, DataChangedBetweenCallsEndsTheLoopAsInterpreted)
     EXPECT_EQ(KeptProbe<P>().idleKept.head, KeptHead<P>() + 8);
 }
 
-TYPED_TEST(KeptLoopTest, TakenInterruptDropsTheKeptLoop)
+// Line 0's handler goes straight back to the loop, leaving the interrupt
+// mask set.
+template <class P> void KeptInterrupt()
 {
-    using P = TypeParam;
-    this->Start();
-    this->Call(true);
-    ASSERT_TRUE(KeptProbe<P>().idleKept.valid);
+    Program handler(P::kRamBase);
+    handler.movei(KeptHead<P>(), 5).jump(jrisc::T, 5).nop();
+    Place(handler);
+    P::Bank0()[31] = P::kRamBase + 0xF00;  // the stack
     if (P::kDsp) {
         dsp_flags |= 1u << 4;  // line 0 enabled
         DSPSetIRQLine(0, 1);
@@ -184,7 +187,19 @@ TYPED_TEST(KeptLoopTest, TakenInterruptDropsTheKeptLoop)
         GPUSetIRQLine(0, 1);
     }
     EXPECT_EQ(P::Pc(), P::kRamBase);  // at line 0's vector
-    EXPECT_FALSE(KeptProbe<P>().idleKept.valid);
+}
+
+TYPED_TEST(KeptLoopTest, KeptLoopIsCheckedAfterAnInterruptInsteadOfProvenAfresh)
+{
+    using P = TypeParam;
+    const uint32_t fresh = this->TwoCalls([] {
+        KeptInterrupt<P>();
+        KeptProbe<P>().idleKept.valid = 0;
+    });
+    ASSERT_GT(fresh, 0u);
+    // Kept through the interrupt: checked at the second close, not proven
+    // at the third.
+    EXPECT_EQ(this->TwoCalls([] { KeptInterrupt<P>(); }), fresh + 1);
 }
 
 }  // namespace
