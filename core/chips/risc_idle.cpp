@@ -946,28 +946,12 @@ template <bool kDsp> void BeginRecheck(RiscIdleState &s, int32_t cycles, uint32_
     s.idleProbeRecheck = 1;
 }
 
-template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
+template <bool kDsp> __attribute__((noinline)) int32_t ProbeSlow(int32_t cycles, uint32_t head, uint32_t jr)
 {
     using P = Cpu<kDsp>;
     RiscIdleState &s = P::S();
-    riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {kDsp ? (uint8_t)1 : (uint8_t)0, cycles, head,
-                                                                       jr};
-    riscIdleProbeCalls++;
-
-    // The kept loop's closes after its skip, with too little budget left to
-    // skip again: the most frequent offer, answered first.
     RiscIdleKept &kept = s.idleKept;
-    if (s.idleProbeStage == 0 && kept.valid && kept.head == head && kept.jr == jr && cycles < 3 * (int64_t)kept.d &&
-        !P::Pending()) {
-        s.idleProbeDone = 0;
-        return cycles;
-    }
-
-    // The last loop found in or put into the memo, without a search.
     s.idleProbeDone = 1;
-    if (s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr)
-        return cycles;
-
     const bool inRam = head >= P::kBase && head <= jr && jr <= P::kBase + P::kSize - 4;
     if (!inRam || P::Pending()) {
         if (s.idleProbeStage != 0 && (s.idleProbeHead != head || s.idleProbeJr != jr))
@@ -1036,6 +1020,30 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
         return Skip<kDsp>(cycles, m.d, m.n, m.j, m.delta, m.moving);
     }
     }
+}
+
+// The offers answered at once, the most frequent ones, without the cost of a
+// call: the kept loop's closes after its skip, with too little budget left
+// to skip again, and the last loop found in or put into the memo.
+template <bool kDsp> inline int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
+{
+    using P = Cpu<kDsp>;
+    RiscIdleState &s = P::S();
+    riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {kDsp ? (uint8_t)1 : (uint8_t)0, cycles, head,
+                                                                       jr};
+    riscIdleProbeCalls++;
+    if (s.idleProbeStage == 0) {
+        const RiscIdleKept &kept = s.idleKept;
+        if (kept.valid && kept.head == head && kept.jr == jr && cycles < 3 * (int64_t)kept.d && !P::Pending()) {
+            s.idleProbeDone = 0;
+            return cycles;
+        }
+        if (s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr) {
+            s.idleProbeDone = 1;
+            return cycles;
+        }
+    }
+    return ProbeSlow<kDsp>(cycles, head, jr);
 }
 
 // Keeps the rejections that recorded what they rest on, oldest first.
@@ -1156,7 +1164,7 @@ template <bool kDsp> int32_t RepeatSkip(RiscRepeatState &r, int32_t cycles)
 // Stages: 0 nothing; 1 the loop's first close noted (effects only, which
 // turns most busy loops away without copying registers); 3 the whole state
 // taken at a close with no effects since the previous one; 2 proven.
-template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump)
+template <bool kDsp> __attribute__((noinline)) int32_t RepeatSlow(int32_t cycles, uint32_t head, uint32_t jump)
 {
     using P = Cpu<kDsp>;
     RiscRepeatState &r = P::R();
@@ -1206,6 +1214,28 @@ template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump
         }
         r.misses = 0;
     }
+    r.stage = 1;
+    r.head = head;
+    r.jump = jump;
+    r.effects = P::Effects();
+    return cycles;
+}
+
+// Answered without a call: the last loop found in or put into the memo, and
+// the first close of a loop while the memo is empty.
+template <bool kDsp> inline int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump)
+{
+    using P = Cpu<kDsp>;
+    RiscRepeatState &r = P::R();
+    const bool underWay = r.stage != 0 && r.head == head && r.jump == jump;
+    if (underWay || P::RetirePending())
+        return RepeatSlow<kDsp>(cycles, head, jump);
+    if (r.memoCount != 0) {
+        if (head == r.lastHead && jump == r.lastJump)
+            return cycles;
+        return RepeatSlow<kDsp>(cycles, head, jump);
+    }
+    r.misses = 0;
     r.stage = 1;
     r.head = head;
     r.jump = jump;
