@@ -884,52 +884,10 @@ template <bool kDsp> int32_t Skip(int32_t cycles, int32_t d, uint32_t n, uint32_
     return cycles - k * d;
 }
 
-template <bool kDsp> void Snapshot(RiscIdleState &s, int which, int32_t cycles)
+// The first snapshot's state besides the registers, and the loop it is of.
+template <bool kDsp> void FirstSnapshot(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, bool recheck)
 {
     using P = Cpu<kDsp>;
-    if (which == 0) {
-        Registers<kDsp>(s.idleProbeS0);
-        s.idleProbeFz0 = P::Z();
-        s.idleProbeFn0 = P::N();
-        s.idleProbeFc0 = P::C();
-        s.idleProbeOpc0 = P::Count();
-        s.idleProbeCyc0 = cycles;
-        s.idleProbeJrt0 = P::JrTaken();
-        s.idleProbeBank = CurrentBank<kDsp>();
-        s.idleProbeLdxFix = P::LoadFixups();
-        s.idleProbeDivFix = P::DivFixups();
-    } else {
-        Registers<kDsp>(s.idleProbeS1);
-        s.idleProbeFz1 = P::Z();
-        s.idleProbeFn1 = P::N();
-        s.idleProbeFc1 = P::C();
-        s.idleProbeOpc1 = P::Count();
-        s.idleProbeCyc1 = cycles;
-        s.idleProbeJrt1 = P::JrTaken();
-    }
-}
-
-// The first snapshot of a loop's probe.
-template <bool kDsp> void Begin(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
-{
-    Snapshot<kDsp>(s, 0, cycles);
-    s.idleProbeHead = head;
-    s.idleProbeJr = jr;
-    s.idleProbeStage = 1;
-    s.idleProbeRecheck = 0;
-    s.idleProbeIrqs = s.idleIrqs;
-}
-
-// The first snapshot of a check against the kept loop: of the registers, only
-// those its body writes.
-template <bool kDsp> void BeginRecheck(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
-{
-    using P = Cpu<kDsp>;
-    const uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
-    for (uint64_t b = s.idleKept.writes; b != 0; b &= b - 1) {
-        const int r = __builtin_ctzll(b);
-        s.idleProbeS0[r] = (int32_t)banks[r >> 5][r & 31];
-    }
     s.idleProbeFz0 = P::Z();
     s.idleProbeFn0 = P::N();
     s.idleProbeFc0 = P::C();
@@ -943,7 +901,39 @@ template <bool kDsp> void BeginRecheck(RiscIdleState &s, int32_t cycles, uint32_
     s.idleProbeHead = head;
     s.idleProbeJr = jr;
     s.idleProbeStage = 1;
-    s.idleProbeRecheck = 1;
+    s.idleProbeRecheck = recheck;
+}
+
+template <bool kDsp> void SecondSnapshot(RiscIdleState &s, int32_t cycles)
+{
+    using P = Cpu<kDsp>;
+    Registers<kDsp>(s.idleProbeS1);
+    s.idleProbeFz1 = P::Z();
+    s.idleProbeFn1 = P::N();
+    s.idleProbeFc1 = P::C();
+    s.idleProbeOpc1 = P::Count();
+    s.idleProbeCyc1 = cycles;
+    s.idleProbeJrt1 = P::JrTaken();
+}
+
+// The first snapshot of a loop's probe.
+template <bool kDsp> void Begin(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
+{
+    Registers<kDsp>(s.idleProbeS0);
+    FirstSnapshot<kDsp>(s, cycles, head, jr, false);
+}
+
+// The first snapshot of a check against the kept loop: of the registers, only
+// those its body writes.
+template <bool kDsp> void BeginRecheck(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
+{
+    using P = Cpu<kDsp>;
+    const uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
+    for (uint64_t b = s.idleKept.writes; b != 0; b &= b - 1) {
+        const int r = __builtin_ctzll(b);
+        s.idleProbeS0[r] = (int32_t)banks[r >> 5][r & 31];
+    }
+    FirstSnapshot<kDsp>(s, cycles, head, jr, true);
 }
 
 template <bool kDsp> __attribute__((noinline)) int32_t ProbeSlow(int32_t cycles, uint32_t head, uint32_t jr)
@@ -1001,7 +991,7 @@ template <bool kDsp> __attribute__((noinline)) int32_t ProbeSlow(int32_t cycles,
         Begin<kDsp>(s, cycles, head, jr);
         return cycles;
     case 1:
-        Snapshot<kDsp>(s, 1, cycles);
+        SecondSnapshot<kDsp>(s, cycles);
         s.idleProbeStage = 2;
         return cycles;
     default: {
