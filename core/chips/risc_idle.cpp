@@ -1013,8 +1013,9 @@ template <bool kDsp> __attribute__((noinline)) int32_t ProbeSlow(int32_t cycles,
 }
 
 // The offers answered at once, the most frequent ones, without the cost of a
-// call: the kept loop's closes after its skip, with too little budget left
-// to skip again, and the last loop found in or put into the memo.
+// call: the kept loop's closes (its check and skip, and the closes after the
+// skip, with too little budget left to skip again) and the last loop found
+// in or put into the memo.
 template <bool kDsp> inline int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
 {
     using P = Cpu<kDsp>;
@@ -1022,16 +1023,30 @@ template <bool kDsp> inline int32_t Probe(int32_t cycles, uint32_t head, uint32_
     riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {kDsp ? (uint8_t)1 : (uint8_t)0, cycles, head,
                                                                        jr};
     riscIdleProbeCalls++;
-    if (s.idleProbeStage == 0) {
-        const RiscIdleKept &kept = s.idleKept;
-        if (kept.valid && kept.head == head && kept.jr == jr && cycles < 3 * (int64_t)kept.d && !P::Pending()) {
+    RiscIdleKept &kept = s.idleKept;
+    if (kept.valid && kept.head == head && kept.jr == jr && !P::Pending()) {
+        if (s.idleProbeStage == 0) {
             s.idleProbeDone = 0;
-            return cycles;
+            if (cycles < 3 * (int64_t)kept.d)
+                return cycles;
+            if (KeptHolds<kDsp>(kept)) {
+                BeginRecheck<kDsp>(s, cycles, head, jr);
+                return cycles;
+            }
+        } else if (s.idleProbeRecheck && s.idleProbeHead == head && s.idleProbeJr == jr) {
+            s.idleProbeDone = 0;
+            s.idleProbeRecheck = 0;
+            s.idleProbeStage = 0;
+            if (Recheck<kDsp>(s, cycles, head, jr))
+                return Skip<kDsp>(cycles, kept.d, kept.n, kept.j, kept.delta, kept.moving);
+            // The checked iteration took only part of a snapshot: the proof
+            // of the loop starts afresh.
+            kept.valid = 0;
         }
-        if (s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr) {
-            s.idleProbeDone = 1;
-            return cycles;
-        }
+    }
+    if (s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr) {
+        s.idleProbeDone = 1;
+        return cycles;
     }
     return ProbeSlow<kDsp>(cycles, head, jr);
 }
