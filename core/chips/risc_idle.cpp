@@ -6,7 +6,8 @@
 // then verification) and all but the last iterations the budget allows are
 // skipped in one step, leaving registers, flags, budget and instruction count
 // where interpreting them would have. A loop proven once is kept for later
-// calls, which check one iteration against it and skip on its second close.
+// calls, which check one iteration against it and skip on its second close;
+// a loop rejected is remembered until what the rejection rested on changes.
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
