@@ -67,13 +67,6 @@ template <class P> void MemoTakeInterrupt()
 template <class P> class RejectedLoopTest : public RiscExecTest
 {
 protected:
-    void SetUp() override
-    {
-        RiscExecTest::SetUp();
-        gpu_idle_skip_fires = gpu_idle_skip_iters = gpu_idle_skip_opcodes = gpu_idle_skip_rejects = 0;
-        dsp_idle_skip_fires = dsp_idle_skip_iters = dsp_idle_skip_opcodes = dsp_idle_skip_rejects = 0;
-    }
-
     void TearDown() override
     {
         cxs.riscIdleSkip = 0;
@@ -85,13 +78,8 @@ protected:
     // handler placed and the loop started with R1 at the flag in both banks.
     void Start()
     {
-        gpu_idle_skip_iters = gpu_idle_skip_rejects = dsp_idle_skip_iters = dsp_idle_skip_rejects = 0;
-        GPUReset();
-        DSPReset();
-        memset(gpu_ram_8, 0, GPU_RAM_SIZE);
-        memset(dsp_ram_8, 0, DSP_RAM_SIZE);
-        gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
-        dsp_jr_taken = 0;
+        ZeroIdleSkipCounters();
+        ResetBothProcessors();
         for (uint32_t *bank : {P::Bank0(), P::Bank1()}) {
             bank[1] = MemoFlag<P>();
             bank[31] = MemoStack<P>();
