@@ -309,7 +309,7 @@ void DSPHandleIRQsNP(void)
     uint32_t pending = latched & enabled;
     if (!pending)
         return;
-    dsp_idle_state.idleKept.valid = 0;  // the interrupted loop is proven afresh
+    RiscIdleInterrupted(dsp_idle_state);
     uint32_t line = 31 - __builtin_clz(pending);
     dspFlagsRetireDelay = 0;
 

@@ -311,7 +311,7 @@ void GPUHandleIRQs(void)
     uint32_t pending = ((gpu_control >> 6) & 0x1F) & ((gpu_flags >> 4) & 0x1F);
     if (!pending)
         return;
-    gpu_idle_state.idleKept.valid = 0;  // the interrupted loop is proven afresh
+    RiscIdleInterrupted(gpu_idle_state);
     uint32_t line = 31 - __builtin_clz(pending);
     gpuFlagsRetireDelay = 0;
     gpuFlagsIRQPending = 0;

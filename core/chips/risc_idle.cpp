@@ -6,10 +6,12 @@
 // then verification) and all but the last iterations the budget allows are
 // skipped in one step, leaving registers, flags, budget and instruction count
 // where interpreting them would have. A loop proven once is kept for later
-// calls, which check one iteration against it and skip on its second close.
+// calls, which check one iteration against it and skip on its second close;
+// a loop rejected is remembered until what the rejection rested on changes.
 #include "chips/dsp.h"
 #include "chips/gpu.h"
 #include "chips/risc_timing.h"
+#include "machine/jaguar.h"
 
 #include <string.h>
 
@@ -131,6 +133,15 @@ inline bool Admitted(uint64_t whitelist, uint32_t op) { return (whitelist >> op)
 // JR's displacement field as a signed count of words.
 inline int32_t JrWords(uint32_t first) { return first & 16 ? (int32_t)first - 32 : (int32_t)first; }
 
+// The aligned long at `at` in local or main RAM (the caller keeps `at` inside
+// one of them).
+template <bool kDsp> uint32_t LongAt(uint32_t at)
+{
+    using P = Cpu<kDsp>;
+    const uint8_t *m = at - P::kBase < P::kSize ? P::Ram() + (at - P::kBase) : jaguarMainRAM + at;
+    return ((uint32_t)m[0] << 24) | ((uint32_t)m[1] << 16) | ((uint32_t)m[2] << 8) | m[3];
+}
+
 // ---------------------------------------------------------------------------
 // Memo of rejected loops
 
@@ -142,7 +153,60 @@ inline int MemoFind(const RiscIdleState &s, uint32_t head, uint32_t jr)
     return -1;
 }
 
-template <bool kDsp> void MemoReject(uint32_t head, uint32_t jr)
+// What a rejection rests on: nothing the probe can check again (a loop left
+// or changing before its proof), the loop's code alone (its body cannot be
+// taken), or its decoded body as it ran from the first snapshot, failing the
+// analysis (code, bank and the data it read).
+enum Why : uint8_t
+{
+    WHY_CALL,
+    WHY_CODE,
+    WHY_BODY,
+};
+
+template <bool kDsp> bool RecordReads(const RiscIdleState &s, RiscIdleReject &w);
+template <bool kDsp> uint8_t CurrentBank();
+
+template <bool kDsp> void Record(const RiscIdleState &s, RiscIdleReject &w, uint32_t head, uint32_t jr, Why why)
+{
+    using P = Cpu<kDsp>;
+    w.call = s.idleCall;
+    w.irqs = s.idleIrqs;
+    w.codeBytes = 0;
+    w.loads = w.inputs = 0;
+    const uint32_t bytes = jr + 4 - head;
+    if (why == WHY_CALL || head < P::kBase || head > jr || jr + 4 > P::kBase + P::kSize || bytes > sizeof w.code)
+        return;
+    w.bank = 0xFF;  // any
+    if (why == WHY_BODY) {
+        w.bank = s.idleProbeBank;
+        if (!RecordReads<kDsp>(s, w))
+            return;
+    }
+    memcpy(w.code, P::Ram() + (head - P::kBase), bytes);
+    w.codeBytes = (uint8_t)bytes;
+}
+
+// A rejection recorded in an earlier call still holds: nothing it rested on
+// has changed.
+template <bool kDsp> bool Holds(const RiscIdleState &s, const RiscIdleReject &w, uint32_t head)
+{
+    using P = Cpu<kDsp>;
+    if (w.codeBytes == 0 || (w.bank != 0xFF && (w.bank != CurrentBank<kDsp>() || w.irqs != s.idleIrqs)))
+        return false;
+    if (memcmp(w.code, P::Ram() + (head - P::kBase), w.codeBytes) != 0)
+        return false;
+    const uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
+    for (uint32_t i = 0; i < w.inputs; i++)
+        if (banks[w.inputReg[i] >> 5][w.inputReg[i] & 31] != w.inputValue[i])
+            return false;
+    for (uint32_t i = 0; i < w.loads; i++)
+        if (LongAt<kDsp>(w.loadAt[i]) != w.loadValue[i])
+            return false;
+    return true;
+}
+
+template <bool kDsp> void MemoReject(uint32_t head, uint32_t jr, Why why)
 {
     RiscIdleState &s = Cpu<kDsp>::S();
     s.idleMemoLastHead = head;
@@ -152,10 +216,33 @@ template <bool kDsp> void MemoReject(uint32_t head, uint32_t jr)
     const uint32_t slot = s.idleMemoNext % RISC_IDLE_MEMO_SIZE;
     s.idleMemoHead[slot] = head;
     s.idleMemoJr[slot] = jr;
+    Record<kDsp>(s, s.idleMemoWhy[slot], head, jr, why);
+    s.idleMemoTransient += s.idleMemoWhy[slot].codeBytes == 0;
     s.idleMemoNext = (slot + 1) % RISC_IDLE_MEMO_SIZE;
     if (s.idleMemoCount < RISC_IDLE_MEMO_SIZE)
         s.idleMemoCount++;
     Cpu<kDsp>::Rejects()++;
+}
+
+// Is the loop in the memo? A rejection from an earlier call is checked once
+// in this one; one that no longer holds leaves the memo.
+template <bool kDsp> bool Remembered(RiscIdleState &s, uint32_t head, uint32_t jr)
+{
+    const int i = MemoFind(s, head, jr);
+    if (i < 0)
+        return false;
+    RiscIdleReject &w = s.idleMemoWhy[i];
+    if (w.call != s.idleCall) {
+        if (!Holds<kDsp>(s, w, head)) {
+            s.idleMemoHead[i] = s.idleMemoJr[i] = 1;  // matches no loop
+            s.idleMemoTransient++;
+            return false;
+        }
+        w.call = s.idleCall;
+    }
+    s.idleMemoLastHead = head;
+    s.idleMemoLastJr = jr;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -444,6 +531,151 @@ template <bool kDsp> bool Analyse(const RiscIdleState &s, const int32_t *delta, 
     return true;
 }
 
+// The registers an admitted instruction reads and writes, numbered current
+// bank first (0-31), the other bank second; a load or store names its
+// address registers first.
+struct Operands
+{
+    int8_t reads[3];
+    uint8_t nreads = 0, naddr = 0;
+    int8_t write = -1;
+    bool load = false;
+};
+
+Operands OperandsOf(uint32_t op, uint32_t rs, uint32_t rd)
+{
+    Operands o;
+    auto read = [&](uint32_t r) { o.reads[o.nreads++] = (int8_t)r; };
+    auto address = [&](uint32_t r) {
+        read(r);
+        o.naddr++;
+    };
+    switch (op) {
+    case OP_ADD: case OP_ADDC: case OP_SUB: case OP_SUBC: case OP_AND: case OP_OR: case OP_XOR: case OP_ROR:
+        read(rs);
+        read(rd);
+        o.write = (int8_t)rd;
+        break;
+    case OP_CMP: read(rs); read(rd); break;
+    case OP_BTST: case OP_CMPQ: read(rd); break;
+    case OP_MOVE: read(rs); o.write = (int8_t)rd; break;
+    case OP_MOVEQ: case OP_MOVEI: o.write = (int8_t)rd; break;
+    case OP_MOVETA: read(rs); o.write = (int8_t)(32 + rd); break;
+    case OP_MOVEFA: read(32 + rs); o.write = (int8_t)rd; break;
+    case OP_LOADB: case OP_LOADW: case OP_LOAD: address(rs); o.write = (int8_t)rd; o.load = true; break;
+    case OP_LOAD14N: address(14); o.write = (int8_t)rd; o.load = true; break;
+    case OP_LOAD15N: address(15); o.write = (int8_t)rd; o.load = true; break;
+    case OP_LOAD14R: address(14); address(rs); o.write = (int8_t)rd; o.load = true; break;
+    case OP_LOAD15R: address(15); address(rs); o.write = (int8_t)rd; o.load = true; break;
+    case OP_STORE: address(rs); read(rd); break;
+    case OP_STORE14N: address(14); read(rd); break;
+    case OP_STORE15N: address(15); read(rd); break;
+    case OP_STORE14R: address(14); address(rs); read(rd); break;
+    case OP_STORE15R: address(15); address(rs); read(rd); break;
+    case OP_NOP: case OP_JR: break;
+    default:  // the rest of the admitted opcodes update their destination
+        read(rd);
+        o.write = (int8_t)rd;
+        break;
+    }
+    return o;
+}
+
+// Physical number (bank 0, then bank 1) of a register numbered current bank
+// first, with `bank` current.
+inline uint32_t Physical(uint32_t r, uint8_t bank) { return (r & 31) + 32 * ((r >> 5) ^ bank); }
+
+// Every register the body reads and writes, physical numbers.
+void BodyRegisters(const RiscIdleBody &body, uint8_t bank, uint64_t *reads, uint64_t *writes)
+{
+    *reads = *writes = 0;
+    for (uint32_t i = 0; i < body.count; i++) {
+        const Operands o = OperandsOf(body.idx[i], body.p1[i], body.p2[i]);
+        for (uint32_t k = 0; k < o.nreads; k++)
+            *reads |= 1ull << Physical((uint32_t)o.reads[k], bank);
+        if (o.write >= 0)
+            *writes |= 1ull << Physical((uint32_t)o.write, bank);
+    }
+}
+
+// What the body under probe read from its first snapshot on: the registers
+// it reads and does not write, and every load's aligned long, where its
+// address comes from such registers or from constants the body sets first,
+// in local or main RAM. Fails where a load reads anything else, or where
+// the body reads more registers than a record holds.
+template <bool kDsp> bool RecordReads(const RiscIdleState &s, RiscIdleReject &w)
+{
+    using P = Cpu<kDsp>;
+    const RiscIdleBody &body = s.idleBody;
+    const uint8_t bank = s.idleProbeBank;
+    // src[r]: the register whose value at the snapshot r holds (-1 a
+    // constant, -2 unknown), numbered current bank first.
+    int src[64];
+    uint32_t value[64];
+    for (int r = 0; r < 64; r++) {
+        src[r] = r;
+        value[r] = (uint32_t)s.idleProbeS0[Physical((uint32_t)r, bank)];
+    }
+    for (uint32_t i = 0; i < body.count; i++) {
+        const Operands o = OperandsOf(body.idx[i], body.p1[i], body.p2[i]);
+        if (o.write >= 0)
+            src[o.write] = -2;  // another iteration may hold another value
+    }
+    const bool inner = kDsp && body.intJr >= 0;
+    uint64_t rangeWritten = 0;
+    uint64_t inputs = 0;
+    w.loads = 0;
+    for (uint32_t i = 0; i < body.count; i++) {
+        if (inner && i == body.intTo)
+            for (int r = 0; r < 64; r++)
+                if ((rangeWritten >> r) & 1)
+                    src[r] = -2;
+        const uint32_t op = body.idx[i], rs = body.p1[i], rd = body.p2[i];
+        const Operands o = OperandsOf(op, rs, rd);
+        for (uint32_t k = 0; k < o.nreads; k++)
+            if (src[o.reads[k]] >= 0)
+                inputs |= 1ull << src[o.reads[k]];
+        if (o.load) {
+            uint32_t address = op == OP_LOAD14N || op == OP_LOAD15N ? 4 * (rs ? rs : 32) : 0;
+            for (uint32_t k = 0; k < o.naddr; k++) {
+                const int r = o.reads[k];
+                if (src[r] == -2)
+                    return false;
+                address += value[r];
+            }
+            const uint32_t at = address & ~3u;
+            if (!(at - P::kBase <= P::kSize - 4 || at <= JAG_RAM_SIZE - 4))
+                return false;
+            w.loadAt[w.loads] = at;
+            w.loadValue[w.loads] = LongAt<kDsp>(at);
+            w.loads++;
+        }
+        if (o.write >= 0) {
+            if (op == OP_MOVEQ || op == OP_MOVEI) {
+                src[o.write] = -1;
+                value[o.write] = op == OP_MOVEQ ? rs : body.imm[i];
+            } else if (op == OP_MOVE) {
+                src[o.write] = src[rs];
+                value[o.write] = value[rs];
+            } else {
+                src[o.write] = -2;
+            }
+            if (inner && i >= body.intFrom && i < body.intTo)
+                rangeWritten |= 1ull << o.write;
+        }
+    }
+    w.inputs = 0;
+    for (uint64_t b = inputs; b != 0; b &= b - 1) {
+        if (w.inputs == RISC_IDLE_INPUTS_MAX)
+            return false;
+        const uint32_t r = (uint32_t)__builtin_ctzll(b);
+        w.inputReg[w.inputs] = (uint8_t)Physical(r, bank);
+        w.inputValue[w.inputs] = value[r];
+        w.inputs++;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Verification and the skip
 
@@ -471,6 +703,7 @@ struct Measured
     int32_t delta[64];  // physical order
     uint64_t moving;    // bit r: register r steps
     int32_t now[64];    // the registers the analysis ran on, physical order
+    bool analysed;      // two iterations did the same and the analysis ran
 };
 
 template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, Measured *m)
@@ -530,6 +763,7 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
     for (int r = 0; r < 64; r++)
         moving |= (uint64_t)(step[r] != 0) << r;
     m->moving = moving;
+    m->analysed = true;
     if (!AnalyseNow<kDsp>(s, m->delta, now, head, jr))
         return false;
     m->d = (int32_t)d;
@@ -543,10 +777,19 @@ template <bool kDsp> bool Verify(const RiscIdleState &s, int32_t cycles, uint32_
 
 // Its code and the bank it ran in are still there: one iteration may be
 // checked against it.
+template <bool kDsp> bool KeptCodeHolds(const RiscIdleKept &k)
+{
+    // A few words: compared in place rather than through a library call.
+    const uint8_t *ram = Cpu<kDsp>::Ram() + (k.head - Cpu<kDsp>::kBase);
+    uint32_t differ = 0;
+    for (uint32_t i = 0; i < k.codeBytes; i += 2)
+        differ |= (uint32_t)(k.code[i] ^ ram[i]) | (uint32_t)(k.code[i + 1] ^ ram[i + 1]);
+    return differ == 0;
+}
+
 template <bool kDsp> bool KeptHolds(const RiscIdleKept &k)
 {
-    return k.bank == CurrentBank<kDsp>() &&
-           !memcmp(k.code, Cpu<kDsp>::Ram() + (k.head - Cpu<kDsp>::kBase), k.codeBytes);
+    return k.bank == CurrentBank<kDsp>() && KeptCodeHolds<kDsp>(k);
 }
 
 template <bool kDsp> void Keep(RiscIdleState &s, uint32_t head, uint32_t jr, const Measured &m)
@@ -568,15 +811,21 @@ template <bool kDsp> void Keep(RiscIdleState &s, uint32_t head, uint32_t jr, con
     memcpy(k.delta, m.delta, sizeof k.delta);
     k.moving = m.moving;
     memcpy(k.now, m.now, sizeof k.now);
+    BodyRegisters(k.body, k.bank, &k.reads, &k.writes);
 }
 
 // One iteration since the first snapshot did what the kept loop's did when
 // it was proven: together they are the two equal iterations the proof asks
-// for. The analysis runs again where the registers it reads have changed.
-template <bool kDsp> bool Recheck(const RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
+// for. With no interrupt taken, its instruction count says the iteration ran
+// the body's instructions and nothing else, so only the registers the body
+// writes can have moved. The analysis runs again where a register it reads
+// holds another value than when the loop was proven.
+template <bool kDsp> bool Recheck(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
 {
     using P = Cpu<kDsp>;
     const RiscIdleKept &k = s.idleKept;
+    if (s.idleIrqs != s.idleProbeIrqs)
+        return false;
     if (s.idleProbeFz0 != P::Z() || s.idleProbeFn0 != P::N() || s.idleProbeFc0 != P::C())
         return false;
     if (P::LoadFixups() != s.idleProbeLdxFix || P::DivFixups() != s.idleProbeDivFix)
@@ -587,28 +836,26 @@ template <bool kDsp> bool Recheck(const RiscIdleState &s, int32_t cycles, uint32
         return false;
     if (kDsp && P::JrTaken() - s.idleProbeJrt0 != k.j)
         return false;
+    // The GPU's own stores could have rewritten the code it ran.
+    if (!kDsp && !KeptCodeHolds<kDsp>(k))
+        return false;
 
-    // Every register stepped as it did then; `moved` collects the registers
-    // that do not step and hold other values than when the loop was proven.
-    uint32_t differ = 0, moved = 0;
     const uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
-    for (int b = 0; b < 2; b++) {
-        const uint32_t *__restrict now = banks[b];
-        const int32_t *__restrict s0 = s.idleProbeS0 + 32 * b, *__restrict delta = k.delta + 32 * b,
-                                  *__restrict then = k.now + 32 * b;
-        for (int r = 0; r < 32; r++) {
-            differ |= (now[r] - (uint32_t)s0[r]) ^ (uint32_t)delta[r];
-            moved |= (now[r] ^ (uint32_t)then[r]) & (delta[r] == 0 ? ~0u : 0u);
-        }
+    uint32_t differ = 0, moved = 0;
+    for (uint64_t b = k.writes; b != 0; b &= b - 1) {
+        const int r = __builtin_ctzll(b);
+        differ |= (banks[r >> 5][r & 31] - (uint32_t)s.idleProbeS0[r]) ^ (uint32_t)k.delta[r];
     }
     if (differ != 0)
         return false;
-    // The analysis reads the values of the registers that do not step
-    // (counters never matter to it): where those are the ones it passed on
-    // when the loop was proven, it would pass again.
+    for (uint64_t b = k.reads & ~k.moving; b != 0; b &= b - 1) {
+        const int r = __builtin_ctzll(b);
+        moved |= banks[r >> 5][r & 31] ^ (uint32_t)k.now[r];
+    }
     if (moved != 0) {
         int32_t now[64];
         Registers<kDsp>(now);
+        s.idleBody = k.body;
         if (!AnalyseNow<kDsp>(s, k.delta, now, head, jr))
             return false;
     }
@@ -638,113 +885,125 @@ template <bool kDsp> int32_t Skip(int32_t cycles, int32_t d, uint32_t n, uint32_
     return cycles - k * d;
 }
 
-template <bool kDsp> void Snapshot(RiscIdleState &s, int which, int32_t cycles)
+// The first snapshot's state besides the registers, and the loop it is of.
+template <bool kDsp> void FirstSnapshot(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, bool recheck)
 {
     using P = Cpu<kDsp>;
-    if (which == 0) {
-        Registers<kDsp>(s.idleProbeS0);
-        s.idleProbeFz0 = P::Z();
-        s.idleProbeFn0 = P::N();
-        s.idleProbeFc0 = P::C();
-        s.idleProbeOpc0 = P::Count();
-        s.idleProbeCyc0 = cycles;
-        s.idleProbeJrt0 = P::JrTaken();
-        s.idleProbeBank = CurrentBank<kDsp>();
-        s.idleProbeLdxFix = P::LoadFixups();
-        s.idleProbeDivFix = P::DivFixups();
-    } else {
-        Registers<kDsp>(s.idleProbeS1);
-        s.idleProbeFz1 = P::Z();
-        s.idleProbeFn1 = P::N();
-        s.idleProbeFc1 = P::C();
-        s.idleProbeOpc1 = P::Count();
-        s.idleProbeCyc1 = cycles;
-        s.idleProbeJrt1 = P::JrTaken();
-    }
-}
-
-// The first snapshot of a loop's probe, or of its check against the kept loop.
-template <bool kDsp> void Begin(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr, bool recheck)
-{
-    Snapshot<kDsp>(s, 0, cycles);
+    s.idleProbeFz0 = P::Z();
+    s.idleProbeFn0 = P::N();
+    s.idleProbeFc0 = P::C();
+    s.idleProbeOpc0 = P::Count();
+    s.idleProbeCyc0 = cycles;
+    s.idleProbeJrt0 = P::JrTaken();
+    s.idleProbeBank = CurrentBank<kDsp>();
+    s.idleProbeLdxFix = P::LoadFixups();
+    s.idleProbeDivFix = P::DivFixups();
+    s.idleProbeIrqs = s.idleIrqs;
     s.idleProbeHead = head;
     s.idleProbeJr = jr;
     s.idleProbeStage = 1;
     s.idleProbeRecheck = recheck;
 }
 
-template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
+template <bool kDsp> void SecondSnapshot(RiscIdleState &s, int32_t cycles)
+{
+    using P = Cpu<kDsp>;
+    Registers<kDsp>(s.idleProbeS1);
+    s.idleProbeFz1 = P::Z();
+    s.idleProbeFn1 = P::N();
+    s.idleProbeFc1 = P::C();
+    s.idleProbeOpc1 = P::Count();
+    s.idleProbeCyc1 = cycles;
+    s.idleProbeJrt1 = P::JrTaken();
+}
+
+// The first snapshot of a loop's probe.
+template <bool kDsp> void Begin(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
+{
+    Registers<kDsp>(s.idleProbeS0);
+    FirstSnapshot<kDsp>(s, cycles, head, jr, false);
+}
+
+// The first snapshot of a check against the kept loop: of the registers, only
+// those its body writes.
+template <bool kDsp> void BeginRecheck(RiscIdleState &s, int32_t cycles, uint32_t head, uint32_t jr)
+{
+    using P = Cpu<kDsp>;
+    const uint32_t *banks[2] = {P::Bank0(), P::Bank1()};
+    for (uint64_t b = s.idleKept.writes; b != 0; b &= b - 1) {
+        const int r = __builtin_ctzll(b);
+        s.idleProbeS0[r] = (int32_t)banks[r >> 5][r & 31];
+    }
+    FirstSnapshot<kDsp>(s, cycles, head, jr, true);
+}
+
+template <bool kDsp> __attribute__((noinline)) int32_t ProbeSlow(int32_t cycles, uint32_t head, uint32_t jr)
 {
     using P = Cpu<kDsp>;
     RiscIdleState &s = P::S();
-    riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {kDsp ? (uint8_t)1 : (uint8_t)0, cycles, head,
-                                                                       jr};
-    riscIdleProbeCalls++;
-
-    // The last loop found in or put into the memo, without a search.
+    RiscIdleKept &kept = s.idleKept;
     s.idleProbeDone = 1;
-    if (s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr)
-        return cycles;
-
     const bool inRam = head >= P::kBase && head <= jr && jr <= P::kBase + P::kSize - 4;
     if (!inRam || P::Pending()) {
         if (s.idleProbeStage != 0 && (s.idleProbeHead != head || s.idleProbeJr != jr))
-            MemoReject<kDsp>(s.idleProbeHead, s.idleProbeJr);
+            MemoReject<kDsp>(s.idleProbeHead, s.idleProbeJr, WHY_CALL);
         s.idleProbeStage = 0;
         return cycles;
     }
     if (s.idleProbeStage != 0 && (s.idleProbeHead != head || s.idleProbeJr != jr)) {
-        MemoReject<kDsp>(s.idleProbeHead, s.idleProbeJr);
+        MemoReject<kDsp>(s.idleProbeHead, s.idleProbeJr, WHY_CALL);
         s.idleProbeStage = 0;
     }
-    if (MemoFind(s, head, jr) >= 0) {
-        s.idleMemoLastHead = head;
-        s.idleMemoLastJr = jr;
-        return cycles;
-    }
 
+    // The kept loop comes before the memo: it is checked anyway.
     s.idleProbeDone = 0;
-    RiscIdleKept &kept = s.idleKept;
-    if (s.idleProbeStage == 0 && kept.valid && kept.head == head && kept.jr == jr) {
-        // With less than three iterations' budget left, the iteration
-        // checked leaves none to skip.
-        if (cycles < 3 * (int64_t)kept.d)
-            return cycles;
-        if (KeptHolds<kDsp>(kept)) {
-            s.idleBody = kept.body;
-            Begin<kDsp>(s, cycles, head, jr, true);
-            return cycles;
+    if (kept.valid && kept.head == head && kept.jr == jr) {
+        if (s.idleProbeStage == 0) {
+            // With less than three iterations' budget left, the iteration
+            // checked leaves none to skip.
+            if (cycles < 3 * (int64_t)kept.d)
+                return cycles;
+            if (KeptHolds<kDsp>(kept)) {
+                BeginRecheck<kDsp>(s, cycles, head, jr);
+                return cycles;
+            }
+            kept.valid = 0;
+        } else if (s.idleProbeRecheck) {
+            s.idleProbeRecheck = 0;
+            s.idleProbeStage = 0;
+            if (Recheck<kDsp>(s, cycles, head, jr))
+                return Skip<kDsp>(cycles, kept.d, kept.n, kept.j, kept.delta, kept.moving);
+            // The checked iteration took only part of a snapshot: the proof
+            // of the loop starts afresh here.
+            kept.valid = 0;
         }
-        kept.valid = 0;
+    }
+    if (s.idleMemoCount != 0 && Remembered<kDsp>(s, head, jr)) {
+        s.idleProbeDone = 1;
+        return cycles;
     }
     switch (s.idleProbeStage) {
     case 0:
         if (!Decode<kDsp>(head, jr)) {
-            MemoReject<kDsp>(head, jr);
+            MemoReject<kDsp>(head, jr, WHY_CODE);
             s.idleProbeDone = 1;
             return cycles;
         }
-        Begin<kDsp>(s, cycles, head, jr, false);
+        Begin<kDsp>(s, cycles, head, jr);
         return cycles;
     case 1:
-        if (s.idleProbeRecheck) {
-            // Checked against the kept loop; where that fails, the iteration
-            // is the first of a proof of its own.
-            s.idleProbeRecheck = 0;
-            if (Recheck<kDsp>(s, cycles, head, jr)) {
-                s.idleProbeStage = 0;
-                return Skip<kDsp>(cycles, kept.d, kept.n, kept.j, kept.delta, kept.moving);
-            }
-            kept.valid = 0;
-        }
-        Snapshot<kDsp>(s, 1, cycles);
+        SecondSnapshot<kDsp>(s, cycles);
         s.idleProbeStage = 2;
         return cycles;
     default: {
         s.idleProbeStage = 0;
         Measured m;
+        m.analysed = false;
         if (!Verify<kDsp>(s, cycles, head, jr, &m)) {
-            MemoReject<kDsp>(head, jr);
+            // Two iterations that did not do the same may be the first after
+            // a change; an analysis that fails on two equal ones fails again
+            // while what it read stays.
+            MemoReject<kDsp>(head, jr, m.analysed ? WHY_BODY : WHY_CALL);
             s.idleProbeDone = 1;
             return cycles;
         }
@@ -754,13 +1013,85 @@ template <bool kDsp> int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
     }
 }
 
+// The offers answered at once, the most frequent ones, without the cost of a
+// call: the kept loop's closes (its check and skip, and the closes after the
+// skip, with too little budget left to skip again) and the last loop found
+// in or put into the memo.
+template <bool kDsp> inline int32_t Probe(int32_t cycles, uint32_t head, uint32_t jr)
+{
+    using P = Cpu<kDsp>;
+    RiscIdleState &s = P::S();
+    riscIdleProbeLog[riscIdleProbeCalls % RISC_IDLE_PROBE_LOG_SIZE] = {kDsp ? (uint8_t)1 : (uint8_t)0, cycles, head,
+                                                                       jr};
+    riscIdleProbeCalls++;
+    RiscIdleKept &kept = s.idleKept;
+    if (kept.valid && kept.head == head && kept.jr == jr && !P::Pending()) {
+        if (s.idleProbeStage == 0) {
+            s.idleProbeDone = 0;
+            if (cycles < 3 * (int64_t)kept.d)
+                return cycles;
+            if (KeptHolds<kDsp>(kept)) {
+                BeginRecheck<kDsp>(s, cycles, head, jr);
+                return cycles;
+            }
+        } else if (s.idleProbeRecheck && s.idleProbeHead == head && s.idleProbeJr == jr) {
+            s.idleProbeDone = 0;
+            s.idleProbeRecheck = 0;
+            s.idleProbeStage = 0;
+            if (Recheck<kDsp>(s, cycles, head, jr))
+                return Skip<kDsp>(cycles, kept.d, kept.n, kept.j, kept.delta, kept.moving);
+            // The checked iteration took only part of a snapshot: the proof
+            // of the loop starts afresh.
+            kept.valid = 0;
+        }
+    }
+    if (s.idleProbeStage == 0 && s.idleMemoCount != 0 && head == s.idleMemoLastHead && jr == s.idleMemoLastJr) {
+        s.idleProbeDone = 1;
+        return cycles;
+    }
+    return ProbeSlow<kDsp>(cycles, head, jr);
+}
+
+// Keeps the rejections that recorded what they rest on, oldest first.
+void MemoCompact(RiscIdleState &s)
+{
+    const uint32_t count = s.idleMemoCount;
+    s.idleMemoTransient = 0;
+    const uint32_t first = count == RISC_IDLE_MEMO_SIZE ? s.idleMemoNext : 0;
+    uint32_t kept = 0;
+    uint32_t head[RISC_IDLE_MEMO_SIZE], jr[RISC_IDLE_MEMO_SIZE], slot[RISC_IDLE_MEMO_SIZE];
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t i = (first + k) % RISC_IDLE_MEMO_SIZE;
+        if (s.idleMemoWhy[i].codeBytes != 0 && s.idleMemoHead[i] != 1) {
+            head[kept] = s.idleMemoHead[i];
+            jr[kept] = s.idleMemoJr[i];
+            slot[kept] = i;
+            kept++;
+        }
+    }
+    RiscIdleReject why[RISC_IDLE_MEMO_SIZE];
+    for (uint32_t k = 0; k < kept; k++)
+        why[k] = s.idleMemoWhy[slot[k]];
+    for (uint32_t k = 0; k < kept; k++) {
+        s.idleMemoHead[k] = head[k];
+        s.idleMemoJr[k] = jr[k];
+        s.idleMemoWhy[k] = why[k];
+    }
+    s.idleMemoCount = kept;
+    s.idleMemoNext = kept % RISC_IDLE_MEMO_SIZE;
+}
+
 template <bool kDsp> void Reset()
 {
     RiscIdleState &s = Cpu<kDsp>::S();
     s.idleProbeStage = 0;
     s.idleProbeRecheck = 0;
-    s.idleMemoCount = 0;
-    s.idleMemoNext = 0;
+    // Rejections from earlier calls stay until a check finds what they rest
+    // on changed; none of them is the last one found in this call.
+    s.idleCall++;
+    s.idleMemoLastHead = s.idleMemoLastJr = 1;
+    if (s.idleMemoTransient != 0)
+        MemoCompact(s);
     // A proven repeat stays; a loop under probe and the rejections do not.
     RiscRepeatState &r = Cpu<kDsp>::R();
     if (r.stage != 2)
@@ -839,7 +1170,7 @@ template <bool kDsp> int32_t RepeatSkip(RiscRepeatState &r, int32_t cycles)
 // Stages: 0 nothing; 1 the loop's first close noted (effects only, which
 // turns most busy loops away without copying registers); 3 the whole state
 // taken at a close with no effects since the previous one; 2 proven.
-template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump)
+template <bool kDsp> __attribute__((noinline)) int32_t RepeatSlow(int32_t cycles, uint32_t head, uint32_t jump)
 {
     using P = Cpu<kDsp>;
     RiscRepeatState &r = P::R();
@@ -896,6 +1227,28 @@ template <bool kDsp> int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump
     return cycles;
 }
 
+// Answered without a call: the last loop found in or put into the memo, and
+// the first close of a loop while the memo is empty.
+template <bool kDsp> inline int32_t Repeat(int32_t cycles, uint32_t head, uint32_t jump)
+{
+    using P = Cpu<kDsp>;
+    RiscRepeatState &r = P::R();
+    const bool underWay = r.stage != 0 && r.head == head && r.jump == jump;
+    if (underWay || P::RetirePending())
+        return RepeatSlow<kDsp>(cycles, head, jump);
+    if (r.memoCount != 0) {
+        if (head == r.lastHead && jump == r.lastJump)
+            return cycles;
+        return RepeatSlow<kDsp>(cycles, head, jump);
+    }
+    r.misses = 0;
+    r.stage = 1;
+    r.head = head;
+    r.jump = jump;
+    r.effects = P::Effects();
+    return cycles;
+}
+
 }  // namespace
 
 void GPUIdleProbeReset(void) { Reset<false>(); }
@@ -927,5 +1280,5 @@ int32_t DSPIdleOffer(int32_t cycles, uint32_t head, uint32_t jump, bool jr)
     return Repeat<true>(cycles, head, jump);
 }
 
-void gpu_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<false>(head, jr); }
-void dsp_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<true>(head, jr); }
+void gpu_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<false>(head, jr, WHY_CALL); }
+void dsp_idle_memo_reject(uint32_t head, uint32_t jr) { MemoReject<true>(head, jr, WHY_CALL); }

@@ -85,7 +85,8 @@ extern RiscPipeHookCounts riscPipeHookCounts;
 // ---------------------------------------------------------------------------
 // Idle-loop fast-forward
 
-// Forget the loop under probe and the rejected loops (start of every call).
+// Forget the loop under probe and the rejections that rest on nothing the
+// probe can check again (start of every call).
 void GPUIdleProbeReset(void);
 void DSPIdleProbeReset(void);
 // Offered after a taken JR at most 30 bytes backward; returns the budget
@@ -93,7 +94,8 @@ void DSPIdleProbeReset(void);
 int32_t GPUIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr);
 int32_t DSPIdleLoopProbe(int32_t cycles, uint32_t target, uint32_t jr);
 // Put a loop (head, closing JR) into the memo of rejected loops, which is not
-// probed again during the same execution call.
+// probed again during the same execution call. Called from outside, the
+// rejection records nothing and lasts for that call only.
 void gpu_idle_memo_reject(uint32_t head, uint32_t jr);
 void dsp_idle_memo_reject(uint32_t head, uint32_t jr);
 
@@ -158,11 +160,31 @@ struct RiscIdleBody
     uint8_t intFrom, intTo;   // DSP: entries the inner JR skips
 };
 
+// What a rejected loop rested on, checked when a later call meets the loop
+// again: its code words, the register bank it ran in, and the data it read
+// (the registers it reads and does not write, and the long around every
+// load's address, which came from those registers or from constants), and
+// for the last, that no interrupt was taken since. A rejection with
+// `codeBytes` 0 recorded nothing and is dropped at the next call.
+#define RISC_IDLE_INPUTS_MAX 8
+struct RiscIdleReject
+{
+    uint32_t call;  // the call (or interrupt) after which it was last found to hold
+    uint32_t irqs;  // interrupts taken before the rejection
+    uint8_t bank;   // 0xFF: rests on its code alone
+    uint8_t codeBytes;
+    uint8_t loads, inputs;
+    uint8_t code[2 * RISC_IDLE_CODE_MAX];
+    uint32_t loadAt[RISC_IDLE_BODY_MAX], loadValue[RISC_IDLE_BODY_MAX];  // the aligned long read
+    uint8_t inputReg[RISC_IDLE_INPUTS_MAX];  // physical numbers
+    uint32_t inputValue[RISC_IDLE_INPUTS_MAX];
+};
+
 // A loop the probe proved in an earlier call, with what one iteration did
-// then. A later call checks one interpreted iteration against it instead of
-// proving the loop again. It is dropped when its code words change, when an
-// interrupt is taken and when the register bank it ran in is no longer the
-// current one; a reset or a state load drops it too.
+// then. A later call, or the same one after an interrupt, checks one
+// interpreted iteration against it instead of proving the loop again. It is
+// dropped when its code words change or when the register bank it ran in is
+// no longer the current one; a reset or a state load drops it too.
 struct RiscIdleKept
 {
     uint8_t valid;
@@ -176,6 +198,10 @@ struct RiscIdleKept
     int32_t delta[64];  // every register's step, physical order
     uint64_t moving;    // bit r: register r steps
     int32_t now[64];    // the registers it was proven on, physical order
+    // Registers the body writes and reads, physical numbers. Without an
+    // interrupt, an iteration that ran the body's instructions changed no
+    // other register, and the analysis depends on no other value.
+    uint64_t writes, reads;
 };
 
 // One processor's probe: the loop under probe, its two snapshots (registers
@@ -202,7 +228,12 @@ struct RiscIdleState
     uint32_t idleMemoHead[RISC_IDLE_MEMO_SIZE], idleMemoJr[RISC_IDLE_MEMO_SIZE];
     uint32_t idleMemoCount;  // 0-16
     uint32_t idleMemoNext;   // 0-15, the slot written next
-    uint32_t idleMemoLastHead, idleMemoLastJr;  // last pair found or inserted
+    uint32_t idleMemoLastHead, idleMemoLastJr;  // last pair found or inserted in this call
+    RiscIdleReject idleMemoWhy[RISC_IDLE_MEMO_SIZE];
+    uint32_t idleMemoTransient;  // entries to drop at the next call (an upper bound)
+    uint32_t idleCall;       // execution calls and interrupts so far
+    uint32_t idleIrqs;       // interrupts taken so far
+    uint32_t idleProbeIrqs;  // idleIrqs at the first snapshot
     uint8_t idleProbeDone;  // the last offer ended in the memo or at the gate
 
     RiscIdleKept idleKept;
@@ -216,7 +247,21 @@ inline void RiscForgetIdleProof(RiscRepeatState &state, RiscIdleState &probe, ui
 {
     state.stage = 0;
     probe.idleKept.valid = 0;
+    probe.idleMemoCount = 0;
+    probe.idleMemoNext = 0;
+    probe.idleMemoTransient = 0;
     effects++;
+}
+
+// An interrupt is being taken: whatever its handler changes may make a
+// rejected loop skippable, and an iteration it runs in is no iteration of
+// the loop. Every rejection is checked again where it is next met, as in a
+// new call; only those that rest on their code alone still hold.
+inline void RiscIdleInterrupted(RiscIdleState &probe)
+{
+    probe.idleIrqs++;
+    probe.idleCall++;
+    probe.idleMemoLastHead = probe.idleMemoLastJr = 1;  // matches no loop
 }
 
 // Admitted opcodes of a loop body (bit n: opcode n).

@@ -55,6 +55,25 @@ inline uint8_t *MemoryAt(uint32_t address)
 
 inline void Place(const jrisc::Program &p) { p.writeTo(MemoryAt(p.base())); }
 
+// Both processors reset, with zeroed local RAM, instruction counts and taken
+// DSP JRs.
+inline void ResetBothProcessors()
+{
+    GPUReset();
+    DSPReset();
+    memset(gpu_ram_8, 0, GPU_RAM_SIZE);
+    memset(dsp_ram_8, 0, DSP_RAM_SIZE);
+    gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
+    dsp_jr_taken = 0;
+}
+
+// The idle probe's skip counters of both processors at zero.
+inline void ZeroIdleSkipCounters()
+{
+    gpu_idle_skip_fires = gpu_idle_skip_iters = gpu_idle_skip_opcodes = gpu_idle_skip_rejects = 0;
+    dsp_idle_skip_fires = dsp_idle_skip_iters = dsp_idle_skip_opcodes = dsp_idle_skip_rejects = 0;
+}
+
 // One processor's loop seen through the same names.
 struct GpuRun : Gpu
 {

@@ -1,7 +1,8 @@
 // The idle-loop probe's loop kept across calls: a loop proven in one call is
-// checked by one iteration in the next and skipped on its second close, and
-// whatever the proof rested on (its code, the bank, an interrupt, a reset or
-// state load) drops it, while what the machine computes stays as interpreted.
+// checked by one iteration in the next (or after an interrupt) and skipped on
+// its second close, and whatever the proof rested on (its code, the bank, a
+// reset or state load) drops it, while what the machine computes stays as
+// interpreted.
 #include "tests/core/chips/risc_exec_fixture.h"
 
 #include <functional>
@@ -46,8 +47,7 @@ protected:
     void SetUp() override
     {
         RiscExecTest::SetUp();
-        gpu_idle_skip_fires = gpu_idle_skip_iters = gpu_idle_skip_opcodes = gpu_idle_skip_rejects = 0;
-        dsp_idle_skip_fires = dsp_idle_skip_iters = dsp_idle_skip_opcodes = dsp_idle_skip_rejects = 0;
+        ZeroIdleSkipCounters();
     }
 
     void TearDown() override
@@ -61,13 +61,8 @@ protected:
     // with R1 pointing at the polled long in both banks.
     void Start()
     {
-        GPUReset();
-        DSPReset();
-        memset(gpu_ram_8, 0, GPU_RAM_SIZE);
-        memset(dsp_ram_8, 0, DSP_RAM_SIZE);
+        ResetBothProcessors();
         memset(jaguarMainRAM, 0, 0x10000);
-        gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
-        dsp_jr_taken = 0;
         P::Bank0()[1] = P::Bank1()[1] = kKeptPoll;
         Load<P>(KeptProgram<P>());
     }
@@ -169,12 +164,14 @@ TYPED_TEST(KeptLoopTest, DataChangedBetweenCallsEndsTheLoopAsInterpreted)
     EXPECT_EQ(KeptProbe<P>().idleKept.head, KeptHead<P>() + 8);
 }
 
-TYPED_TEST(KeptLoopTest, TakenInterruptDropsTheKeptLoop)
+// Line 0's handler goes straight back to the loop, leaving the interrupt
+// mask set.
+template <class P> void KeptInterrupt()
 {
-    using P = TypeParam;
-    this->Start();
-    this->Call(true);
-    ASSERT_TRUE(KeptProbe<P>().idleKept.valid);
+    Program handler(P::kRamBase);
+    handler.movei(KeptHead<P>(), 5).jump(jrisc::T, 5).nop();
+    Place(handler);
+    P::Bank0()[31] = P::kRamBase + 0xF00;  // the stack
     if (P::kDsp) {
         dsp_flags |= 1u << 4;  // line 0 enabled
         DSPSetIRQLine(0, 1);
@@ -184,7 +181,19 @@ TYPED_TEST(KeptLoopTest, TakenInterruptDropsTheKeptLoop)
         GPUSetIRQLine(0, 1);
     }
     EXPECT_EQ(P::Pc(), P::kRamBase);  // at line 0's vector
-    EXPECT_FALSE(KeptProbe<P>().idleKept.valid);
+}
+
+TYPED_TEST(KeptLoopTest, KeptLoopIsCheckedAfterAnInterruptInsteadOfProvenAfresh)
+{
+    using P = TypeParam;
+    const uint32_t fresh = this->TwoCalls([] {
+        KeptInterrupt<P>();
+        KeptProbe<P>().idleKept.valid = 0;
+    });
+    ASSERT_GT(fresh, 0u);
+    // Kept through the interrupt: checked at the second close, not proven
+    // at the third.
+    EXPECT_EQ(this->TwoCalls([] { KeptInterrupt<P>(); }), fresh + 1);
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ protected:
     void SetUp() override
     {
         RiscExecTest::SetUp();
-        gpu_idle_skip_fires = gpu_idle_skip_iters = gpu_idle_skip_opcodes = gpu_idle_skip_rejects = 0;
-        dsp_idle_skip_fires = dsp_idle_skip_iters = dsp_idle_skip_opcodes = dsp_idle_skip_rejects = 0;
+        ZeroIdleSkipCounters();
     }
 
     void TearDown() override
@@ -82,13 +81,8 @@ protected:
     // and started, the registers set by `setup`.
     template <class P> void Prepare(const Program &p, const std::function<void(uint32_t *)> &setup)
     {
-        GPUReset();
-        DSPReset();
-        memset(gpu_ram_8, 0, GPU_RAM_SIZE);
-        memset(dsp_ram_8, 0, DSP_RAM_SIZE);
+        ResetBothProcessors();
         memset(jaguarMainRAM, 0, 0x10000);
-        gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
-        dsp_jr_taken = 0;
         if (setup)
             setup(P::Reg());
         Load<P>(p);

@@ -142,12 +142,7 @@ protected:
 
     template <class P> void Prepare(const RepeatCase &c)
     {
-        GPUReset();
-        DSPReset();
-        memset(gpu_ram_8, 0, GPU_RAM_SIZE);
-        memset(dsp_ram_8, 0, DSP_RAM_SIZE);
-        gpu_exec_opcode_count = dsp_exec_opcode_count = 0;
-        dsp_jr_taken = 0;
+        ResetBothProcessors();
         const uint32_t head = P::kDsp ? kRepeatDspHead : kRepeatGpuHead;
         Program p(head);
         c.body(p, P::kRamBase);
