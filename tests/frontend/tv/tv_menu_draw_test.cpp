@@ -158,8 +158,9 @@ TEST_F(TvMenuDrawTest, TheNetplayBannerWinsOverTheHardcoreOne)
         Draw();
         EXPECT_EQ(Count("Netplay: the game keeps running") + Count("Hardcore: the game keeps running"),
                   c.banner ? 1 : 0);
-        if (c.banner)
+        if (c.banner) {
             EXPECT_EQ(Count(c.banner), 1);
+        }
         EXPECT_EQ(Count(c.second), 1);
         // The rows start below the banner (its height 58, then 20).
         const cx::tv::widgets::TextAt *first = Placed("Resume");
