@@ -25,6 +25,7 @@ bool pngChunksFit(const uint8_t *data, size_t size)
 {
     // The signature, then chunks of length, type, data and CRC.
     size_t at = 8;
+    bool imageBytes = false;
     if (!data || size < at)
         return false;
     while (at < size) {
@@ -35,6 +36,12 @@ bool pngChunksFit(const uint8_t *data, size_t size)
         if (length > size - at - 12)
             return false;
         const bool end = data[at + 4] == 'I' && data[at + 5] == 'E' && data[at + 6] == 'N' && data[at + 7] == 'D';
+        const bool image = data[at + 4] == 'I' && data[at + 5] == 'D' && data[at + 6] == 'A' && data[at + 7] == 'T';
+        // stb_image copies an empty first IDAT into a buffer it has not made
+        // yet; no writer starts the image data with one.
+        if (image && length == 0 && !imageBytes)
+            return false;
+        imageBytes = imageBytes || image;
         at += 12 + (size_t)length;
         if (end)
             break;
