@@ -5,6 +5,7 @@
 //   make_seeds fuzz/corpus
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/png_fixture.h"
+#include "tests/frontend/fonts/font_outline_fixture.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -471,6 +472,94 @@ static void MachineSeeds()
     }
 }
 
+// What a byte of selection and the rest make: the first byte picks the
+// reader where one target serves several.
+static Bytes Picked(uint8_t pick, const Bytes &rest)
+{
+    Bytes b{pick};
+    b.insert(b.end(), rest.begin(), rest.end());
+    return b;
+}
+
+static Bytes Text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// The files the front-end reads that users and other copies of the program
+// write, and the answers of the update server.
+static void FrontendFileSeeds()
+{
+    Put("theme_file", "dark",
+        "# A theme\ncxtheme=1\nname = Night Blue \nbase=dark\ncolor.accent=#3366CC\ncolor.text = #F0F0F0\r\n"
+        "style.rounding=4.5\nstyle.spacing=1.25\n");
+    Put("theme_file", "light", "\xEF\xBB\xBF" "cxtheme=1\nname=Paper/..\\x\nbase=light\ncolor.window=#fafafa\n");
+    Put("theme_file", "bad_color", "cxtheme=1\nname=N\nbase=dark\ncolor.accent=#12345\nstyle.spacing=nan\n");
+    Put("theme_file", "newer", "cxtheme=2\nname=N\nbase=dark\n");
+
+    Put("settings_file", "config",
+        "; Corvane settings\nvideo.scale=3\naudio.volume = 0.8\ninput.kb.port=0\n"
+        "input.bind.global.kb.a=k4,k29~hold\ninput.bind.game.1234ABCD.pad0.b=ba,a-leftx,a+righty\n"
+        "input.dev.deadzone=0.25\ninput.dev.game.1234ABCD.deadzone=2\n# comment\n=empty key\nnoequals\n");
+    Put("settings_file", "crlf", "recent.1=/a b/c.j64\r\nrecent.10=x\r\ninput.bind.global.pad.up=none\r\nbad=k999,bz,a*leftx\r\n");
+
+    Put("release_answer", "version", Picked(1, Text("1.22.333")));
+    Put("release_answer", "version_big", Picked(1, Text("4294967296.0.1")));
+    Put("release_answer", "release",
+        Picked(0, Text("{\"tag_name\":\"v99.1.0\",\"assets\":[{\"name\":\"Corvane-99.1.0-windows-x64.zip\"},"
+                       "{\"name\":3},null]}")));
+    Put("release_answer", "older", Picked(0, Text("{\"tag_name\":\"v0.0.1\",\"assets\":{}}")));
+
+    Put("dat_file", "games",
+        "clrmamepro (\n\tname \"Atari - Jaguar\"\n\tversion 20240101\n)\n\n"
+        "game (\n\tname \"Alien vs Predator (World)\"\n\tregion \"World\"\n\tserial \"J9000\"\n"
+        "\trom ( name \"Alien vs Predator (World).j64\" size 2097152 crc 1234ABCD md5 00 )\n)\n"
+        "game ( name \"Baldies (Europe) (Track 02)\" rom ( name t2.bin size 2352 crc DEADBEEF ) )\n"
+        "game ( name \"Broken ( rom ( name x crc 0 ) )\n");
+    Put("dat_file", "deep", std::string(200, '(') + "game ( name x )");
+
+    Put("library_lists", "user",
+        Picked(1, Text("# Corvane favourites and recently played\n# kind\tkey\tpath\ttitle\tcrc\ttime\n"
+                       "F\tAlien vs Predator\t/games/avp.j64\tAvP\t1234ABCD\t1700000000\n"
+                       "R\t\t/games/cd/Myst.cue\tMyst\t0\t1700000500\nR\tx\n")));
+    Put("library_lists", "scan",
+        Picked(0, Text("CXLIB2\n/games/avp.j64\tC\t2097152\t1700000000\t1234ABCD\t0\n"
+                       "/games/cd/m.cue\tD\t1234\t-5\tDEADBEEF\tzz\nbad\tX\t1\t2\t3\t4\n")));
+    Put("library_lists", "scan_old", Picked(0, Text("CXLIB1\n/a\tD\t1\t2\t0\t0\n")));
+
+    Put("disc_lists", "cue",
+        "REM GENRE Game\nFILE \"Track 01.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        "file track2.bin BINARY\nFILE \"unclosed\n");
+    Put("disc_lists", "m3u", "\xEF\xBB\xBF#EXTM3U\na.cue|Disc 1\r\n  b.chd  \n.\\a.cue\n");
+
+    const std::vector<Track> tracks = {MakeTrack(0, 1, 1, 0, 1), MakeTrack(0, 2, 1, 0, 2)};
+    Put("disc_hash", "cdi", Picked(0, CdiImage(kCdiV2, tracks, CdiData(tracks))));
+    ChdOptions chd;
+    chd.hunkFrames = 1;
+    Put("disc_hash", "chd", Picked(1, ChdImage(tracks, chd)));
+
+    using namespace pngfix;
+    Put("cover_png", "rgba", File(Ihdr(3, 2, 6), Raw(Bytes(24, 0x90), 12, 2)));
+    Put("cover_png", "wide", File(Ihdr(600, 2, 2), Raw(Bytes(3600, 0x40), 1800, 2)));
+
+    Put("slang_preset", "chain",
+        "#reference \"b.slangp\"\nshaders = 2\nshader0 = s.slang\nshader1 = \"s.slang\" # comment\n"
+        "textures = \"t\"\nt = t.png\n" + std::string(1, '\0') +
+            "#reference c.slangp\nshaders=1\nshader0=s.slang\nscale0=2.0\n" + std::string(1, '\0') +
+            "shaders = 1\nshader0 = /nowhere.slang\n");
+    {
+        // Reproducer: a file referenced many times at each level reads the
+        // files below it as often; the chain stops at its reference limit.
+        std::string a, b;
+        for (int i = 0; i < 20; ++i)
+            a += "#reference b.slangp\n", b += "#reference c.slangp\n";
+        Put("slang_preset", "regress_fan_out", a + std::string(1, '\0') + b + std::string(1, '\0') + "shaders=0\n");
+    }
+    Put("slang_preset", "loop", "#reference b.slangp\nshaders=1\n" + std::string(1, '\0') + "#reference a.slangp\n");
+
+    const std::string latin = fontfix::LatinFont();
+    Put("font_data", "latin", Picked(0, Text(latin)));
+    Put("font_data", "collection",
+        Picked(1, Text(fontfix::Collection({fontfix::OutlineTables({'A', 'e'}), fontfix::OutlineTables({'A', 'e', 0xE9})}))));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -751,5 +840,6 @@ int main(int argc, char **argv)
             '\0' + "[1]" + '\0' + "not json");
 
     MachineSeeds();
+    FrontendFileSeeds();
     return 0;
 }

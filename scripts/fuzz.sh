@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh BUILD_DIR seeds      run each target once over its seeds
 #
 # FUZZ_JOBS targets run at a time (default 1); FUZZ_TARGETS, a list of
-# names separated by blanks, limits the run to those targets.
+# names separated by blanks, limits the run to those targets; FUZZ_RSS_MB
+# is the memory a target may hold (default 4096).
 #
 # New inputs go to BUILD_DIR/fuzz-corpus/<target> (the committed seeds in
 # fuzz/corpus stay as they are); crash reproducers to BUILD_DIR/fuzz-crashes.
@@ -36,7 +37,7 @@ run_one() {
     "$bin" -runs=0 -print_final_stats=1 "$seeds" >"$log" 2>&1
   else
     mkdir -p "$build/fuzz-corpus/$t"
-    "$bin" -max_total_time="$mode" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    "$bin" -max_total_time="$mode" -timeout=10 -rss_limit_mb="${FUZZ_RSS_MB:-4096}" -print_final_stats=1 \
       -artifact_prefix="$crashes/$t-" "$build/fuzz-corpus/$t" "$seeds" >"$log" 2>&1
   fi
   rc=$?

@@ -18,6 +18,13 @@ constexpr int kPngReadMaxSide = 8192;
 // than kPngReadMaxSide on a side.
 bool readPngRgba(const std::string &path, std::vector<uint8_t> &rgba, int &width, int &height);
 // readPngRgba over PNG bytes in memory (a picture compiled into the program).
+// A chunk whose stated length runs past the end of the bytes refuses the
+// picture (stb_image would take memory for that length before finding the
+// bytes missing), as does an empty first IDAT chunk (pngChunksFit).
 bool readPngRgbaMemory(const uint8_t *data, size_t size, std::vector<uint8_t> &rgba, int &width, int &height);
+// Whether every chunk from the signature on to IEND (or to the end of the
+// bytes, when they end between chunks) lies within the bytes, and the image
+// data does not start with an empty IDAT chunk.
+bool pngChunksFit(const uint8_t *data, size_t size);
 
 }  // namespace cx

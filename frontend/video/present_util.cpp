@@ -196,6 +196,11 @@ bool parseFile(const std::string &path, Parse &parse, int depth)
             if (target.empty())
                 continue;
             const std::string resolved = resolveRel(dir, target);
+            if (parse.references.size() >= kMaxReferences) {
+                parse.error = "#reference chain follows more than " + std::to_string(kMaxReferences) +
+                              " references at " + resolved;
+                return false;
+            }
             parse.references.push_back(resolved);
             if (!parseFile(resolved, parse, depth + 1))
                 return false;

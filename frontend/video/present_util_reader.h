@@ -4,6 +4,7 @@
 // itself. Not for use outside the preset utilities (the tests reach it here).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,10 @@ namespace cx::presetfile {
 
 // Deepest "#reference" nesting below the top file.
 constexpr int kMaxReferenceDepth = 8;
+// Most "#reference" lines followed in one reading: the same file may be
+// referenced many times at every level, so the depth alone does not bound the
+// files read.
+constexpr size_t kMaxReferences = 256;
 // Largest preset file read; anything larger is refused unread.
 constexpr unsigned long long kMaxPresetBytes = 1024ull * 1024ull;
 
@@ -32,7 +37,8 @@ struct Parse {
 
 // Reads a preset file and everything it references into parse; depth is 0
 // for the top file. False with parse.error set when any file of the chain
-// cannot be read, the chain loops or nests too deep.
+// cannot be read, the chain loops, nests too deep or follows more than
+// kMaxReferences references.
 bool parseFile(const std::string &path, Parse &parse, int depth);
 
 // Without leading and trailing ASCII white space (space, tab, LF, VT, FF, CR).

@@ -166,3 +166,55 @@ TEST_F(PngFile, BadFilesAreRefusedAndTheOutputsKept)
 }
 
 }  // namespace
+
+// A chunk that states more bytes than the file holds is refused before
+// stb_image takes memory for it (it grew its buffer to the stated length, up
+// to a gigabyte, for a file of a few dozen bytes), and so is an empty first
+// IDAT chunk (stb_image copies it into a buffer it has not made yet); bytes
+// after IEND and a file that ends between chunks are no reason to refuse.
+TEST(PngChunks, AChunkLongerThanTheFileIsRefusedBeforeDecoding)
+{
+    const pngfix::Bytes good = pngfix::File(pngfix::Ihdr(3, 2, 6), pngfix::Raw(pngfix::Bytes(24, 0x90), 12, 2));
+    pngfix::Bytes trailing = good;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    pngfix::Bytes noEnd(good.begin(), good.end() - 12);
+    pngfix::Bytes cut(good.begin(), good.end() - 13);
+    // The IDAT chunk (after the signature and the 25-byte IHDR chunk) states
+    // nearly a gigabyte.
+    pngfix::Bytes huge = good;
+    huge[33] = 0x3F, huge[34] = 0xFF, huge[35] = 0xFF, huge[36] = 0x00;
+    // An empty IDAT chunk before the image data, and one after it.
+    pngfix::Bytes emptyFirst(good.begin(), good.begin() + 33);
+    pngfix::Chunk(emptyFirst, "IDAT", {});
+    emptyFirst.insert(emptyFirst.end(), good.begin() + 33, good.end());
+    pngfix::Bytes emptyLater(good.begin(), good.end() - 12);
+    pngfix::Chunk(emptyLater, "IDAT", {});
+    pngfix::Chunk(emptyLater, "IEND", {});
+    const struct {
+        const char *name;
+        const pngfix::Bytes &bytes;
+        bool fits;
+    } rows[] = {{"whole", good, true},
+                {"bytes after IEND", trailing, true},
+                {"no IEND", noEnd, true},
+                {"empty IDAT after the data", emptyLater, true},
+                {"cut in a chunk", cut, false},
+                {"huge IDAT length", huge, false},
+                {"empty first IDAT", emptyFirst, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(cx::pngChunksFit(row.bytes.data(), row.bytes.size()), row.fits);
+        std::vector<uint8_t> rgba = {7};
+        int width = -1, height = -1;
+        if (!row.fits) {
+            EXPECT_FALSE(cx::readPngRgbaMemory(row.bytes.data(), row.bytes.size(), rgba, width, height));
+            EXPECT_EQ(rgba, std::vector<uint8_t>{7});
+            EXPECT_EQ(width, -1);
+        }
+    }
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(cx::readPngRgbaMemory(good.data(), good.size(), rgba, width, height));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+}

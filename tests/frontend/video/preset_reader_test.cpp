@@ -56,6 +56,15 @@ std::vector<std::pair<std::string, std::string>> ReaderNested(int levels, bool l
     return files;
 }
 
+// The line n times over.
+std::string ReaderRepeat(const std::string &line, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += line;
+    return text;
+}
+
 // The references of ReaderNested: f1 to fn in order.
 std::vector<std::string> ReaderNestedRefs(int levels)
 {
@@ -110,6 +119,11 @@ const ReaderRow kReaderRows[] = {
     {"the same file twice is read twice",
      {{"a.slangp", "#reference c.slangp\n#reference c.slangp\n"}, {"c.slangp", "k = c\n"}}, "a.slangp", true, "",
      {{"k", "c"}}, {}, {"$Dc.slangp", "$Dc.slangp"}},
+    {"references fanning out stop at the reference limit",
+     {{"a.slangp", ReaderRepeat("#reference b.slangp\n", 20)},
+      {"b.slangp", ReaderRepeat("#reference c.slangp\n", 20)},
+      {"c.slangp", "k = c\n"}},
+     "a.slangp", false, "#reference chain follows more than 256 references at $Dc.slangp", {}, {}, {}},
     {"eight nested levels read", ReaderNested(8, false), "f0.slangp", true, "", {{"deep", "yes"}}, {},
      ReaderNestedRefs(8)},
     {"nine nested levels are refused", ReaderNested(9, false), "f0.slangp", false,
