@@ -2,8 +2,9 @@
 // FAIL lines and OK line (the failure scripts that load nothing run the
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad and its in-game
-// menu driven by keys, and one script in
-// a real window on a virtual X display whose screenshots are read back.
+// menu driven by keys, the Achievements section in the base and in the
+// menu, and one script in a real window on a virtual X display whose
+// screenshots are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
 // (tests/frontend/tv/tv_script_test.cpp).
@@ -177,6 +178,28 @@ TEST_F(CorvaneTvScript, InHardcoreTheMenuOpensOverTheRunningGame)
         script("key tap Down");
     script("expect tv-focus=Overlays")("key tap Return")("expect menu-slot=overlays");
     script("key tap Escape")("expect menu-slot=none")("expect tv-focus=Overlays")("expect menu-open=1");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, AchievementsShowInTheBaseAndInTheMenuAndStartNothing)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    MenuScript script;
+    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
+    script("command tvmode")("expect tv-screen=home");
+    script("pad tap rightshoulder")("pad tap rightshoulder")("expect tv-screen=achievements");
+    script("pad tap dpdown")("pad tap a")("expect tv-screen=achievements")("expect loaded=0");
+    script("key tap Escape")("expect tv-screen=home");
+    script("load " + kHomebrew + "/jag_ball.j64")("expect loaded=1");
+    script("key tap F7")("expect menu-open=1");
+    // Resume, Save state, Load state, Library, Achievements.
+    for (int i = 0; i < 4; i++)
+        script("key tap Down");
+    script("expect tv-focus=Achievements")("key tap Return")("expect menu-slot=achievements");
+    script("key tap Return")("expect loaded=1")("expect menu-slot=achievements");
+    script("key tap Escape")("expect menu-slot=none")("expect tv-focus=Achievements");
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
