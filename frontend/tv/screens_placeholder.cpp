@@ -33,11 +33,6 @@ std::unique_ptr<Screen> makeLibraryScreen(Host &, Shell &)
     return std::make_unique<PlaceholderScreen>("library");
 }
 
-std::unique_ptr<Screen> makeAchievementsScreen(Host &, Shell &, unsigned)
-{
-    return std::make_unique<PlaceholderScreen>("achievements");
-}
-
 std::unique_ptr<Screen> makeOverlaysScreen(Host &, Shell &)
 {
     return std::make_unique<PlaceholderScreen>("overlays");

@@ -2,8 +2,8 @@
 // FAIL lines and OK line (the failure scripts that load nothing run the
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad, its in-game menu
-// driven by keys and the homebrew started from a library folder in TV mode,
-// and one script in
+// driven by keys, the homebrew started from a library folder in TV mode,
+// the Achievements section in the base and in the menu, and one script in
 // a real window on a virtual X display whose screenshots are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
@@ -198,6 +198,28 @@ TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
+}
+
+TEST_F(CorvaneTvScript, AchievementsShowInTheBaseAndInTheMenuAndStartNothing)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    MenuScript script;
+    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
+    script("command tvmode")("expect tv-screen=home");
+    script("pad tap rightshoulder")("pad tap rightshoulder")("expect tv-screen=achievements");
+    script("pad tap dpdown")("pad tap a")("expect tv-screen=achievements")("expect loaded=0");
+    script("key tap Escape")("expect tv-screen=home");
+    script("load " + kHomebrew + "/jag_ball.j64")("expect loaded=1");
+    script("key tap F7")("expect menu-open=1");
+    // Resume, Save state, Load state, Library, Achievements.
+    for (int i = 0; i < 4; i++)
+        script("key tap Down");
+    script("expect tv-focus=Achievements")("key tap Return")("expect menu-slot=achievements");
+    script("key tap Return")("expect loaded=1")("expect menu-slot=achievements");
+    script("key tap Escape")("expect menu-slot=none")("expect tv-focus=Achievements");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
 
 class CorvaneTvScriptWindow : public DisplayRunTest
