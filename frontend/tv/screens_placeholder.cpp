@@ -23,11 +23,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Screen> makeHomeScreen(Host &, Shell &)
-{
-    return std::make_unique<PlaceholderScreen>("home");
-}
-
 std::unique_ptr<Screen> makeLibraryScreen(Host &, Shell &)
 {
     return std::make_unique<PlaceholderScreen>("library");
@@ -46,6 +41,11 @@ std::unique_ptr<Screen> makeSettingsScreen(Host &, Shell &)
 std::unique_ptr<Screen> makeOverlaysScreen(Host &, Shell &)
 {
     return std::make_unique<PlaceholderScreen>("overlays");
+}
+
+std::unique_ptr<Screen> makeDetailsScreen(Host &, Shell &, const GameRef &)
+{
+    return std::make_unique<PlaceholderScreen>("details");
 }
 
 }  // namespace tv

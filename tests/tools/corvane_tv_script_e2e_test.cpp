@@ -2,9 +2,9 @@
 // FAIL lines and OK line (the failure scripts that load nothing run the
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad, its in-game menu
-// driven by keys and the homebrew started from a library folder in TV mode,
-// and one script in
-// a real window on a virtual X display whose screenshots are read back.
+// driven by keys, the homebrew started from a library folder in TV mode and
+// again from Home's "Continue playing", and one script in a real window on a
+// virtual X display whose screenshots of the base layer are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
 // (tests/frontend/tv/tv_script_test.cpp).
@@ -38,6 +38,15 @@ protected:
         WriteFile(data + "/config.ini", settings);
         WriteFile(file, script);
         return toolrun::Run(exe, {"--headless", "--data-dir", data, "--tv-test-script", file, "--frames", "1"});
+    }
+    // A library folder with three copies of the shared homebrew.
+    std::string GamesFolder()
+    {
+        const std::string games = Path("games");
+        std::filesystem::create_directories(games);
+        for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
+            std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+        return games;
     }
 
     int runs = 0;
@@ -186,10 +195,7 @@ TEST_F(CorvaneTvScript, InHardcoreTheMenuOpensOverTheRunningGame)
 TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    const std::string games = Path("games");
-    std::filesystem::create_directories(games);
-    for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
-        std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+    const std::string games = GamesFolder();
     const std::string script = "0 command tvmode\n"
                                "20 expect tv=1\n"
                                "20 expect tv-screen=home\n"
@@ -200,15 +206,47 @@ TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
 }
 
+// Closes the running game through the in-game menu (bound to F7): the last
+// row, then Yes.
+void CloseThroughMenu(MenuScript &script)
+{
+    script("key tap F7")("expect menu-open=1");
+    for (int i = 0; i < 12; i++)
+        script("key tap Down");
+    script("expect tv-focus=Close game")("key tap Return")("expect menu-page=confirm-close");
+    script("key tap Up")("expect tv-focus=Yes")("key tap Return")("expect loaded=0");
+}
+
+TEST_F(CorvaneTvScript, HomeContinuesThePlayedGameAndOpensDetailsAndAchievements)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = GamesFolder();
+    MenuScript script;
+    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
+    // Nothing played yet: Home shows its message and A starts nothing.
+    script("command tvmode")("expect tv=1")("expect tv-screen=home")("pad tap a")("expect loaded=0");
+    script("load " + games + "/ball_two.j64")("expect loaded=1");
+    CloseThroughMenu(script);
+    // "Continue playing" holds the game now: A on Home starts it again.
+    script("expect tv-screen=home")("pad tap a")("expect loaded=1");
+    CloseThroughMenu(script);
+    script("expect tv-screen=home")("pad tap start")("expect tv-screen=details");
+    script("key tap Escape")("expect tv-screen=home");
+    script("pad tap y")("expect tv-screen=achievements");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
 class CorvaneTvScriptWindow : public DisplayRunTest
 {
 };
 
-TEST_F(CorvaneTvScriptWindow, ShotsBeforeAndAfterTvModeDiffer)
+TEST_F(CorvaneTvScriptWindow, TheBaseLayerReplacesTheDesktopWithItsTopBar)
 {
     const std::string data = Path("data");
     std::filesystem::create_directories(data);
-    WriteFile(data + "/config.ini", "ui.home_library=0\nwindow.w=640\nwindow.h=480\n");
+    WriteFile(data + "/config.ini", "ui.home_library=0\n");
     const std::string desk = Path("desk.png");
     const std::string tv = Path("tv.png");
     WriteFile(Path("script.txt"), "0 shot " + desk +
@@ -230,15 +268,24 @@ TEST_F(CorvaneTvScriptWindow, ShotsBeforeAndAfterTvModeDiffer)
         std::vector<uint8_t> rgba;
         int width = 0, height = 0;
         ASSERT_TRUE(cx::readPngRgba(paths[i], rgba, width, height)) << paths[i];
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 480);
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
         shots[i].width = (uint32_t)width;
         shots[i].height = (uint32_t)height;
         shots[i].channels = 4;
         shots[i].rows = std::move(rgba);
     }
-    // The desktop's backdrop carries its hint; TV mode's layer does not.
-    EXPECT_GT(DifferingPixels(shots[0], shots[1], WholeShot(shots[0]), 8), 500u);
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    // The top bar of TV mode on the 1080-line grid: from 54 to 110 lines,
+    // its accent mark a 22-line square 96 columns in, 17 lines down the bar.
+    const float s = (float)shots[1].height / 1080.0f;
+    const ShotArea bar{0, (uint32_t)(54.0f * s), shots[1].width, (uint32_t)(110.0f * s)};
+    EXPECT_GT(DifferingPixels(shots[0], shots[1], bar, 8), 200u);
+    const uint32_t markX = (uint32_t)((96.0f + 11.0f) * s);
+    const uint32_t markY = (uint32_t)((54.0f + 17.0f + 11.0f) * s);
+    const uint8_t *mark = shots[1].At(markX, markY);
+    EXPECT_TRUE(NearRgb(mark, 120, 170, 255, 12)) << RgbText(mark);
 }
 
 }  // namespace
