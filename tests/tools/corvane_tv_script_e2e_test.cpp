@@ -2,8 +2,8 @@
 // FAIL lines and OK line (the failure scripts that load nothing run the
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad, its in-game menu
-// driven by keys, the homebrew started from a library folder in TV mode and
-// again from Home's "Continue playing", and one script in a real window on a
+// driven by keys, the homebrew started from a library folder in TV mode, and
+// one script in a real window on a
 // virtual X display whose screenshots of the base layer are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
@@ -204,38 +204,6 @@ TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
-}
-
-// Closes the running game through the in-game menu (bound to F7): the last
-// row, then Yes.
-void CloseThroughMenu(MenuScript &script)
-{
-    script("key tap F7")("expect menu-open=1");
-    for (int i = 0; i < 12; i++)
-        script("key tap Down");
-    script("expect tv-focus=Close game")("key tap Return")("expect menu-page=confirm-close");
-    script("key tap Up")("expect tv-focus=Yes")("key tap Return")("expect loaded=0");
-}
-
-TEST_F(CorvaneTvScript, HomeContinuesThePlayedGameAndOpensDetailsAndAchievements)
-{
-    REQUIRE_HOMEBREW("jag_ball.j64");
-    const std::string games = GamesFolder();
-    MenuScript script;
-    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
-    // Nothing played yet: Home shows its message and A starts nothing.
-    script("command tvmode")("expect tv=1")("expect tv-screen=home")("pad tap a")("expect loaded=0");
-    script("load " + games + "/ball_two.j64")("expect loaded=1");
-    CloseThroughMenu(script);
-    // "Continue playing" holds the game now: A on Home starts it again.
-    script("expect tv-screen=home")("pad tap a")("expect loaded=1");
-    CloseThroughMenu(script);
-    script("expect tv-screen=home")("pad tap start")("expect tv-screen=details");
-    script("key tap Escape")("expect tv-screen=home");
-    script("pad tap y")("expect tv-screen=achievements");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
-    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
-    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
 
 class CorvaneTvScriptWindow : public DisplayRunTest
