@@ -188,14 +188,17 @@ int NetplayCheck::run()
                 settled = true;
             }
         }
-        if (link > 0 && settled && np.linkState == Netplay::Up)
+        // A link that came up counts even if the partner already left: a
+        // quick partner can finish its own check and quit between two of
+        // our frames.
+        if (link > 0 && settled && (np.linkState == Netplay::Up || np.linkUpCount > 0))
             break;
     }
     if (wantDiscovery && !settled)
         return skip(discoveryLimit);
     if (link <= 0)
         return 0;
-    if (np.linkState != Netplay::Up) {
+    if (np.linkState != Netplay::Up && np.linkUpCount == 0) {
         fprintf(stderr, "netplay: FAIL no link within %.0fs (state: %s)\n", total, np.statusText().c_str());
         return 1;
     }

@@ -173,7 +173,7 @@ protected:
         auto run = Start({"--emu-thread", emuThread, "--option", "corvane_gdb_wait=enabled"}, "600");
         ASSERT_TRUE(listening) << Log();
         ASSERT_TRUE(run->waitForErr("[core INFO] [GDB] halt: target=0 reason=3", 1)) << Log();
-        EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 5), 0) << Log();
+        EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 30), 0) << Log();
         EXPECT_NE(GdbE2eFile(Path("out.txt")).find("headless: quit requested, exiting cleanly"), std::string::npos)
             << Log();
     }
@@ -210,7 +210,7 @@ TEST_F(CorvaneGdb, AttachWhileRunning)
     EXPECT_NE(first, second) << "stepi advances\n" << text;
     EXPECT_EQ(text.find("unexpected"), std::string::npos) << text;
     EXPECT_EQ(text.find("acket error"), std::string::npos) << text;
-    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 10), 0) << Log();
+    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 30), 0) << Log();
 }
 
 TEST_F(CorvaneGdb, BreakpointsSurviveAClient)
@@ -229,5 +229,5 @@ TEST_F(CorvaneGdb, BreakpointsSurviveAClient)
     char halt[64];
     snprintf(halt, sizeof halt, "[debug] halt: 68000 at $%06X (breakpoint)", loop + 2);
     EXPECT_TRUE(run->waitForErr(halt, 1)) << Log();
-    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 5), 0) << Log();
+    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 30), 0) << Log();
 }

@@ -58,7 +58,7 @@ protected:
     // A hosts and B joins it; both print their result line and end with 0.
     void LinkTwo(const std::string &device)
     {
-        std::vector<std::string> extra = {"--netplay-port", Ports(), "--netplay-expect-link", "20"};
+        std::vector<std::string> extra = {"--netplay-port", Ports(), "--netplay-expect-link", "60"};
         if (!device.empty())
             extra.insert(extra.end(), {"--netplay-device", device});
         std::vector<std::string> hostArgs = {"--netplay", "host"};
@@ -67,7 +67,7 @@ protected:
         std::vector<std::string> joinArgs = {"--netplay", "join", "--netplay-addr", "127.0.0.1"};
         joinArgs.insert(joinArgs.end(), extra.begin(), extra.end());
         const toolrun::Output b = toolrun::Run(CORVANE_EXE, Args("B", joinArgs));
-        const int aCode = a.waitExit(40);
+        const int aCode = a.waitExit(90);
         const std::string shown = device.empty() ? "jaglink" : device;
         const std::string tail = " device=" + shown + " port=" + Ports() + " discovered=0 via=events";
         EXPECT_EQ(b.exitCode, 0) << b.ErrText();

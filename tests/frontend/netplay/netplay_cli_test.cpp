@@ -209,6 +209,20 @@ TEST_F(NetplayHeadless, LinkUpPrintsTheResultAfterMoreFrames)
     EXPECT_EQ(g_npCliPauses - upAtPauses, 1 + 12);
 }
 
+TEST_F(NetplayHeadless, ALinkThatCameUpAndWentDownInOneFrameStillCounts)
+{
+    scripted::script().onRun = [this] {
+        if (++frames != 5)
+            return;
+        scripted::emit(CX_EVENT_LINK_UP, 0, 0, 0, 0, "tcp 127.0.0.1");
+        scripted::emit(CX_EVENT_LINK_DOWN, 0, 0, 0, 0, "");
+    };
+    cx::CliArgs args = npCliArgs("host", 10, 0);
+    const NpCheckRun run = check(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "NETPLAY link=UP role=host device=jaglink port=42171 discovered=0 via=events\n");
+}
+
 TEST_F(NetplayHeadless, FailuresNameWhatWentWrong)
 {
     struct Case {
