@@ -86,20 +86,17 @@ void tv_home_refresh()
     cx::tv::Shell shell(host);
 
     // A new screen refreshes its rails on its first intent.
-    size_t kept = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRefreshes; ++i) {
         std::unique_ptr<cx::tv::Screen> home = cx::tv::makeHomeScreen(host, shell);
         home->intent(cx::tv::Intent::Right);
-        kept += host.calls.size();
         host.calls.clear();
     }
     const double seconds = benchSeconds(start);
-    printf("  Home refresh: %.1f us per refresh over %d entries (recent %zu, favourites %zu, disc %zu; %zu host "
-           "calls)\n",
+    printf("  Home refresh: %.1f us per refresh over %d entries (recent %zu, favourites %zu, disc %zu)\n",
            seconds * 1e6 / kRefreshes, kEntries, cx::tv::gamesOf(library, cx::tv::List::Recent).size(),
            cx::tv::gamesOf(library, cx::tv::List::Favorites).size(),
-           cx::tv::gamesOf(library, cx::tv::List::Disc).size(), kept / kRefreshes);
+           cx::tv::gamesOf(library, cx::tv::List::Disc).size());
 }
 
 }  // namespace
