@@ -1,23 +1,29 @@
 // Host time of the game list TV mode's screens ask for on every draw:
 // games(All) over a library of 5,000 entries (a BIOS file every 50th),
-// and the entryFor lookup each visible tile makes with its index hint.
+// and the entryFor lookup each visible tile makes with its index hint; and
+// one refresh of the Home screen's three rails over the same library.
 #include "bench/bench.h"
 
 #include "library/library.h"
 #include "library/library_service.h"
+#include "tests/frontend/tv/fake_host.h"
 #include "tv/host_games.h"
+#include "tv/screens.h"
+#include "tv/shell.h"
 
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-void tv_games_all()
+const int kEntries = 5000;
+
+// 5,000 entries, a BIOS file every 50th and a disc every third.
+void fillLibrary(cx::LibraryService &library)
 {
-    const int kEntries = 5000, kCalls = 200, kLookups = 1000000;
-    cx::LibraryService library;
     library.entries.resize(kEntries);
     for (int i = 0; i < kEntries; ++i) {
         cx::lib::Entry &entry = library.entries[i];
@@ -26,6 +32,23 @@ void tv_games_all()
         entry.region = "World";
         entry.section = i % 50 == 49 ? cx::lib::Bios : i % 3 == 0 ? cx::lib::Cd : cx::lib::Cart;
     }
+}
+
+// The host answers the game lists from the library, as the application does.
+class LibraryHost : public tvtest::FakeHost
+{
+public:
+    explicit LibraryHost(cx::LibraryService &library) : library(library) {}
+    std::vector<cx::tv::GameRef> games(cx::tv::List list) override { return cx::tv::gamesOf(library, list); }
+
+    cx::LibraryService &library;
+};
+
+void tv_games_all()
+{
+    const int kCalls = 200, kLookups = 1000000;
+    cx::LibraryService library;
+    fillLibrary(library);
 
     size_t listed = 0;
     auto start = std::chrono::steady_clock::now();
@@ -44,6 +67,39 @@ void tv_games_all()
     printf("  entryFor: %.1f ns per lookup with a good index (%zu found)\n", seconds * 1e9 / kLookups, found);
 }
 
+void tv_home_refresh()
+{
+    const int kRefreshes = 200;
+    cx::LibraryService library;
+    fillLibrary(library);
+    // The longest recently played list the library keeps, and 200 favourites.
+    for (int i = 0; i < 200; ++i) {
+        cx::lib::UserItem item;
+        item.path = library.entries[(size_t)i * 7].file.path;
+        item.title = library.entries[(size_t)i * 7].title;
+        if (i < (int)cx::lib::kRecentLimit)
+            library.store.lists.recents.push_back(item);
+        library.store.lists.favorites.push_back(item);
+    }
+    library.store.revision++;
+    LibraryHost host(library);
+    cx::tv::Shell shell(host);
+
+    // A new screen refreshes its rails on its first intent.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRefreshes; ++i) {
+        std::unique_ptr<cx::tv::Screen> home = cx::tv::makeHomeScreen(host, shell);
+        home->intent(cx::tv::Intent::Right);
+        host.calls.clear();
+    }
+    const double seconds = benchSeconds(start);
+    printf("  Home refresh: %.1f us per refresh over %d entries (recent %zu, favourites %zu, disc %zu)\n",
+           seconds * 1e6 / kRefreshes, kEntries, cx::tv::gamesOf(library, cx::tv::List::Recent).size(),
+           cx::tv::gamesOf(library, cx::tv::List::Favorites).size(),
+           cx::tv::gamesOf(library, cx::tv::List::Disc).size());
+}
+
 }  // namespace
 
 CORVANE_BENCH(tv_games_all);
+CORVANE_BENCH(tv_home_refresh);

@@ -4,7 +4,8 @@
 // and settings, the shared homebrew played with the pad, its in-game menu
 // driven by keys, the homebrew started from a library folder in TV mode,
 // the Achievements section in the base and in the menu, and one script in
-// a real window on a virtual X display whose screenshots are read back.
+// a real window on a virtual X display whose screenshots of the base layer
+// are read back.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
 // (tests/frontend/tv/tv_script_test.cpp).
@@ -38,6 +39,15 @@ protected:
         WriteFile(data + "/config.ini", settings);
         WriteFile(file, script);
         return toolrun::Run(exe, {"--headless", "--data-dir", data, "--tv-test-script", file, "--frames", "1"});
+    }
+    // A library folder with three copies of the shared homebrew.
+    std::string GamesFolder()
+    {
+        const std::string games = Path("games");
+        std::filesystem::create_directories(games);
+        for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
+            std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+        return games;
     }
 
     int runs = 0;
@@ -186,10 +196,7 @@ TEST_F(CorvaneTvScript, InHardcoreTheMenuOpensOverTheRunningGame)
 TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-    const std::string games = Path("games");
-    std::filesystem::create_directories(games);
-    for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
-        std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+    const std::string games = GamesFolder();
     const std::string script = "0 command tvmode\n"
                                "20 expect tv=1\n"
                                "20 expect tv-screen=home\n"
@@ -226,11 +233,11 @@ class CorvaneTvScriptWindow : public DisplayRunTest
 {
 };
 
-TEST_F(CorvaneTvScriptWindow, ShotsBeforeAndAfterTvModeDiffer)
+TEST_F(CorvaneTvScriptWindow, TheBaseLayerReplacesTheDesktopWithItsTopBar)
 {
     const std::string data = Path("data");
     std::filesystem::create_directories(data);
-    WriteFile(data + "/config.ini", "ui.home_library=0\nwindow.w=640\nwindow.h=480\n");
+    WriteFile(data + "/config.ini", "ui.home_library=0\n");
     const std::string desk = Path("desk.png");
     const std::string tv = Path("tv.png");
     WriteFile(Path("script.txt"), "0 shot " + desk +
@@ -252,15 +259,24 @@ TEST_F(CorvaneTvScriptWindow, ShotsBeforeAndAfterTvModeDiffer)
         std::vector<uint8_t> rgba;
         int width = 0, height = 0;
         ASSERT_TRUE(cx::readPngRgba(paths[i], rgba, width, height)) << paths[i];
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 480);
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
         shots[i].width = (uint32_t)width;
         shots[i].height = (uint32_t)height;
         shots[i].channels = 4;
         shots[i].rows = std::move(rgba);
     }
-    // The desktop's backdrop carries its hint; TV mode's layer does not.
-    EXPECT_GT(DifferingPixels(shots[0], shots[1], WholeShot(shots[0]), 8), 500u);
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    // The top bar of TV mode on the 1080-line grid: from 54 to 110 lines,
+    // its accent mark a 22-line square 96 columns in, 17 lines down the bar.
+    const float s = (float)shots[1].height / 1080.0f;
+    const ShotArea bar{0, (uint32_t)(54.0f * s), shots[1].width, (uint32_t)(110.0f * s)};
+    EXPECT_GT(DifferingPixels(shots[0], shots[1], bar, 8), 200u);
+    const uint32_t markX = (uint32_t)((96.0f + 11.0f) * s);
+    const uint32_t markY = (uint32_t)((54.0f + 17.0f + 11.0f) * s);
+    const uint8_t *mark = shots[1].At(markX, markY);
+    EXPECT_TRUE(NearRgb(mark, 120, 170, 255, 12)) << RgbText(mark);
 }
 
 }  // namespace
