@@ -281,6 +281,11 @@ TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
 TEST_F(CorvaneRaMockWindow, TheUnlockToastShowsAtTheTopRight)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
+#ifdef CORVANE_PROGRAM_SANITIZED
+    // The toast shows for 7 s of wall time and the shot is taken at an
+    // emulated frame: a sanitizer build's window loop lags too far behind.
+    GTEST_SKIP() << "the toast's wall-clock lifetime does not line up with emulated frames in a sanitizer build";
+#endif
     auto shoot = [&](const std::string &name, bool poke) {
         std::vector<std::string> args = {"--data-dir", Path("data-" + name), "--ra-mock", kRaFixtures, RaCart(),
                                          "--show-window", "ra-list", "--screenshot", Path(name + ".png"),
