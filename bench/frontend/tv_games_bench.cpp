@@ -1,7 +1,9 @@
 // Host time of the game list TV mode's screens ask for on every draw:
 // games(All) over a library of 5,000 entries (a BIOS file every 50th),
-// and the entryFor lookup each visible tile makes with its index hint; and
-// one refresh of the Home screen's three rails over the same library.
+// and the entryFor lookup each visible tile makes with its index hint; one
+// refresh of the Home screen's three rails over the same library; and the
+// Library screen's refresh of all games under a two-letter filter, which
+// runs on every intent, typed letter and draw.
 #include "bench/bench.h"
 
 #include "library/library.h"
@@ -9,6 +11,7 @@
 #include "tests/frontend/tv/fake_host.h"
 #include "tv/host_games.h"
 #include "tv/screens.h"
+#include "tv/screens_library.h"
 #include "tv/shell.h"
 
 #include <stdio.h>
@@ -99,7 +102,32 @@ void tv_home_refresh()
            cx::tv::gamesOf(library, cx::tv::List::Disc).size());
 }
 
+void tv_library_filter()
+{
+    const int kRefreshes = 500;
+    cx::LibraryService library;
+    fillLibrary(library);
+    LibraryHost host(library);
+    cx::tv::Shell shell(host);
+    cx::tv::LibraryScreen screen(host, shell);
+    // Every title holds "ga" (Jaguar, Game): the worst case, all of them kept.
+    screen.typed('g');
+    screen.typed('a');
+
+    const auto start = std::chrono::steady_clock::now();
+    size_t shown = 0;
+    for (int i = 0; i < kRefreshes; ++i) {
+        screen.refresh();
+        shown += screen.games.size();
+        host.calls.clear();
+    }
+    const double seconds = benchSeconds(start);
+    printf("  Library refresh with filter \"%s\": %.0f refreshes per second over %d entries (%zu shown)\n",
+           screen.filter.c_str(), kRefreshes / seconds, kEntries, shown / kRefreshes);
+}
+
 }  // namespace
 
 CORVANE_BENCH(tv_games_all);
 CORVANE_BENCH(tv_home_refresh);
+CORVANE_BENCH(tv_library_filter);

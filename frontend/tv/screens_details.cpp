@@ -2,6 +2,7 @@
 
 #include "desktop/theme.h"
 #include "host/paths.h"
+#include "tv/game_tile.h"
 #include "tv/screens.h"
 #include "tv/shell.h"
 
@@ -130,21 +131,12 @@ void DetailsScreen::draw(const DrawCtx &ctx)
     const double now = ctx.now;
     const bool moved = pointer.moved(ctx.mouse);
 
-    widgets::TileArgs cover;
-    cover.title = game.title;
-    cover.disc = game.disc;
-    const Image art = host.art(game);
-    cover.art = art.texture;
-    cover.artW = art.width;
-    cover.artH = art.height;
-    widgets::tile(list, m, ImVec2(x + m.marginX, y), ImVec2(266.0f * s, 372.0f * s), cover);
+    widgets::tile(list, m, ImVec2(x + m.marginX, y), ImVec2(266.0f * s, 372.0f * s), gameTileArgs(host, game, 0.0f));
 
     const float tx = x + m.marginX + 322.0f * s;
     const float tw = ctx.size.x - 2.0f * m.marginX - 322.0f * s;
     widgets::text(list, m.heading, ImVec2(tx, y), pal.text, game.title, tw);
-    const std::string kind = game.disc ? "Jaguar CD" : "Cartridge";
-    const std::string subtitle = game.region.empty() ? kind : game.region + " \xC2\xB7 " + kind;
-    widgets::text(list, 28.0f * s, ImVec2(tx, y + m.heading), pal.textSecondary, subtitle, tw);
+    widgets::text(list, 28.0f * s, ImVec2(tx, y + m.heading), pal.textSecondary, gameKindLine(game), tw);
     if (items.empty())
         return;
 

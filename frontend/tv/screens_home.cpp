@@ -8,6 +8,7 @@
 
 #include "desktop/theme.h"
 #include "tv/focus.h"
+#include "tv/game_tile.h"
 #include "tv/host.h"
 #include "tv/shell.h"
 
@@ -62,25 +63,6 @@ std::string upperAscii(std::string s)
         if (c >= 'a' && c <= 'z')
             c = (char)(c - 'a' + 'A');
     return s;
-}
-
-widgets::TileArgs tileArgs(Host &host, const GameRef &game, float focus)
-{
-    const Image art = host.art(game);
-    widgets::TileArgs args;
-    args.title = game.title;
-    args.disc = game.disc;
-    args.art = art.texture;
-    args.artW = art.width;
-    args.artH = art.height;
-    args.focus = focus;
-    return args;
-}
-
-std::string kindLine(const GameRef &game)
-{
-    const std::string kind = game.disc ? "Jaguar CD" : "Cartridge";
-    return game.region.empty() ? kind : game.region + " \xc2\xb7 " + kind;
 }
 
 std::string stateLine(const std::vector<StateRef> &states)
@@ -333,7 +315,7 @@ private:
         canResume = !states.empty() && host.canLoadState();
 
         const ImVec2 heroPos(ctx.origin.x + m.marginX, ctx.origin.y);
-        widgets::tile(list, m, heroPos, ImVec2(kHeroW * s, kHeroH * s), tileArgs(host, game, 0.0f));
+        widgets::tile(list, m, heroPos, ImVec2(kHeroW * s, kHeroH * s), gameTileArgs(host, game, 0.0f));
 
         const float x = heroPos.x + kHeroTextGap * s;
         const float width = ctx.origin.x + ctx.size.x - m.marginX - x;
@@ -343,7 +325,7 @@ private:
         const std::string railTitle = kKinds[(size_t)focusKind].title;
         widgets::text(list, m.small, ImVec2(x, titleY - 6.0f * s - m.small), pal.muted, upperAscii(railTitle), width);
         widgets::text(list, m.display, ImVec2(x, titleY), pal.text, game.title, width);
-        widgets::text(list, lineSize, ImVec2(x, bottom - 120.0f * s), pal.textSecondary, kindLine(game), width);
+        widgets::text(list, lineSize, ImVec2(x, bottom - 120.0f * s), pal.textSecondary, gameKindLine(game), width);
         widgets::text(list, lineSize, ImVec2(x, bottom - 84.0f * s), pal.textSecondary, stateLine(states), width);
 
         std::vector<widgets::Hint> hints;
@@ -392,7 +374,7 @@ private:
                 const ImVec2 pos(x0 + (float)(g - focus.first) * kTilePitch * s, y + 52.0f * s);
                 const float amount = focusedRail ? tweens.at(g, ctx.now) : 0.0f;
                 const GameRef &game = rail.games[(size_t)g];
-                if (widgets::tile(list, m, pos, ImVec2(kTileW * s, kTileH * s), tileArgs(host, game, amount)) &&
+                if (widgets::tile(list, m, pos, ImVec2(kTileW * s, kTileH * s), gameTileArgs(host, game, amount)) &&
                     mouseInRails) {
                     hoverRail = (int)i;
                     hoverGame = g;

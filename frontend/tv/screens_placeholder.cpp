@@ -23,11 +23,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Screen> makeLibraryScreen(Host &, Shell &)
-{
-    return std::make_unique<PlaceholderScreen>("library");
-}
-
 std::unique_ptr<Screen> makeOverlaysScreen(Host &, Shell &)
 {
     return std::make_unique<PlaceholderScreen>("overlays");

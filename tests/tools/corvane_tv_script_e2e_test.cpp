@@ -3,7 +3,8 @@
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad, its in-game menu
 // driven by keys, the homebrew started from a library folder in TV mode,
-// the Achievements section in the base and in the menu, and one script in
+// the Achievements section in the base and in the menu, the Library with its
+// letter picker, Details, typed filter and in-menu launch, and one script in
 // a real window on a virtual X display whose screenshots of the base layer
 // are read back.
 // Each run costs a program start, so every verb's and expectation's own
@@ -46,6 +47,16 @@ protected:
         const std::string games = Path("games");
         std::filesystem::create_directories(games);
         for (const char *name : {"ball_one.j64", "ball_two.j64", "ball_three.j64"})
+            std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
+        return games;
+    }
+    // A library folder with three named copies of the shared homebrew, which
+    // the Library lists by their file names.
+    std::string NamedGamesFolder()
+    {
+        const std::string games = Path("named");
+        std::filesystem::create_directories(games);
+        for (const char *name : {"Alpha Ball.j64", "Beta Ball.j64", "Soccer Ball.j64"})
             std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", games + "/" + name);
         return games;
     }
@@ -227,6 +238,67 @@ TEST_F(CorvaneTvScript, AchievementsShowInTheBaseAndInTheMenuAndStartNothing)
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, TheLibraryOpensItsPickerAndDetailsAndBackspaceLeavesIt)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = NamedGamesFolder();
+    MenuScript script;
+    script("tvsetting manual")("command tvmode")("expect tv=1")("expect tv-screen=home");
+    script("pad tap rightshoulder")("expect tv-screen=library");
+    script("pad tap y")("expect tv-screen=letters")("key tap Escape")("expect tv-screen=library");
+    script("pad tap start")("expect tv-screen=details")("key tap Escape")("expect tv-screen=library");
+    script("key tap Backspace")("expect tv-screen=home")("expect tv=1");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, TypedLettersFilterTheLibraryButEndAPadStartedTvModeAtHome)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = NamedGamesFolder();
+    MenuScript script;
+    script("tvsetting auto")("expect tv=0")("pad tap a")("expect tv=1")("expect tv-screen=home");
+    script("pad tap rightshoulder")("expect tv-screen=library");
+    // The filter takes the letters: TV mode stays on.
+    script("key tap b")("key tap a")("expect tv=1")("expect tv-screen=library");
+    // Two Backspaces empty the filter; the third one is Back.
+    script("key tap Backspace")("key tap Backspace")("expect tv-screen=library");
+    script("key tap Backspace")("expect tv-screen=home")("expect tv=1");
+    // Home takes no letters: a printable key ends the pad's TV mode.
+    script("key tap b")("expect tv=0");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, TheMenusLibraryConfirmsBeforeStartingAnotherGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = NamedGamesFolder();
+    MenuScript script;
+    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
+    // The first game starts from the Library of the base.
+    script("command tvmode")("pad tap rightshoulder")("expect tv-screen=library");
+    script("pad tap a")("expect loaded=1");
+    script("key tap F7")("expect menu-open=1");
+    // Resume, Save state, Load state, Library.
+    for (int i = 0; i < 3; i++)
+        script("key tap Down");
+    script("expect tv-focus=Library")("key tap Return")("expect menu-slot=library");
+    script("key tap Right")("key tap Return")("expect menu-page=confirm-launch")("expect tv-focus=No");
+    script("key tap Escape")("expect menu-slot=library")("expect menu-open=1");
+    script("key tap Return")("expect menu-page=confirm-launch")("key tap Up")("expect tv-focus=Yes");
+    script("key tap Return")("expect menu-open=0")("expect loaded=1");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+    // The second tile's game is the one running now: the newest recent file.
+    const std::string config = ReadFile(Path("data0/config.ini"));
+    EXPECT_NE(config.find("recent.0=" + games + "/Beta Ball.j64\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("recent.1=" + games + "/Alpha Ball.j64\n"), std::string::npos) << config;
 }
 
 class CorvaneTvScriptWindow : public DisplayRunTest

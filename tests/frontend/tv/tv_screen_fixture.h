@@ -38,6 +38,7 @@ protected:
             ctx.hovered = ImGui::IsWindowHovered();
             ctx.mouse = io.MousePos;
             ctx.clicked = ctx.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+            ctx.rightClicked = ctx.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
             ctx.wheel = ctx.hovered ? io.MouseWheel : 0.0f;
             ctx.now = host.nowValue;
             screen.draw(ctx);
