@@ -1,12 +1,8 @@
-// TV mode's Settings screen: the groups of the host's settings catalogue as a
-// rail and the rows of the selected group as a list. Left and right step the
-// focused row through its choices and every step goes to the host at once;
-// the rows are read again before every intent and draw, so a change made
-// anywhere shows at once. In the base layer both panes stand side by side,
-// inside the in-game menu one at a time (first the groups, then the rows).
-// The focus is kept per group in the shell's focus memory, the row both by
-// position and by key so the same row is found after rows were added before
-// it. UI thread only.
+// The Settings screen's state and navigation: how it follows the catalogue,
+// moves between the rail and the rows, steps choices, remembers its focus
+// and names its hints. Its drawing is in tv_settings_draw.
+#include "tv/tv_settings_screen.h"
+
 #include "tv/screens.h"
 
 #include "tv/focus.h"
@@ -15,6 +11,7 @@
 #include "tv/tv_settings_model.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,125 +39,88 @@ bool canStepLeft(const SettingRow &r)
     return !r.locked && !r.choices.empty() && r.index > 0 && r.index < (int)r.choices.size();
 }
 
-class SettingsScreen : public Screen
+}  // namespace
+
+SettingsScreen::SettingsScreen(Host &host, Shell &shell) : host(host), shell(shell)
 {
-public:
-    SettingsScreen(Host &host, Shell &shell) : host(host), shell(shell)
-    {
-        groupTweens.focused = -1;
-        groupTweens.key = -1;
-        rowTweens.focused = -1;
-        rowTweens.key = -1;
-    }
+    groupTweens.focused = -1;
+    groupTweens.key = -1;
+    rowTweens.focused = -1;
+    rowTweens.key = -1;
+}
 
-    const char *id() const override { return "settings"; }
+void SettingsScreen::intent(Intent i)
+{
+    refresh();
+    if (!shell.repeating)
+        enteredRight = false;
+    if (railActive)
+        railIntent(i);
+    else if (!rows.empty())
+        rowsIntent(i);
+    remember();
+}
 
-    void intent(Intent i) override
-    {
-        refresh();
-        if (!shell.repeating)
-            enteredRight = false;
-        if (railActive)
-            railIntent(i);
-        else if (!rows.empty())
-            rowsIntent(i);
-        remember();
-    }
+std::string SettingsScreen::focusLabel()
+{
+    refresh();
+    if (groupKey.empty() || rows.empty())
+        return {};
+    if (railActive)
+        return groups[(size_t)rail.index].label;
+    return rows[(size_t)list.index].label;
+}
 
-    std::string focusLabel() override
-    {
-        refresh();
-        if (groupKey.empty() || rows.empty())
-            return {};
-        if (railActive)
-            return groups[(size_t)rail.index].label;
-        return rows[(size_t)list.index].label;
-    }
+std::string SettingsScreen::focusGroup()
+{
+    refresh();
+    return groupKey;
+}
 
-    std::string focusGroup() override
-    {
-        refresh();
-        return groupKey;
-    }
+bool SettingsScreen::back()
+{
+    refresh();
+    if (railActive)
+        return false;
+    railActive = true;
+    remember();
+    return true;
+}
 
-    bool back() override
-    {
-        refresh();
-        if (railActive)
-            return false;
-        railActive = true;
-        remember();
-        return true;
-    }
-
-    void draw(const DrawCtx &ctx) override;
-
-    std::vector<widgets::Hint> hints() const override
-    {
-        std::vector<widgets::Hint> out;
-        const widgets::Hint backHint{host.glyph(Intent::Back), railActive ? (inMenu ? "Menu" : "Home") : "Groups"};
-        if (railActive) {
-            if (!rows.empty())
-                out.push_back({host.glyph(Intent::Confirm), "Open"});
-            pageHint(out, railPage < (int)groups.size());
-            out.push_back(backHint);
-            return out;
-        }
-        if (rows.empty()) {
-            pageHint(out, railPage < (int)groups.size());
-            out.push_back({host.glyph(Intent::Back), inMenu ? "Menu" : "Home"});
-            return out;
-        }
-        const SettingRow &r = rows[(size_t)list.index];
-        if (r.key == "more") {
+std::vector<widgets::Hint> SettingsScreen::hints() const
+{
+    std::vector<widgets::Hint> out;
+    const widgets::Hint backHint{host.glyph(Intent::Back), railActive ? (inMenu ? "Menu" : "Home") : "Groups"};
+    if (railActive) {
+        if (!rows.empty())
             out.push_back({host.glyph(Intent::Confirm), "Open"});
-        } else if (!r.choices.empty() && !r.locked) {
-            out.push_back({joinGlyphs(host.glyph(Intent::Left), host.glyph(Intent::Right)), "Change"});
-            out.push_back({host.glyph(Intent::Confirm), "Next"});
-        }
-        pageHint(out, (int)rows.size() > listPage);
+        pageHint(out, railPage < (int)groups.size());
         out.push_back(backHint);
         return out;
     }
-
-    bool wide() const override { return inMenu; }
-
-private:
-    void refresh();
-    void remember();
-    void selectGroup(int g);
-    void accept();
-    void step(const SettingRow &r, int delta);
-    void railIntent(Intent i);
-    void rowsIntent(Intent i);
-    void pageHint(std::vector<widgets::Hint> &out, bool show) const
-    {
-        const std::string glyph = joinGlyphs(host.glyph(Intent::PagePrev), host.glyph(Intent::PageNext));
-        if (show && !glyph.empty())
-            out.push_back({glyph, "Page"});
+    if (rows.empty()) {
+        pageHint(out, railPage < (int)groups.size());
+        out.push_back({host.glyph(Intent::Back), inMenu ? "Menu" : "Home"});
+        return out;
     }
-    void drawRail(const DrawCtx &ctx, ImVec2 pos, ImVec2 size);
-    void drawRows(const DrawCtx &ctx, ImVec2 pos, ImVec2 size);
+    const SettingRow &r = rows[(size_t)list.index];
+    if (r.key == "more") {
+        out.push_back({host.glyph(Intent::Confirm), "Open"});
+    } else if (!r.choices.empty() && !r.locked) {
+        out.push_back({joinGlyphs(host.glyph(Intent::Left), host.glyph(Intent::Right)), "Change"});
+        out.push_back({host.glyph(Intent::Confirm), "Next"});
+    }
+    pageHint(out, (int)rows.size() > listPage);
+    out.push_back(backHint);
+    return out;
+}
 
-    Host &host;
-    Shell &shell;
-    std::vector<SettingGroup> groups;
-    std::vector<int32_t> groupCounts;
-    widgets::FocusTweens groupTweens;
-    std::vector<SettingRow> rows;
-    float rowHeight = 0.0f;
-    LinearFocus rail;
-    LinearFocus list;
-    std::string groupKey;
-    std::string drawnGroupKey;
-    int32_t generation = 0;
-    bool started = false;
-    bool railActive = true;
-    int32_t railPage = 8;
-    int32_t listPage = 8;
-    bool enteredRight = false;
-    widgets::FocusTweens rowTweens;
-};
+void SettingsScreen::pageHint(std::vector<widgets::Hint> &out, bool show) const
+{
+    const std::string glyph = joinGlyphs(host.glyph(Intent::PagePrev), host.glyph(Intent::PageNext));
+    if (show && !glyph.empty())
+        out.push_back({glyph, "Page"});
+}
 
 void SettingsScreen::refresh()
 {
@@ -240,6 +200,8 @@ void SettingsScreen::step(const SettingRow &r, int delta)
 
 void SettingsScreen::accept()
 {
+    if (rows.empty())
+        return;
     const SettingRow &r = rows[(size_t)list.index];
     if (r.locked)
         return;
@@ -252,6 +214,20 @@ void SettingsScreen::accept()
     const int n = stepIndex(r, 1, true);
     if (n != r.index)
         host.setSetting(r.key, n);
+}
+
+void SettingsScreen::confirmGroup()
+{
+    refresh();
+    if (!shell.repeating)
+        enteredRight = false;
+    if (railActive) {
+        if (!rows.empty())
+            railActive = false;
+    } else if (!rows.empty()) {
+        accept();
+    }
+    remember();
 }
 
 void SettingsScreen::railIntent(Intent i)
@@ -329,70 +305,6 @@ void SettingsScreen::rowsIntent(Intent i)
         break;
     }
 }
-
-// A plain drawing until the screen gets its own: kit rows, the focused one
-// highlighted, each list scrolled to keep its focus in view.
-void SettingsScreen::draw(const DrawCtx &ctx)
-{
-    refresh();
-    if (!ctx.drawList)
-        return;
-    const Metrics &m = ctx.metrics;
-    rowHeight = 2.4f * m.body;
-    if (drawnGroupKey != groupKey) {
-        drawnGroupKey = groupKey;
-        list.first = 0;
-    }
-    if (inMenu) {
-        if (railActive)
-            drawRail(ctx, ctx.origin, ctx.size);
-        else
-            drawRows(ctx, ctx.origin, ctx.size);
-        return;
-    }
-    const float railWidth = std::max(0.0f, ctx.size.x * 0.3f);
-    drawRail(ctx, ctx.origin, ImVec2(railWidth, ctx.size.y));
-    const float gap = m.marginX * 0.5f;
-    drawRows(ctx, ImVec2(ctx.origin.x + railWidth + gap, ctx.origin.y),
-             ImVec2(std::max(0.0f, ctx.size.x - railWidth - gap), ctx.size.y));
-}
-
-void SettingsScreen::drawRail(const DrawCtx &ctx, ImVec2 pos, ImVec2 size)
-{
-    const float pitch = rowHeight * 1.1f;
-    railPage = std::max(1, (int)(size.y / pitch));
-    rail.scrollToShow(railPage);
-    groupTweens.update((int)groups.size(), railActive || !inMenu ? rail.index : -1, 0, ctx.now);
-    for (int g = rail.first; g < (int)groups.size() && g < rail.first + railPage; ++g) {
-        widgets::RowArgs args;
-        args.label = groups[(size_t)g].label;
-        args.focus = railActive ? groupTweens.at(g, ctx.now) : (g == rail.index ? 0.35f : 0.0f);
-        widgets::row(ctx.drawList, ctx.metrics, ImVec2(pos.x, pos.y + (float)(g - rail.first) * pitch),
-                     ImVec2(size.x, rowHeight), args);
-    }
-}
-
-void SettingsScreen::drawRows(const DrawCtx &ctx, ImVec2 pos, ImVec2 size)
-{
-    const float pitch = rowHeight * 1.1f;
-    listPage = std::max(1, (int)(size.y / pitch));
-    list.scrollToShow(listPage);
-    rowTweens.update((int)rows.size(), railActive ? -1 : list.index, generation, ctx.now);
-    for (int r = list.first; r < (int)rows.size() && r < list.first + listPage; ++r) {
-        const SettingRow &row = rows[(size_t)r];
-        widgets::RowArgs args;
-        args.label = row.label;
-        args.note = row.note;
-        args.enabled = !row.locked;
-        if (row.index >= 0 && row.index < (int)row.choices.size())
-            args.value = row.choices[(size_t)row.index];
-        args.focus = rowTweens.at(r, ctx.now);
-        widgets::row(ctx.drawList, ctx.metrics, ImVec2(pos.x, pos.y + (float)(r - list.first) * pitch),
-                     ImVec2(size.x, rowHeight), args);
-    }
-}
-
-}  // namespace
 
 std::unique_ptr<Screen> makeSettingsScreen(Host &host, Shell &shell)
 {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -22,11 +23,37 @@ std::vector<TextAt> *g_posProbe = nullptr;
 
 const char kEllipsis[] = "...";
 
+// Dear ImGui bakes a font at the size rounded to whole pixels: a size that
+// rounds to 0 (a tiny window's text) would be baked at zero size and measure
+// as infinitely wide, so such text measures 0 and is not drawn. Text larger
+// than kMaxDrawnSize is measured at that size scaled up, never baked, and
+// not drawn: only a window tens of thousands of lines high asks for it.
+constexpr float kMinDrawnSize = 0.5f;
+constexpr float kMaxDrawnSize = 2048.0f;
+
+bool drawable(float size)
+{
+    return size >= kMinDrawnSize && size <= kMaxDrawnSize;
+}
+
+// The size of [begin, end) as Dear ImGui lays it out, for any size.
+ImVec2 measure(float size, const char *begin, const char *end, float wrapWidth)
+{
+    if (begin == end || !(size >= kMinDrawnSize))
+        return ImVec2(0.0f, 0.0f);
+    if (size <= kMaxDrawnSize)
+        return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, wrapWidth, begin, end);
+    if (!std::isfinite(size))
+        return ImVec2(0.0f, 0.0f);
+    const float k = size / kMaxDrawnSize;
+    const ImVec2 at = ImGui::GetFont()->CalcTextSizeA(kMaxDrawnSize, FLT_MAX, wrapWidth > 0.0f ? wrapWidth / k : 0.0f,
+                                                      begin, end);
+    return ImVec2(at.x * k, at.y * k);
+}
+
 float spanWidth(float size, const char *begin, const char *end)
 {
-    if (begin == end)
-        return 0.0f;
-    return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).x;
+    return measure(size, begin, end, 0.0f).x;
 }
 
 float widthWith(float size, const std::string &s, size_t begin, size_t end, const char *suffix)
@@ -87,7 +114,7 @@ void record(const std::string &shown, ImVec2 pos, float size)
 
 void drawLine(ImDrawList *list, float size, ImVec2 pos, ImU32 colour, const std::string &s, float wrapWidth)
 {
-    if (list && !s.empty())
+    if (list && !s.empty() && drawable(size))
         list->AddText(ImGui::GetFont(), size, pos, colour, s.data(), s.data() + s.size(), wrapWidth);
 }
 
@@ -125,9 +152,7 @@ void setTextPosProbe(std::vector<TextAt> *probe)
 
 ImVec2 textSize(float size, const std::string &s, float wrapWidth)
 {
-    if (s.empty())
-        return ImVec2(0.0f, 0.0f);
-    return ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, wrapWidth, s.data(), s.data() + s.size());
+    return measure(size, s.data(), s.data() + s.size(), wrapWidth);
 }
 
 float textWidth(float size, const std::string &s)
@@ -158,7 +183,7 @@ std::vector<std::string> wrapLines(float size, const std::string &s, float maxWi
         size_t wordEnd = s.find(' ', pos);
         if (wordEnd == std::string::npos)
             wordEnd = s.size();
-        if (maxWidth <= 0.0f) {
+        if (!(maxWidth > 0.0f)) {
             if (!current.empty())
                 current += ' ';
             current.append(s, pos, wordEnd - pos);

@@ -1,11 +1,11 @@
 // A Dear ImGui context without a renderer for interface tests: a 1280 x 720
-// display whose font textures stay pending, frames driven by the test, mouse
-// and key events injected through ImGuiIO, and a record of every item the
-// frame submitted (its label, status and item flags) taken through Dear
-// ImGui's item-information hooks. Code that draws straight into a draw list
-// draws into a window covering the display (frameInWindow), and the vertices
-// it added are read back by colour. One harness at a time; it makes its
-// context current and destroys it at the end.
+// display whose font textures stay pending, frames driven by the test,
+// mouse, wheel and key events injected through ImGuiIO, and a record of
+// every item the frame submitted (its label, status and item flags) taken
+// through Dear ImGui's item-information hooks. Code that draws straight into
+// a draw list draws into a window covering the display (frameInWindow), and
+// the vertices it added are read back by colour. One harness at a time; it
+// makes its context current and destroys it at the end.
 #pragma once
 
 #include "desktop/ui_item_hooks.h"
@@ -118,6 +118,9 @@ public:
 
     void mouseMove(float x, float y) { ImGui::GetIO().AddMousePosEvent(x, y); }
     void mouseButton(int button, bool down) { ImGui::GetIO().AddMouseButtonEvent(button, down); }
+    // The vertical wheel turned by dy notches (positive is up, away from the
+    // user), seen by the next frame.
+    void mouseWheel(float dy) { ImGui::GetIO().AddMouseWheelEvent(0.0f, dy); }
     // A left click at the point as a user makes it: the pointer moves there
     // in one frame, the button is down in the next and up in the one after.
     // Each frame is drawn by calling drawFrame.

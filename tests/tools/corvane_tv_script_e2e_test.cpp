@@ -4,9 +4,10 @@
 // and settings, the shared homebrew played with the pad, its in-game menu
 // driven by keys, the homebrew started from a library folder in TV mode,
 // the Achievements section in the base and in the menu, the Library with its
-// letter picker, Details, typed filter and in-menu launch, and one script in
-// a real window on a virtual X display whose screenshots of the base layer
-// are read back.
+// letter picker, Details, typed filter and in-menu launch, and scripts in a
+// real window on a virtual X display whose screenshots of the base layer
+// are read back: the top bar, and the Settings rail following the mouse at
+// two window heights.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
 // (tests/frontend/tv/tv_script_test.cpp).
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -349,6 +351,66 @@ TEST_F(CorvaneTvScriptWindow, TheBaseLayerReplacesTheDesktopWithItsTopBar)
     const uint32_t markY = (uint32_t)((54.0f + 17.0f + 11.0f) * s);
     const uint8_t *mark = shots[1].At(markX, markY);
     EXPECT_TRUE(NearRgb(mark, 120, 170, 255, 12)) << RgbText(mark);
+}
+
+// The Settings section at a fixed window size with the dark theme: the mouse
+// moved onto the second rail group (Sound) focuses it, and the screenshot
+// shows that group's box filled with the dark palette's focus card colour
+// (60, 64, 76) near its right end, clear of the label, while the first box
+// there shows the background. The positions come from the layout on the
+// 1080-line grid: the screen area from line 150, the rail from column 96,
+// boxes 344 x 54 every 62 lines.
+TEST_F(CorvaneTvScriptWindow, TheSettingsRailFollowsTheMouseAtTwoHeights)
+{
+    const struct {
+        int width;
+        int height;
+    } windows[] = {{960, 760}, {1100, 600}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.height);
+        const std::string tag = std::to_string(w.height);
+        const std::string data = Path("data" + tag);
+        std::filesystem::create_directories(data);
+        WriteFile(data + "/config.ini", "ui.home_library=0\nwindow.w=" + std::to_string(w.width) +
+                                            "\nwindow.h=" + std::to_string(w.height) + "\n");
+        const float s = (float)w.height / 1080.0f;
+        const auto at = [s](float v) { return std::to_string((int)std::lround(v * s)); };
+        const float boxRight = 96.0f + 344.0f;
+        const float secondMiddle = 150.0f + 62.0f + 27.0f;
+        const std::string shot = Path("settings" + tag + ".png");
+        const std::string script = "0 command tvmode\n"
+                                   "300 key tap Tab\n"
+                                   "400 key tap Tab\n"
+                                   "500 key tap Tab\n"
+                                   "700 expect tv-screen=settings\n"
+                                   "700 expect tv-group=picture\n"
+                                   "800 mouse " + at(96.0f + 172.0f) + " " + at(secondMiddle) + "\n"
+                                   "1000 expect tv-focus=Sound\n"
+                                   "1000 expect tv-group=sound\n"
+                                   "1000 shot " + shot + "\n"
+                                   "1300 quit\n";
+        WriteFile(Path("script" + tag + ".txt"), script);
+        const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", data, "--theme", "dark",
+                                                               "--tv-test-script", Path("script" + tag + ".txt")});
+        ASSERT_EQ(run.exitCode, 0) << run.ErrText();
+        EXPECT_FALSE(run.HasErr("FAIL")) << run.ErrText();
+        ASSERT_TRUE(run.HasErr("tv script: shot " + shot)) << run.ErrText();
+
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(cx::readPngRgba(shot, rgba, width, height)) << shot;
+        ASSERT_EQ(height, w.height) << "the window keeps the configured size";
+        const auto pixel = [&](float x, float y) {
+            const int px = (int)(x * s), py = (int)(y * s);
+            return &rgba[((size_t)py * (size_t)width + (size_t)px) * 4];
+        };
+        // 15 columns inside the box's right end: clear of the label (at most
+        // 304 wide from column 20) and of the focus outline on the edge.
+        const uint8_t *selected = pixel(boxRight - 15.0f, secondMiddle);
+        const uint8_t *first = pixel(boxRight - 15.0f, secondMiddle - 62.0f);
+        EXPECT_TRUE(NearRgb(selected, 60, 64, 76, 10)) << RgbText(selected);
+        EXPECT_FALSE(NearRgb(first, 60, 64, 76, 10)) << RgbText(first);
+    }
 }
 
 }  // namespace

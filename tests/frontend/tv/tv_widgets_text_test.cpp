@@ -3,6 +3,7 @@
 #include "tests/frontend/tv/tv_kit_fixture.h"
 #include "tests/support/env_var.h"
 
+#include <cmath>
 #include <ctime>
 
 using cx::tv::widgets::TextAt;
@@ -227,6 +228,50 @@ TEST_F(TvKitTest, TextLinesRecordsTheBlockOnceAndPlacesEachLine)
     EXPECT_FLOAT_EQ(right.y, left.y);
     EXPECT_EQ(none.x, 0.0f);
     EXPECT_EQ(none.y, 0.0f);
+}
+
+TEST_F(TvKitTest, SizesThatRoundToNoPixelMeasureNothingAndDrawNothing)
+{
+    // A tiny window scales every font size below one pixel; Dear ImGui would
+    // bake such a font at size 0 and measure its text as endlessly wide.
+    const std::string label = "Aspect ratio of the picture on the TV";
+    for (const float size : {0.0f, 0.2f, 0.49f, -3.0f, std::nanf("")}) {
+        SCOPED_TRACE(size);
+        Frame([&](ImDrawList *list) {
+            EXPECT_EQ(cx::tv::widgets::textWidth(size, label), 0.0f);
+            const ImVec2 drawn = cx::tv::widgets::text(list, size, ImVec2(10, 10), IM_COL32_WHITE, label, 50.0f);
+            EXPECT_EQ(drawn.x, 0.0f);
+            const std::vector<std::string> lines = cx::tv::widgets::wrapLines(size, label, 0.3f, 2);
+            EXPECT_EQ(lines, std::vector<std::string>{label}) << "all fits on one line";
+            cx::tv::widgets::textLines(list, size, ImVec2(10, 40), IM_COL32_WHITE, lines, 1.0f, false);
+        });
+        EXPECT_EQ(Vertices(IM_COL32_WHITE), 0);
+        EXPECT_EQ(texts.front(), label) << "the probe still sees the text";
+    }
+    // Half a pixel and more rounds to one: measured and drawn.
+    Frame([&](ImDrawList *list) {
+        EXPECT_GT(cx::tv::widgets::textWidth(0.6f, label), 0.0f);
+        cx::tv::widgets::text(list, 0.6f, ImVec2(10, 10), IM_COL32_WHITE, label);
+    });
+    EXPECT_GT(Vertices(IM_COL32_WHITE), 0);
+}
+
+TEST_F(TvKitTest, HugeSizesMeasureInProportionWithoutBakingAFont)
+{
+    const std::string word = "Settings";
+    Frame([&](ImDrawList *list) {
+        const float at1000 = cx::tv::widgets::textWidth(1000.0f, word);
+        const float at1e6 = cx::tv::widgets::textWidth(1.0e6f, word);
+        EXPECT_GT(at1000, 0.0f);
+        EXPECT_NEAR(at1e6 / at1000, 1000.0f, 20.0f);
+        EXPECT_EQ(cx::tv::widgets::textWidth(INFINITY, word), 0.0f);
+        cx::tv::widgets::text(list, 1.0e6f, ImVec2(0, 0), IM_COL32_WHITE, word);
+    });
+    EXPECT_EQ(Vertices(IM_COL32_WHITE), 0);
+    // A wrap width that is not a number keeps the words on one line.
+    Frame([&](ImDrawList *) {
+        EXPECT_EQ(cx::tv::widgets::wrapLines(30.0f, "a b c", std::nanf(""), 2), std::vector<std::string>{"a b c"});
+    });
 }
 
 TEST(TvKitDate, FormatsTheLocalDayWithoutALeadingZero)
