@@ -1,6 +1,7 @@
 #include "tv/list_scroll.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cx {
 namespace tv {
@@ -49,7 +50,12 @@ bool PointerMemory::moved(ImVec2 mouse)
 
 int PointerMemory::wheelSteps(float delta)
 {
-    const float all = delta + wheelRest;
+    // A broken device or driver can send a delta that is not a number or far
+    // too large for an int; no list is longer than the cap, so nothing is lost.
+    constexpr float kMaxSteps = 65536.0f;
+    if (!std::isfinite(delta))
+        return 0;
+    const float all = std::clamp(delta + wheelRest, -kMaxSteps, kMaxSteps);
     const int steps = (int)all; // towards zero
     wheelRest = all - (float)steps;
     return steps;

@@ -7,6 +7,7 @@
 #include "tests/frontend/tv/tv_kit_fixture.h"
 #include "tests/frontend/tv/tv_screen_fixture.h"
 
+#include "tv/list_scroll.h"
 #include "tv/screens.h"
 #include "tv/screens_details.h"
 #include "tv/shell.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +335,26 @@ TEST_F(TvDetailsScreen, TheWheelAndTheMouseMoveTheFocus)
     DrawScreen(*fresh);
     EXPECT_EQ(fresh->focus.index, 2);
     EXPECT_TRUE(host.actions().empty());
+}
+
+// Wheel deltas that no real wheel sends must neither be undefined behaviour
+// in the conversion to whole steps nor poison the kept fraction.
+TEST(TvPointerMemory, WheelDeltasOutsideAnyRealWheelAreBounded)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float delta;
+        int steps;
+    };
+    const Case cases[] = {{nan, 0}, {inf, 0}, {-inf, 0}, {1.0e30f, 65536}, {-1.0e30f, -65536}};
+    for (const Case &c : cases) {
+        cx::tv::PointerMemory p;
+        p.wheelRest = 0.5f;
+        EXPECT_EQ(p.wheelSteps(c.delta), c.steps) << c.delta;
+        EXPECT_TRUE(std::isfinite(p.wheelRest)) << c.delta;
+        EXPECT_EQ(p.wheelSteps(0.5f), c.steps == 0 ? 1 : 0) << "the kept fraction after " << c.delta;
+    }
 }
 
 }  // namespace
