@@ -28,10 +28,5 @@ std::unique_ptr<Screen> makeLibraryScreen(Host &, Shell &)
     return std::make_unique<PlaceholderScreen>("library");
 }
 
-std::unique_ptr<Screen> makeOverlaysScreen(Host &, Shell &)
-{
-    return std::make_unique<PlaceholderScreen>("overlays");
-}
-
 }  // namespace tv
 }  // namespace cx
