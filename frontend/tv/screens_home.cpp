@@ -91,8 +91,9 @@ public:
             shell.setSection(Section::Achievements);
             return;
         }
-        if (!refreshed)
-            refresh();
+        // Headless runs and intents between frames see no draw: the lists
+        // may have changed since the last one (a game closed becomes recent).
+        refresh();
         if (rails.empty())
             return;
         const GameRef game = focusedGame();
@@ -206,7 +207,6 @@ private:
 
     void refresh()
     {
-        refreshed = true;
         rails.clear();
         for (size_t k = 0; k < kKinds.size(); k++) {
             Rail rail;
@@ -390,7 +390,6 @@ private:
     std::array<LinearFocus, kKinds.size()> railFocus{};
     int32_t focusKind = 0;
     int32_t focusRail = -1;
-    bool refreshed = false;
     bool canResume = false;
     Tween scroll;
     bool scrollSet = false;

@@ -3,11 +3,12 @@
 // program over the scripted core), TV mode driven by a key, the virtual pad
 // and settings, the shared homebrew played with the pad, its in-game menu
 // driven by keys, the homebrew started from a library folder in TV mode,
-// the Achievements section in the base and in the menu, the Library with its
-// letter picker, Details, typed filter and in-menu launch, and scripts in a
-// real window on a virtual X display whose screenshots of the base layer
-// are read back: the top bar, and the Settings rail following the mouse at
-// two window heights.
+// Home continuing a closed game and opening Details and Achievements, the
+// menu's Overlays, the Achievements section in the base and in the menu, the
+// Library with its letter picker, Details, typed filter and in-menu launch,
+// and scripts in a real window on a virtual X display whose screenshots of
+// the base layer are read back: the top bar, and the Settings rail following
+// the mouse at two window heights.
 // Each run costs a program start, so every verb's and expectation's own
 // failure text is checked in a headless App instead
 // (tests/frontend/tv/tv_script_test.cpp).
@@ -218,6 +219,61 @@ TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
+}
+
+// Closes the running game through the TV menu bound to F7: "Close game",
+// the last row, then Yes.
+void CloseThroughTheMenu(MenuScript &script)
+{
+    script("key tap F7")("expect menu-open=1");
+    // Past the end of the root page: the focus stays on the last row.
+    for (int i = 0; i < 12; i++)
+        script("key tap Down");
+    script("expect tv-focus=Close game")("key tap Return")("expect menu-page=confirm-close");
+    script("key tap Up")("expect tv-focus=Yes")("key tap Return")("expect loaded=0")("expect menu-open=0");
+}
+
+TEST_F(CorvaneTvScript, HomeContinuesAClosedGameAndOpensDetailsAndAchievements)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string games = GamesFolder();
+    MenuScript script;
+    script("tvsetting manual")("capture tvmenu")("key tap F7")("expect kb-bind=tvmenu:F7");
+    // Nothing to continue yet: Home shows its message and A starts nothing.
+    script("command tvmode")("expect tv=1")("expect tv-screen=home");
+    script("pad tap a")("expect loaded=0")("expect tv-screen=home");
+    script("load " + games + "/ball_two.j64")("expect loaded=1");
+    CloseThroughTheMenu(script);
+    // The same Home screen, now with "Continue playing": A plays the game.
+    script("expect tv=1")("expect tv-screen=home");
+    script("pad tap a")("expect loaded=1");
+    CloseThroughTheMenu(script);
+    script("pad tap start")("expect tv-screen=details");
+    script("key tap Escape")("expect tv-screen=home");
+    script("pad tap y")("expect tv-screen=achievements");
+    script("key tap Escape")("expect tv-screen=home");
+    // Play, the first row of Details.
+    script("pad tap start")("expect tv-screen=details")("pad tap a")("expect loaded=1");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
+}
+
+TEST_F(CorvaneTvScript, OverlaysInTheMenuSwitchTheFrameRateAndTheControlsOverlayLeavesTheMenu)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    MenuScript script = MenuScriptStart();
+    script("key tap F7")("expect menu-open=1");
+    // Resume, Save state, Load state, Library, Achievements, Overlays.
+    for (int i = 0; i < 5; i++)
+        script("key tap Down");
+    script("expect tv-focus=Overlays")("key tap Return")("expect menu-slot=overlays");
+    // Show FPS, Keypad overlay, Controls overlay.
+    script("key tap Return")("expect cfg=ui.show_fps:1")("expect menu-open=1");
+    script("key tap Down")("key tap Down")("key tap Return")("expect menu-open=0")("expect loaded=1");
+    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
 
 TEST_F(CorvaneTvScript, AchievementsShowInTheBaseAndInTheMenuAndStartNothing)

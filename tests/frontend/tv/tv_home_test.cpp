@@ -186,6 +186,25 @@ TEST_F(TvHomeTest, ALaunchedGameStaysFocusedAfterMovingToTheFront)
     EXPECT_EQ(Launched(), "launch g0");
 }
 
+TEST_F(TvHomeTest, EveryIntentReadsTheListsAnewWithoutADraw)
+{
+    // Headless: no draw ever happens. The first intent finds nothing to
+    // continue; then a game is closed and becomes recent.
+    Make();
+    EXPECT_EQ(Launched(), "");
+    host.gameLists[List::Recent] = HomeGames("g", 2);
+    EXPECT_EQ(Launched(), "launch g0");
+    home->intent(Intent::Right);
+    EXPECT_EQ(Launched(), "launch g1");
+    // The list changes again between intents: focus follows the game by path.
+    host.gameLists[List::Recent] = {HomeGame("g1"), HomeGame("g0")};
+    EXPECT_EQ(Launched(), "launch g1");
+    EXPECT_EQ(shell.focus.get("home/recent", -1), 0);
+    host.gameLists[List::Disc] = HomeGames("d", 1);
+    home->intent(Intent::Down);
+    EXPECT_EQ(Launched(), "launch d0");
+}
+
 TEST_F(TvHomeTest, TheRememberedRailFallsToTheNextPresentOne)
 {
     const struct {
