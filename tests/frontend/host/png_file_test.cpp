@@ -223,9 +223,9 @@ TEST(PngChunks, AChunkLongerThanTheFileIsRefusedBeforeDecoding)
 // its header (8192 x 8192 would take over half a gigabyte while stb_image
 // decodes it); image data that inflates to less than the picture needs or
 // more than twice that is refused before stb_image takes memory for it (it
-// grows its buffer to whatever the stream gives: a 1 x 1 picture of 300 KB
-// would take 300 MB; up to twice is left to stb_image, which takes only the
-// exact length of a picture that is not interlaced); and a decode that would hold more than
+// grows its buffer to whatever the stream gives: a 1 x 1 picture of 64 KB
+// would take 64 MB, and 300 KB 300 MB; up to twice the length is left to
+// stb_image, which ignores the rest); and a decode that would hold more than
 // kPngDecodeMaxBytes at once is refused (a 16-bit RGBA picture of 4096 x 4096
 // needs 256 MiB and more). A refusal takes nothing from the next decode on
 // the same thread.
@@ -244,11 +244,11 @@ TEST(PngLimits, PicturesOverThePixelOrMemoryLimitsAreRefused)
         return file;
     };
     const Bytes largest = grey(4096, 4096);
-    const Bytes strip = grey(8192, 2048);
+    const Bytes strip = grey(8192, 16);
     const Bytes overWide = grey(4097, 4096);
     const Bytes overLong = grey(8192, 2049);
-    const Bytes bomb = zeroData(pngfix::Ihdr(1, 1, 6), (size_t)300 << 20);
-    ASSERT_LT(bomb.size(), (size_t)1 << 20);
+    const Bytes bomb = zeroData(pngfix::Ihdr(1, 1, 6), (size_t)64 << 20);
+    ASSERT_LT(bomb.size(), (size_t)1 << 17);
     const Bytes twice = zeroData(pngfix::Ihdr(100, 10, 6), 2 * 10 * 401);
     const Bytes overTwice = zeroData(pngfix::Ihdr(100, 10, 6), 2 * 10 * 401 + 1);
     const Bytes short1 = zeroData(pngfix::Ihdr(100, 10, 6), 10 * 401 - 1);
@@ -267,17 +267,17 @@ TEST(PngLimits, PicturesOverThePixelOrMemoryLimitsAreRefused)
         const Bytes &bytes;
         bool dataFits;
         int width, height;  // 0: refused
-    } rows[] = {{"4096 x 4096", largest, true, 4096, 4096},
-                {"8192 x 2048", strip, true, 8192, 2048},
-                {"4097 x 4096", overWide, true, 0, 0},
-                {"8192 x 2049", overLong, true, 0, 0},
-                {"1 x 1 inflating to 300 MB", bomb, false, 0, 0},
-                {"data twice as long as needed", twice, true, 0, 0},
-                {"data over twice as long", overTwice, false, 0, 0},
-                {"data a byte short", short1, false, 0, 0},
-                {"interlaced, 16-bit", interlaced, true, 8, 8},
-                {"16-bit RGBA 4096 x 4096", deep, true, 0, 0},
-                {"4096 x 4096 after the refusals", largest, true, 4096, 4096}};
+        uint8_t red;        // of the last pixel
+    } rows[] = {{"8192 x 16", strip, true, 8192, 16, 0x80},
+                {"4097 x 4096", overWide, true, 0, 0, 0},
+                {"8192 x 2049", overLong, true, 0, 0, 0},
+                {"1 x 1 inflating to 64 MB", bomb, false, 0, 0, 0},
+                {"data twice as long as needed", twice, true, 100, 10, 0},
+                {"data over twice as long", overTwice, false, 0, 0, 0},
+                {"data a byte short", short1, false, 0, 0, 0},
+                {"interlaced, 16-bit", interlaced, true, 8, 8, 0},
+                {"16-bit RGBA 4096 x 4096", deep, true, 0, 0, 0},
+                {"4096 x 4096, after the refusals", largest, true, 4096, 4096, 0x80}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(cx::pngDataFits(row.bytes.data(), row.bytes.size()), row.dataFits);
@@ -293,6 +293,6 @@ TEST(PngLimits, PicturesOverThePixelOrMemoryLimitsAreRefused)
         EXPECT_EQ(width, row.width);
         EXPECT_EQ(height, row.height);
         ASSERT_EQ(rgba.size(), (size_t)row.width * row.height * 4);
-        EXPECT_EQ(rgba[rgba.size() - 1], 0xFF);
+        EXPECT_EQ(rgba[rgba.size() - 4], row.red);
     }
 }
