@@ -539,6 +539,18 @@ static void FrontendFileSeeds()
     Put("cover_png", "rgba", File(Ihdr(3, 2, 6), Raw(Bytes(24, 0x90), 12, 2)));
     Put("cover_png", "wide", File(Ihdr(600, 2, 2), Raw(Bytes(3600, 0x40), 1800, 2)));
 
+    // Reproducers: a picture within the side limit but of 64 megapixels,
+    // which stb_image decodes with over half a gigabyte, and a 1 x 1
+    // picture whose image data inflates to 300 MB of zeros.
+    Put("cover_png", "regress_over_pixel_limit", File(Ihdr(8192, 8192, 0), Raw(Bytes(8192 * 8192, 0x80), 8192)));
+    {
+        Bytes bomb = Signature();
+        Chunk(bomb, "IHDR", Ihdr(1, 1, 6));
+        Chunk(bomb, "IDAT", ZlibZeros((size_t)300 << 20));
+        Chunk(bomb, "IEND", {});
+        Put("cover_png", "regress_inflates_past_limit", bomb);
+    }
+
     Put("slang_preset", "chain",
         "#reference \"b.slangp\"\nshaders = 2\nshader0 = s.slang\nshader1 = \"s.slang\" # comment\n"
         "textures = \"t\"\nt = t.png\n" + std::string(1, '\0') +
@@ -553,6 +565,85 @@ static void FrontendFileSeeds()
         Put("slang_preset", "regress_fan_out", a + std::string(1, '\0') + b + std::string(1, '\0') + "shaders=0\n");
     }
     Put("slang_preset", "loop", "#reference b.slangp\nshaders=1\n" + std::string(1, '\0') + "#reference a.slangp\n");
+
+    const std::string guid = "03000000de280000ff11000001000000";
+    Put("settings_bindings", "layers",
+        "input.kb.port=1\ninput.kb.a=k4,k29~hold\ninput.kb.up=k82\ninput.pad.a=ba\ninput.pad.pause=bstart,bback~hold\n"
+        "input.padguid." + guid + ".a=bb,a+lefttrigger\ninput.padguid." + guid + ".left=a-leftx,bdpleft\n"
+        "input.game.1234ABCD.kb.up=none\ninput.game.1234ABCD.pad.b=a-leftx\n"
+        "input.game.1234ABCD.padguid." + guid + ".c=by~hold\n");
+    Put("settings_bindings", "slots",
+        "input.slot.0=kb\ninput.slot.1=pad:" + guid + "#0\ninput.slot.2=auto\n"
+        "input.game.1234ABCD.slot.1=pad:" + guid + "#1\ninput.game.1234ABCD.slot.2=none\n"
+        "input.game.1234ABCD.slot.9=kb\ninput.port.0=1\ninput.game.1234ABCD.port.1=257\nport.1=1\n");
+    Put("settings_bindings", "damaged",
+        "input.kb.a=k999,,kx,b,a*leftx\ninput.slot.3=pad:#2\ninput.slot.4=pad:a#b#8\ninput.kb.port=7\n"
+        "input.game..pad.a=ba\ninput.padguid..b=bb\n");
+
+    Put("server_list", "list",
+        Picked(0, Text("[{\"name\":\"Home RomM\",\"origin\":\"https://RomM.example.net:443/\",\"protocol\":\"romm\","
+                       "\"system\":1,\"search\":\"tempest\"},{\"name\":\"Attic\",\"origin\":\"http://192.168.1.20:8080\","
+                       "\"protocol\":\"tks\",\"system\":0,\"search\":\"\",\"library\":\"lib-1\"},"
+                       "{\"name\":\"Again\",\"origin\":\"https://romm.example.net\",\"protocol\":\"romm\"},"
+                       "{\"name\":7,\"origin\":\"https://x.example\",\"protocol\":\"tks\"},{\"protocol\":\"ftp\"},null]")));
+    Put("server_list", "settings",
+        Picked(1, Text("video.scale=3\ncontent_servers=[{\"name\":\"Attic\",\"origin\":\"http://attic.local\","
+                       "\"protocol\":\"tks\",\"system\":1}]\n")));
+    Put("server_list", "older_keys",
+        Picked(1, Text("tks.server.0=http://attic.local:8080\ntks.server.1=https://user@bad.example\n"
+                       "tks.server.2=http://attic.local:8080/\ntks.last_server=0\n")));
+
+    // Answers in the order the client asks, split at NUL bytes.
+    const std::string sha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const auto answers = [](uint8_t pick, const std::vector<std::string> &bodies) {
+        std::string all;
+        for (size_t i = 0; i < bodies.size(); ++i)
+            all += (i ? std::string(1, '\0') : std::string()) + bodies[i];
+        return Picked(pick, Text(all));
+    };
+    Put("server_answers", "tovik_item",
+        answers(0, {"{\"protocol\":{\"major\":1,\"minor\":2}}",
+                    "{\"items\":[{\"id\":\"lib-1\",\"name\":\"Jaguar carts\"}]}",
+                    "{\"items\":[{\"id\":\"it-7\",\"entityType\":\"item\",\"systemId\":\"com.marrowgate.jaguar\","
+                    "\"name\":\"Tempest 2000\",\"previewAsset\":{\"id\":\"as-3\"},\"item\":{\"title\":\"Tempest 2000\"}},"
+                    "{\"id\":\"s-1\",\"entityType\":\"source\",\"systemId\":\"com.marrowgate.jaguar\",\"name\":\"T2K\","
+                    "\"source\":{\"name\":\"Tempest 2000.j64\",\"availability\":\"local\",\"size\":2097152,"
+                    "\"artworkAvailable\":true}}],\"nextCursor\":\"c2\"}",
+                    "{\"items\":[],\"nextCursor\":null}",
+                    "{\"items\":[{\"id\":\"p1\",\"kind\":\"patch\",\"filename\":\"fix.ips\",\"format\":\"IPS\","
+                    "\"sizeBytes\":120,\"sha256\":\"" + sha + "\",\"contentPath\":\"/api/v1/items/it-7/companions/p1/content\","
+                    "\"base\":{\"sizeBytes\":2097152,\"crc32\":\"1234ABCD\"}}]}",
+                    "{\"files\":[{\"id\":\"f1\",\"required\":true,\"sha256\":\"" + sha + "\","
+                    "\"relativePath\":\"Tempest 2000.j64\",\"size\":2097152,\"kind\":\"rom\"},"
+                    "{\"id\":\"f2\",\"required\":false,\"relativePath\":\"manual.pdf\"}]}",
+                    "#404",
+                    "{\"items\":[{\"id\":\"s-9\",\"relativePath\":\"x\"}]}"}));
+    Put("server_answers", "tovik_disc_group",
+        answers(2, {"{\"protocol\":{\"major\":1}}", "{\"items\":[{\"id\":\"cd\",\"name\":\"Discs\"}]}",
+                    "{\"items\":[{\"id\":\"s-2\",\"entityType\":\"source\",\"systemId\":\"com.marrowgate.jaguarcd\","
+                    "\"name\":\"Myst\",\"source\":{\"name\":\"Myst.cue\",\"availability\":\"local\"}}],\"nextCursor\":null}",
+                    "#404",
+                    "{\"error\":null,\"files\":[{\"id\":\"s-2\",\"relativePath\":\"Myst/Myst.cue\",\"availability\":\"local\","
+                    "\"size\":300},{\"id\":\"s-3\",\"name\":\"Myst/Track 01.bin\",\"availability\":\"local\","
+                    "\"size\":7000000}]}"}));
+    Put("server_answers", "romm",
+        answers(1, {"[{\"id\":4,\"slug\":\"jaguar\",\"name\":\"Atari Jaguar\"},{\"id\":5,\"slug\":\"atari-jaguar-cd\"},"
+                    "{\"id\":9,\"slug\":\"snes\"}]",
+                    "{\"items\":[{\"id\":12,\"platform_id\":4,\"name\":\"Tempest 2000\",\"fs_name\":\"Tempest 2000.j64\","
+                    "\"path_cover_small\":\"/assets/romm/resources/roms/4/12/cover/small.webp?ts=1\","
+                    "\"has_file_on_disk\":true},{\"id\":13,\"platform_id\":9,\"name\":\"Other\"}],\"total\":150}",
+                    "{\"items\":[],\"total\":150}",
+                    "{\"id\":12,\"files\":[{\"id\":99,\"file_name\":\"t2k.ips\",\"category\":\"patch\","
+                    "\"file_size_bytes\":500,\"sha256\":\"" + sha + "\"},{\"id\":100,\"file_name\":\"t2k.j64\"}]}",
+                    "{\"id\":12,\"fs_path\":\"roms/jaguar\",\"fs_name\":\"Tempest 2000.j64\",\"files\":[{\"id\":100,"
+                    "\"file_name\":\"Tempest 2000.j64\",\"full_path\":\"roms/jaguar/Tempest 2000.j64\","
+                    "\"file_size_bytes\":2097152,\"category\":null}]}"}));
+    Put("server_answers", "romm_gateway",
+        answers(3, {"[{\"id\":5,\"slug\":\"jaguarcd\",\"tks_system_id\":\"com.marrowgate.jaguarcd\"}]",
+                    "{\"items\":[{\"id\":40,\"platform_id\":5,\"fs_name\":\"Myst.m3u\"}],\"total\":1}",
+                    "{\"items\":[]}",
+                    "{\"id\":40,\"fs_name\":\"Myst\"}",
+                    "{\"items\":[{\"id\":\"" + sha + "\",\"relativePath\":\"Myst.m3u\",\"sizeBytes\":20}]}"}));
 
     const std::string latin = fontfix::LatinFont();
     Put("font_data", "latin", Picked(0, Text(latin)));

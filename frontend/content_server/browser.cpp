@@ -1,6 +1,6 @@
-// The saved list of content servers: loading it (with the older one key per
-// server form), writing it back, the add form's checks, forgetting a server,
-// and each server's token in the credential store.
+// The saved list of content servers: its tabs made from what server_list
+// reads, writing it back, the add form's checks, forgetting a server, and
+// each server's token in the credential store.
 #include "content_server/browser.h"
 
 #include "achievements/secret_store.h"
@@ -10,24 +10,6 @@
 #include <exception>
 
 namespace cx {
-
-namespace {
-
-const char kListKey[] = "content_servers";
-const char kOlderPrefix[] = "tks.server.";
-const char kOlderLast[] = "tks.last_server";
-
-// The origin as normalised, or empty when it is refused.
-std::string normalised(const std::string &origin)
-{
-    try {
-        return tks::normalizeOrigin(origin);
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
-}  // namespace
 
 ContentServerBrowser::~ContentServerBrowser()
 {
@@ -68,52 +50,12 @@ void ContentServerBrowser::init(Config &settings, const std::string &dataDir, bo
     config = &settings;
     downloadDir = dataDir + "content-server/";
     keepSettings = keep;
-    neuro::Json list;
-    std::string error;
-    if (neuro::Json::parse(settings.get(kListKey, ""), list, error) && list.type == neuro::Json::kArrayType)
-        loadList(list);
-    else
-        loadOlderKeys();
-}
-
-void ContentServerBrowser::loadList(const neuro::Json &list)
-{
-    for (const neuro::Json &element : list.items) {
-        const neuro::Json &protocolValue = element["protocol"];
-        if (protocolValue.type != neuro::Json::kStringType)
-            continue;
-        tks::Protocol protocol;
-        if (protocolValue.stringValue == "tks")
-            protocol = tks::Protocol::TovikServer;
-        else if (protocolValue.stringValue == "romm")
-            protocol = tks::Protocol::Romm;
-        else
-            continue;
-        // Other types than string read as empty, which skips the element.
-        const std::string name = element["name"].stringValue;
-        const std::string origin = normalised(element["origin"].stringValue);
-        if (origin.empty() || tabs.size() >= kMaxTabs || name.empty() || name.size() > kMaxName ||
-            find(origin, protocol))
-            continue;
-        ContentServerTab &tab = append(name, origin, protocol, true);
-        const neuro::Json &system = element["system"];
-        tab.system = system.type == neuro::Json::kNumberType && system.numberValue == 1 ? 1 : 0;
-        tab.libraryId = element["library"].stringValue;
-        fillField(tab.searchText, element["search"].stringValue);
+    for (const tks::SavedServer &saved : tks::readSavedServers(settings)) {
+        ContentServerTab &tab = append(saved.name, saved.origin, saved.protocol, true);
+        tab.system = saved.system;
+        tab.libraryId = saved.library;
+        fillField(tab.searchText, saved.search);
         tab.search = fieldText(tab.searchText);
-    }
-}
-
-void ContentServerBrowser::loadOlderKeys()
-{
-    for (const auto &[rest, value] : config->withPrefix(kOlderPrefix)) {
-        (void)rest;
-        const std::string name = value.substr(0, kMaxName);
-        const std::string origin = normalised(value);
-        if (origin.empty() || tabs.size() >= kMaxTabs || name.empty() ||
-            find(origin, tks::Protocol::TovikServer))
-            continue;
-        append(name, origin, tks::Protocol::TovikServer, true);
     }
 }
 
@@ -133,12 +75,12 @@ void ContentServerBrowser::save()
             element.set("library", neuro::Json::string(tab->libraryId));
         list.push(std::move(element));
     }
-    config->set(kListKey, list.dump());
-    for (const auto &[rest, value] : config->withPrefix(kOlderPrefix)) {
+    config->set(tks::kServerListKey, list.dump());
+    for (const auto &[rest, value] : config->withPrefix(tks::kOlderServerPrefix)) {
         (void)value;
-        config->erase(kOlderPrefix + rest);
+        config->erase(tks::kOlderServerPrefix + rest);
     }
-    config->erase(kOlderLast);
+    config->erase(tks::kOlderLastServerKey);
     config->save();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "content_server/content_server.h"
+#include "content_server/server_list.h"
 #include "host/png_small.h"
 #include "library/library_service.h"
 
@@ -216,8 +217,8 @@ class ContentServerBrowser
 {
 public:
     // At most this many tabs; names of 1 to kMaxName bytes.
-    static constexpr size_t kMaxTabs = 16;
-    static constexpr size_t kMaxName = 127;
+    static constexpr size_t kMaxTabs = tks::kMaxSavedServers;
+    static constexpr size_t kMaxName = tks::kMaxSavedName;
 
     ContentServerBrowser() = default;
     ContentServerBrowser(const ContentServerBrowser &) = delete;
@@ -266,8 +267,6 @@ private:
     // A new tab at the end of the list with its stored token read.
     ContentServerTab &append(const std::string &name, const std::string &origin, tks::Protocol protocol,
                              bool readToken);
-    void loadList(const neuro::Json &list);
-    void loadOlderKeys();
 };
 
 }  // namespace cx

@@ -95,14 +95,29 @@ std::string absolutePath(const std::string &path)
     return abs.lexically_normal().string();
 }
 
+namespace {
+
+// A path holding a NUL byte names no file: the system calls would see only
+// the part before it, a different file.
+bool holdsNul(const std::string &path)
+{
+    return path.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
 bool fileExists(const std::string &path)
 {
+    if (holdsNul(path))
+        return false;
     SDL_PathInfo info;
     return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_FILE;
 }
 
 bool readFile(const std::string &path, std::vector<uint8_t> &out)
 {
+    if (holdsNul(path))
+        return false;
     size_t size = 0;
     void *data = SDL_LoadFile(path.c_str(), &size);
     if (!data)
@@ -115,6 +130,8 @@ bool readFile(const std::string &path, std::vector<uint8_t> &out)
 
 bool writeFileAtomic(const std::string &path, const void *data, size_t size)
 {
+    if (holdsNul(path))
+        return false;
     const std::string tmp = path + "." + std::to_string(processId()) + ".tmp";
     if (!SDL_SaveFile(tmp.c_str(), size ? data : "", size)) {
         // A write that failed part-way must not leave a partial file behind.

@@ -47,6 +47,9 @@ std::string pathExt(const std::string &path);
 std::string pathDir(const std::string &path);
 // Absolute and lexically normalised; the input unchanged when that fails.
 std::string absolutePath(const std::string &path);
+// fileExists, readFile and writeFileAtomic take a path holding a NUL byte
+// (which names no file) as missing, unreadable and unwritable.
+//
 // True only for an existing regular file (not a folder).
 bool fileExists(const std::string &path);
 // The whole file into out; on failure false and out untouched.

@@ -5,6 +5,8 @@
 #include "library/library_service.h"
 
 #include "host/paths.h"
+#include "host/png_read.h"
+#include "host/png_small.h"
 #include "shell/dialog_result.h"
 
 #include <SDL3/SDL_dialog.h>
@@ -20,6 +22,7 @@ namespace {
 
 const char kCustomCoverCannotRead[] = "Cover not set: cannot read that file (or it is over 32 MB).";
 const char kCustomCoverNotPng[] = "Cover not set: only PNG images are supported (up to 8192 x 8192).";
+const char kCustomCoverTooLarge[] = "Cover not set: the image is over 16 megapixels (4096 x 4096).";
 const char kCustomCoverCannotWrite[] = "Cover not set: cannot write into the covers folder.";
 
 const SDL_DialogFileFilter kCustomCoverFilters[] = {{"PNG images", "png"}};
@@ -70,6 +73,15 @@ bool LibraryService::setCoverKey(const std::string &key, const std::string &pngP
     }
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    uint32_t headerWidth = 0, headerHeight = 0;
+    // A picture within the side limit but over the pixel limit gets its own
+    // message: the side limit alone would not explain the refusal.
+    if (lib::hasPngSignature(bytes) && pngHeaderEdges(bytes.data(), bytes.size(), headerWidth, headerHeight) &&
+        headerWidth <= (uint32_t)kPngReadMaxSide && headerHeight <= (uint32_t)kPngReadMaxSide &&
+        !pngSizeFits(headerWidth, headerHeight)) {
+        setStatus(kCustomCoverTooLarge);
+        return false;
+    }
     if (!lib::hasPngSignature(bytes) || !lib::decodePng(bytes, width, height, pixels)) {
         setStatus(kCustomCoverNotPng);
         return false;

@@ -53,6 +53,33 @@ inline Bytes Zlib(const Bytes &raw)
     return z;
 }
 
+// A zlib stream of `count` zero bytes, made piece by piece so that a stream
+// that inflates to hundreds of megabytes costs a few hundred kilobytes here.
+inline Bytes ZlibZeros(size_t count)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    const Bytes zeros(1 << 20, 0);
+    Bytes out, piece(1 << 16);
+    for (size_t left = count;;) {
+        const size_t n = left < zeros.size() ? left : zeros.size();
+        left -= n;
+        z.next_in = const_cast<Bytef *>(zeros.data());
+        z.avail_in = (uInt)n;
+        const int flush = left ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = piece.data();
+            z.avail_out = (uInt)piece.size();
+            deflate(&z, flush);
+            out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        } while (z.avail_out == 0);
+        if (!left)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
 // Plain rows behind filter byte `filter` (0, unfiltered, unless the caller
 // filtered them itself).
 inline Bytes Raw(const Bytes &pixels, uint32_t stride, uint8_t filter = 0)

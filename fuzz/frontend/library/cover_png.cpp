@@ -1,7 +1,7 @@
 // Pictures the program reads from disk or a server (covers, thumbnails,
 // state shots) over arbitrary bytes: the full-size reader over stb_image and
 // the cover decode that scales down. Whatever either accepts has the stated
-// size, within its limits, four bytes a pixel.
+// size, within its limits (sides and pixels), four bytes a pixel.
 #include "host/png_read.h"
 #include "library/library_art.h"
 
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     if (cx::readPngRgbaMemory(data, size, rgba, width, height) &&
-        (width < 1 || height < 1 || width > cx::kPngReadMaxSide || height > cx::kPngReadMaxSide ||
-         rgba.size() != (size_t)width * height * 4))
+        (!cx::pngSizeFits(width, height) || rgba.size() != (size_t)width * height * 4))
         abort();
     const std::vector<uint8_t> bytes(data, data + size);
     std::vector<uint8_t> cover;

@@ -279,6 +279,22 @@ TEST_F(PathsTest, FileExistsOnlyForRegularFiles)
     EXPECT_FALSE(cx::fileExists(""));
 }
 
+// A path with a NUL byte in it is not the file named by its part before the
+// NUL (the system calls would stop there): it is missing, unreadable and
+// cannot be written, and the file of that first part stays as it was.
+TEST_F(PathsTest, APathHoldingANulByteNamesNoFile)
+{
+    WriteFile(Path("f"), "kept");
+    const std::string withNul = Path("f") + std::string(1, '\0') + "more";
+    EXPECT_FALSE(cx::fileExists(withNul));
+    std::vector<uint8_t> bytes{7};
+    EXPECT_FALSE(cx::readFile(withNul, bytes));
+    EXPECT_EQ(bytes, std::vector<uint8_t>{7});
+    EXPECT_FALSE(cx::writeFileAtomic(withNul, "new", 3));
+    ASSERT_TRUE(cx::readFile(Path("f"), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "kept");
+}
+
 TEST_F(PathsTest, ReadFileReplacesTheVectorOrLeavesIt)
 {
     const std::string bytes("a\0b\xff\n", 5);

@@ -218,3 +218,81 @@ TEST(PngChunks, AChunkLongerThanTheFileIsRefusedBeforeDecoding)
     EXPECT_EQ(width, 3);
     EXPECT_EQ(height, 2);
 }
+
+// The reader's memory limits: a picture over 16 megapixels is refused from
+// its header (8192 x 8192 would take over half a gigabyte while stb_image
+// decodes it); image data that inflates to less than the picture needs or
+// more than twice that is refused before stb_image takes memory for it (it
+// grows its buffer to whatever the stream gives: a 1 x 1 picture of 64 KB
+// would take 64 MB, and 300 KB 300 MB; up to twice the length is left to
+// stb_image, which ignores the rest); and a decode that would hold more than
+// kPngDecodeMaxBytes at once is refused (a 16-bit RGBA picture of 4096 x 4096
+// needs 256 MiB and more). A refusal takes nothing from the next decode on
+// the same thread.
+TEST(PngLimits, PicturesOverThePixelOrMemoryLimitsAreRefused)
+{
+    using pngfix::Bytes;
+    const auto grey = [](uint32_t width, uint32_t height) {
+        return pngfix::File(pngfix::Ihdr(width, height, 0), pngfix::Raw(Bytes((size_t)width * height, 0x80), width));
+    };
+    // A picture whose image data is `zeros` zero bytes, deflated.
+    const auto zeroData = [](const Bytes &ihdr, size_t zeros) {
+        Bytes file = pngfix::Signature();
+        pngfix::Chunk(file, "IHDR", ihdr);
+        pngfix::Chunk(file, "IDAT", pngfix::ZlibZeros(zeros));
+        pngfix::Chunk(file, "IEND", {});
+        return file;
+    };
+    const Bytes largest = grey(4096, 4096);
+    const Bytes strip = grey(8192, 16);
+    const Bytes overWide = grey(4097, 4096);
+    const Bytes overLong = grey(8192, 2049);
+    const Bytes bomb = zeroData(pngfix::Ihdr(1, 1, 6), (size_t)64 << 20);
+    ASSERT_LT(bomb.size(), (size_t)1 << 17);
+    const Bytes twice = zeroData(pngfix::Ihdr(100, 10, 6), 2 * 10 * 401);
+    const Bytes overTwice = zeroData(pngfix::Ihdr(100, 10, 6), 2 * 10 * 401 + 1);
+    const Bytes short1 = zeroData(pngfix::Ihdr(100, 10, 6), 10 * 401 - 1);
+    // Seven passes of 8 x 8 pixels, 16-bit grey: 1 + 2, 1 + 2, 1 + 4, 2 x (1 + 4),
+    // 2 x (1 + 8), 4 x (1 + 8), 4 x (1 + 16) bytes.
+    const Bytes interlaced = zeroData(pngfix::Ihdr(8, 8, 0, 16, 1), 3 + 3 + 5 + 10 + 18 + 36 + 68);
+    const Bytes deep = zeroData(pngfix::Ihdr(4096, 4096, 6, 16), (size_t)4096 * (4096 * 8 + 1));
+
+    EXPECT_TRUE(cx::pngSizeFits(4096, 4096));
+    EXPECT_TRUE(cx::pngSizeFits(8192, 2048));
+    EXPECT_FALSE(cx::pngSizeFits(4097, 4096));
+    EXPECT_FALSE(cx::pngSizeFits(8192, 8192));
+    EXPECT_FALSE(cx::pngSizeFits(0, 1));
+    const struct {
+        const char *name;
+        const Bytes &bytes;
+        bool dataFits;
+        int width, height;  // 0: refused
+        uint8_t red;        // of the last pixel
+    } rows[] = {{"8192 x 16", strip, true, 8192, 16, 0x80},
+                {"4097 x 4096", overWide, true, 0, 0, 0},
+                {"8192 x 2049", overLong, true, 0, 0, 0},
+                {"1 x 1 inflating to 64 MB", bomb, false, 0, 0, 0},
+                {"data twice as long as needed", twice, true, 100, 10, 0},
+                {"data over twice as long", overTwice, false, 0, 0, 0},
+                {"data a byte short", short1, false, 0, 0, 0},
+                {"interlaced, 16-bit", interlaced, true, 8, 8, 0},
+                {"16-bit RGBA 4096 x 4096", deep, true, 0, 0, 0},
+                {"4096 x 4096, after the refusals", largest, true, 4096, 4096, 0x80}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(cx::pngDataFits(row.bytes.data(), row.bytes.size()), row.dataFits);
+        std::vector<uint8_t> rgba = {7};
+        int width = -1, height = -1;
+        const bool read = cx::readPngRgbaMemory(row.bytes.data(), row.bytes.size(), rgba, width, height);
+        ASSERT_EQ(read, row.width != 0);
+        if (!read) {
+            EXPECT_EQ(rgba, std::vector<uint8_t>{7});
+            EXPECT_EQ(width, -1);
+            continue;
+        }
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
+        ASSERT_EQ(rgba.size(), (size_t)row.width * row.height * 4);
+        EXPECT_EQ(rgba[rgba.size() - 4], row.red);
+    }
+}

@@ -85,6 +85,7 @@ TEST_F(LibraryCustomCover, FilesThatAreNoUsablePngAreRefusedEachWithItsMessage)
     Start();
     const std::string cannotRead = "Cover not set: cannot read that file (or it is over 32 MB).";
     const std::string notPng = "Cover not set: only PNG images are supported (up to 8192 x 8192).";
+    const std::string tooLarge = "Cover not set: the image is over 16 megapixels (4096 x 4096).";
     const std::vector<uint8_t> small = ArtPng(4, 4);
     ASSERT_GT(small.size(), 64u);
     std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0};
@@ -101,6 +102,10 @@ TEST_F(LibraryCustomCover, FilesThatAreNoUsablePngAreRefusedEachWithItsMessage)
     ASSERT_TRUE(ArtWriteFile(dir + "/sixty-four.png", std::vector<uint8_t>(small.begin(), small.begin() + 64)));
     ASSERT_TRUE(ArtWriteFile(dir + "/photo.png", jpeg));
     ASSERT_TRUE(ArtWriteFile(dir + "/wide.png", ArtPng(8193, 10, 1)));
+    // Within the side limit, over the pixel limit: stb_image would take more
+    // than half a gigabyte for these.
+    ASSERT_TRUE(ArtWriteFile(dir + "/huge.png", ArtPng(8192, 8192, 1)));
+    ASSERT_TRUE(ArtWriteFile(dir + "/long.png", ArtPng(8192, 2049, 1)));
 
     const struct {
         std::string file;
@@ -109,6 +114,8 @@ TEST_F(LibraryCustomCover, FilesThatAreNoUsablePngAreRefusedEachWithItsMessage)
         {dir + "/sixty-four.png", notPng},
         {dir + "/photo.png", notPng},
         {dir + "/wide.png", notPng},
+        {dir + "/huge.png", tooLarge},
+        {dir + "/long.png", tooLarge},
         {bigPath, cannotRead},
         {dir + "/absent.png", cannotRead},
         {dir, cannotRead}, // a folder
@@ -121,10 +128,10 @@ TEST_F(LibraryCustomCover, FilesThatAreNoUsablePngAreRefusedEachWithItsMessage)
     }
 }
 
-TEST_F(LibraryCustomCover, A8192By8192PngIsStoredUnchangedAndShown)
+TEST_F(LibraryCustomCover, A4096By4096PngIsStoredUnchangedAndShown)
 {
     Start();
-    const std::vector<uint8_t> png = ArtPng(8192, 8192, 1);
+    const std::vector<uint8_t> png = ArtPng(4096, 4096, 1);
     ASSERT_FALSE(png.empty());
     ASSERT_TRUE(ArtWriteFile(dir + "/huge.png", png));
     cx::lib::Entry entry = ArtEntry(key, cx::lib::Cart);

@@ -134,9 +134,13 @@ TEST_F(LibraryCueTest, OneUnusableMemberEmptiesThePlaylist)
     Write("track.bin");
     std::filesystem::create_directories(Path("folder.iso"));
     const struct {
-        const char *what, *text;
+        const char *what;
+        std::string text;
     } cases[] = {
         {"missing second member", "disc1.cue\nmissing.cue\n"},
+        // The part before the NUL names an existing disc, the whole an image
+        // by its extension: neither makes it a file.
+        {"a member holding a NUL byte", std::string("disc1.cue\ndisc2.cdi") + '\0' + "x.cue\n"},
         {"a .bin member", "disc1.cue\ntrack.bin\n"},
         {"a folder member", "disc1.cue\nfolder.iso\n"},
         {"a member without extension", "disc1.cue\ndisc2\n"},
