@@ -138,6 +138,15 @@ public:
                 n++;
         return n;
     }
+    // The actions that change a setting or open the desktop settings.
+    std::vector<std::string> settingChanges() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &a : actions())
+            if (a.rfind("setSetting ", 0) == 0 || a == "openMoreSettings")
+                out.push_back(a);
+        return out;
+    }
     // The recorded actions: the calls that are not plain queries, in order.
     std::vector<std::string> actions() const
     {

@@ -100,11 +100,7 @@ protected:
     }
     std::vector<std::string> Changes() const
     {
-        std::vector<std::string> out;
-        for (const std::string &a : host.actions())
-            if (a.rfind("setSetting ", 0) == 0 || a == "openMoreSettings")
-                out.push_back(a);
-        return out;
+        return host.settingChanges();
     }
     // Vertices of the colour drawn in the last frame inside the rectangle.
     int VerticesIn(ImU32 colour, ImVec2 min, ImVec2 max) const

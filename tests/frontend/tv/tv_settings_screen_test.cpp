@@ -68,11 +68,7 @@ protected:
     }
     std::vector<std::string> Changes() const
     {
-        std::vector<std::string> out;
-        for (const std::string &a : host.actions())
-            if (a.rfind("setSetting ", 0) == 0 || a == "openMoreSettings")
-                out.push_back(a);
-        return out;
+        return host.settingChanges();
     }
     int IndexOf(const std::string &key) const
     {
