@@ -4,9 +4,6 @@
 
 namespace cx {
 
-void registerScannerTool(DebugSession &) { debug_tools_test::note("registerScannerTool"); }
-void drawScanner(DebugSession &, CheatManager &, CoreHost &) { debug_tools_test::note("drawScanner"); }
-
 void registerObjectsTool(DebugSession &) { debug_tools_test::note("registerObjectsTool"); }
 void drawObjectsTool(App &) { debug_tools_test::note("drawObjectsTool"); }
 void showObjectPreview(DebugSession &, const OpObject &, const OpRenderOptions &)

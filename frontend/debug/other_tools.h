@@ -20,9 +20,6 @@ class CoreHost;
 class DebugSession;
 struct Paths;
 
-void registerScannerTool(DebugSession &session);
-void drawScanner(DebugSession &session, CheatManager &cheats, CoreHost &host);
-
 void registerObjectsTool(DebugSession &session);
 void drawObjectsTool(App &app);
 // Opens the Object list on a preview of the object rendered with the options.

@@ -8,6 +8,7 @@
 #include "debug/cpu_window.h"
 #include "debug/debug_ui.h"
 #include "debug/memory_window.h"
+#include "debug/scanner_window.h"
 
 #include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
@@ -80,6 +81,7 @@ protected:
     {
         cx::memoryWindow() = cx::MemoryWindowState();
         cx::clutWindowOpen() = false;
+        cx::scannerWindow() = cx::ScannerWindowState();
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -300,7 +302,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     testing::internal::CaptureStderr();
     app.openToolWindows("");
     const std::string first = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=0\n"
+    EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
                      "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
                      "[app] tool blitter open=0\n[app] tool textures open=0\n[app] tool scope open=0\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
@@ -403,7 +405,8 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
         const std::string name = label;
-        const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)...";
+        const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
+                           name == "Cheat scanner...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }
