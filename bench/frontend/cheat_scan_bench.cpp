@@ -1,6 +1,7 @@
 // The RAM search engine over a 2 MiB block with every offset a candidate:
-// milliseconds per scan for each mode at widths 1, 2 and 4, and the history's
-// memory once it holds its 17 passes.
+// milliseconds per scan for each mode at widths 1, 2 and 4, the history's
+// memory once it holds its 17 passes, and one page of 40 rows at the start
+// and at the end of the candidates, as the scanner window asks every frame.
 #include "bench/bench.h"
 
 #include "debug/cheat_scan.h"
@@ -62,5 +63,33 @@ void cheat_scan_modes()
 }
 
 CORVANE_BENCH(cheat_scan_modes);
+
+void cheat_scan_page()
+{
+    const size_t kSize = 2 * 1024 * 1024;
+    std::vector<uint8_t> ram(kSize, 0);
+    cx::CheatScan scan;
+    const bool ok = scan.begin(ram.data(), kSize, cx::ScanOptions{}, cx::ScanSpec{}, nullptr);
+    const uint64_t count = scan.count();
+    const uint64_t kRows = 40;
+    const int kPages = 200;
+    std::vector<uint32_t> page;
+    page.reserve(kRows);
+    printf("  one page of %llu rows among %llu candidates, us:", (unsigned long long)kRows,
+           (unsigned long long)count);
+    bool full = ok;
+    for (uint64_t skip : {(uint64_t)0, count - kRows}) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPages; ++i) {
+            scan.results(skip, kRows, page);
+            full = full && page.size() == kRows && page.back() == (uint32_t)(skip + kRows - 1);
+        }
+        printf(" %s %.1f%s", skip == 0 ? "at the start" : "at the end", benchSeconds(start) * 1e6 / kPages,
+               skip == 0 ? "," : "");
+    }
+    printf("%s\n", full ? "" : " (a page came back wrong)");
+}
+
+CORVANE_BENCH(cheat_scan_page);
 
 } // namespace
