@@ -57,7 +57,7 @@ void scanDrawControls(ScannerWindowState &w, DebugSession &session)
     scanTooltip("Hex offsets in main RAM; a new search looks from From up to To");
 
     const ScanMode mode = (ScanMode)w.mode;
-    ImGui::SetNextItemWidth(12.0f * em);
+    ImGui::SetNextItemWidth(15.0f * em);
     if (ImGui::BeginCombo("Compare", CheatScan::modeName(mode))) {
         for (int m = 0; m < kModeCount; ++m)
             if (ImGui::Selectable(CheatScan::modeName((ScanMode)m), m == w.mode))
@@ -65,12 +65,12 @@ void scanDrawControls(ScannerWindowState &w, DebugSession &session)
         ImGui::EndCombo();
     }
     if (CheatScan::modeNeedsValue(mode)) {
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(8.0f * em);
+        ImGui::SetNextItemWidth(10.0f * em);
         ImGui::InputText("Value", w.valueText, sizeof w.valueText);
+        scanTooltip("Decimal, or hexadecimal after $ or 0x; a minus sign for negative values");
         if (mode == ScanMode::InRange) {
             ImGui::SameLine();
-            ImGui::SetNextItemWidth(8.0f * em);
+            ImGui::SetNextItemWidth(10.0f * em);
             ImGui::InputText("and", w.value2Text, sizeof w.value2Text);
         }
     }

@@ -84,6 +84,7 @@ protected:
     }
     void Click(const std::string &label)
     {
+        Frame(); // the layout as the test's choices left it
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
         ASSERT_FALSE(item->disabled()) << label;
@@ -93,7 +94,9 @@ protected:
     // A press of the button, then the frames that read RAM and scan.
     void Scan(const std::string &button)
     {
+        const size_t scans = W().scans;
         ASSERT_NO_FATAL_FAILURE(Click(button));
+        ASSERT_TRUE(W().waiting || W().scans != scans || !W().message.empty()) << button << " was not pressed";
         for (int i = 0; i < 10 && W().waiting; ++i)
             Frame();
         ASSERT_FALSE(W().waiting) << button;

@@ -118,6 +118,7 @@ protected:
     }
     bool Click(const std::string &label)
     {
+        Frame(); // the layout as the test's choices left it
         const ImGuiHarness::Item *item = ui.find(label);
         if (!item || item->disabled())
             return false;

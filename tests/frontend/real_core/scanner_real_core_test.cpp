@@ -49,6 +49,7 @@ cx::ScannerWindowState &W()
 // the button is missing or greyed.
 bool ClickScanner(ImGuiHarness &ui, const std::string &label, const std::function<void()> &frame)
 {
+    frame(); // the layout as the test's choices left it
     const ImGuiHarness::Item *item = ui.find(label);
     if (!item || item->disabled())
         return false;
