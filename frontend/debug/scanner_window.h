@@ -102,7 +102,7 @@ void scanAddCheat(ScannerWindowState &w, CheatManager &cheats, uint32_t address)
 // The slot given back, the newest RAM and a waiting press dropped.
 void scanReleaseViews(ScannerWindowState &w, DebugSession &session);
 // While the window is open and the debugger usable: the whole-RAM slot
-// requested and its newest buffer taken.
+// requested, the views woken and the slot's newest buffer taken.
 void scanFeed(ScannerWindowState &w, DebugSession &session);
 // The tools' close hook: the search is forgotten whatever the reason (RAM of
 // another load means nothing to its candidates); "reload" keeps the window open.
