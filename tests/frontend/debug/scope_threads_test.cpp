@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -41,11 +42,13 @@ TEST(ScopeThreads, TheTapRunsOnTheEmulationThreadWhileTheWindowDraws)
         }
     });
 
-    // Polling bound: generous, the loop ends as soon as both sides did
-    // enough work.
+    // The loop ends as soon as both sides did enough work; the bound of a
+    // minute only stops a run that hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool sawSound = false;
     int frames = 0;
-    for (; frames < 20000 && (frames < 200 || batches.load() < 400 || !sawSound); ++frames) {
+    for (; std::chrono::steady_clock::now() < deadline && (frames < 200 || batches.load() < 400 || !sawSound);
+         ++frames) {
         if (frames % 50 == 0)
             cx::scopeWindow().open = !cx::scopeWindow().open;
         if (frames % 170 == 0)
