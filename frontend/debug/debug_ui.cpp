@@ -1,10 +1,12 @@
 #include "debug/debug_ui.h"
 
 #include "debug/bitmap_ui.h"
+#include "debug/blitter_ui.h"
 #include "debug/cpu_ui.h"
 #include "debug/memory_ui.h"
 #include "debug/other_tools.h"
 #include "debug/scanner_ui.h"
+#include "debug/scope_ui.h"
 #include "desktop/theme.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"

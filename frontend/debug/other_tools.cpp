@@ -12,9 +12,6 @@ void showObjectPreview(DebugSession &, const OpObject &, const OpRenderOptions &
 }
 void releaseObjectsTextures() { debug_tools_test::note("releaseObjectsTextures"); }
 
-void blitterToolInit(DebugSession &) { debug_tools_test::note("blitterToolInit"); }
-void blitterToolDraw() { debug_tools_test::note("blitterToolDraw"); }
-
 void textureToolInit(DebugSession &, CoreHost &, Paths &, std::function<SDL_Window *()> window)
 {
     debug_tools_test::lastWindowGetter = std::move(window);
@@ -22,9 +19,6 @@ void textureToolInit(DebugSession &, CoreHost &, Paths &, std::function<SDL_Wind
 }
 void textureToolDraw() { debug_tools_test::note("textureToolDraw"); }
 void textureToolShutdown() { debug_tools_test::note("textureToolShutdown"); }
-
-void scopeToolInit(DebugSession &, CoreHost &) { debug_tools_test::note("scopeToolInit"); }
-void scopeToolDraw() { debug_tools_test::note("scopeToolDraw"); }
 
 void registerSymbolsTool(DebugSession &, const SymbolsUiContext &context)
 {

@@ -1,6 +1,6 @@
 // The debugger tools that belong to the other share of the inspection tools
-// (the cheat scanner, the Object list, the blitter log, the audio scope and
-// the symbols window) and to the HD texture packs (the Textures window).
+// (the Object list and the symbols window) and to the HD texture packs (the
+// Textures window).
 // Neither is in this build: the placeholders in other_tools.cpp register
 // nothing, draw nothing and drop what they are handed, so these entries
 // stay disabled in the Tools menu as "Not available yet".
@@ -15,7 +15,6 @@
 
 namespace cx {
 
-class CheatManager;
 class CoreHost;
 class DebugSession;
 struct Paths;
@@ -26,15 +25,9 @@ void drawObjectsTool(App &app);
 void showObjectPreview(DebugSession &session, const OpObject &object, const OpRenderOptions &options);
 void releaseObjectsTextures();
 
-void blitterToolInit(DebugSession &session);
-void blitterToolDraw();
-
 void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::function<SDL_Window *()> window);
 void textureToolDraw();
 void textureToolShutdown();
-
-void scopeToolInit(DebugSession &session, CoreHost &host);
-void scopeToolDraw();
 
 void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context);
 void drawSymbolsTool(DebugSession &session);

@@ -104,6 +104,10 @@ public:
     // Each core log line, trailing line breaks removed.
     std::function<void(int level, const std::string &text)> logListener;
     std::function<void(const int16_t *frames, size_t count)> audioSink;
+    // Sees every sound frame the core produced, before audioSink and with
+    // or without one, whatever the sink does with it (mute, fast-forward);
+    // on the owner inside retro_run.
+    std::function<void(const int16_t *frames, size_t count)> audioTap;
     std::function<int16_t(unsigned port, unsigned device, unsigned index, unsigned id)> inputState;
     std::function<void()> inputPoll;
     bool extEnabled = true;

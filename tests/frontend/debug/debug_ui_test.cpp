@@ -5,10 +5,12 @@
 // does and read back through the item recorder and ImGui's text log.
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
+#include "debug/blitter_ui.h"
 #include "debug/cpu_window.h"
 #include "debug/debug_ui.h"
 #include "debug/memory_window.h"
 #include "debug/scanner_window.h"
+#include "debug/scope_ui.h"
 
 #include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
@@ -82,6 +84,8 @@ protected:
         cx::memoryWindow() = cx::MemoryWindowState();
         cx::clutWindowOpen() = false;
         cx::scannerWindow() = cx::ScannerWindowState();
+        cx::blitterWindow() = cx::BlitterWindowState();
+        cx::scopeWindow() = cx::ScopeWindowState();
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -304,14 +308,14 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
                      "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
-                     "[app] tool blitter open=0\n[app] tool textures open=0\n[app] tool scope open=0\n");
+                     "[app] tool blitter open=1\n[app] tool textures open=0\n[app] tool scope open=1\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
     testing::internal::CaptureStderr();
     app.openToolWindows(" (halted)");
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_NE(again.find("[app] tool cpu open=1 (halted)\n"), std::string::npos) << again;
-    EXPECT_NE(again.find("[app] tool scope open=0 (halted)\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("[app] tool scope open=1 (halted)\n"), std::string::npos) << again;
     EXPECT_TRUE(cx::cpuWindowOpen()) << "an open tool is not toggled shut";
     app.shutdown();
 }
@@ -406,7 +410,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         ASSERT_NE(item, nullptr) << label;
         const std::string name = label;
         const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
-                           name == "Cheat scanner...";
+                           name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }

@@ -144,7 +144,10 @@ uint32_t cryToRgb(uint32_t cry)
     return 0xAB000000u | (cry & g_state.cryMask) * 3u;
 }
 
-void blitEnable(int) {}
+void blitEnable(int on)
+{
+    (on ? g_state.blitOnCalls : g_state.blitOffCalls).fetch_add(1);
+}
 
 uint32_t blitHead(void)
 {
@@ -236,6 +239,8 @@ void reset()
     s.opLine = 0;
     s.blitHead = 0;
     s.blitsRefused.clear();
+    s.blitOnCalls.store(0);
+    s.blitOffCalls.store(0);
     s.texAnswer = 7;
     s.texCalls.store(0);
     s.frame.store(0);

@@ -63,6 +63,9 @@ struct State {
 
     uint32_t blitHead = 0;
     std::set<uint32_t> blitsRefused;
+    // blit_enable's calls, switching on and off.
+    std::atomic<int> blitOnCalls{0};
+    std::atomic<int> blitOffCalls{0};
 
     int texAnswer = 7;
     std::atomic<int> texCalls{0};

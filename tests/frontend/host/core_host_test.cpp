@@ -320,6 +320,38 @@ TEST_F(CoreHostSessionTest, SoundWithoutASinkIsStillTakenAndInputWithoutStateAns
     EXPECT_EQ(got, (std::vector<int16_t>{-7, 9}));
 }
 
+TEST_F(CoreHostSessionTest, TheTapSeesTheSoundBeforeTheSinkAndWithoutOne)
+{
+    std::string error;
+    ASSERT_TRUE(host().loadContent(cartridge("game.j64"), error)) << error;
+    std::vector<std::string> calls;
+    host().audioTap = [&](const int16_t *frames, size_t count) {
+        calls.push_back("tap " + std::to_string(count) + " " + std::to_string(frames[0]));
+    };
+    host().audioSink = [&](const int16_t *frames, size_t count) {
+        calls.push_back("sink " + std::to_string(count) + " " + std::to_string(frames[0]));
+    };
+    host().runFrame();
+    const std::string first = std::to_string(scripted::sample(1, 0, 0));
+    cx::CoreHost::audioSampleCb(-7, 9);
+    EXPECT_EQ(calls, (std::vector<std::string>{"tap 800 " + first, "sink 800 " + first, "tap 1 -7", "sink 1 -7"}));
+
+    // Without a sink the tap still sees every frame, and the core's batch
+    // is still taken whole.
+    calls.clear();
+    host().audioSink = nullptr;
+    host().runFrame();
+    cx::CoreHost::audioSampleCb(3, 4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"tap 800 " + std::to_string(scripted::sample(2, 0, 0)), "tap 1 3"}));
+    EXPECT_EQ(scripted::record().audioFramesTaken, 1600u);
+    // An empty batch reaches neither.
+    calls.clear();
+    EXPECT_EQ(cx::CoreHost::audioBatchCb(nullptr, 5), 5u);
+    const int16_t none[2] = {0, 0};
+    EXPECT_EQ(cx::CoreHost::audioBatchCb(none, 0), 0u);
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(CoreHostSessionTest, InsideAFrameLoadsAreRefusedAndTheSessionIsUntouched)
 {
     const std::string path = cartridge("running.j64");
