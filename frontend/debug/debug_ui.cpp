@@ -4,6 +4,7 @@
 #include "debug/cpu_ui.h"
 #include "debug/memory_ui.h"
 #include "debug/other_tools.h"
+#include "debug/symbols_ui.h"
 #include "desktop/theme.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"

@@ -29,12 +29,4 @@ void textureToolShutdown() { debug_tools_test::note("textureToolShutdown"); }
 void scopeToolInit(DebugSession &, CoreHost &) { debug_tools_test::note("scopeToolInit"); }
 void scopeToolDraw() { debug_tools_test::note("scopeToolDraw"); }
 
-void registerSymbolsTool(DebugSession &, const SymbolsUiContext &context)
-{
-    debug_tools_test::lastSymbols = context;
-    debug_tools_test::note("registerSymbolsTool");
-}
-void drawSymbolsTool(DebugSession &) { debug_tools_test::note("drawSymbolsTool"); }
-void symbolsToolFilePicked(const std::string &path) { debug_tools_test::note("symbolsToolFilePicked " + path); }
-
 }  // namespace cx

@@ -1,6 +1,6 @@
 // The debugger tools that belong to the other share of the inspection tools
-// (the cheat scanner, the Object list, the blitter log, the audio scope and
-// the symbols window) and to the HD texture packs (the Textures window).
+// (the cheat scanner, the Object list, the blitter log and the audio scope)
+// and to the HD texture packs (the Textures window).
 // Neither is in this build: the placeholders in other_tools.cpp register
 // nothing, draw nothing and drop what they are handed, so these entries
 // stay disabled in the Tools menu as "Not available yet".
@@ -38,10 +38,5 @@ void textureToolShutdown();
 
 void scopeToolInit(DebugSession &session, CoreHost &host);
 void scopeToolDraw();
-
-void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context);
-void drawSymbolsTool(DebugSession &session);
-// A symbol file picked in the dialog; any thread.
-void symbolsToolFilePicked(const std::string &path);
 
 }  // namespace cx
