@@ -214,6 +214,9 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         Turns(app, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("[perf] resumed=") + (available ? "1" : "0") + "\n");
+        // The tool windows' state outlives the App: closed again, so that a
+        // later test's window does not show them.
+        app.debug.closeAllTools("closed");
     }
 }
 
