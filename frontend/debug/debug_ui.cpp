@@ -7,6 +7,7 @@
 #include "debug/other_tools.h"
 #include "debug/scanner_ui.h"
 #include "debug/scope_ui.h"
+#include "debug/symbols_ui.h"
 #include "desktop/theme.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"

@@ -20,12 +20,4 @@ void textureToolInit(DebugSession &, CoreHost &, Paths &, std::function<SDL_Wind
 void textureToolDraw() { debug_tools_test::note("textureToolDraw"); }
 void textureToolShutdown() { debug_tools_test::note("textureToolShutdown"); }
 
-void registerSymbolsTool(DebugSession &, const SymbolsUiContext &context)
-{
-    debug_tools_test::lastSymbols = context;
-    debug_tools_test::note("registerSymbolsTool");
-}
-void drawSymbolsTool(DebugSession &) { debug_tools_test::note("drawSymbolsTool"); }
-void symbolsToolFilePicked(const std::string &path) { debug_tools_test::note("symbolsToolFilePicked " + path); }
-
 }  // namespace cx

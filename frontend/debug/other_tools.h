@@ -1,6 +1,5 @@
 // The debugger tools that belong to the other share of the inspection tools
-// (the Object list and the symbols window) and to the HD texture packs (the
-// Textures window).
+// (the Object list) and to the HD texture packs (the Textures window).
 // Neither is in this build: the placeholders in other_tools.cpp register
 // nothing, draw nothing and drop what they are handed, so these entries
 // stay disabled in the Tools menu as "Not available yet".
@@ -28,10 +27,5 @@ void releaseObjectsTextures();
 void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::function<SDL_Window *()> window);
 void textureToolDraw();
 void textureToolShutdown();
-
-void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context);
-void drawSymbolsTool(DebugSession &session);
-// A symbol file picked in the dialog; any thread.
-void symbolsToolFilePicked(const std::string &path);
 
 }  // namespace cx

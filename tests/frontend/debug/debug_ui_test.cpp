@@ -307,7 +307,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     app.openToolWindows("");
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
-                     "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
+                     "[app] tool cpu open=1\n[app] tool symbols open=1\n[app] tool objects open=0\n"
                      "[app] tool blitter open=1\n[app] tool textures open=0\n[app] tool scope open=1\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
@@ -399,6 +399,10 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
     trace.toggle = [] {};
     trace.needsHalt = true;
     app.debug.registerTool(trace);
+    cx::DebugTool untoggled;
+    untoggled.id = "untoggled";
+    untoggled.label = "Untoggled...";
+    app.debug.registerTool(untoggled);
 
     ImGuiHarness ui;
     drawUiFrame(ui, app);
@@ -410,7 +414,8 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         ASSERT_NE(item, nullptr) << label;
         const std::string name = label;
         const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
-                           name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope...";
+                           name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope..." ||
+                           name == "Symbols...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }
@@ -418,7 +423,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
     EXPECT_FALSE(ui.find("Break")->disabled());
     EXPECT_TRUE(ui.find("Detach debugger")->disabled()) << "not attached";
 
-    EXPECT_NE(HoverToolsItem(ui, app, "Symbols...").find("Not available yet"), std::string::npos);
+    EXPECT_NE(HoverToolsItem(ui, app, "Untoggled...").find("Not available yet"), std::string::npos);
     EXPECT_NE(HoverToolsItem(ui, app, "Trace...").find("Break into the game first (F9)"), std::string::npos);
     EXPECT_NE(HoverToolsItem(ui, app, "Reload when the file changes")
                   .find("Loads the program again when its file is rewritten (a rebuild).\n"

@@ -201,13 +201,13 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         Turns(app, 1);
         Turns(app, 179);
         // Every debugger tool is opened (only the Memory viewer, the Palette,
-        // the Cheat scanner, the CPU debugger, the Blitter log and the Audio
-        // scope can be yet), then the report.
+        // the Cheat scanner, the CPU debugger, the Symbols window, the Blitter
+        // log and the Audio scope can be yet), then the report.
         std::string opened;
         for (const cx::DebugToolName &tool : cx::kTools) {
             const std::string id = tool.id;
-            const bool real = id == "memory" || id == "clut" || id == "scanner" || id == "cpu" || id == "blitter" ||
-                              id == "scope";
+            const bool real = id == "memory" || id == "clut" || id == "scanner" || id == "cpu" || id == "symbols" ||
+                              id == "blitter" || id == "scope";
             opened += "[app] tool " + id + " open=" + (real ? "1" : "0") + " (halted)\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -216,6 +216,9 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         Turns(app, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("[perf] resumed=") + (available ? "1" : "0") + "\n");
+        // The tool windows' state outlives the App: closed again, so that a
+        // later test's window does not show them.
+        app.debug.closeAllTools("closed");
     }
 }
 
