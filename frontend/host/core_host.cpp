@@ -4,6 +4,8 @@
 
 #include "host/paths.h"
 
+#include "content/file.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -212,8 +214,10 @@ bool CoreHost::loadContent(const std::string &path, std::string &error, const st
             return false;
         }
     } else {
-        if (!readFile(file, contentBytes) || contentBytes.empty()) {
-            error = "cannot read " + file;
+        // Nothing larger than the largest image the core takes is read.
+        std::string readError;
+        if (!readFile(file, contentBytes, JAG_MAX_CONTENT_FILE, &readError) || contentBytes.empty()) {
+            error = readError.empty() ? "cannot read " + file : readError;
             stopSession();
             return false;
         }
