@@ -214,10 +214,13 @@ bool CoreHost::loadContent(const std::string &path, std::string &error, const st
             return false;
         }
     } else {
-        // Nothing larger than the largest image the core takes is read.
+        // Nothing larger than the largest image the core takes is read,
+        // and nothing but a regular file is opened.
         std::string readError;
-        if (!readFile(file, contentBytes, JAG_MAX_CONTENT_FILE, &readError) || contentBytes.empty()) {
-            error = readError.empty() ? "cannot read " + file : readError;
+        ReadFailure failure = ReadFailure::None;
+        if (!readFile(file, contentBytes, JAG_MAX_CONTENT_FILE, &readError, &failure) || contentBytes.empty()) {
+            const bool refused = failure == ReadFailure::NotRegular || failure == ReadFailure::TooLarge;
+            error = refused ? readError : "cannot read " + file;
             stopSession();
             return false;
         }
