@@ -458,8 +458,10 @@ TEST(NeuroWsClientFloodThreads, MessagesFasterThanTheGameTakesThemEndInADisconne
         for (size_t i = 0; i < c.count; ++i)
             flood += wstest::serverFrame(0x81, std::to_string(i % 10) + std::string(c.size - 1, 'm'));
         server.sendRaw(flood);
-        ASSERT_TRUE(clientWaitFor([&] { return client.lastError() == WsClient::kReasonTooFast; }))
-            << client.lastError();
+        // The wait before the next attempt is set once the connection has
+        // dropped, and stays until a later one drops (the error text is
+        // cleared as soon as the client connects again).
+        ASSERT_TRUE(clientWaitFor([&] { return client.retryDelayMs() == 50; })) << client.lastError();
 
         size_t messages = 0, bytes = 0;
         bool disconnected = false;
@@ -480,7 +482,6 @@ TEST(NeuroWsClientFloodThreads, MessagesFasterThanTheGameTakesThemEndInADisconne
         EXPECT_LE(bytes, WsClient::kMaxEventBytes);
         // The drop counts as a connection that had opened: the first wait,
         // then a new connection.
-        EXPECT_TRUE(clientWaitFor([&] { return client.retryDelayMs() == 50; }));
         ASSERT_TRUE(server.waitHandshakes(2));
         ASSERT_TRUE(clientNextEvent(client, event));
         EXPECT_EQ(event.kind, WsClient::kEventConnected);
