@@ -409,12 +409,12 @@ int JLinkTCPRecv(uint8_t *out)
         uint8_t byte;
         const ssize_t n = recv(tcpPeers[i].fd, &byte, 1, 0);
         if (n == 1) {
-            if (tcpIsServer)
+            if (tcpIsServer) {
                 tcpPeers[i].heardMs = JLinkNowMs();
-            if (tcpIsServer)
                 for (int j = 0; j < JLINK_TCP_SLOTS; j++)
                     if (j != i && tcpPeers[j].fd >= 0)
                         SendToSlot(j, byte);
+            }
             if (out)
                 *out = byte;
             return 1;
