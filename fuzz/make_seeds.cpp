@@ -890,6 +890,16 @@ int main(int argc, char **argv)
         Put("discord_frames", "error", "\x02" + frame(1, "{\"evt\":\"ERROR\",\"data\":{\"code\":4000,\"message\":"
                                                   "\"caf\xC3\xA9 \\\"quoted\\\" \\u0041\"}}") + frame(1, "{\"evt\":null}"));
         Put("discord_frames", "huge_length", std::string("\x01\x01\0\0\0\x01\0\x01\0{}", 11));
+        // A payload that starts with a long run of stray continuation bytes:
+        // cutting it once dropped the whole run instead of at most three bytes.
+        static const char kStray[] =
+            "\x05\x01\x00\x00\x00\x3C\x00\x00\x00\x7B\x1E\x63\x6D\x64\x22\x3A\x23\x48\x43\x55\x22\x44\x49\xD3"
+            "\x50\x41\x54\x43\x48\x22\x2C\x22\x64\x61\x74\x61\x22\x3A\x7B\x22\x76\x22\x3A\x31\x7D\x2C\x03\x65"
+            "\x10\xA2\xAB\xE4\xFF\x7F\x00\x00\x00\x00\x01\x00\x01\x00\x6F\x6E\x63\x65\x22\x3A\x6E\x75\x6C\x6C"
+            "\x7D\x03\x00\x00\x00\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87"
+            "\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87"
+            "\x87\x87\x87\x87\x22\x7D";
+        Put("discord_frames", "regress_stray_continuation", std::string(kStray, sizeof kStray - 1));
     }
 
     // Server origins and relative paths, good and bad.

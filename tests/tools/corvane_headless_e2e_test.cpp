@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +193,32 @@ TEST_F(CorvaneHeadlessRuns, BadFilesFailToLoadAndNoContentIsRefused)
     EXPECT_TRUE(none.lines.empty());
     EXPECT_TRUE(none.HasErr("headless: no content given"));
     EXPECT_TRUE(none.ErrStarting("headless: FAIL").empty());
+}
+
+TEST_F(CorvaneHeadlessRuns, ContentThatIsNotARegularFileOrTooLargeIsRefusedAtOnce)
+{
+    const std::string fifo = Path("fifo.j64"), folder = Path("folder.j64"), huge = Path("huge.j64");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder);
+    // One byte over a 16 MiB cartridge with its 512-byte header, never written.
+    { std::ofstream(huge, std::ios::binary); }
+    std::filesystem::resize_file(huge, (16u << 20) + 513);
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {fifo, fifo + " is not a regular file"},
+        {folder, folder + " is not a regular file"},
+        {huge, huge + " is over 16 MiB and 512 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        // A run that waits on the file is ended by the time-out (exit 124).
+        const toolrun::Output run = toolrun::Run("timeout", {"60", CORVANE_EXE, "--headless", c.file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.HasErr("open failed: " + c.reason)) << Last(run.errLines);
+        EXPECT_TRUE(run.HasErr("headless: FAIL could not load " + c.file));
+        EXPECT_TRUE(run.lines.empty());
+    }
 }
 
 TEST_F(CorvaneHeadlessRuns, BiosBootWithoutABiosFailsHonestly)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +48,25 @@ TEST_F(CoreHostSessionTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
     } cases[] = {
         {"missing file", [this] { return Path("missing.j64"); }, false, "cannot read $", false, 0},
         {"empty file", [this] { return cartridge("empty.j64", ""); }, false, "cannot read $", false, 0},
+        {"a FIFO, never opened",
+         [this] {
+             mkfifo(Path("fifo.j64").c_str(), 0600);
+             return Path("fifo.j64");
+         },
+         false, "$ is not a regular file", false, 0},
+        {"a folder",
+         [this] {
+             std::filesystem::create_directories(Path("folder.j64"));
+             return Path("folder.j64");
+         },
+         false, "$ is not a regular file", false, 0},
+        {"larger than any image the core takes",
+         [this] {
+             const std::string path = cartridge("huge.j64", "x");
+             std::filesystem::resize_file(path, (16u << 20) + 513);
+             return path;
+         },
+         false, "$ is over 16 MiB and 512 bytes", false, 0},
         {"full-path file missing",
          [this] {
              scripted::script().fullpathExtensions = "cue|chd";
