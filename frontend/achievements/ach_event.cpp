@@ -164,6 +164,7 @@ void Achievements::handleEvent(const AchEvent &e)
         fprintf(stderr, "[ra] unlocked id=%u \"%s\" %u points%s\n", e.id, cx::text::forLog(e.title).c_str(), e.points,
                 e.hardcore ? " (hardcore)" : "");
         challenges.erase(e.id);
+        refreshSummary();
         break;
     }
     case RC_CLIENT_EVENT_LEADERBOARD_STARTED:
@@ -204,6 +205,7 @@ void Achievements::handleEvent(const AchEvent &e)
     }
     case RC_CLIENT_EVENT_RESET:
         resetRequested = true;
+        refreshSummary();
         break;
     case RC_CLIENT_EVENT_GAME_COMPLETED:
         toast(gameTitle.empty() ? "Game complete" : gameTitle,

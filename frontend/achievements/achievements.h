@@ -41,6 +41,10 @@ std::string formValue(const std::string &form, const char *key);
 // value may name a fixture file: 1 to 32 of [a-z0-9_], or digits only.
 bool mockFixtureField(const std::string &value, bool digitsOnly);
 
+// The notice when hardcore is switched on: it is in force only for a
+// signed-in user, so a signed-out user is told when it starts instead.
+std::string hardcoreOnText(bool signedIn);
+
 // The functions rcheevos' client calls. Each finds its Achievements through
 // the client's user data and does nothing without one.
 struct AchCallbacks {
@@ -153,6 +157,11 @@ public:
     void beginLoad();
     // Client lock held: the console memory map from the core's descriptors.
     void rebuildMemory();
+    // The game's line of unlocked achievements and points, from rcheevos'
+    // summary now; the menu and the window show it as statusText.
+    std::string summaryLine();
+    // Rebuilds statusText after an unlock or a reset of progress.
+    void refreshSummary();
     // rcheevos' console id of the content: CD for cue, chd and cdi images.
     uint32_t consoleId(const std::string &path) const;
     // The content file the core runs (the disc in the drive for a playlist).

@@ -100,6 +100,25 @@ void Achievements::beginLoad()
     });
 }
 
+namespace {
+
+std::string summaryLineOf(rc_client_t *client)
+{
+    const bool hardcore = rc_client_get_hardcore_enabled(client) != 0;
+    rc_client_user_game_summary_t summary{};
+    rc_client_get_user_game_summary(client, &summary);
+    char line[160];
+    if (summary.num_core_achievements > 0)
+        snprintf(line, sizeof line, "%u of %u achievements unlocked, %u of %u points%s",
+                 summary.num_unlocked_achievements, summary.num_core_achievements, summary.points_unlocked,
+                 summary.points_core, hardcore ? "  (hardcore)" : "");
+    else
+        snprintf(line, sizeof line, "No achievements for this game yet.");
+    return line;
+}
+
+}  // namespace
+
 void RC_CCONV AchCallbacks::loadDone(int result, const char *errorMessage, rc_client_t *client, void *)
 {
     Achievements *ach = Achievements::ofClient(client);
@@ -122,16 +141,7 @@ void RC_CCONV AchCallbacks::loadDone(int result, const char *errorMessage, rc_cl
     const rc_client_game_t *info = rc_client_get_game_info(client);
     ach->gameLoaded = info && info->id != 0;
     ach->gameTitle = info && info->title ? info->title : "";
-    const bool hardcore = rc_client_get_hardcore_enabled(client) != 0;
-    rc_client_user_game_summary_t summary{};
-    rc_client_get_user_game_summary(client, &summary);
-    char line[160];
-    if (summary.num_core_achievements > 0)
-        snprintf(line, sizeof line, "%u of %u achievements unlocked, %u of %u points%s",
-                 summary.num_unlocked_achievements, summary.num_core_achievements, summary.points_unlocked,
-                 summary.points_core, hardcore ? "  (hardcore)" : "");
-    else
-        snprintf(line, sizeof line, "No achievements for this game yet.");
+    const std::string line = summaryLineOf(client);
     ach->toast(ach->gameTitle.empty() ? "RetroAchievements" : ach->gameTitle, line, 1, 6.0, ach->gameIconUrl());
     ach->statusText = ach->gameTitle + ": " + line;
     ach->applyHardcore();
@@ -139,6 +149,21 @@ void RC_CCONV AchCallbacks::loadDone(int result, const char *errorMessage, rc_cl
         ach->resetRequested = true;
         ach->toast("Hardcore mode", "Restarting the game: a hardcore run must start from a clean boot.", 1, 6.0);
     }
+}
+
+
+std::string Achievements::summaryLine()
+{
+    std::lock_guard<std::recursive_mutex> lock(clientMutex);
+    return client ? summaryLineOf(client) : std::string();
+}
+
+void Achievements::refreshSummary()
+{
+    // Only a game's own line is rebuilt: a sign-in or failure text stays.
+    if (!gameLoaded)
+        return;
+    statusText = gameTitle + ": " + summaryLine();
 }
 
 void Achievements::rebuildMemory()

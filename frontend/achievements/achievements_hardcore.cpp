@@ -44,6 +44,14 @@ const rc_disallowed_setting_t *achDisallowedSettings(const char *libraryName)
     return nullptr;
 }
 
+std::string hardcoreOnText(bool signedIn)
+{
+    if (signedIn)
+        return "State loading and cheats are off. Enabling it restarts the game.";
+    return "Hardcore starts with the next game after signing in. Until then state loading and cheats stay "
+           "available.";
+}
+
 bool Achievements::hardcoreNextGame() const
 {
     if (!enabled || !hardcoreWanted || !settingsOk)
@@ -116,7 +124,7 @@ void Achievements::setHardcoreWanted(bool on)
               blockedSetting + " is not allowed in hardcore mode. Change it, then restart the game.", 2, 8.0);
     } else if (on) {
         postCheatReset(*this);
-        toast("Hardcore mode", "State loading and cheats are off. Enabling it restarts the game.", 1, 6.0);
+        toast("Hardcore mode", hardcoreOnText(signedIn() || signingIn), 1, 6.0);
     } else {
         toast("Softcore mode", "State loading is available again.", 1, 4.0);
     }

@@ -33,12 +33,14 @@ ChipLine modeChipText(const Achievements::Snapshot &snapshot, bool hardcoreWante
     return {"Hardcore turns on when a game is running", Tone::Warning};
 }
 
-std::string menuHardcoreLine(bool hardcoreWanted, const std::string &reason, bool hardcoreActive)
+std::string menuHardcoreLine(bool hardcoreWanted, const std::string &reason, bool hardcoreActive, bool signedIn)
 {
     if (hardcoreWanted && !reason.empty())
         return "  paused: " + reason;
     if (hardcoreActive)
         return "  active: no save-state loads, cheats, rewind or slow motion";
+    if (hardcoreWanted && !signedIn)
+        return "  starts with the next game after signing in";
     return "";
 }
 
@@ -230,7 +232,8 @@ void drawAchievementsMenu(App &app)
     if (ImGui::MenuItem("Hardcore mode", nullptr, &on))
         ach.setHardcoreWanted(on);
     const std::string line =
-        achui::menuHardcoreLine(ach.hardcoreWanted, achui::hardcorePauseReason(ach), ach.hardcoreActive());
+        achui::menuHardcoreLine(ach.hardcoreWanted, achui::hardcorePauseReason(ach), ach.hardcoreActive(),
+                                ach.signedIn() || ach.signingIn);
     if (!line.empty())
         ImGui::TextDisabled("%s", line.c_str());
     on = ach.unofficialWanted;

@@ -51,7 +51,7 @@ struct ChipLine {
 // for a game.
 ChipLine modeChipText(const Achievements::Snapshot &snapshot, bool hardcoreWanted, const std::string &reason);
 // The line under "Hardcore mode" in the menu; "" when none is shown.
-std::string menuHardcoreLine(bool hardcoreWanted, const std::string &reason, bool hardcoreActive);
+std::string menuHardcoreLine(bool hardcoreWanted, const std::string &reason, bool hardcoreActive, bool signedIn);
 // Why hardcore is wanted but not in force: a core option hardcore refuses;
 // "" when nothing holds it back.
 std::string hardcorePauseReason(const Achievements &ach);

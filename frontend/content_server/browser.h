@@ -44,6 +44,11 @@ void fillField(char (&field)[N], const std::string &text)
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
+// The text a failed job leaves on its tab. Until the server has once
+// answered a listing, a 404 means nothing at that address speaks the
+// chosen protocol rather than a library or game that went away.
+std::string tabErrorText(const std::string &error, tks::Protocol protocol, bool listedBefore);
+
 class ContentServerTab
 {
 public:
@@ -155,6 +160,7 @@ public:
     std::string origin;
     tks::Protocol protocol;
     bool connectTried = false;  // the window connects a shown tab once
+    bool listedOnce = false;    // the server answered a listing at least once
     std::string libraryId;      // of the library browsed last
     bool busy = false;          // a job was started and its result not applied
     bool downloading = false;   // that job is a game or add-on download

@@ -26,6 +26,8 @@ bool wholeNumberIn(const neuro::Json &value, double low, double high)
 
 }  // namespace
 
+const char kGoneText[] = "This library or game is no longer available.";
+
 void require(bool ok, const char *text)
 {
     if (!ok)
@@ -42,7 +44,7 @@ void checkResponse(bool ok, const http::Response &response)
     // These three read the same whether or not the transfer finished.
     require(response.status != 401, "Access token required or expired. Check the server token.");
     require(response.status != 403, "This token cannot read this library or game.");
-    require(response.status != 404, "This library or game is no longer available.");
+    require(response.status != 404, kGoneText);
     if (ok) {
         if (response.status != 200)
             throw std::runtime_error("The server returned HTTP " + std::to_string(response.status) +

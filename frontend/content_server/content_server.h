@@ -20,6 +20,8 @@ namespace cx::tks {
 // The two Jaguar systems as the servers name them.
 extern const char kCartSystem[];  // "com.marrowgate.jaguar"
 extern const char kCdSystem[];    // "com.marrowgate.jaguarcd"
+// What a 404 answer reads: the library or game asked for went away.
+extern const char kGoneText[];
 
 // The server kind; the settings store it as "tks" or "romm".
 enum class Protocol : int32_t {

@@ -63,7 +63,7 @@ void drawTokenBlock(ContentServerBrowser &browser, ContentServerTab &tab)
     if (tab.protocol == tks::Protocol::Romm)
         ui::hint("Use a RomM client API token with platforms.read and roms.read.");
     else
-        ui::hint("Use an Tovik Server device or guest token. Admitted LAN clients can leave it empty.");
+        ui::hint("Use a Tovik Server device or guest token. Admitted LAN clients can leave it empty.");
     if (ImGui::Button("Connect / refresh server")) {
         browser.saveToken(tab);
         tab.connect();

@@ -37,6 +37,15 @@ void mergePage(ContentServerTab &tab, ContentServerTab::Result &page)
 
 }  // namespace
 
+std::string tabErrorText(const std::string &error, tks::Protocol protocol, bool listedBefore)
+{
+    if (listedBefore || error != tks::kGoneText)
+        return error;
+    return std::string("Nothing at this address answers as a ") +
+           (protocol == tks::Protocol::Romm ? "RomM" : "Tovik Server") +
+           " server: check the address and the server type";
+}
+
 void ContentServerTab::pump()
 {
     std::optional<Result> taken;
@@ -56,11 +65,12 @@ void ContentServerTab::pump()
         return;
     }
     if (!done.error.empty()) {
-        status = done.error;
+        status = tabErrorText(done.error, protocol, listedOnce);
         return;
     }
     switch (done.kind) {
     case Result::Kind::Libraries:
+        listedOnce = true;
         libraries = std::move(done.libraries);
         if (libraries.empty()) {
             games.clear();
@@ -76,6 +86,7 @@ void ContentServerTab::pump()
         }
         break;
     case Result::Kind::Games:
+        listedOnce = true;
         mergePage(*this, done);
         break;
     case Result::Kind::Addons:

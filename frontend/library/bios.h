@@ -33,7 +33,15 @@ struct ImportResult {
     int32_t role = None;     // set once the image is classified, even on a later failure
     std::string storedPath;  // the copy's full path when ok
     std::string message;     // one sentence for the user, always
+    bool known = false;      // its checksum is one of the known dumps
 };
+
+// What an import of a file outside the known dumps adds: such dumps exist,
+// so the file is taken, but the user is told it may not start the console.
+extern const char kUnknownDumpNote[];
+// The notice after an import: the result's message and, once the file is
+// in use as a role's BIOS, that it is and whether it is a known dump.
+std::string importNotice(const ImportResult &result);
 
 // What the Boot action does with a file: target 0 nothing, 1 the console
 // through this cartridge boot ROM, 2 the CD player with this CD BIOS, 3 the

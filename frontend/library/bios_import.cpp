@@ -102,6 +102,18 @@ void makeLabelsUnique(std::vector<Pick> &picks)
 
 }  // namespace
 
+const char kUnknownDumpNote[] = "Not a known dump: the console may not start with it.";
+
+std::string importNotice(const ImportResult &result)
+{
+    if (!result.ok)
+        return result.message;
+    std::string text = result.message;
+    if (!result.known)
+        text += std::string(" ") + kUnknownDumpNote;
+    return text + " It is now the " + roleLabel(result.role) + " in use; restart the game to apply it.";
+}
+
 int32_t importRole(const std::string &path)
 {
     std::vector<uint8_t> bytes;
@@ -123,7 +135,9 @@ ImportResult importFile(const std::string &source, const std::string &systemDir,
             "That is not a BIOS the core can use (a console boot ROM is exactly 128 KiB, a CD BIOS 256 KiB).";
         return result;
     }
-    result.role = roleOf(lib::classifyBios(source, bytes.size(), crcOf(bytes)), bytes.size());
+    const lib::BiosInfo info = lib::classifyBios(source, bytes.size(), crcOf(bytes));
+    result.role = roleOf(info, bytes.size());
+    result.known = info.known;
     std::string name = lib::baseName(source);
     if (result.role == None) {
         if (!acceptBySize) {

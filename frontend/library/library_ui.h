@@ -236,7 +236,9 @@ struct BiosStatus {
 // The status line of a BIOS tile, first rule that applies: "In use" (the
 // file is the choice of the role it fills), "Read by the core" (its own
 // search finds it in systemDir), "Click to use or boot" (a boot ROM or CD
-// BIOS), "Not read".
+// BIOS), "Not read". A chosen file outside the known dumps reads
+// kUnknownDumpInUse instead of "In use".
+extern const char kUnknownDumpInUse[];
 BiosStatus biosTileStatus(const lib::Entry &entry, const bios::Selection &selection, const std::string &systemDir);
 // The face's hue: 0.58 for a CD BIOS, 0.08 for a boot ROM, 0.33 otherwise.
 float biosFaceHue(lib::BiosRole role);

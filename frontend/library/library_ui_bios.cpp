@@ -119,6 +119,8 @@ void drawBiosTooltip(const lib::Entry &entry, const BiosFacts &facts)
     const char *note = biosTileNote(entry.bios.role);
     if (*note)
         ImGui::TextUnformatted(note);
+    if (!entry.bios.known && (entry.bios.role == lib::CartBootRom || entry.bios.role == lib::CdBios))
+        ImGui::TextUnformatted(bios::kUnknownDumpNote);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }
@@ -138,10 +140,15 @@ ImU32 toneColour(BiosTone tone)
 
 }  // namespace
 
+const char kUnknownDumpInUse[] = "In use: not a known dump: the console may not start with it";
+
 BiosStatus biosTileStatus(const lib::Entry &entry, const bios::Selection &selection, const std::string &systemDir)
 {
-    if (chosenFor(entry, bios::roleOf(entry.bios, entry.file.size), selection))
+    if (chosenFor(entry, bios::roleOf(entry.bios, entry.file.size), selection)) {
+        if (!entry.bios.known)
+            return {kUnknownDumpInUse, BiosTone::Warning};
         return {"In use", BiosTone::Success};
+    }
     if (lib::biosUse(entry.bios, entry.file.path, entry.file.size, systemDir).read)
         return {"Read by the core", BiosTone::Success};
     if (entry.bios.role == lib::CartBootRom || entry.bios.role == lib::CdBios)

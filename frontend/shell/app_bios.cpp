@@ -46,9 +46,8 @@ bool App::importBios(const std::string &path, bool acceptBySize)
         toast(result.message, 5.0, 2);
         return false;
     }
-    toast(result.message + " It is now the " + bios::roleLabel(result.role) +
-              " in use; restart the game to apply it.",
-          5.0, 1);
+    // A dump outside the known list is taken all the same, with a warning.
+    toast(bios::importNotice(result), result.known ? 5.0 : 8.0, result.known ? 1 : 2);
     if (result.role == bios::CartBoot || result.role == bios::CdBios)
         setBiosChoice(result.role, result.storedPath);
     library.rescan();

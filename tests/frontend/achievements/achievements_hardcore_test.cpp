@@ -155,6 +155,17 @@ TEST_F(AchHardcore, EachChangeGivesOneHookCallAndTheWayInOneCheatReset)
     EXPECT_EQ(CheatResets(), 2u);
 }
 
+TEST_F(AchHardcore, SwitchedOnWhileSignedOutTheNoticeSaysWhenItStarts)
+{
+    OpenGame();
+    ASSERT_FALSE(ach().signedIn());
+    Quietly([&] { ach().setHardcoreWanted(true); });
+    EXPECT_FALSE(ach().hardcoreActive()) << "state loads still work";
+    ASSERT_FALSE(ach().toasts.empty());
+    EXPECT_EQ(ach().toasts.back().title, "Hardcore mode");
+    EXPECT_EQ(ach().toasts.back().text, cx::hardcoreOnText(false));
+}
+
 TEST_F(AchHardcore, SwitchingHardcoreOnRestartsARunningGameOnceFromACleanBoot)
 {
     OpenGame();

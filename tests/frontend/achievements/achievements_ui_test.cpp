@@ -163,16 +163,30 @@ TEST(AchUiRules, TheModeLineAndTheMenusHardcoreLine)
     EXPECT_EQ(cx::achui::modeChipText(softcore, true, std::string(500, 'r')).text.size(), 199u);
 
     const char *active = "  active: no save-state loads, cheats, rewind or slow motion";
+    const char *later = "  starts with the next game after signing in";
     const struct {
         bool wanted;
         const char *reason;
         bool active;
+        bool signedIn;
         const char *line;
-    } lines[] = {{true, "opt", true, "  paused: opt"}, {true, "opt", false, "  paused: opt"}, {true, "", true, active},
-                 {false, "", true, active},           {false, "opt", false, ""},            {true, "", false, ""}};
+    } lines[] = {{true, "opt", true, true, "  paused: opt"},
+                 {true, "opt", false, true, "  paused: opt"},
+                 {true, "opt", false, false, "  paused: opt"},
+                 {true, "", true, true, active},
+                 {false, "", true, true, active},
+                 {false, "opt", false, true, ""},
+                 {true, "", false, true, ""},
+                 {true, "", false, false, later},
+                 {false, "", false, false, ""}};
     for (const auto &c : lines)
-        EXPECT_EQ(cx::achui::menuHardcoreLine(c.wanted, c.reason, c.active), c.line)
-            << c.wanted << " [" << c.reason << "] " << c.active;
+        EXPECT_EQ(cx::achui::menuHardcoreLine(c.wanted, c.reason, c.active, c.signedIn), c.line)
+            << c.wanted << " [" << c.reason << "] " << c.active << " " << c.signedIn;
+
+    // The switch's notice promises no lock while nobody is signed in.
+    EXPECT_EQ(cx::hardcoreOnText(true), "State loading and cheats are off. Enabling it restarts the game.");
+    EXPECT_EQ(cx::hardcoreOnText(false).find("State loading and cheats are off"), std::string::npos);
+    EXPECT_EQ(cx::hardcoreOnText(false).rfind("Hardcore starts with the next game after signing in.", 0), 0u);
 
     cx::Achievements ach;
     EXPECT_EQ(cx::achui::hardcorePauseReason(ach), "");

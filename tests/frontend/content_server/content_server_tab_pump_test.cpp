@@ -249,6 +249,40 @@ TEST(ContentServerTabPump, EachResultChangesTheTabAsItShould)
     }
 }
 
+TEST(ContentServerTabPump, A404BeforeTheFirstListingPointsAtTheAddressAndTheType)
+{
+    const std::string gone = "This library or game is no longer available.";
+    const struct {
+        Protocol protocol;
+        bool listedBefore;
+        std::string error;
+        std::string status;
+    } cases[] = {
+        {Protocol::TovikServer, false, gone,
+         "Nothing at this address answers as a Tovik Server server: check the address and the server type"},
+        {Protocol::Romm, false, gone,
+         "Nothing at this address answers as a RomM server: check the address and the server type"},
+        {Protocol::TovikServer, true, gone, gone},
+        {Protocol::Romm, true, gone, gone},
+        {Protocol::Romm, false, "Could not reach the server.", "Could not reach the server."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status + (c.listedBefore ? " (listed before)" : ""));
+        EXPECT_EQ(cx::tabErrorText(c.error, c.protocol, c.listedBefore), c.status);
+        ContentServerTab tab("a", "http://127.0.0.1:1", c.protocol, "/dl/");
+        if (c.listedBefore) {
+            tabtest::leave(tab, PumpPage(PumpGames(1, 1), false, ""));
+            tab.pump();
+        }
+        ContentServerTab::Result failed;
+        failed.error = c.error;
+        tabtest::leave(tab, failed);
+        tab.pump();
+        EXPECT_EQ(tab.status, c.status);
+    }
+    EXPECT_EQ(std::string(cx::tks::kGoneText), gone);
+}
+
 TEST(ContentServerTabPump, JobOperationsOutsideTheListsDoNothing)
 {
     ContentServerTab tab("a", "http://127.0.0.1:1", Protocol::Romm, "/dl/");

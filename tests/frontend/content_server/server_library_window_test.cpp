@@ -332,7 +332,9 @@ TEST_F(ServerLibraryWindow, ATokenForAPlainHttpServerElsewhereIsWarnedAbout)
     Draw(ui, app);
     Draw(ui, app);
     SelectTab(ui, app, far);
-    EXPECT_EQ(drawUiFrameText(ui, app).find(cx::kPlainHttpTokenWarning), std::string::npos) << "no token yet";
+    const std::string farText = drawUiFrameText(ui, app);
+    EXPECT_EQ(farText.find(cx::kPlainHttpTokenWarning), std::string::npos) << "no token yet";
+    EXPECT_NE(farText.find("Use a Tovik Server device or guest token."), std::string::npos) << farText;
     tabtest::typeToken(far, "T0k");
     EXPECT_NE(drawUiFrameText(ui, app).find(cx::kPlainHttpTokenWarning), std::string::npos);
     tabtest::typeToken(near, "T0k");

@@ -84,6 +84,29 @@ TEST_F(BiosImport, ImagesAreCopiedOnce)
                  "Imported the CD BIOS as jagcd.bin.");
 }
 
+TEST_F(BiosImport, AFileOutsideTheKnownDumpsIsTakenWithAWarning)
+{
+    const cx::bios::ImportResult known = Import("jagboot.rom", Image(131072, 0, kSeriesKCrc));
+    ASSERT_TRUE(known.ok);
+    EXPECT_TRUE(known.known);
+    EXPECT_EQ(cx::bios::importNotice(known),
+              "Imported the Cart boot ROM as jagboot.rom. It is now the Cart boot ROM in use; restart the game "
+              "to apply it.");
+    for (const uint64_t size : {131072u, 262144u}) {
+        const cx::bios::ImportResult odd = Import("odd.rom", Image(size, 4), true);
+        ASSERT_TRUE(odd.ok) << odd.message;
+        EXPECT_FALSE(odd.known);
+        const std::string notice = cx::bios::importNotice(odd);
+        EXPECT_EQ(notice.rfind(odd.message + " Not a known dump: the console may not start with it. It is now the ", 0),
+                  0u)
+            << notice;
+    }
+    // A refusal says only why.
+    const cx::bios::ImportResult refused = Import("tiny.rom", "x");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(cx::bios::importNotice(refused), refused.message);
+}
+
 TEST_F(BiosImport, OtherBytesUnderOneNameAreNumbered)
 {
     const std::string first = Image(131072, 1), second = Image(131072, 2), third = Image(131072, 3);

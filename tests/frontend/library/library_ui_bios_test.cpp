@@ -48,9 +48,14 @@ TEST(LibraryBiosTile, TheStatusLineTakesTheFirstRuleThatApplies)
         Tone tone;
     } cases[] = {
         // Chosen and read by the core's own search: chosen wins.
-        {BiosEntry("/s/jagboot.rom", cx::lib::CartBootRom, 131072), &chosen, "In use", Tone::Success},
+        {BiosEntry("/s/jagboot.rom", cx::lib::CartBootRom, 131072, true), &chosen, "In use", Tone::Success},
         {BiosEntry("/s/jagboot.rom", cx::lib::CartBootRom, 131072), &none, "Read by the core", Tone::Success},
-        {BiosEntry("/elsewhere/cd.bin", cx::lib::CdBios, 262144), &chosen, "In use", Tone::Success},
+        {BiosEntry("/elsewhere/cd.bin", cx::lib::CdBios, 262144, true), &chosen, "In use", Tone::Success},
+        // Chosen but outside the known dumps: in use, with a warning.
+        {BiosEntry("/s/jagboot.rom", cx::lib::CartBootRom, 131072), &chosen,
+         "In use: not a known dump: the console may not start with it", Tone::Warning},
+        {BiosEntry("/elsewhere/cd.bin", cx::lib::CdBios, 262144), &chosen,
+         "In use: not a known dump: the console may not start with it", Tone::Warning},
         {BiosEntry("/elsewhere/boot.rom", cx::lib::CartBootRom, 131072), &chosen, "Click to use or boot",
          Tone::Warning},
         // The path chosen for the other role is not this role's choice.
@@ -173,7 +178,7 @@ TEST_F(LibraryBiosCell, TheFaceAndStatusAreDrawnInTheirColours)
 
 TEST_F(LibraryBiosCell, UseAsTheCdBiosChoosesItAndASecondChoiceGoesBackToAuto)
 {
-    const cx::lib::Entry cd = Made("cd.bin", cx::lib::CdBios, 262144);
+    const cx::lib::Entry cd = Made("cd.bin", cx::lib::CdBios, 262144, true);
     Open(cd);
     ASSERT_NE(ui->find("Boot"), nullptr) << "the click opens the popup\n" << text;
     const ImGuiHarness::Item *use = ui->find("Use as the CD BIOS");
@@ -308,7 +313,7 @@ TEST_F(LibraryBiosCell, APadRequestOpensThePopupOfItsFocusedTile)
 
 TEST_F(LibraryBiosCell, AFileDeletedWhileShownKeepsTheTileWorking)
 {
-    const cx::lib::Entry rom = Made("gone.rom", cx::lib::CartBootRom, 131072);
+    const cx::lib::Entry rom = Made("gone.rom", cx::lib::CartBootRom, 131072, true);
     Open(rom);
     ClickItem("Use as the Cart boot ROM", rom);
     std::filesystem::remove(rom.file.path);

@@ -228,6 +228,8 @@ TEST_F(AchTrackingRealCore, APokedByteUnlocksTheAchievementInHardcore)
     EXPECT_TRUE(rows[0].unlockedHardcore);
     EXPECT_EQ(rows[0].bucket, RC_CLIENT_ACHIEVEMENT_BUCKET_UNLOCKED);
     EXPECT_NE(rows[0].unlockTime, 0);
+    // The menu's and the window's line counts the unlock, not the load's zero.
+    EXPECT_EQ(ach().statusText, "Mock Game: 1 of 1 achievements unlocked, 5 of 5 points  (hardcore)");
 }
 
 TEST_F(AchTrackingRealCore, MemoryIsReadLiveOnTheCoresThreadAndFromTheMapElsewhere)

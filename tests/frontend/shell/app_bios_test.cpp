@@ -297,9 +297,9 @@ TEST_F(AppBios, AnImportShowsItsMessageAndBecomesTheChoice)
     EXPECT_TRUE(app.importBios(Path("mystery.bin"), true));
     const std::string storedCd = biosDir + "[BIOS] Atari Jaguar CD - mystery.bin";
     ExpectNotice(app,
-                 "Imported the CD BIOS as [BIOS] Atari Jaguar CD - mystery.bin. It is now the CD BIOS in use; restart "
-                 "the game to apply it.",
-                 5.0, 1);
+                 "Imported the CD BIOS as [BIOS] Atari Jaguar CD - mystery.bin. Not a known dump: the console may not "
+                 "start with it. It is now the CD BIOS in use; restart the game to apply it.",
+                 8.0, 2);
     EXPECT_EQ(app.settings.bios.cd, storedCd);
     EXPECT_TRUE(Exists(storedCd));
     EXPECT_NE(configText().find("bios.cd=" + storedCd + "\n"), std::string::npos);
@@ -333,17 +333,17 @@ TEST_F(AppBios, ADroppedBootRomIsImportedAndChosen)
     EXPECT_EQ(app.settings.bios.cart, stored);
     EXPECT_NE(configText().find("bios.cart=" + stored + "\n"), std::string::npos);
     ExpectNotice(app,
-                 "Imported the Cart boot ROM as boot.rom. It is now the Cart boot ROM in use; restart the game to "
-                 "apply it.",
-                 5.0, 1);
+                 "Imported the Cart boot ROM as boot.rom. Not a known dump: the console may not start with it. It is "
+                 "now the Cart boot ROM in use; restart the game to apply it.",
+                 8.0, 2);
     EXPECT_EQ(scripted::record().loadCalls, 0) << "a BIOS image is not opened as a game";
 
     // The same file again is already there.
     app.handleEvent(event, true);
     ExpectNotice(app,
-                 "Already imported: Cart boot ROM boot.rom. It is now the Cart boot ROM in use; restart the game to "
-                 "apply it.",
-                 5.0, 1);
+                 "Already imported: Cart boot ROM boot.rom. Not a known dump: the console may not start with it. It "
+                 "is now the Cart boot ROM in use; restart the game to apply it.",
+                 8.0, 2);
     app.shutdown();
 }
 
