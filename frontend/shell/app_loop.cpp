@@ -203,7 +203,7 @@ int App::runInteractive(const CliArgs &args)
     if (instanceUnlocked)
         toast(kInstanceLocksUnavailable, 8.0, 2);
 
-    // Content from the command line: only the first file.
+    // Content from the command line: one game, or a patch with its cartridge.
     const bool loading = args.noContent || !args.content.empty();
     if (!startupFrame(loading ? kLoadingGame : kOpeningLibrary))
         return graphicsFailed();
@@ -212,11 +212,16 @@ int App::runInteractive(const CliArgs &args)
     if (args.noContent) {
         openNoContent();
     } else if (!args.content.empty()) {
-        const std::string &first = args.content.front();
-        if (pathExt(first) == "ips")
-            openIpsPatch(first, std::string());
+        const StartupContent plan = startupContent(args.content);
+        for (const std::string &file : plan.ignored) {
+            const std::string text = ignoredContentText(file);
+            fprintf(stderr, "%s\n", text.c_str());
+            toast(text, 8.0, 2);
+        }
+        if (!plan.patch.empty())
+            openIpsPatch(plan.patch, plan.content);
         else
-            openContentImpl(first, nullptr);
+            openContentImpl(plan.content, nullptr);
     }
     if (startupFailed)
         return graphicsFailed();

@@ -1,6 +1,8 @@
 #include "shell/cli.h"
 
+#include "cheats/ips.h"
 #include "desktop/platform.h"
+#include "host/paths.h"
 
 #include <cctype>
 #include <cerrno>
@@ -514,6 +516,35 @@ CliOutcome parseCommandLine(int argc, const char *const *argv, CliArgs &args)
         result.out = versionText();
     }
     return result;
+}
+
+StartupContent startupContent(const std::vector<std::string> &files)
+{
+    StartupContent plan;
+    if (files.empty())
+        return plan;
+    const auto isPatch = [](const std::string &file) { return pathExt(file) == "ips"; };
+    if (isPatch(files.front()))
+        plan.patch = files.front();
+    else
+        plan.content = files.front();
+    for (size_t i = 1; i < files.size(); ++i) {
+        const std::string &file = files[i];
+        // A patch and its cartridge, in either order, open together: the
+        // patch window with that cartridge as its base.
+        if (!plan.patch.empty() && plan.content.empty() && !isPatch(file) && ips::cartridgePath(file))
+            plan.content = file;
+        else if (plan.patch.empty() && isPatch(file) && ips::cartridgePath(plan.content))
+            plan.patch = file;
+        else
+            plan.ignored.push_back(file);
+    }
+    return plan;
+}
+
+std::string ignoredContentText(const std::string &file)
+{
+    return "ignored: " + file + " (one game at a time; drop a patch on the window or use File > Open)";
 }
 
 }  // namespace cx

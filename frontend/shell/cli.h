@@ -123,6 +123,18 @@ struct CliOutcome {
 // nothing after it is parsed.
 CliOutcome parseCommandLine(int argc, const char *const *argv, CliArgs &args);
 
+// What an interactive start does with the content files of the command
+// line: one game opens, or one IPS patch's window with a cartridge named
+// beside it as its base; every other file is named back to the user.
+struct StartupContent {
+    std::string content;  // the game, or the patch's base cartridge (may be empty)
+    std::string patch;    // an .ips file whose window opens (empty: none)
+    std::vector<std::string> ignored;
+};
+StartupContent startupContent(const std::vector<std::string> &files);
+// The notice and the stderr line for a file left out of an interactive start.
+std::string ignoredContentText(const std::string &file);
+
 // The help text with the version and the program path filled in.
 std::string helpText(const std::string &program);
 // "Corvane " + version + "\n".

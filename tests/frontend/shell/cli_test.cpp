@@ -569,3 +569,37 @@ TEST(CliHelp, ImplementerLinesAreWorded)
 }
 
 }  // namespace
+
+TEST(CliStartupContent, OneGameOrAPatchWithItsCartridgeOpensAndEveryOtherFileIsNamed)
+{
+    using Files = std::vector<std::string>;
+    const struct {
+        Files files;
+        std::string content;
+        std::string patch;
+        Files ignored;
+    } cases[] = {
+        {{}, "", "", {}},
+        {{"game.j64"}, "game.j64", "", {}},
+        {{"patch.ips"}, "", "patch.ips", {}},
+        // A game and its patch in either order open the patch window on it.
+        {{"game.j64", "patch.ips"}, "game.j64", "patch.ips", {}},
+        {{"patch.IPS", "game.j64"}, "game.j64", "patch.IPS", {}},
+        {{"game.j64", "other.rom"}, "game.j64", "", {"other.rom"}},
+        {{"game.j64", "a.ips", "b.ips"}, "game.j64", "a.ips", {"b.ips"}},
+        {{"a.ips", "b.ips", "game.jag"}, "game.jag", "a.ips", {"b.ips"}},
+        // A disc takes no patch, and a patch takes no disc.
+        {{"disc.cue", "patch.ips"}, "disc.cue", "", {"patch.ips"}},
+        {{"patch.ips", "disc.cue"}, "", "patch.ips", {"disc.cue"}},
+        {{"game.j64", "patch.ips", "more.j64"}, "game.j64", "patch.ips", {"more.j64"}},
+    };
+    for (const auto &c : cases) {
+        const cx::StartupContent plan = cx::startupContent(c.files);
+        const std::string trace = ::testing::PrintToString(c.files);
+        EXPECT_EQ(plan.content, c.content) << trace;
+        EXPECT_EQ(plan.patch, c.patch) << trace;
+        EXPECT_EQ(plan.ignored, c.ignored) << trace;
+    }
+    EXPECT_EQ(cx::ignoredContentText("patch.ips"),
+              "ignored: patch.ips (one game at a time; drop a patch on the window or use File > Open)");
+}
