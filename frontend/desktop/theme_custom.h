@@ -84,6 +84,10 @@ bool saveThemeFile(const Custom &custom, const std::string &path, std::string &e
 // pair passes.
 std::vector<Warning> contrastWarnings(const Custom &custom);
 
+// The notice when a chosen custom theme is not in the store: the system
+// theme is used instead.
+std::string missingThemeText(const std::string &name, const std::string &dir);
+
 // The theme files of one folder, one theme per ".ini" file. The themes are
 // known by the names inside their files, compared ignoring case. No cache:
 // every call reads the folder again. A read-only store (a secondary running
@@ -101,6 +105,9 @@ struct Store {
     std::vector<Custom> list() const;
     // The listed theme of that name, ignoring case.
     bool load(const std::string &name, Custom &out) const;
+    // The ".ini" files of the folder that the list leaves out, each as its
+    // path, ": " and the reason the file cannot be read as a theme.
+    std::vector<std::string> unusable() const;
     bool exists(const std::string &name) const;
     // Deletes the file the theme was read from.
     bool remove(const std::string &name, std::string &error) const;

@@ -47,7 +47,7 @@ std::string joined(const std::string &dir, const std::string &file)
 // Every readable theme file of the folder, sorted by name ignoring case with
 // the file name as the last tie-break (so the same theme wins every time),
 // each name once.
-std::vector<StoredTheme> readFolder(const std::string &dir)
+std::vector<StoredTheme> readFolder(const std::string &dir, std::vector<std::string> *unusable = nullptr)
 {
     std::vector<StoredTheme> out;
     if (dir.empty())
@@ -65,8 +65,11 @@ std::vector<StoredTheme> readFolder(const std::string &dir)
             continue;
         StoredTheme stored;
         std::string error;
-        if (!loadThemeFile(file, stored.theme, error))
+        if (!loadThemeFile(file, stored.theme, error)) {
+            if (unusable)
+                unusable->push_back(file + ": " + error);
             continue;
+        }
         stored.file = file;
         stored.key = lowered(stored.theme.name);
         out.push_back(std::move(stored));
@@ -168,6 +171,19 @@ bool Store::load(const std::string &name, Custom &out) const
         return false;
     out = found->theme;
     return true;
+}
+
+std::vector<std::string> Store::unusable() const
+{
+    std::vector<std::string> out;
+    readFolder(dir, &out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string missingThemeText(const std::string &name, const std::string &dir)
+{
+    return "No theme named \"" + name + "\" in " + dir + ": using the system theme.";
 }
 
 bool Store::exists(const std::string &name) const

@@ -61,6 +61,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,8 +250,11 @@ public:
     // needed writing).
     bool saveConfig();
     theme::Store themeStore() const;
-    // False only when a custom theme failed to load.
+    // False only when a custom theme failed to load. Unusable theme files
+    // and a missing custom theme are logged and noticed.
     bool applyThemeChoice(const std::string &choice);
+    // The unusable theme files already noticed (each once a run).
+    std::set<std::string> themeProblemsReported;
     // A choice made in the settings: ends a preview and a command-line theme.
     bool setThemeChoice(const std::string &choice);
     void applyAudioSettings();

@@ -8,6 +8,7 @@
 #include "shell/window_setup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace cx {
@@ -165,13 +166,27 @@ theme::Store App::themeStore() const
 
 bool App::applyThemeChoice(const std::string &choice)
 {
+    const theme::Store store = themeStore();
+    // A theme file the list leaves out is named once, with the reason, so
+    // a typo in a hand-edited file does not just make the theme vanish.
+    for (const std::string &problem : store.unusable()) {
+        if (!themeProblemsReported.insert(problem).second)
+            continue;
+        const std::string text = "Theme file left out: " + problem;
+        fprintf(stderr, "[theme] %s\n", text.c_str());
+        toast(text, 8.0, 2);
+    }
     const theme::Mode mode = theme::parseMode(choice);
     if (mode == theme::CustomTheme) {
         theme::Custom custom;
-        if (themeStore().load(theme::customNameOf(choice), custom)) {
+        const std::string name = theme::customNameOf(choice);
+        if (store.load(name, custom)) {
             theme::setCustom(custom);
             return true;
         }
+        const std::string text = theme::missingThemeText(name, store.dir);
+        fprintf(stderr, "[theme] %s\n", text.c_str());
+        toast(text, 8.0, 2);
         theme::setMode(theme::System);
         return false;
     }

@@ -82,4 +82,43 @@ TEST_F(ThemeAppTest, ASecondaryCopyAppliesButDoesNotChangeThemes)
     EXPECT_TRUE(first.themeStore().exists("Day"));
 }
 
+TEST_F(ThemeAppTest, AnUnusableThemeFileAndAMissingThemeAreNamedWithTheirReasons)
+{
+    cx::App app;
+    Resolve(app, 1);
+    std::string error;
+    ASSERT_TRUE(app.themeStore().save(cx::theme::Custom::fromBase(cx::theme::Scheme::Dark, "Broken"), error)) << error;
+    const std::string file = app.paths.dataDir + "themes/Broken.ini";
+    std::string text = ReadFile(file);
+    const size_t at = text.find("window=#");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::string("window=#").size() + 6, "window=#12zz56");
+    WriteFile(file, text);
+    // The reason is the one an import of that file gives.
+    cx::theme::Custom scratch;
+    std::string reason;
+    ASSERT_FALSE(cx::theme::loadThemeFile(file, scratch, reason));
+    ASSERT_FALSE(reason.empty());
+
+    const auto noticeCount = [&](const std::string &wanted) {
+        int n = 0;
+        for (const cx::App::Notice &notice : app.notices)
+            n += notice.text == wanted && notice.kind == 2;
+        return n;
+    };
+    const std::string leftOut = "Theme file left out: " + file + ": " + reason;
+    const std::string missing =
+        "No theme named \"Nope\" in " + app.themeStore().dir + ": using the system theme.";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.applyThemeChoice("custom:Nope"));
+    EXPECT_FALSE(app.applyThemeChoice("custom:Broken"));
+    EXPECT_TRUE(app.applyThemeChoice("dark"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cx::theme::choiceKey(), "dark");
+    EXPECT_EQ(noticeCount(leftOut), 1) << "each unusable file is named once";
+    EXPECT_EQ(noticeCount(missing), 1);
+    EXPECT_NE(log.find("[theme] " + leftOut + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[theme] " + missing + "\n"), std::string::npos) << log;
+}
+
 }  // namespace
