@@ -52,6 +52,12 @@ bool App::initWindow()
 
     int32_t width = 0, height = 0;
     initialWindowSize(settings.windowWidth, settings.windowHeight, forcedDensity, width, height);
+    // The first size and a restored one must fit the screen with the title
+    // bar: a window taller than the screen hides its own bottom rows. A
+    // forced density simulates a larger screen and is left as asked.
+    SDL_Rect usable{};
+    if (forcedDensity == 0 && SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable))
+        fitToUsableArea(width, height, usable.w, usable.h);
     const std::string title = windowTitle(paths.instance);
     SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (!noHighDensity)

@@ -25,6 +25,14 @@ void initialWindowSize(int32_t savedWidth, int32_t savedHeight, uint32_t density
     }
 }
 
+void fitToUsableArea(int32_t &width, int32_t &height, int32_t usableWidth, int32_t usableHeight)
+{
+    if (usableWidth > 0)
+        width = std::max(std::min(width, usableWidth - kWindowFrameWidth), kMinWindowWidth);
+    if (usableHeight > 0)
+        height = std::max(std::min(height, usableHeight - kWindowFrameHeight), kMinWindowHeight);
+}
+
 std::string windowTitle(int32_t instance)
 {
     return windowTitle(std::string(), instance, false);

@@ -22,6 +22,16 @@ uint32_t forcedPixelDensity(uint32_t requested);
 void initialWindowSize(int32_t savedWidth, int32_t savedHeight, uint32_t density, int32_t &width,
                        int32_t &height);
 
+// Room left for the window manager's title bar and frame around a window
+// that is fitted to the display's usable area.
+constexpr int32_t kWindowFrameWidth = 16;
+constexpr int32_t kWindowFrameHeight = 48;
+
+// Holds a window size (window units) so the window with its frame fits the
+// display's usable area (SDL_GetDisplayUsableBounds), never below 320 by
+// 240; an unknown area (a side of 0 or less) leaves the size alone.
+void fitToUsableArea(int32_t &width, int32_t &height, int32_t usableWidth, int32_t usableHeight);
+
 // The window's title: "Corvane", with " [Instance N]" for N of 2 or more.
 std::string windowTitle(int32_t instance);
 // The title while the program runs: "Corvane", " - " and the content title

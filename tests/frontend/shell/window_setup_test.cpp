@@ -45,6 +45,27 @@ TEST(WindowSetup, WindowSizeHasAFloorAndGrowsWithTheDensity)
     }
 }
 
+TEST(WindowSetup, TheWindowWithItsFrameFitsTheUsableArea)
+{
+    const struct {
+        int32_t w, h, usableW, usableH, wantW, wantH;
+    } cases[] = {
+        // The first size on a 1280 x 800 screen with a 30-line panel.
+        {960, 760, 1280, 770, 960, 770 - cx::kWindowFrameHeight},
+        {960, 760, 1920, 1050, 960, 760},
+        {3000, 2000, 1920, 1050, 1920 - cx::kWindowFrameWidth, 1050 - cx::kWindowFrameHeight},
+        // Never below the smallest window, and an unknown area changes nothing.
+        {960, 760, 200, 100, 320, 240},
+        {960, 760, 0, -1, 960, 760},
+    };
+    for (const auto &c : cases) {
+        int32_t w = c.w, h = c.h;
+        cx::fitToUsableArea(w, h, c.usableW, c.usableH);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " in " << c.usableW << "x" << c.usableH;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " in " << c.usableW << "x" << c.usableH;
+    }
+}
+
 TEST(WindowSetup, TitleNamesInstancesFromTwo)
 {
     EXPECT_EQ(cx::windowTitle(1), "Corvane");
