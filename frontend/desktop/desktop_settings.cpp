@@ -35,10 +35,16 @@ void drawDesktopSettings(App &app)
     ui::hint("Move the pointer to the top edge to reveal it, or press F1 to pin it open. Off by default.");
 
     // Without Dear ImGui's docking build there are no windows outside the
-    // main one to allow: the box shows the setting but cannot change it.
-    ImGui::BeginDisabled(!CX_IMGUI_DOCKING);
-    ImGui::Checkbox("Let windows move outside the main window", &app.settings.viewports);
-    ImGui::EndDisabled();
+    // main one to allow: the box is off and cannot change, while the stored
+    // setting is kept for a build that has them.
+    if (CX_IMGUI_DOCKING) {
+        ImGui::Checkbox("Let windows move outside the main window", &app.settings.viewports);
+    } else {
+        bool never = false;
+        ImGui::BeginDisabled();
+        ImGui::Checkbox("Let windows move outside the main window", &never);
+        ImGui::EndDisabled();
+    }
     ui::hint("Settings, Achievements, Cheats and the tools can be dragged out of the main window and become "
              "windows of their own, for example on a second monitor. Drag one past the edge of the window, or "
              "back in to put it back. Off: they stay inside. Always inside while the window is fullscreen.");

@@ -276,7 +276,8 @@ TEST_F(DesktopSync, TheDesktopSectionShowsItsRows)
     const ImGuiHarness::Item *viewports = ui.find("Let windows move outside the main window");
     ASSERT_NE(viewports, nullptr);
     EXPECT_TRUE(viewports->disabled()) << "no viewports in this build";
-    EXPECT_TRUE(viewports->checked());
+    ASSERT_TRUE(app.settings.viewports);
+    EXPECT_FALSE(viewports->checked()) << "what this build cannot do is not shown as on";
     EXPECT_STREQ(app.viewportsNote(), "Not available in this build: windows stay inside the main window.");
     app.settings.viewports = false;
     EXPECT_STREQ(app.viewportsNote(), "");
