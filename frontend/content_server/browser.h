@@ -49,6 +49,9 @@ void fillField(char (&field)[N], const std::string &text)
 // chosen protocol rather than a library or game that went away.
 std::string tabErrorText(const std::string &error, tks::Protocol protocol, bool listedBefore);
 
+// "1 game", "N games": the size of a tab's list.
+std::string gameCountText(size_t count);
+
 class ContentServerTab
 {
 public:

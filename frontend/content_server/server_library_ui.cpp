@@ -128,8 +128,14 @@ void drawGameList(ContentServerTab &tab, const LibraryService &library)
     const float f = ImGui::GetFontSize();
     const float rowHeight = 3.0f * f;
     const ImGuiStyle &style = ImGui::GetStyle();
-    if (!ImGui::BeginChild("##server-games", ImVec2(0.0f, -(tab.gameIndex < 0 ? 3.0f : 12.0f) * f),
-                           ImGuiChildFlags_Borders)) {
+    // The buttons below, and with a game selected its add-ons, get their
+    // room, but never at the cost of the list itself: it keeps at least
+    // three rows (the window scrolls instead).
+    const float reserve = (tab.gameIndex < 0 ? 3.0f : 12.0f) * f;
+    const int minRows = std::max(1, std::min((int)tab.games.size(), 3));
+    const float minHeight = minRows * (rowHeight + style.ItemSpacing.y) + 2.0f * style.WindowPadding.y;
+    const float height = std::max(ImGui::GetContentRegionAvail().y - reserve, minHeight);
+    if (!ImGui::BeginChild("##server-games", ImVec2(0.0f, height), ImGuiChildFlags_Borders)) {
         ImGui::EndChild();
         return;
     }
@@ -253,6 +259,10 @@ bool drawServerTab(ContentServerBrowser &browser, ContentServerTab &tab, bool an
     drawChoices(browser, tab);
     if (!tab.status.empty())
         ImGui::TextWrapped("%s", tab.status.c_str());
+    else if (!tab.games.empty())
+        // A job (the add-ons of a selected game) clears the status: the
+        // size of the list stays in view all the same.
+        ImGui::TextUnformatted(gameCountText(tab.games.size()).c_str());
     drawProgress(tab);
     ImGui::BeginDisabled(tab.busy);
     drawGameList(tab, app.library);

@@ -32,10 +32,15 @@ void mergePage(ContentServerTab &tab, ContentServerTab::Result &page)
     if (tab.games.empty())
         tab.status = "No matching games in this library.";
     else
-        tab.status = std::to_string(tab.games.size()) + (tab.games.size() == 1 ? " game" : " games");
+        tab.status = gameCountText(tab.games.size());
 }
 
 }  // namespace
+
+std::string gameCountText(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " game" : " games");
+}
 
 std::string tabErrorText(const std::string &error, tks::Protocol protocol, bool listedBefore)
 {

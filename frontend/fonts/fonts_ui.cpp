@@ -303,8 +303,11 @@ void drawFontPanel(App &app)
     fonts::Settings s = app.fontSettings;
     bool changed = false;
 
-    if (takeFontDialogResult(s))
+    const std::string messageBefore = g_message;
+    const bool taken = takeFontDialogResult(s);
+    if (taken)
         changed = true;
+    const bool messageNew = !g_message.empty() && (taken || g_message != messageBefore);
     if (dropFailedChoice(s, fonts::active(), fonts::warning()))
         changed = true;
 
@@ -320,6 +323,16 @@ void drawFontPanel(App &app)
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Use a .ttf / .otf / .ttc file. A copy is kept in the app's data folder (fonts/),\nso "
                           "moving or deleting the original is safe.");
+    // The outcome of a chosen file shows beside the button that chose it,
+    // and is scrolled into view when it first appears.
+    if (!g_message.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, g_messageIsError ? ImVec4(1.0f, 0.5f, 0.5f, 1.0f)
+                                                              : ImVec4(0.55f, 0.85f, 0.55f, 1.0f));
+        ImGui::TextWrapped("%s", g_message.c_str());
+        ImGui::PopStyleColor();
+        if (messageNew && !ImGui::IsItemVisible())
+            ImGui::SetScrollHereY(0.5f);
+    }
 
     Pick pick;
     drawList("##fontlist", g_filterUi, sizeof g_filterUi, g_uiRows, false, s, fonts::choiceId(s), 9.0f,
@@ -340,12 +353,6 @@ void drawFontPanel(App &app)
     if (!fonts::warning().empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.55f, 0.35f, 1.0f));
         ImGui::TextWrapped("%s", fonts::warning().c_str());
-        ImGui::PopStyleColor();
-    }
-    if (!g_message.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, g_messageIsError ? ImVec4(1.0f, 0.5f, 0.5f, 1.0f)
-                                                              : ImVec4(0.55f, 0.85f, 0.55f, 1.0f));
-        ImGui::TextWrapped("%s", g_message.c_str());
         ImGui::PopStyleColor();
     }
 

@@ -253,6 +253,43 @@ TEST_F(ServerLibraryWindow, TenThousandGamesLayOutOnlyTheVisibleRows)
     app.shutdown();
 }
 
+TEST_F(ServerLibraryWindow, SelectingAGameKeepsTheListRowsAndItsCount)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    ContentServerTab &tab = WindowTab(app.servers, "Home", "http://10.0.0.1");
+    tab.libraries = {{"lib", "Everything"}};
+    tab.libraryIndex = 0;
+    for (int i = 0; i < 20; i++)
+        tab.games.push_back(tabtest::game(std::to_string(i), "item"));
+    tab.status = cx::gameCountText(tab.games.size());
+    app.servers.showServerLibrary = true;
+    ImGuiHarness ui;
+    Draw(ui, app);
+    Draw(ui, app);
+    SelectTab(ui, app, tab);
+    Draw(ui, app);
+    const int before = ui.count("##game");
+    ASSERT_GE(before, 3);
+
+    // What a click on a row does: the game is selected and its add-ons job
+    // clears the status.
+    tab.selectGame(2);
+    tab.status.clear();
+    tab.addonsLoaded = true;
+    cx::tks::Addon patch;
+    patch.id = "p1";
+    patch.kind = "patch";
+    patch.format = "ips";
+    patch.filename = "Fix.ips";
+    tab.addons = {patch};
+    const std::string text = drawUiFrameText(ui, app);
+    EXPECT_GE(ui.count("##game"), 3) << "the list keeps its rows after a selection";
+    EXPECT_NE(text.find("20 games"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fix.ips"), std::string::npos) << text;
+    app.shutdown();
+}
+
 TEST_F(ServerLibraryWindow, WhileOneTabDownloadsTheOtherTabsCannotDownload)
 {
     cx::App app;

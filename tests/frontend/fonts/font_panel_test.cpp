@@ -81,6 +81,34 @@ TEST_F(FontPanelTest, AFileThatIsNotAFontShowsTheErrorAndChangesNothing)
     EXPECT_FALSE(std::filesystem::exists(Path("fonts/notes.ttf")));
 }
 
+TEST_F(FontPanelTest, TheImportErrorShowsInsideAShortSettingsWindow)
+{
+    WriteFile(Path("notes.ttf"), std::string(4096, 'n'));
+    std::string expected, name;
+    ASSERT_FALSE(cx::fonts::importCustomFont(Path("notes.ttf"), Path("scratch") + "/", name, expected));
+    // A window only as tall as the top of the section: text drawn below its
+    // visible part is clipped and never reaches the log.
+    const auto drawShort = [&] {
+        harness->frame([&] {
+            ImGui::LogToBuffer();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(900, 260));
+            ImGui::Begin("Settings");
+            cx::drawFontSettings(app());
+            ImGui::End();
+            drawnText = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+    };
+    drawShort();
+    const std::string source = Path("notes.ttf");
+    const char *files[] = {source.c_str(), nullptr};
+    Pick(files);
+    drawShort();
+    drawShort();
+    EXPECT_TRUE(Drew(expected)) << drawnText;
+}
+
 TEST_F(FontPanelTest, ACancelledOrFailedDialogLeavesNoTrace)
 {
     const char *cancelled[] = {nullptr};
