@@ -264,13 +264,21 @@ TEST_F(ServerLibraryWindow, SelectingAGameKeepsTheListRowsAndItsCount)
         tab.games.push_back(tabtest::game(std::to_string(i), "item"));
     tab.status = cx::gameCountText(tab.games.size());
     app.servers.showServerLibrary = true;
-    ImGuiHarness ui;
+    // A low screen: the window gets little more than its smallest height.
+    ImGuiHarness ui(1280.0f, 480.0f);
     Draw(ui, app);
     Draw(ui, app);
     SelectTab(ui, app, tab);
     Draw(ui, app);
-    const int before = ui.count("##game");
-    ASSERT_GE(before, 3);
+    // The height the list's child window was given, in rows.
+    const auto listRows = [] {
+        for (const ImGuiWindow *window : GImGui->Windows)
+            if (std::string(window->Name).find("##server-games") != std::string::npos && window->WasActive)
+                return (window->Size.y - 2.0f * ImGui::GetStyle().WindowPadding.y) /
+                       (3.0f * ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y);
+        return -1.0f;
+    };
+    ASSERT_GE(listRows(), 2.99f);
 
     // What a click on a row does: the game is selected and its add-ons job
     // clears the status.
@@ -284,7 +292,8 @@ TEST_F(ServerLibraryWindow, SelectingAGameKeepsTheListRowsAndItsCount)
     patch.filename = "Fix.ips";
     tab.addons = {patch};
     const std::string text = drawUiFrameText(ui, app);
-    EXPECT_GE(ui.count("##game"), 3) << "the list keeps its rows after a selection";
+    EXPECT_GE(listRows(), 2.99f) << "the list keeps its rows after a selection";
+    EXPECT_GE(ui.count("##game"), 1);
     EXPECT_NE(text.find("20 games"), std::string::npos) << text;
     EXPECT_NE(text.find("Fix.ips"), std::string::npos) << text;
     app.shutdown();

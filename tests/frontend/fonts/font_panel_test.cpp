@@ -86,8 +86,7 @@ TEST_F(FontPanelTest, TheImportErrorShowsInsideAShortSettingsWindow)
     WriteFile(Path("notes.ttf"), std::string(4096, 'n'));
     std::string expected, name;
     ASSERT_FALSE(cx::fonts::importCustomFont(Path("notes.ttf"), Path("scratch") + "/", name, expected));
-    // A window only as tall as the top of the section: text drawn below its
-    // visible part is clipped and never reaches the log.
+    // A window only as tall as the top of the section.
     const auto drawShort = [&] {
         harness->frame([&] {
             ImGui::LogToBuffer();
@@ -106,7 +105,15 @@ TEST_F(FontPanelTest, TheImportErrorShowsInsideAShortSettingsWindow)
     Pick(files);
     drawShort();
     drawShort();
-    EXPECT_TRUE(Drew(expected)) << drawnText;
+    // Logged text is not clipped: the order says where it was drawn, right
+    // under the button that chose the file and above the list.
+    const size_t message = drawnText.find(expected);
+    ASSERT_NE(message, std::string::npos) << drawnText;
+    EXPECT_GT(message, drawnText.find("Typeface:")) << drawnText;
+    const size_t below = drawnText.find("Click a name to use it");
+    ASSERT_NE(below, std::string::npos) << drawnText;
+    EXPECT_LT(message, below) << drawnText;
+    EXPECT_EQ(ImGui::FindWindowByName("Settings")->Scroll.y, 0.0f) << "in view without scrolling";
 }
 
 TEST_F(FontPanelTest, ACancelledOrFailedDialogLeavesNoTrace)
