@@ -7,14 +7,6 @@ namespace cx {
 void registerScannerTool(DebugSession &) { debug_tools_test::note("registerScannerTool"); }
 void drawScanner(DebugSession &, CheatManager &, CoreHost &) { debug_tools_test::note("drawScanner"); }
 
-void registerObjectsTool(DebugSession &) { debug_tools_test::note("registerObjectsTool"); }
-void drawObjectsTool(App &) { debug_tools_test::note("drawObjectsTool"); }
-void showObjectPreview(DebugSession &, const OpObject &, const OpRenderOptions &)
-{
-    debug_tools_test::note("showObjectPreview");
-}
-void releaseObjectsTextures() { debug_tools_test::note("releaseObjectsTextures"); }
-
 void blitterToolInit(DebugSession &) { debug_tools_test::note("blitterToolInit"); }
 void blitterToolDraw() { debug_tools_test::note("blitterToolDraw"); }
 

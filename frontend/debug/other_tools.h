@@ -1,6 +1,6 @@
 // The debugger tools that belong to the other share of the inspection tools
-// (the cheat scanner, the Object list, the blitter log, the audio scope and
-// the symbols window) and to the HD texture packs (the Textures window).
+// (the cheat scanner, the blitter log, the audio scope and the symbols
+// window) and to the HD texture packs (the Textures window).
 // Neither is in this build: the placeholders in other_tools.cpp register
 // nothing, draw nothing and drop what they are handed, so these entries
 // stay disabled in the Tools menu as "Not available yet".
@@ -22,12 +22,6 @@ struct Paths;
 
 void registerScannerTool(DebugSession &session);
 void drawScanner(DebugSession &session, CheatManager &cheats, CoreHost &host);
-
-void registerObjectsTool(DebugSession &session);
-void drawObjectsTool(App &app);
-// Opens the Object list on a preview of the object rendered with the options.
-void showObjectPreview(DebugSession &session, const OpObject &object, const OpRenderOptions &options);
-void releaseObjectsTextures();
 
 void blitterToolInit(DebugSession &session);
 void blitterToolDraw();

@@ -200,12 +200,13 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         app.debug.halted = available; // the debugger's halt
         Turns(app, 1);
         Turns(app, 179);
-        // Every debugger tool is opened (only the Memory viewer, the Palette
-        // and the CPU debugger can be yet), then the report.
+        // Every debugger tool is opened (only the Memory viewer, the
+        // Palette, the CPU debugger and the Object list can be yet), then
+        // the report.
         std::string opened;
         for (const cx::DebugToolName &tool : cx::kTools) {
             const std::string id = tool.id;
-            const bool real = id == "memory" || id == "clut" || id == "cpu";
+            const bool real = id == "memory" || id == "clut" || id == "cpu" || id == "objects";
             opened += "[app] tool " + id + " open=" + (real ? "1" : "0") + " (halted)\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
