@@ -215,6 +215,8 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         Turns(app, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("[perf] resumed=") + (available ? "1" : "0") + "\n");
+        // The tool windows are one per process: closed again for later tests.
+        app.debug.closeAllTools("closed");
     }
 }
 
