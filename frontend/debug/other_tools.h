@@ -1,8 +1,6 @@
-// The debugger tools that belong to the other share of the inspection tools
-// (the Object list) and to the HD texture packs (the Textures window).
-// Neither is in this build: the placeholders in other_tools.cpp register
-// nothing, draw nothing and drop what they are handed, so these entries
-// stay disabled in the Tools menu as "Not available yet".
+// The HD texture packs' Textures window, not in this build: the placeholders
+// in other_tools.cpp register nothing, draw nothing and drop what they are
+// handed, so its entry stays disabled in the Tools menu as "Not available yet".
 #pragma once
 
 #include "debug/debug_ui.h"
@@ -17,12 +15,6 @@ namespace cx {
 class CoreHost;
 class DebugSession;
 struct Paths;
-
-void registerObjectsTool(DebugSession &session);
-void drawObjectsTool(App &app);
-// Opens the Object list on a preview of the object rendered with the options.
-void showObjectPreview(DebugSession &session, const OpObject &object, const OpRenderOptions &options);
-void releaseObjectsTextures();
 
 void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::function<SDL_Window *()> window);
 void textureToolDraw();
