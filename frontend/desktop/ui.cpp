@@ -99,8 +99,25 @@ ImVec2 keepInView(ImVec2 pos, ImVec2 size, ImVec2 workPos, float workWidth, floa
     return ImVec2(clampIntoWork(pos.x, size.x, workPos.x, workWidth), clampIntoWork(pos.y, size.y, workPos.y, workHeight));
 }
 
+namespace {
+// The open flag of the window to bring to the front at its next draw.
+bool *g_focusRequest = nullptr;
+}  // namespace
+
+void showWindow(bool &open)
+{
+    if (open)
+        g_focusRequest = &open;
+    open = true;
+}
+
 bool beginWindow(const char *name, bool *open, int flags)
 {
+    if (open && open == g_focusRequest) {
+        g_focusRequest = nullptr;
+        if (*open)
+            ImGui::SetNextWindowFocus();
+    }
 #if CX_IMGUI_DOCKING
     const bool viewports = (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_ViewportsEnable) != 0;
     if (viewports) {
