@@ -212,6 +212,10 @@ void Shell::drawMenu(ImVec2 origin, ImVec2 size)
         hints.push_back({host.glyph(Intent::Back), page == Page::Root ? "Resume" : "Back"});
     }
 
+    // Nothing else on screen names the key that brings this menu back once
+    // it is closed over the running game.
+    hints.push_back({host.menuKeyText(), "Menu"});
+    widgets::dropUnbound(hints);
     if (host.desktopWindowOpen())
         hints.clear();
     widgets::hintBar(list, m, ImVec2(panelPos.x + pad, hy), pw - 2.0f * pad, hints);

@@ -138,6 +138,33 @@ TEST_F(TvMenuDrawTest, TheRootShowsItsHeadingRowsAndHints)
     EXPECT_EQ(Count("Bk"), 0);
 }
 
+// The key that brings the menu back over a running game is in its hint
+// bar, last, on every page and over a screen of the menu too.
+TEST_F(TvMenuDrawTest, TheHintBarNamesTheMenuKey)
+{
+    host.menuKey = "F4";
+    Draw();
+    ASSERT_EQ(Count("F4"), 1);
+    EXPECT_EQ(Count("Menu"), 1);
+    const cx::tv::widgets::TextAt *key = Placed("F4");
+    const cx::tv::widgets::TextAt *back = Placed("Bk");
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(key->pos.y, back->pos.y) << "in the hint bar";
+    EXPECT_GT(key->pos.x, back->pos.x) << "after the Back hint";
+
+    auto screen = std::make_unique<MenuDrawScreen>();
+    screen->hintList = {{"Ok", "Pick"}};
+    shell.menuPushScreen(std::move(screen), cx::tv::Shell::Row::Kind::Library);
+    Draw();
+    EXPECT_EQ(Count("F4"), 1) << "over a screen of the menu";
+
+    // Nothing bound: no empty hint.
+    host.menuKey.clear();
+    Draw();
+    EXPECT_EQ(Count("Menu"), 0);
+}
+
 TEST_F(TvMenuDrawTest, TheNetplayBannerWinsOverTheHardcoreOne)
 {
     struct Case {
