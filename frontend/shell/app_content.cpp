@@ -154,6 +154,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     inlineClock.lastStep = now();
     controlsOverlayOnLoad(*this);
     patchedCart = cartridge;
+    noteStateIdentity(image, identity);
     if (!cartridge) {
         addRecent(file);
         library.noteLaunched(file);
