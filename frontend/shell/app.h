@@ -801,6 +801,8 @@ public:
     // started (numbers their save folders).
     std::vector<HeadlessResult> headlessResults;
     uint32_t headlessLoads = 0;
+    // Removes the empty save folders of the loads above (at shutdown).
+    void removeEmptyLoadSaves();
 
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;
