@@ -127,12 +127,13 @@ TEST_F(CorvaneNetplayRuns, BrowseFindsTheHostOrSkips)
     for (const std::string &line : b.lines)
         found = found || line.rfind("NETPLAY discovered=1 first=", 0) == 0;
     if (b.exitCode == 77) {
-        EXPECT_TRUE(b.Has("netplay: SKIP no host was discovered within 5s (UDP broadcast unavailable here?)"));
-    } else {
-        EXPECT_EQ(b.exitCode, 0) << b.ErrText();
-        EXPECT_TRUE(found) << b.ErrText();
+        const std::string skipped = b.One("netplay: SKIP ");
+        ASSERT_EQ(skipped, "netplay: SKIP no host was discovered within 5s (UDP broadcast unavailable here?)")
+            << b.ErrText();
+        GTEST_SKIP() << skipped;
     }
-    a.waitExit(1);
+    EXPECT_EQ(b.exitCode, 0) << b.ErrText();
+    EXPECT_TRUE(found) << b.ErrText();
 }
 
 // Nothing answers on this test's own discovery port: the search skips (77),
