@@ -91,6 +91,7 @@ public:
         FileWatch contentWatch;    // the loaded program's file
         double nextPoll = 0.0;     // now() before which the file is not looked at
         bool reloadPending = false; // a change seen while halted inline waits for the halt's end
+        int32_t pollsAfterReload = -1; // polls since the last reload until they are logged; -1 when not counting
         // The debugger as the workflow reaches it; the session's own unless
         // a test scripts one.
         std::shared_ptr<DevDebugger> debugger;

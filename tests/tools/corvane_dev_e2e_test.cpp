@@ -190,8 +190,10 @@ TEST_F(CorvaneDev, ARewrittenProgramReloadsOnceAndKeepsRunning)
     std::filesystem::last_write_time(game, std::filesystem::last_write_time(game) + std::chrono::seconds(2));
     const std::string line = "[debug] " + game + " changed on disk: reloading";
     ASSERT_TRUE(run.waitForErr(line, 1)) << ReadFile(Path("err.txt"));
-    // Several more polls pass; the change is not seen twice.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The program counts its polls after the reload: by the time it has
+    // logged eight, a second reload of the same change would have come.
+    ASSERT_TRUE(run.waitForErr("[debug] " + game + " polled 8 times since the reload", 1))
+        << ReadFile(Path("err.txt"));
     EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
     const std::vector<std::string> err = testtext::SplitLines(ReadFile(Path("err.txt")));
     size_t seen = 0;
