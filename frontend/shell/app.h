@@ -474,6 +474,8 @@ public:
     void openStartWindow(const std::string &name);
     // Window diagnostics of --screenshot runs.
     void saveWindowScreenshot(const std::string &path);
+    // Logs the name and place of each window the shot shows.
+    void logShotWindows() const;
     void logDensity();
     void simulateDensity();
     // Display pacing on the UI thread.

@@ -379,6 +379,7 @@ int App::runInteractive(const CliArgs &args)
                             "[shot] the core showed %llu frame(s) in %u UI frames, wanted %u: capturing anyway\n",
                             (unsigned long long)shown, turns, args.screenshotEmuFrames);
                 saveWindowScreenshot(args.screenshot);
+                logShotWindows();
                 quitRequested = true;
             }
         }
