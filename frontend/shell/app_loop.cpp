@@ -355,7 +355,9 @@ int App::runInteractive(const CliArgs &args)
         perf.lap(Perf::PhaseUi);
         tvScriptFrameEnd();
 
-        if (!args.screenshot.empty() && turns >= args.screenshotFrame) {
+        // An unlock's shot waits for no count of turns: a slow build could
+        // reach the count only after the notice has gone.
+        if (!args.screenshot.empty() && (turns >= args.screenshotFrame || args.screenshotOnUnlock)) {
             const uint64_t shown = video.lastSerial;
             if (shotWaits == 0)
                 shotWaitBegan = now();
