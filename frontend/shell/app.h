@@ -91,6 +91,7 @@ public:
         FileWatch contentWatch;    // the loaded program's file
         double nextPoll = 0.0;     // now() before which the file is not looked at
         bool reloadPending = false; // a change seen while halted inline waits for the halt's end
+        int32_t pollsAfterReload = -1; // polls since the last reload until they are logged; -1 when not counting
         // The debugger as the workflow reaches it; the session's own unless
         // a test scripts one.
         std::shared_ptr<DevDebugger> debugger;
@@ -483,6 +484,8 @@ public:
     void openStartWindow(const std::string &name);
     // Window diagnostics of --screenshot runs.
     void saveWindowScreenshot(const std::string &path);
+    // Logs the name and place of each window the shot shows.
+    void logShotWindows() const;
     void logDensity();
     void simulateDensity();
     // Display pacing on the UI thread.
