@@ -5,6 +5,7 @@
 #include "debug/memory_ui.h"
 #include "debug/other_tools.h"
 #include "debug/scanner_ui.h"
+#include "debug/texture_ui.h"
 #include "desktop/theme.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"

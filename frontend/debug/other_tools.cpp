@@ -15,14 +15,6 @@ void releaseObjectsTextures() { debug_tools_test::note("releaseObjectsTextures")
 void blitterToolInit(DebugSession &) { debug_tools_test::note("blitterToolInit"); }
 void blitterToolDraw() { debug_tools_test::note("blitterToolDraw"); }
 
-void textureToolInit(DebugSession &, CoreHost &, Paths &, std::function<SDL_Window *()> window)
-{
-    debug_tools_test::lastWindowGetter = std::move(window);
-    debug_tools_test::note("textureToolInit");
-}
-void textureToolDraw() { debug_tools_test::note("textureToolDraw"); }
-void textureToolShutdown() { debug_tools_test::note("textureToolShutdown"); }
-
 void scopeToolInit(DebugSession &, CoreHost &) { debug_tools_test::note("scopeToolInit"); }
 void scopeToolDraw() { debug_tools_test::note("scopeToolDraw"); }
 

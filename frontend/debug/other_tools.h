@@ -1,7 +1,6 @@
 // The debugger tools that belong to the other share of the inspection tools
-// (the cheat scanner, the Object list, the blitter log, the audio scope and
-// the symbols window) and to the HD texture packs (the Textures window).
-// Neither is in this build: the placeholders in other_tools.cpp register
+// (the Object list, the blitter log, the audio scope and the symbols
+// window). They are not in this build: the placeholders in other_tools.cpp register
 // nothing, draw nothing and drop what they are handed, so these entries
 // stay disabled in the Tools menu as "Not available yet".
 #pragma once
@@ -28,10 +27,6 @@ void releaseObjectsTextures();
 
 void blitterToolInit(DebugSession &session);
 void blitterToolDraw();
-
-void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::function<SDL_Window *()> window);
-void textureToolDraw();
-void textureToolShutdown();
 
 void scopeToolInit(DebugSession &session, CoreHost &host);
 void scopeToolDraw();

@@ -9,6 +9,7 @@
 #include "debug/debug_ui.h"
 #include "debug/memory_window.h"
 #include "debug/scanner_window.h"
+#include "debug/texture_ui.h"
 
 #include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
@@ -82,6 +83,7 @@ protected:
         cx::memoryWindow() = cx::MemoryWindowState();
         cx::clutWindowOpen() = false;
         cx::scannerWindow() = cx::ScannerWindowState();
+        cx::texture_test::reset();
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -304,7 +306,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
                      "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
-                     "[app] tool blitter open=0\n[app] tool textures open=0\n[app] tool scope open=0\n");
+                     "[app] tool blitter open=0\n[app] tool textures open=1\n[app] tool scope open=0\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
     testing::internal::CaptureStderr();
@@ -406,7 +408,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         ASSERT_NE(item, nullptr) << label;
         const std::string name = label;
         const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
-                           name == "Cheat scanner...";
+                           name == "Cheat scanner..." || name == "Textures...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }

@@ -201,11 +201,12 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         Turns(app, 1);
         Turns(app, 179);
         // Every debugger tool is opened (only the Memory viewer, the Palette,
-        // the Cheat scanner and the CPU debugger can be yet), then the report.
+        // the Cheat scanner, the CPU debugger and the Textures window can be
+        // yet), then the report.
         std::string opened;
         for (const cx::DebugToolName &tool : cx::kTools) {
             const std::string id = tool.id;
-            const bool real = id == "memory" || id == "clut" || id == "scanner" || id == "cpu";
+            const bool real = id == "memory" || id == "clut" || id == "scanner" || id == "cpu" || id == "textures";
             opened += "[app] tool " + id + " open=" + (real ? "1" : "0") + " (halted)\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
