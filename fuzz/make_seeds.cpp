@@ -5,6 +5,7 @@
 //   make_seeds fuzz/corpus
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/png_fixture.h"
+#include "tests/frontend/debug/symbol_file_fixture.h"
 #include "tests/frontend/fonts/font_outline_fixture.h"
 
 #include <stdio.h>
@@ -832,6 +833,37 @@ int main(int argc, char **argv)
         Put("memory_view_text", "refusals", write(0xFFFFFF, 0, 0x01, "DE-AD B 123456789"));
     }
 
+    // Symbol files: the reader's fixtures (COFF entries of every kind with
+    // inline and string-table names, DRI entries with a 22-character name),
+    // damaged tables, and a header like waves.cof's, whose table lies past
+    // the end of the file.
+    {
+        const Bytes text = symfix::loopProgram();
+        Put("symbol_file", "loop_cof", symfix::loopCoff());
+        Put("symbol_file", "loop_abs", symfix::loopAbs());
+        Put("symbol_file", "coff_kinds",
+            symfix::coffFile(text, 0x4000,
+                             {{".file", 0, -2, 103, 1}, {".text", 0x4000, 1, 3, 1}, {"a_string_table_name", 0x4002},
+                              {"SIZE", 0x20, -1}, {"undef", 0, 0}, {"lbl", 0x4003, 1, 6}, {"", 0x4004, 1, 2, 0, 400}}));
+        const uint16_t textSym = symfix::kDriDefined | symfix::kDriText | symfix::kDriGlobal;
+        Put("symbol_file", "dri_kinds",
+            symfix::driFile(text, 0x4000,
+                            symfix::driEntries({{"start", textSym, 0x4000},
+                                                {"SIZE", symfix::kDriDefined | symfix::kDriEquated, 0x20},
+                                                {"ext", symfix::kDriExternal, 0},
+                                                {"twenty_two_chars_long!", textSym, 0x4002}})));
+        Bytes waves = symfix::coffFile(Bytes(0x6E8, 0x4E), 0x4000, {}, false);
+        symfix::put32(waves, 8, (uint32_t)waves.size());
+        symfix::put32(waves, 12, 3);
+        Put("symbol_file", "waves_like", waves);
+        Put("symbol_file", "cut_short",
+            symfix::coffFile(text, 0x4000, {{"start", 0x4000}, {"long_name_here", 0x4002}}, false, 0xFFFFFFFFu));
+        Bytes lastLong = symfix::driEntries({{"flagged", textSym, 0x4002}});
+        symfix::put16(lastLong, 8, textSym | symfix::kDriLong);
+        lastLong.resize(lastLong.size() + 5);
+        Put("symbol_file", "dri_damaged", symfix::driFile(text, 0x4000, lastLong));
+    }
+
     // WebSocket server bytes: the first byte picks the chunk size the target
     // feeds them in; then frames of every kind, and faults.
     {
@@ -872,6 +904,16 @@ int main(int argc, char **argv)
         Put("discord_frames", "error", "\x02" + frame(1, "{\"evt\":\"ERROR\",\"data\":{\"code\":4000,\"message\":"
                                                   "\"caf\xC3\xA9 \\\"quoted\\\" \\u0041\"}}") + frame(1, "{\"evt\":null}"));
         Put("discord_frames", "huge_length", std::string("\x01\x01\0\0\0\x01\0\x01\0{}", 11));
+        // A payload that starts with a long run of stray continuation bytes:
+        // cutting it once dropped the whole run instead of at most three bytes.
+        static const char kStray[] =
+            "\x05\x01\x00\x00\x00\x3C\x00\x00\x00\x7B\x1E\x63\x6D\x64\x22\x3A\x23\x48\x43\x55\x22\x44\x49\xD3"
+            "\x50\x41\x54\x43\x48\x22\x2C\x22\x64\x61\x74\x61\x22\x3A\x7B\x22\x76\x22\x3A\x31\x7D\x2C\x03\x65"
+            "\x10\xA2\xAB\xE4\xFF\x7F\x00\x00\x00\x00\x01\x00\x01\x00\x6F\x6E\x63\x65\x22\x3A\x6E\x75\x6C\x6C"
+            "\x7D\x03\x00\x00\x00\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87"
+            "\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87\x87"
+            "\x87\x87\x87\x87\x22\x7D";
+        Put("discord_frames", "regress_stray_continuation", std::string(kStray, sizeof kStray - 1));
     }
 
     // Server origins and relative paths, good and bad.

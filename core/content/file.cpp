@@ -87,7 +87,7 @@ void JaguarMirrorCart(void)
 
 static bool LoadCartridge(const uint8_t *buf, uint32_t len)
 {
-    if (len > 0x1000000) {
+    if (len > JAG_MAX_CART_IMAGE) {
         cx_log(RETRO_LOG_ERROR, "[CART] image is %u bytes; the largest supported cartridge is the 16 MB Jaguar GameDrive\n", len);
         return false;
     }

@@ -25,6 +25,12 @@ enum
 
 #define CART_HEADER_MARKER 0x04040404u  // long at image offset $400
 
+// The largest cartridge image the loader takes (the 16 MB GameDrive's), and
+// the largest content file: such an image with a 512-byte copier header
+// before it. Every other kind of content is smaller.
+#define JAG_MAX_CART_IMAGE 0x1000000u
+#define JAG_MAX_CONTENT_FILE (JAG_MAX_CART_IMAGE + 512u)
+
 // 512 when a foreign header is prepended to a cartridge image, else 0.
 uint32_t DetectPrependedHeaderSize(const uint8_t *buf, uint32_t len);
 uint32_t ParseFileType(const uint8_t *buf, uint32_t len);

@@ -128,6 +128,7 @@ enum
     JLINK_REFUSE_VOICE,      // a voice packet
     JLINK_REFUSE_OVERFLOW,   // link bytes beyond the receive ring
     JLINK_REFUSE_PEER,       // a TCP peer from outside the local network
+    JLINK_REFUSE_IDLE,       // a silent TCP peer whose seat a waiting console took
     JLINK_REFUSE_KINDS
 };
 // Logs a refusal ("[link] " and the text) at most once per kind every 5 s;

@@ -24,7 +24,8 @@ struct TCPPeer
     int fd;
     uint8_t pending[JLINK_TCP_PENDING];
     uint32_t head, count;
-    uint32_t addr;  // IPv4, network order
+    uint32_t addr;     // IPv4, network order
+    uint32_t heardMs;  // link clock: when it was seated or last sent a byte
 };
 
 TCPPeer tcpPeers[JLINK_TCP_SLOTS];
@@ -41,6 +42,12 @@ uint32_t tcpAttempts = 0;
 
 const int kRetryPolls = 30;
 const int kResolveRetryPolls = 300;
+// The wire carries no greeting and no keep-alive, and a console in a menu
+// may stay silent for as long as it likes, so silence alone never costs a
+// peer its seat. Only when every seat is taken and another console waits to
+// be seated does a peer silent for this long give its seat up: a handful of
+// connections that never speak then cannot keep real consoles out.
+const uint32_t kIdleGraceMs = 5000;
 
 void tcpPeersInit(void)
 {
@@ -50,6 +57,7 @@ void tcpPeersInit(void)
         p.fd = -1;
         p.head = p.count = 0;
         p.addr = 0;
+        p.heardMs = 0;
     }
     tcpPeersReady = true;
 }
@@ -76,6 +84,7 @@ void DropPeer(int slot)
     p.fd = -1;
     p.head = p.count = 0;
     p.addr = 0;
+    p.heardMs = 0;
     if (tcpIsClient && slot == 0) {
         tcpConnecting = 0;
         tcpRetryTimer = kRetryPolls;
@@ -206,12 +215,42 @@ void CompleteConnect(void)
     NoDelay(p.fd);
 }
 
+// With every seat taken and a console waiting in the listen backlog, frees
+// the seat of the peer silent longest if it has been silent for the grace
+// time; the slot freed, or JLINK_TCP_SLOTS when none is.
+int FreeSilentSeat(void)
+{
+    struct pollfd waiting = {tcpListen, POLLIN, 0};
+    if (poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
+        return JLINK_TCP_SLOTS;
+    const uint32_t now = JLinkNowMs();
+    int silent = JLINK_TCP_SLOTS;
+    uint32_t longest = 0;
+    for (int i = 0; i < JLINK_TCP_SLOTS; i++) {
+        const uint32_t quiet = now - tcpPeers[i].heardMs;
+        if (tcpPeers[i].fd >= 0 && quiet >= kIdleGraceMs && (silent == JLINK_TCP_SLOTS || quiet > longest)) {
+            silent = i;
+            longest = quiet;
+        }
+    }
+    if (silent == JLINK_TCP_SLOTS)
+        return silent;
+    const uint32_t ip = ntohl(tcpPeers[silent].addr);
+    DropPeer(silent);
+    JLinkRefused(JLINK_REFUSE_IDLE,
+                 "closed the link peer %u.%u.%u.%u: silent for %u s while another console waited for a seat",
+                 ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255, longest / 1000);
+    return silent;
+}
+
 void AcceptPeers(void)
 {
     for (;;) {
         int slot = 0;
         while (slot < JLINK_TCP_SLOTS && tcpPeers[slot].fd >= 0)
             slot++;
+        if (slot == JLINK_TCP_SLOTS)
+            slot = FreeSilentSeat();
         if (slot == JLINK_TCP_SLOTS)
             return;
         struct sockaddr_in from;
@@ -237,6 +276,7 @@ void AcceptPeers(void)
         p.fd = fd;
         p.head = p.count = 0;
         p.addr = htonl(ip);
+        p.heardMs = JLinkNowMs();
     }
 }
 
@@ -274,6 +314,7 @@ void JLinkTCPClose(void)
         p.fd = -1;
         p.head = p.count = 0;
         p.addr = 0;
+        p.heardMs = 0;
     }
     if (tcpListen >= 0)
         close(tcpListen);
@@ -368,10 +409,12 @@ int JLinkTCPRecv(uint8_t *out)
         uint8_t byte;
         const ssize_t n = recv(tcpPeers[i].fd, &byte, 1, 0);
         if (n == 1) {
-            if (tcpIsServer)
+            if (tcpIsServer) {
+                tcpPeers[i].heardMs = JLinkNowMs();
                 for (int j = 0; j < JLINK_TCP_SLOTS; j++)
                     if (j != i && tcpPeers[j].fd >= 0)
                         SendToSlot(j, byte);
+            }
             if (out)
                 *out = byte;
             return 1;

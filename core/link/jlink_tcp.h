@@ -1,7 +1,9 @@
 // Link cable over TCP: a hub server with seven peer slots that relays every
 // byte to the other peers, or a client that keeps one connection and
 // reconnects by itself. Non-blocking, driven by polling; one TCP payload
-// byte per emulated serial byte.
+// byte per emulated serial byte. With every slot taken, further consoles
+// wait in the listen backlog; one of them takes the slot of a peer that has
+// sent nothing for 5 s of the link clock (the peer is closed).
 #pragma once
 
 #include <stdint.h>

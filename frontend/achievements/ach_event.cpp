@@ -4,6 +4,7 @@
 // restart request; the toast and notice lists themselves.
 #include "achievements/achievements.h"
 
+#include "host/text_util.h"
 #include "shell/app.h"
 
 #include <chrono>
@@ -160,7 +161,7 @@ void Achievements::handleEvent(const AchEvent &e)
         sessionUnlocks.insert(sessionUnlocks.begin(), std::move(unlock));
         if (sessionUnlocks.size() > kMaxSessionUnlocks)
             sessionUnlocks.pop_back();
-        fprintf(stderr, "[ra] unlocked id=%u \"%s\" %u points%s\n", e.id, e.title.c_str(), e.points,
+        fprintf(stderr, "[ra] unlocked id=%u \"%s\" %u points%s\n", e.id, cx::text::forLog(e.title).c_str(), e.points,
                 e.hardcore ? " (hardcore)" : "");
         challenges.erase(e.id);
         break;
@@ -240,7 +241,7 @@ void Achievements::toast(const std::string &title, const std::string &text, int 
     if (toasts.size() > kMaxToasts)
         toasts.erase(toasts.begin());
     if (app && !app->window)
-        fprintf(stderr, "[ra] %s: %s\n", title.c_str(), text.c_str());
+        fprintf(stderr, "[ra] %s: %s\n", cx::text::forLog(title).c_str(), cx::text::forLog(text).c_str());
 }
 
 void Achievements::notice(const std::string &title, const std::string &text, int kind, double seconds)

@@ -3,6 +3,7 @@
 #include "achievements/achievements.h"
 #include "host/curl_easy.h"
 #include "host/http.h"
+#include "host/text_util.h"
 
 #include <utility>
 
@@ -15,19 +16,83 @@ const long kAchConnectTimeoutMs = 10000;
 const long kAchStallSeconds = 30;
 const long kAchMaxRedirects = 5;
 
+const char kAchRedirectedAway[] = "the server redirected the request to another host";
+
+// Where a URL leads: scheme and host in lower case, and the port (the
+// scheme's own when none is written).
+struct AchOrigin {
+    std::string scheme, host, port;
+    bool operator==(const AchOrigin &) const = default;
+};
+
+bool achOriginOf(CURLU *url, AchOrigin &out)
+{
+    const struct {
+        CURLUPart part;
+        std::string *into;
+        unsigned flags;
+    } parts[] = {{CURLUPART_SCHEME, &out.scheme, 0},
+                 {CURLUPART_HOST, &out.host, 0},
+                 {CURLUPART_PORT, &out.port, CURLU_DEFAULT_PORT}};
+    for (const auto &p : parts) {
+        char *value = nullptr;
+        if (curl_url_get(url, p.part, &value, p.flags) != CURLUE_OK || !value)
+            return false;
+        *p.into = text::asciiLower(value);
+        curl_free(value);
+    }
+    return true;
+}
+
 // What the callbacks of one request share with httpPerform.
 struct AchTransfer {
     CURL *curl = nullptr;
     HttpResponse *response = nullptr;
     http::HeaderBlocks headers;
-    bool tooLarge = false;  // over the cap, or no memory for more
+    AchOrigin origin;         // of the request as rcheevos made it
+    bool tooLarge = false;    // over the cap, or no memory for more
+    long redirectedAway = 0;  // the status of a redirect that left the origin
 };
+
+// Whether a redirect's Location, taken relative to the URL being fetched,
+// stays on the request's scheme, host and port.
+bool achStaysHome(const AchTransfer &t, std::string_view location)
+{
+    char *current = nullptr;
+    if (curl_easy_getinfo(t.curl, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
+        return false;
+    http::CurlUrl target(curl_url());
+    const std::string where(location);
+    AchOrigin origin;
+    return target && where.find('\0') == std::string::npos &&
+           curl_url_set(target.get(), CURLUPART_URL, current, 0) == CURLUE_OK &&
+           curl_url_set(target.get(), CURLUPART_URL, where.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE) ==
+               CURLUE_OK &&
+           achOriginOf(target.get(), origin) && origin == t.origin;
+}
 
 size_t onAchHeader(char *data, size_t size, size_t count, void *user)
 {
     AchTransfer &t = *static_cast<AchTransfer *>(user);
     const size_t n = size * count;
     t.headers.see(t.curl, std::string_view(data, n));
+    // A redirect that would take the request, its body (a password or a
+    // token) included, to another host ends the transfer before libcurl
+    // follows it.
+    std::string_view line(data, n);
+    long code = 0;
+    if (line.size() > 9 && text::asciiLower(std::string(line.substr(0, 9))) == "location:" &&
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 300 && code < 400) {
+        line.remove_prefix(9);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && std::string_view(" \t\r\n").find(line.back()) != std::string_view::npos)
+            line.remove_suffix(1);
+        if (!achStaysHome(t, line)) {
+            t.redirectedAway = code;
+            return 0;
+        }
+    }
     return n;
 }
 
@@ -80,6 +145,9 @@ HttpResponse httpPerform(const HttpRequest &request)
     if (!parsed)
         return failed("invalid URL");
     const bool https = request.url.compare(0, 8, "https://") == 0;
+    AchOrigin origin;
+    if (!achOriginOf(url.get(), origin))
+        return failed("invalid URL");
 
     http::CurlEasy handle = http::newCurlEasy();
     CURL *curl = handle.get();
@@ -89,8 +157,9 @@ HttpResponse httpPerform(const HttpRequest &request)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kAchConnectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kAchStallSeconds);
-    // The body carries a password or a token: certificates are checked, and
-    // a redirect never leaves HTTPS.
+    // The body carries a password or a token: certificates are checked, a
+    // redirect never leaves HTTPS, and none leaves the request's scheme, host
+    // and port (onAchHeader stops it).
     if (curl_easy_setopt(curl, CURLOPT_CURLU, url.get()) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK ||
@@ -104,6 +173,7 @@ HttpResponse httpPerform(const HttpRequest &request)
     t.curl = curl;
     t.response = &response;
     t.headers.followsRedirects = true;
+    t.origin = origin;
 
     // No Accept header, no Expect, and a Content-Type only for a POST that
     // names one (libcurl would otherwise add its own).
@@ -132,16 +202,21 @@ HttpResponse httpPerform(const HttpRequest &request)
     }
 
     long code = 0;
-    const CURLcode rc = http::performCurl(curl, t.headers, code);
+    std::string why;
+    const CURLcode rc = http::performCurl(curl, t.headers, code, &why);
     handle.reset();
 
+    if (t.redirectedAway != 0) {
+        HttpResponse away = failed(kAchRedirectedAway);
+        away.status = (int32_t)t.redirectedAway;
+        return away;
+    }
     // A reply cut short or too large is no reply at all: rcheevos must not
     // take part of a body for the whole of it.
     if (t.tooLarge)
         return failed("response too large");
     if (rc != CURLE_OK)
-        return failed((t.headers.finalDone ? "read failed (error " : "request failed (error ") +
-                      std::to_string((int)rc) + ")");
+        return failed((t.headers.finalDone ? "read failed: " : "request failed: ") + why);
     if (code == 0)
         return failed("");
     response.status = (int32_t)code;
@@ -264,9 +339,10 @@ void RC_CCONV AchCallbacks::serverCall(const rc_api_request_t *request, rc_clien
     r.userAgent = std::string("Corvane/" CORVANE_VERSION " ") + clause;
     ach->http.request(std::move(r), [ach, callback, callbackData](HttpResponse reply) {
         // No reply reaches rcheevos as its retryable client error, with the
-        // reason as the body.
+        // reason as the body; a refused reply keeps its status, with the
+        // reason as the body too.
         rc_api_server_response_t response{};
-        const std::string &body = reply.status != 0 ? reply.body : reply.error;
+        const std::string &body = reply.error.empty() ? reply.body : reply.error;
         response.body = body.data();
         response.body_length = body.size();
         response.http_status_code = reply.status != 0 ? reply.status : RC_API_SERVER_RESPONSE_RETRYABLE_CLIENT_ERROR;

@@ -26,7 +26,9 @@ struct HttpRequest {
 struct HttpResponse {
     int32_t status = 0;  // the HTTP status; 0 when no (complete) reply came
     std::string body;
-    std::string error;   // what went wrong when status is 0
+    // What went wrong when status is 0; with a status, why the reply was
+    // refused ("the server redirected the request to another host").
+    std::string error;
 };
 
 // The largest reply body taken; a longer one fails as "response too large".

@@ -2,6 +2,7 @@
 
 #include "achievements/ach_dash_requests.h"
 #include "achievements/secret_store.h"
+#include "host/text_util.h"
 #include "shell/app.h"
 #include "shell/cli.h"
 
@@ -300,7 +301,7 @@ std::string Achievements::richPresence() const
 void RC_CCONV AchCallbacks::log(const char *message, const rc_client_t *client)
 {
     if (Achievements::ofClient(client))
-        fprintf(stderr, "[ra] %s\n", message ? message : "");
+        fprintf(stderr, "[ra] %s\n", cx::text::forLog(message ? message : "").c_str());
 }
 
 }  // namespace cx

@@ -97,9 +97,10 @@ void CheatManager::loadSelectedSet()
         }
     if (!ref)
         return;
-    if (!loadChtFile(ref->path, set)) {
+    std::string error;
+    if (!loadChtFile(ref->path, set, &error)) {
         set = ChtSet();
-        report("cheats: could not read " + ref->path);
+        report("cheats: could not read " + ref->path + (error.empty() ? "" : ": " + error));
         return;
     }
     setLoaded = true;
@@ -145,9 +146,10 @@ void CheatManager::loadCommunity()
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return;
-    if (!loadChtFile(path, community)) {
+    std::string error;
+    if (!loadChtFile(path, community, &error)) {
         community = ChtSet();
-        report("cheats: could not read community pack " + path);
+        report("cheats: could not read community pack " + path + (error.empty() ? "" : ": " + error));
         return;
     }
     communityLoaded = true;

@@ -277,16 +277,25 @@ bool CheatStore::install(uint32_t crc)
 
 void CheatStore::setBaseUrl(const std::string &url)
 {
+    addressNotice.clear();
     if (url.empty()) {
         baseUrl = kBuiltInBaseUrl;
     } else if (!acceptableBaseUrl(url)) {
         baseUrl = kBuiltInBaseUrl;
-        message = "The cheat store address must use https; the built-in store is used.";
+        addressNotice = "The cheat store address must use https; the built-in store is used.";
+        message = addressNotice;
     } else {
         baseUrl = url;
     }
     if (baseUrl.back() != '/')
         baseUrl += '/';
+}
+
+std::string CheatStore::withAddressNotice(const std::string &text) const
+{
+    if (addressNotice.empty())
+        return text;
+    return text.empty() ? addressNotice : addressNotice + " " + text;
 }
 
 const std::atomic<bool> *CheatStore::cancelFlag() const
@@ -306,7 +315,8 @@ void CheatStore::dispatch(std::function<void()> job)
 void CheatStore::startManifestFetch()
 {
     checking = true;
-    message.clear();
+    // The refused address stays in view while the built-in store is asked.
+    message = withAddressNotice("");
     dispatch([state = shared, get = fetch, url = baseUrl + "manifest.json"] { runManifestJob(state, get, url); });
 }
 
@@ -486,7 +496,7 @@ void CheatStore::applyManifest(Result &result)
 {
     checking = false;
     if (!result.ok) {
-        message = result.message;
+        message = withAddressNotice(result.message);
         return;
     }
     offers.clear();
@@ -500,7 +510,7 @@ void CheatStore::applyManifest(Result &result)
         config->set(kCheckedKey, std::to_string(now()));
         config->save();
     }
-    message.clear();
+    message = withAddressNotice("");
 }
 
 void CheatStore::applyInstall(Result &result, CheatManager &manager)

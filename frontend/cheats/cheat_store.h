@@ -121,6 +121,10 @@ public:
     std::string dir;  // the store folder; once set, ends with a separator
     std::string baseUrl;  // always ends with '/'
     std::string message;  // the last failure, or the last install's success
+    // Why the address asked for was not taken; empty when it was. It leads
+    // every message of the manifest checks, so a failure of the built-in
+    // store does not hide it.
+    std::string addressNotice;
     std::map<uint32_t, PackMeta> offers;
     bool manifestKnown = false;
     mutable std::map<uint32_t, Installed> installedCache;
@@ -182,6 +186,8 @@ private:
     int64_t now() const;
     void applyManifest(Shared::Result &result);
     void applyInstall(Shared::Result &result, CheatManager &manager);
+    // The address notice, then text (either may be empty).
+    std::string withAddressNotice(const std::string &text) const;
 };
 
 // A running job's hold on the shared state: destroying it, normally or while

@@ -4,12 +4,18 @@
 
 namespace cx {
 
-bool loadChtFile(const std::string &path, ChtSet &set)
+bool loadChtFile(const std::string &path, ChtSet &set, std::string *error)
 {
     set = ChtSet();
     std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes))
+    std::string readError;
+    ReadFailure failure = ReadFailure::None;
+    if (!readFile(path, bytes, kMaxChtFile, &readError, &failure)) {
+        if (error)
+            *error = failure == ReadFailure::TooLarge ? "the cheat file is over " + byteSizeText(kMaxChtFile)
+                                                      : readError;
         return false;
+    }
     return loadChtText(std::string(bytes.begin(), bytes.end()), path, set);
 }
 

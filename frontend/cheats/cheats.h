@@ -91,9 +91,13 @@ bool parseCht(const std::string &text, std::vector<ChtCheat> &out);
 // Fills set from text read from path, its guard line included; the result is
 // parseCht's.
 bool loadChtText(const std::string &text, const std::string &path, ChtSet &set);
-// Reads the file into set; false when it cannot be read (set left empty) or
-// holds no cheat.
-bool loadChtFile(const std::string &path, ChtSet &set);
+// The largest cheat file read, far above any real set: a larger one is
+// refused before it is read.
+inline constexpr uint64_t kMaxChtFile = 16u << 20;
+// Reads the file into set; false when it cannot be read (set left empty,
+// error, when given, the reason: "the cheat file is over 16 MiB" for one
+// over kMaxChtFile) or holds no cheat (error untouched).
+bool loadChtFile(const std::string &path, ChtSet &set, std::string *error = nullptr);
 
 class App;
 struct CliArgs;

@@ -6,6 +6,7 @@
 
 #include "cheats/cheat_store.h"
 #include "host/http.h"
+#include "host/text_util.h"
 #include "shell/app.h"
 #include "shell/cli.h"
 
@@ -314,12 +315,12 @@ bool cheatsHeadlessCommunity(App &app, const CliArgs &args)
     State st = store.state(crc);
     if (st == State::Available || st == State::UpdateAvailable || (st == State::Edited && store.offered(crc))) {
         if (!store.install(crc)) {
-            fprintf(stderr, "headless: FAIL community install: %s\n", store.message.c_str());
+            fprintf(stderr, "headless: FAIL community install: %s\n", cx::text::forLog(store.message).c_str());
             return false;
         }
         if (!waitForStore(app)) {
             fprintf(stderr, "headless: FAIL community %s did not finish\n", "install");
-            fprintf(stderr, "headless: FAIL community install: %s\n", store.message.c_str());
+            fprintf(stderr, "headless: FAIL community install: %s\n", cx::text::forLog(store.message).c_str());
             return false;
         }
         st = store.state(crc);
@@ -329,7 +330,8 @@ bool cheatsHeadlessCommunity(App &app, const CliArgs &args)
         fflush(stdout);
         return true;
     }
-    fprintf(stderr, "headless: FAIL community pack for %08X not installed (%s)\n", crc, store.message.c_str());
+    fprintf(stderr, "headless: FAIL community pack for %08X not installed (%s)\n", crc,
+            cx::text::forLog(store.message).c_str());
     return false;
 }
 

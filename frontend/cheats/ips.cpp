@@ -9,12 +9,9 @@
 
 #include "content/file.h"
 
-#include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_stdinc.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace cx {
 namespace ips {
@@ -33,26 +30,7 @@ bool prepareError(std::string &error, const char *text)
 
 bool readBounded(const std::string &path, uint64_t max, std::vector<uint8_t> &out)
 {
-    std::error_code ec;
-    const std::filesystem::path fsPath(path);
-    if (!std::filesystem::is_regular_file(std::filesystem::status(fsPath, ec)) || ec)
-        return false;
-    const uintmax_t size = std::filesystem::file_size(fsPath, ec);
-    if (ec || size == 0 || size > max)
-        return false;
-    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
-    if (!io)
-        return false;
-    bool ok = SDL_GetIOSize(io) == (Sint64)size;
-    if (ok) {
-        out.resize((size_t)size);
-        ok = SDL_ReadIO(io, out.data(), out.size()) == out.size();
-    }
-    if (ok) {
-        uint8_t extra = 0;
-        ok = SDL_ReadIO(io, &extra, 1) == 0 && SDL_GetIOStatus(io) == SDL_IO_STATUS_EOF;
-    }
-    return SDL_CloseIO(io) && ok;
+    return readFile(path, out, max) && !out.empty();
 }
 
 bool prepare(const std::string &basePath, const std::string &patchPath, Cartridge &cart, std::string &error,

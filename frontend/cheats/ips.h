@@ -44,11 +44,10 @@ bool apply(const std::vector<uint8_t> &base, const std::vector<uint8_t> &patch, 
 // apply on an image that may be changed, even when it fails: for a caller
 // that throws the image away then, and so needs no copy of it.
 bool applyInPlace(std::vector<uint8_t> &image, const std::vector<uint8_t> &patch, std::string &error);
-// Reads a whole regular file (a link to one counts) of 1 to max bytes. Only
-// the file's status is looked at before opening, so a FIFO or a folder is
-// refused without ever blocking on it; the read must deliver exactly the
-// size and find the end right after it, so a file that grew meanwhile is
-// refused too. On false the output's contents are unspecified.
+// Reads a whole regular file (a link to one counts) of 1 to max bytes, as
+// readFile does: a FIFO or a folder is refused without ever blocking on it,
+// and a file that grows past max while it is read is refused too. On false
+// the output's contents are unspecified.
 bool readBounded(const std::string &path, uint64_t max, std::vector<uint8_t> &out);
 // Reads the base and the patch, checks both and fills cart. False: cart
 // untouched and error the reason; true leaves error alone.

@@ -72,6 +72,41 @@ public:
     bool published = false;
 };
 
+// The folders an attempt creates on the way to its game's folder (that
+// folder, and the store's own folder when it was missing too): removed
+// again when the attempt fails, as long as they are empty, so a refused
+// download leaves nothing behind and never touches an earlier one.
+class CreatedFolders
+{
+public:
+    CreatedFolders(const fs::path &root, const fs::path &base)
+    {
+        // The store's folder as named without a separator at its end.
+        const fs::path last = root.has_filename() ? root : root.parent_path();
+        for (fs::path step = base; !step.empty() && !existsNoFollow(step); step = step.parent_path()) {
+            missing_.push_back(step);  // deepest first
+            if (step == last || step == step.parent_path())
+                break;
+        }
+        fs::create_directories(base);
+    }
+    ~CreatedFolders()
+    {
+        if (kept)
+            return;
+        std::error_code ec;
+        for (const fs::path &folder : missing_)
+            fs::remove(folder, ec);  // only an empty folder goes
+    }
+    CreatedFolders(const CreatedFolders &) = delete;
+    CreatedFolders &operator=(const CreatedFolders &) = delete;
+
+    bool kept = false;
+
+private:
+    std::vector<fs::path> missing_;
+};
+
 fs::path createStaging(const fs::path &base)
 {
     for (int attempt = 0; attempt < kStagingAttempts; attempt++) {
@@ -397,7 +432,7 @@ std::string downloadFiles(const std::string &origin, const std::string &token, c
     for (const File &file : files)
         require(safeRelativePath(file.relativePath), "The game contains unsafe file names.");
     const fs::path base = root / sha256Hex(identity.data(), identity.size());
-    fs::create_directories(base);
+    CreatedFolders created(root, base);
     StagingFolder staging(createStaging(base));
 
     uint64_t done = 0;
@@ -416,6 +451,7 @@ std::string downloadFiles(const std::string &origin, const std::string &token, c
         manifest += file.relativePath + "\n" + file.sha256 + "\n";
     checkCancel(cancel);
     const fs::path published = publish(staging, base, sha256Hex(manifest.data(), manifest.size()), files);
+    created.kept = true;
     return utf8(published / u8path(launchName));
 }
 

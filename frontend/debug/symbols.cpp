@@ -1,5 +1,10 @@
 #include "debug/symbols.h"
 
+#include "debug/symbol_file.h"
+#include "host/paths.h"
+
+#include <SDL3/SDL_iostream.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,18 +19,107 @@ void SymbolStore::setPicked(const std::string &path, bool sticky)
     stale = true;
 }
 
+void SymbolStore::forgetPicked()
+{
+    setPicked("", false);
+}
+
 void SymbolStore::setContent(const std::string &path)
 {
-    content = path;
-    if (!pickedSticky)
+    // A rebuild reloads the same path: a file picked for it still applies.
+    if (!pickedSticky && path != content)
         picked.clear();
+    content = path;
     stale = true;
 }
 
 bool SymbolStore::ensure()
 {
-    // Symbol files are not read in this build: only a list put here counts.
+    if (stale) {
+        stale = false;
+        load();
+    }
     return !symbols_.empty();
+}
+
+namespace {
+
+// The first two bytes of the file, without reading the rest.
+bool symReadMagic(const std::string &path, uint8_t magic[2])
+{
+    if (path.find('\0') != std::string::npos)
+        return false;
+    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
+    if (!io)
+        return false;
+    const bool ok = SDL_ReadIO(io, magic, 2) == 2;
+    SDL_CloseIO(io);
+    return ok;
+}
+
+bool symExecutableMagic(const uint8_t magic[2])
+{
+    return (magic[0] == 0x01 && magic[1] == 0x50) || (magic[0] == 0x60 && magic[1] == 0x1B);
+}
+
+}  // namespace
+
+void SymbolStore::load()
+{
+    source_.clear();
+    sourceKind_ = Source::None;
+    if (!picked.empty())
+        return loadFile(picked, Source::Picked);
+    if (content.empty()) {
+        setSymbols({});
+        status_ = "no content and no symbol file picked";
+        return;
+    }
+    uint8_t magic[2] = {0, 0};
+    if (symReadMagic(content, magic) && symExecutableMagic(magic))
+        return loadFile(content, Source::Content);
+    const std::string stem = pathStem(content);
+    for (const char *ext : {".cof", ".COF"}) {
+        const std::string beside = pathDir(content) + stem + ext;
+        if (fileExists(beside))
+            return loadFile(beside, Source::Beside);
+    }
+    setSymbols({});
+    status_ = "no symbol file (" + symbolFileName(content) + " holds none and no " + stem + ".cof lies beside it)";
+}
+
+void SymbolStore::loadFile(const std::string &path, Source kind)
+{
+    source_ = path;
+    sourceKind_ = kind;
+    setSymbols({});
+    const std::string name = symbolFileName(path);
+    status_ = "cannot read " + name;
+    // Folders and other non-files are not read (fileExists also refuses a
+    // path holding a NUL byte).
+    if (!fileExists(path))
+        return;
+    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
+    if (!io)
+        return;
+    const Sint64 size = SDL_GetIOSize(io);
+    if (size < 0) {
+        SDL_CloseIO(io);
+        return;
+    }
+    if ((uint64_t)size > kMaxFileBytes) {
+        SDL_CloseIO(io);
+        status_ = name + " is over 64 MiB";
+        return;
+    }
+    std::vector<uint8_t> bytes((size_t)size);
+    const bool read = bytes.empty() || SDL_ReadIO(io, bytes.data(), bytes.size()) == bytes.size();
+    SDL_CloseIO(io);
+    if (!read)
+        return;
+    SymbolFileResult result = readSymbolFile(bytes.data(), bytes.size(), name);
+    setSymbols(std::move(result.symbols));
+    status_ = result.status;
 }
 
 void SymbolStore::setSymbols(std::vector<Symbol> list)
@@ -36,6 +130,15 @@ void SymbolStore::setSymbols(std::vector<Symbol> list)
         byAddress_[i] = i;
     std::stable_sort(byAddress_.begin(), byAddress_.end(),
                      [this](size_t a, size_t b) { return symbols_[a].value < symbols_[b].value; });
+    byName_.clear();
+    byName_.reserve(symbols_.size());
+    for (size_t i = 0; i < symbols_.size(); ++i)
+        byName_.emplace(symbols_[i].name, i);
+    ++generation_;
+    stale = false;
+    char text[48];
+    snprintf(text, sizeof text, "%zu symbols", symbols_.size());
+    status_ = text;
 }
 
 namespace {
@@ -71,12 +174,11 @@ bool parseHex(const std::string &text, uint32_t &value)
 
 bool SymbolStore::find(const std::string &name, uint32_t &value) const
 {
-    for (const Symbol &symbol : symbols_)
-        if (symbol.name == name) {
-            value = symbol.value;
-            return true;
-        }
-    return false;
+    const auto it = byName_.find(name);
+    if (it == byName_.end())
+        return false;
+    value = symbols_[it->second].value;
+    return true;
 }
 
 bool SymbolStore::resolve(const std::string &text, uint32_t &address) const
@@ -175,12 +277,8 @@ std::string SymbolStore::annotate(const std::string &text) const
 
 std::string SymbolStore::status() const
 {
-    if (!symbols_.empty())
-        return std::to_string(symbols_.size()) + " symbols";
-    return "symbol files are not read in this build";
+    return status_;
 }
-
-
 
 int symbolTarget(uint32_t address)
 {

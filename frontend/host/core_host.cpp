@@ -4,6 +4,8 @@
 
 #include "host/paths.h"
 
+#include "content/file.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -212,8 +214,13 @@ bool CoreHost::loadContent(const std::string &path, std::string &error, const st
             return false;
         }
     } else {
-        if (!readFile(file, contentBytes) || contentBytes.empty()) {
-            error = "cannot read " + file;
+        // Nothing larger than the largest image the core takes is read,
+        // and nothing but a regular file is opened.
+        std::string readError;
+        ReadFailure failure = ReadFailure::None;
+        if (!readFile(file, contentBytes, JAG_MAX_CONTENT_FILE, &readError, &failure) || contentBytes.empty()) {
+            const bool refused = failure == ReadFailure::NotRegular || failure == ReadFailure::TooLarge;
+            error = refused ? readError : "cannot read " + file;
             stopSession();
             return false;
         }
@@ -222,8 +229,11 @@ bool CoreHost::loadContent(const std::string &path, std::string &error, const st
     }
 
     mountedPath = file;
-    if (!retro_load_game(&game)) {
-        error = "the core rejected " + file;
+    beginLoadErrors();
+    const bool accepted = retro_load_game(&game);
+    const std::string reason = endLoadErrors();
+    if (!accepted) {
+        error = withCoreReason("the core rejected " + file, reason);
         mountedPath.clear();
         stopSession();
         return false;
@@ -258,8 +268,11 @@ bool CoreHost::loadNoContent(std::string &error)
         return false;
     }
     mountedPath.clear();
-    if (!retro_load_game(nullptr)) {
-        error = "the core failed to boot without content";
+    beginLoadErrors();
+    const bool booted = retro_load_game(nullptr);
+    const std::string reason = endLoadErrors();
+    if (!booted) {
+        error = withCoreReason("the core failed to boot without content", reason);
         stopSession();
         return false;
     }

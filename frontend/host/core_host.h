@@ -104,6 +104,10 @@ public:
     // Each core log line, trailing line breaks removed.
     std::function<void(int level, const std::string &text)> logListener;
     std::function<void(const int16_t *frames, size_t count)> audioSink;
+    // Sees every sound frame the core produced, before audioSink and with
+    // or without one, whatever the sink does with it (mute, fast-forward);
+    // on the owner inside retro_run.
+    std::function<void(const int16_t *frames, size_t count)> audioTap;
     std::function<int16_t(unsigned port, unsigned device, unsigned index, unsigned id)> inputState;
     std::function<void()> inputPoll;
     bool extEnabled = true;
@@ -326,6 +330,14 @@ public:
     std::vector<OsdMessage> takeMessages();
     void emitUi(CoreEvent event);
     void emitLogLine(int32_t level, const std::string &text);
+    // The core's error lines during a load: the last one says why a load
+    // failed, and a failed load's text ends with it. The log callback may
+    // come from any thread, hence the lock.
+    void noteCoreErrorLine(const std::string &text);
+    void beginLoadErrors();
+    std::string endLoadErrors();  // the last error line without its "[TAG] ", or empty
+    // "failure" followed by ": " and the core's reason when it logged one.
+    static std::string withCoreReason(const std::string &failure, const std::string &reason);
     void applyUiEvent(const CoreEvent &event);
     uint32_t eventEpochBump();
 
@@ -372,6 +384,9 @@ private:
     bool inRetroRun = false; // retro_run is on the stack
     std::atomic<std::thread::id> owner{};
     std::mutex ownerNotesMutex;
+    std::mutex loadErrorsMutex;
+    bool loadErrorsOn = false;
+    std::string loadErrorLast;
     std::set<std::string> ownerNotes;
 };
 

@@ -35,17 +35,22 @@ void CoreHost::videoCb(const void *data, unsigned width, unsigned height, size_t
 void CoreHost::audioSampleCb(int16_t left, int16_t right)
 {
     CoreHost &h = instance();
-    if (h.audioSink) {
-        const int16_t frame[2] = {left, right};
+    const int16_t frame[2] = {left, right};
+    if (h.audioTap)
+        h.audioTap(frame, 1);
+    if (h.audioSink)
         h.audioSink(frame, 1);
-    }
 }
 
 size_t CoreHost::audioBatchCb(const int16_t *data, size_t frames)
 {
     CoreHost &h = instance();
-    if (h.audioSink && data && frames)
-        h.audioSink(data, frames);
+    if (data && frames) {
+        if (h.audioTap)
+            h.audioTap(data, frames);
+        if (h.audioSink)
+            h.audioSink(data, frames);
+    }
     // Taken with or without a sink: the core never waits for the host.
     return frames;
 }

@@ -2,8 +2,13 @@
 
 #include <SDL3/SDL.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -114,17 +119,73 @@ bool fileExists(const std::string &path)
     return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_FILE;
 }
 
-bool readFile(const std::string &path, std::vector<uint8_t> &out)
+std::string byteSizeText(uint64_t bytes)
 {
+    const uint64_t mib = bytes >> 20, rest = bytes & 0xFFFFF;
+    if (mib == 0)
+        return (rest % 1024 == 0 && rest != 0) ? std::to_string(rest / 1024) + " KiB" : std::to_string(rest) + " bytes";
+    if (rest == 0)
+        return std::to_string(mib) + " MiB";
+    return std::to_string(mib) + " MiB and " + std::to_string(rest) + " bytes";
+}
+
+bool readFile(const std::string &path, std::vector<uint8_t> &out, uint64_t maxBytes, std::string *error,
+              ReadFailure *failure)
+{
+    const auto fail = [&](ReadFailure why, std::string text) {
+        if (error)
+            *error = std::move(text);
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    if (failure)
+        *failure = ReadFailure::None;
     if (holdsNul(path))
-        return false;
-    size_t size = 0;
-    void *data = SDL_LoadFile(path.c_str(), &size);
-    if (!data)
-        return false;
-    const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    out.assign(bytes, bytes + size);
-    SDL_free(data);
+        return fail(ReadFailure::Unreadable, "cannot read " + path);
+    // The status decides before anything is opened: opening a FIFO waits
+    // for a writer, and opening a device may do something by itself.
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0)
+        return fail(ReadFailure::Unreadable, "cannot read " + path + ": " + strerror(errno));
+    if (!S_ISREG(before.st_mode))
+        return fail(ReadFailure::NotRegular, path + " is not a regular file");
+    if ((uint64_t)before.st_size > maxBytes)
+        return fail(ReadFailure::TooLarge, path + " is over " + byteSizeText(maxBytes));
+    // Non-blocking, and checked again once open: the name may have been
+    // given to something else in between.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return fail(ReadFailure::Unreadable, "cannot read " + path + ": " + strerror(errno));
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return fail(ReadFailure::NotRegular, path + " is not a regular file");
+    }
+    // Read to the end, never past the limit: a file that grows while it is
+    // read is refused once it passes it.
+    std::vector<uint8_t> bytes;
+    bytes.reserve((size_t)std::min<uint64_t>((uint64_t)opened.st_size, maxBytes));
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int readError = errno;
+            close(fd);
+            return fail(ReadFailure::Unreadable, "cannot read " + path + ": " + strerror(readError));
+        }
+        if (n == 0)
+            break;
+        if ((uint64_t)n > maxBytes - bytes.size()) {
+            close(fd);
+            return fail(ReadFailure::TooLarge, path + " is over " + byteSizeText(maxBytes));
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    close(fd);
+    out.swap(bytes);
     return true;
 }
 

@@ -52,8 +52,22 @@ std::string absolutePath(const std::string &path);
 //
 // True only for an existing regular file (not a folder).
 bool fileExists(const std::string &path);
-// The whole file into out; on failure false and out untouched.
-bool readFile(const std::string &path, std::vector<uint8_t> &out);
+// No limit on the size readFile takes.
+inline constexpr uint64_t kReadAnySize = UINT64_MAX;
+// Why readFile refused a file.
+enum class ReadFailure { None, NotRegular, TooLarge, Unreadable };
+// The whole file into out; on failure false and out untouched. Only a
+// regular file (a link to one counts) is read: anything else, a FIFO, a
+// device or a folder, is refused from its status without waiting on it.
+// A file over maxBytes is refused before it is read, and so is one that
+// grows past it while it is read. error, when given, gets the reason for
+// the user ("X is not a regular file", "X is over 16 MiB", "cannot read X:
+// ..."), failure its kind.
+bool readFile(const std::string &path, std::vector<uint8_t> &out, uint64_t maxBytes = kReadAnySize,
+              std::string *error = nullptr, ReadFailure *failure = nullptr);
+// A size as the refusals above word it: "16 MiB", "64 KiB", "300 bytes",
+// "16 MiB and 512 bytes".
+std::string byteSizeText(uint64_t bytes);
 // Writes path.<pid>.tmp and renames it over path, so readers see the old or
 // the new file, never a partial one. Two threads of one process must not
 // write the same target at once (they would share the temporary name).

@@ -90,4 +90,78 @@ inline size_t nextCharEnd(const std::string &s, size_t pos)
     return pos;
 }
 
+// The length of the well-formed UTF-8 character at byte pos (2 to 4), or 0
+// when the bytes there are not one (a stray continuation byte, an overlong
+// form, a surrogate, a code point past U+10FFFF, a cut sequence).
+inline size_t utf8CharLength(const std::string &s, size_t pos)
+{
+    const unsigned char lead = (unsigned char)s[pos];
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (s.size() - pos < length)
+        return 0;
+    const unsigned char second = (unsigned char)s[pos + 1];
+    if (second < low || second > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (!isUtf8Continuation(s[pos + i]))
+            return 0;
+    return length;
+}
+
+// A text someone else chose (a server, a peer, a file from the network) as
+// it may go into the log: control characters (below 0x20, 0x7F, and the C1
+// controls U+0080 to U+009F in UTF-8) and bytes that belong to no UTF-8
+// character are shown as \xNN, byte by byte, so no escape sequence reaches
+// the user's terminal. Everything else, other characters included, stays.
+inline std::string forLog(const std::string &text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = (unsigned char)text[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F)
+                escape(c);
+            else
+                out += (char)c;
+            ++i;
+            continue;
+        }
+        const size_t length = utf8CharLength(text, i);
+        const bool c1 = length == 2 && c == 0xC2 && (unsigned char)text[i + 1] < 0xA0;
+        if (length == 0) {
+            escape(c);
+            ++i;
+        } else if (c1) {
+            escape(c);
+            escape((unsigned char)text[i + 1]);
+            i += 2;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 } // namespace cx::text

@@ -6,9 +6,6 @@
 
 #include "host/paths.h"
 
-#include <SDL3/SDL_filesystem.h>
-#include <SDL3/SDL_iostream.h>
-
 #include <zlib.h>
 
 #include <climits>
@@ -70,37 +67,12 @@ std::string identitySlug(const std::string &name)
     return slug;
 }
 
-// The file's bytes when it is a regular file of 1 byte to the limit. The
-// kind and size are asked first, so a huge image is never loaded only to be
-// refused and a FIFO or device file (whose open could block) is never
-// opened. A file whose length changes while it is read counts as unreadable.
+// The file's bytes when it is a regular file of 1 byte to the limit: the
+// shared reader refuses a huge image before reading it and never opens a
+// FIFO or device file (whose open could block).
 bool identityReadBounded(const std::string &path, std::vector<uint8_t> &out)
 {
-    SDL_PathInfo info;
-    if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE)
-        return false;
-    if (info.size == 0 || info.size > kIdentityMaxFile)
-        return false;
-    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "rb");
-    if (!io)
-        return false;
-    const size_t expected = (size_t)info.size;
-    // One byte more than expected, to notice a file that grew.
-    std::vector<uint8_t> bytes(expected + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const size_t n = SDL_ReadIO(io, bytes.data() + got, bytes.size() - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    const bool failed = SDL_GetIOStatus(io) == SDL_IO_STATUS_ERROR;
-    SDL_CloseIO(io);
-    if (failed || got != expected)
-        return false;
-    bytes.resize(got);
-    out.swap(bytes);
-    return true;
+    return readFile(path, out, kIdentityMaxFile) && !out.empty();
 }
 
 }  // namespace

@@ -148,10 +148,19 @@ std::string truncateUtf8(const std::string &s, size_t maxBytes)
 {
     if (s.size() <= maxBytes)
         return s;
-    size_t cut = maxBytes;
-    while (cut > 0 && ((uint8_t)s[cut] & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut);
+    const auto continuation = [&s](size_t at) { return ((uint8_t)s[at] & 0xC0) == 0x80; };
+    // A character has at most three continuation bytes, so the one that
+    // holds the byte at the cut starts at most three bytes before it.
+    size_t start = maxBytes;
+    while (start > 0 && maxBytes - start < 3 && continuation(start))
+        --start;
+    // A run of continuation bytes without its lead byte is no character:
+    // each stray byte stands alone, and the cut falls where it was asked.
+    if (continuation(start))
+        return s.substr(0, maxBytes);
+    const uint8_t lead = (uint8_t)s[start];
+    const size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    return s.substr(0, start + length > maxBytes ? start : maxBytes);
 }
 
 std::string handshakePayload(const std::string &applicationId)

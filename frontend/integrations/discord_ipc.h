@@ -65,8 +65,11 @@ bool jsonFindString(const std::string &json, const char *key, std::string &out);
 // The integer value of the key: an optional minus, then at most 18 digits;
 // a fraction or exponent is not read. False without a leading digit.
 bool jsonFindInt(const std::string &json, const char *key, int64_t &out);
-// The longest prefix of at most maxBytes bytes that ends on a character
-// boundary.
+// The longest prefix of at most maxBytes bytes that does not end inside a
+// character: a lead byte stays with the continuation bytes that follow it.
+// Bytes that belong to no character (stray continuation bytes, a lead byte
+// whose continuation is missing) count as characters of their own, so at
+// most three bytes short of maxBytes are ever dropped.
 std::string truncateUtf8(const std::string &s, size_t maxBytes);
 // The handshake payload: {"v":1,"client_id":"<id>"}.
 std::string handshakePayload(const std::string &applicationId);

@@ -1,7 +1,8 @@
 #include "integrations/neuro_agent.h"
-
 #include "integrations/neuro_profiles.h"
 #include "integrations/neuro_ws_url.h"
+
+#include "host/text_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,8 @@ void Agent::pump()
         case WsClient::kEventDisconnected:
             link.onDisconnected();
             queue.clear();
-            log("neuro: disconnected: " + event.text);
+            // The reason may be the server's own close text.
+            log("neuro: disconnected: " + cx::text::forLog(event.text));
             notice("Neuro disconnected");
             break;
         default:

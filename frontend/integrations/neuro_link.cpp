@@ -1,5 +1,7 @@
 #include "integrations/neuro_link.h"
 
+#include "host/text_util.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -117,7 +119,7 @@ void Link::onMessage(const std::string &text)
     Json root;
     std::string error;
     if (!Json::parse(text, root, error) || root.type != Json::kObjectType) {
-        say("neuro: ignored a message that is not a JSON object (" + error + ")");
+        say("neuro: ignored a message that is not a JSON object (" + cx::text::forLog(error) + ")");
         return;
     }
     const std::string &command = root["command"].stringValue;
@@ -128,7 +130,7 @@ void Link::onMessage(const std::string &text)
         if (send && !registered.empty())
             transmit(registerMessage(registered));
     } else {
-        say("neuro: ignored command " + jsonQuote(command));
+        say("neuro: ignored command " + cx::text::forLog(jsonQuote(command)));
     }
 }
 
@@ -148,7 +150,8 @@ void Link::handleAction(const Json &data)
         lastAction += " " + parameters;
     if (!result.success)
         lastAction += "  -> refused: " + result.message;
-    say("neuro: action " + lastAction);
+    // Every part of it comes from the server or the action it names.
+    say("neuro: action " + cx::text::forLog(lastAction));
     if (connected)
         transmit(resultMessage(id, result.success, result.message));
     if (result.success)

@@ -125,6 +125,7 @@ void WsClient::start(const std::string &url)
     stopping_.store(false);
     retryDelay_.store(0);
     wakeups_.store(0);
+    pendingPeak_.store(0);
     state.store(kConnecting);
     worker_ = std::thread(&WsClient::run, this, parsed, timing);
 }
@@ -140,6 +141,7 @@ void WsClient::stop()
     outgoing_.clear();
     queuedBytes_ = 0;
     events_.clear();
+    messageBytes_ = 0;
 }
 
 bool WsClient::poll(Event &event)
@@ -149,6 +151,8 @@ bool WsClient::poll(Event &event)
         return false;
     event = std::move(events_.front());
     events_.pop_front();
+    if (event.kind == kEventMessage)
+        messageBytes_ -= event.text.size();
     return true;
 }
 
@@ -187,13 +191,17 @@ void WsClient::fail(const std::string &error)
     lastError_ = error;
 }
 
-void WsClient::pushEvent(int kind, std::string text)
+bool WsClient::pushMessage(std::string text)
 {
-    Event event;
-    event.kind = kind;
-    event.text = std::move(text);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (events_.size() >= kMaxEvents || text.size() > kMaxEventBytes - messageBytes_)
+        return false;
+    messageBytes_ += text.size();
+    Event event;
+    event.kind = kEventMessage;
+    event.text = std::move(text);
     events_.push_back(std::move(event));
+    return true;
 }
 
 void WsClient::noteWake()
@@ -364,17 +372,29 @@ bool WsClient::handshake(int fd, const WsUrl &url, const WsTiming &times, WsRead
 std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
 {
     WsOutBuffer pending;
+    const auto notePending = [&] {
+        if (pending.unsent() > pendingPeak_.load(std::memory_order_relaxed))
+            pendingPeak_.store(pending.unsent(), std::memory_order_relaxed);
+    };
     // Handles every complete item the reader holds; a reason when the
     // connection ends with them.
     auto handleItems = [&]() -> std::string {
         for (WsInbound item = reader.next(); item.kind != WsInbound::None; item = reader.next()) {
             switch (item.kind) {
             case WsInbound::Text:
-                pushEvent(kEventMessage, std::move(item.payload));
+                // The UI thread takes every message at its next frame; a
+                // server that fills the queue before then is flooding it.
+                if (!pushMessage(std::move(item.payload)))
+                    return kReasonTooFast;
                 break;
-            case WsInbound::Ping:
-                pending.add(wsOwnFrame(kWsPong, item.payload));
+            case WsInbound::Ping: {
+                std::string pong = wsOwnFrame(kWsPong, item.payload);
+                if (pong.size() > kMaxPendingBytes - std::min(pending.unsent(), kMaxPendingBytes))
+                    return kReasonNotReading;
+                pending.add(pong);
+                notePending();
                 break;
+            }
             case WsInbound::Close: {
                 // Answered with the same code, once, as far as the socket
                 // takes it now.
@@ -411,8 +431,12 @@ std::string WsClient::serve(int fd, WsReader &reader, const WsTiming &times)
                 queuedBytes_ -= text.size();
             }
             pending.add(wsOwnFrame(kWsText, text));
+            notePending();
         }
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, (short)(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0}};
+        // While the send side is full nothing more is read: what the
+        // server sends then waits in its own buffers, not in ours.
+        const short reading = pending.unsent() < kMaxPendingBytes ? POLLIN : 0;
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, (short)(reading | (pending.empty() ? 0 : POLLOUT)), 0}};
         const int ready = ::poll(fds, 2, (int)times.pollMs);
         noteWake();
         if (ready < 0 && errno != EINTR)

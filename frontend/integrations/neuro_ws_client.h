@@ -53,6 +53,16 @@ public:
 
     // Outgoing texts beyond this many queued bytes are dropped.
     static constexpr size_t kMaxQueuedBytes = 0x400000;
+    // Framed bytes waiting for the socket past which no ping is answered:
+    // a server that sends pings and never reads is dropped with
+    // kReasonNotReading. While this much waits, nothing more is read.
+    static constexpr size_t kMaxPendingBytes = 0x100000;
+    // Messages waiting for the UI thread, by count and by bytes: a server
+    // that sends more is dropped with kReasonTooFast.
+    static constexpr size_t kMaxEvents = 256;
+    static constexpr size_t kMaxEventBytes = 0x800000;
+    static constexpr const char *kReasonNotReading = "the server does not read what it is sent";
+    static constexpr const char *kReasonTooFast = "the server sends faster than the game can take actions";
 
     WsClient();
     ~WsClient();
@@ -76,6 +86,9 @@ public:
     // The wait the worker chose after its last attempt or connection.
     uint32_t retryDelayMs() const { return retryDelay_.load(); }
     WorkerStats workerStats();
+    // The most framed bytes that waited for the socket at once, since the
+    // worker started (for the tests of the bound above).
+    size_t pendingPeak() const { return pendingPeak_.load(); }
 
     std::atomic<int> state{kStopped};
     WsTiming timing; // read when the worker starts
@@ -92,7 +105,9 @@ private:
     void noteWake();
     void wake();
     void fail(const std::string &error);
-    void pushEvent(int kind, std::string text);
+    // Queues a message for the UI thread; false (nothing queued) when the
+    // queue is full.
+    bool pushMessage(std::string text);
 
     std::string url_;
     int wakeFd_ = -1;
@@ -100,11 +115,13 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> retryDelay_{0};
     std::atomic<uint64_t> wakeups_{0};
+    std::atomic<size_t> pendingPeak_{0};
 
     mutable std::mutex mutex_;   // guards everything below
     std::deque<std::string> outgoing_;
     size_t queuedBytes_ = 0;
     std::deque<Event> events_;
+    size_t messageBytes_ = 0;  // the texts of the message events queued
     std::string lastError_;
 };
 

@@ -192,8 +192,8 @@ bool readCoverFile(const std::string &path, std::vector<uint8_t> &bytes)
     if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE || info.size > kCoverFileMaxBytes)
         return false;
     std::vector<uint8_t> read;
-    // The file may have grown since it was looked at.
-    if (!readFile(path, read) || read.size() > kCoverFileMaxBytes)
+    // The file may have grown since it was looked at: the read stops at the bound.
+    if (!readFile(path, read, kCoverFileMaxBytes))
         return false;
     bytes = std::move(read);
     return true;

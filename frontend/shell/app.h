@@ -422,8 +422,18 @@ public:
     // up the numbered slots) for the loaded game; empty below -1.
     std::string statePath(int32_t slot);
     std::string thumbPath(int32_t slot);
-    // A game is loaded and the slot's state file exists.
+    // A game is loaded and the slot's state file exists and is this game's
+    // (lib::stateFileBelongs).
     bool slotExists(int32_t slot);
+    // The running game as its states record it: the CRC-32 and size of the
+    // mounted file (or patched image, with its "IPS-" identity); a disc's as
+    // the library knows its track 1, unknown when it does not. Taken at the
+    // open, again when another disc is mounted.
+    const lib::StateIdentity &stateIdentity();
+    // Takes the identity of the game just opened: of image (with label, a
+    // patched game's "IPS-" identity) when it was loaded from memory, else of
+    // the mounted file.
+    void noteStateIdentity(const std::vector<uint8_t> *image, const std::string &label);
     // The state file's modification time (SDL time), 0 when there is none.
     int64_t slotTime(int32_t slot);
     // The slot's thumbnail texture; null without a game, before Dear ImGui
@@ -656,6 +666,8 @@ public:
 
     // The content session.
     std::shared_ptr<const ips::Cartridge> patchedCart; // the running game's patched image, or null
+    lib::StateIdentity stateOwner;    // stateIdentity's value
+    std::string stateOwnerMounted;    // the mounted file it was taken of
     bool reloading = false;
     bool launchNoResume = false;      // the open under way offers no resume
     std::atomic<bool> sessionHardcore{false};
@@ -789,6 +801,8 @@ public:
     // started (numbers their save folders).
     std::vector<HeadlessResult> headlessResults;
     uint32_t headlessLoads = 0;
+    // Removes the empty save folders of the loads above (at shutdown).
+    void removeEmptyLoadSaves();
 
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;

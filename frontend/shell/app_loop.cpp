@@ -52,6 +52,9 @@ const SettingsTab kSettingsTabs[] = {
     {"settings-video", "Video"},         {"settings-input", "Input"},   {"settings-audio", "Audio"},
     {"settings-storage", "Storage"},     {"settings-interface", "Interface"},
     {"settings-discord", "Discord"},     {"settings-neuro", "Neuro"},   {"settings-bios", "BIOS"},
+    // Later entries win: a sub-tab of Input, and the Reset all settings
+    // dialog over the window (pictures of them are checked for cut text).
+    {"settings-input-bindings", "Input/Key / button bindings"}, {"settings-reset", "Reset all settings"},
 };
 
 bool startsWith(const std::string &text, const char *prefix)

@@ -1,6 +1,8 @@
 // On-screen notices: the one list every part of the application adds to.
 #include "shell/app.h"
 
+#include "host/text_util.h"
+
 #include <stdio.h>
 
 namespace cx {
@@ -12,7 +14,7 @@ void App::toast(const std::string &text, double seconds, int kind)
     while (notices.size() > kMaxNotices)
         notices.pop_front();
     if (headless)
-        fprintf(stderr, "[osd] %s\n", text.c_str());
+        fprintf(stderr, "[osd] %s\n", cx::text::forLog(text).c_str());
 }
 
 void App::toastHalted()

@@ -406,7 +406,7 @@ dev: --dump-native-menu   print and check the real macOS menu bar and Dock menu,
 dev: --screenshot PNG [--screenshot-frame N] [--screenshot-emu-frames M] [--ui-scale X] [--low-dpi] [--pixel-density N]
      (the capture waits for N UI frames and, with M, for the core to have shown M frames: a picture, not the boot)
      [--font retro|system|mono[:SIZE]|custom:FILE] [--font-then SPEC]   (this run only; --font-then switches live after 60 frames)
-     [--show-window settings[-video|-input|-audio|-bios|-storage|-interface]|states|about|cheats|library|login|achievements|keypad|netplay|controls|theme-editor]
+     [--show-window settings[-video|-input|-input-bindings|-audio|-bios|-storage|-interface|-reset]|states|about|cheats|library|login|achievements|keypad|netplay|controls|theme-editor]
      [--show-window memory|bitmap|palette|scanner|cpu|objects|blitter|textures|scope|tools]   (Tools windows; needs a game; tools = all)
 
 headless (no window, no GL, SDL dummy audio/video drivers):

@@ -2,8 +2,10 @@
 // display (Xvfb with Mesa's software OpenGL): the frame-timing report of
 // --perf-frames with its CSV and pacing-trace files, and reload on change of
 // a program rewritten while it runs. Also, headless, what --break and --watch
-// make of their texts on a cartridge the test writes, and, windowed, the CPU
-// debugger that a --break halt opens over the picture.
+// make of their texts on a cartridge the test writes and of symbol names in
+// COFF and DRI programs, and, windowed, the CPU debugger that a --break halt
+// opens over the picture.
+#include "tests/frontend/debug/symbol_file_fixture.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
@@ -245,6 +247,39 @@ TEST_F(CorvaneDevBoot, AnAcceptedBreakpointReachesTheCore)
     EXPECT_TRUE(run.ErrStarting("[debug] --break").empty()) << run.ErrText();
     // The entry is the cartridge's first instruction.
     EXPECT_TRUE(run.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << run.ErrText();
+}
+
+// --break and --watch by symbol name, the symbols read from the program the
+// test writes: start at $4000 (nop), loop at $4002 (bra.s loop).
+TEST_F(CorvaneDevBoot, ABreakOnASymbolHaltsThereInCoffAndDriPrograms)
+{
+    for (const char *name : {"prog.cof", "prog.abs"}) {
+        const symfix::Bytes bytes = std::string(name) == "prog.cof" ? symfix::loopCoff() : symfix::loopAbs();
+        const std::string program = Path(name);
+        WriteFile(program, std::string(bytes.begin(), bytes.end()));
+        const toolrun::Output run = toolrun::Run(
+            CORVANE_EXE, {"--headless", "--data-dir", Path("data"), program, "--frames", "30", "--allow-blank",
+                          "--break", "loop", "--break", "nosuch"});
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
+        EXPECT_TRUE(run.HasErr("[debug] --break nosuch: no symbol 'nosuch' (2 symbols from " + std::string(name) + ")"))
+            << name << "\n" << run.ErrText();
+        EXPECT_TRUE(run.HasErr("[debug] armed before the first instruction: 1 breakpoint")) << name << "\n"
+                                                                                            << run.ErrText();
+        EXPECT_TRUE(run.HasErr("[debug] halt: 68000 at $004002 (breakpoint)")) << name << "\n" << run.ErrText();
+    }
+}
+
+TEST_F(CorvaneDevBoot, AProgramWhoseTableLiesPastItsEndSaysSo)
+{
+    REQUIRE_HOMEBREW("waves.cof");
+    const toolrun::Output run =
+        toolrun::Run(CORVANE_EXE, {"--headless", "--data-dir", Path("data"), kHomebrew + "/waves.cof", "--frames", "30",
+                                   "--allow-blank", "--break", "main"});
+    EXPECT_EQ(run.exitCode, 0) << run.ErrText();
+    EXPECT_TRUE(run.HasErr("[debug] --break main: no symbol 'main' (waves.cof names 3 symbol entries at offset 1936 "
+                           "but holds only 1936 bytes)"))
+        << run.ErrText();
+    EXPECT_TRUE(run.ErrStarting("[debug] armed").empty()) << run.ErrText();
 }
 
 // The same cartridge in the window: the halt at its entry opens the CPU

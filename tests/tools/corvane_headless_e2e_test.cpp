@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,21 @@ TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
     EXPECT_TRUE(threaded.ErrStarting("headless: FAIL").empty());
 }
 
+// The landscape engine starts its GPU in local RAM and jumps into its code
+// in main RAM: that is running code, not a runaway, so the watchdog stays
+// silent for the whole run.
+TEST_F(CorvaneHeadlessRuns, PolyEngineRunsWithoutAWatchdogFinding)
+{
+    REQUIRE_HOMEBREW("poly_engine.j64");
+    const toolrun::Output run = RunHeadless({kHomebrew + "/poly_engine.j64", "--frames", "600"});
+    ASSERT_EQ(run.exitCode, 0) << Last(run.errLines);
+    EXPECT_EQ(Last(run.lines), "headless: OK (1 load(s))");
+    for (const std::string &line : run.errLines) {
+        EXPECT_EQ(line.find("[CRASH-DETECT]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Core watchdog"), std::string::npos) << line;
+    }
+}
+
 TEST_F(CorvaneHeadlessRuns, DumpedFrameIsTheCoresPicture)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
@@ -194,6 +210,32 @@ TEST_F(CorvaneHeadlessRuns, BadFilesFailToLoadAndNoContentIsRefused)
     EXPECT_TRUE(none.ErrStarting("headless: FAIL").empty());
 }
 
+TEST_F(CorvaneHeadlessRuns, ContentThatIsNotARegularFileOrTooLargeIsRefusedAtOnce)
+{
+    const std::string fifo = Path("fifo.j64"), folder = Path("folder.j64"), huge = Path("huge.j64");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder);
+    // One byte over a 16 MiB cartridge with its 512-byte header, never written.
+    { std::ofstream(huge, std::ios::binary); }
+    std::filesystem::resize_file(huge, (16u << 20) + 513);
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {fifo, fifo + " is not a regular file"},
+        {folder, folder + " is not a regular file"},
+        {huge, huge + " is over 16 MiB and 512 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        // A run that waits on the file is ended by the time-out (exit 124).
+        const toolrun::Output run = toolrun::Run("timeout", {"60", CORVANE_EXE, "--headless", c.file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.HasErr("open failed: " + c.reason)) << Last(run.errLines);
+        EXPECT_TRUE(run.HasErr("headless: FAIL could not load " + c.file));
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
 TEST_F(CorvaneHeadlessRuns, BiosBootWithoutABiosFailsHonestly)
 {
     const toolrun::Output run = RunHeadless({"--no-content"});
@@ -204,7 +246,7 @@ TEST_F(CorvaneHeadlessRuns, BiosBootWithoutABiosFailsHonestly)
 
 // --- the program with the scripted core ---------------------------------
 
-TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
+TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesAndItsDumpAndLeavesNoEmptySaveFolder)
 {
     const std::string a = Content("a.j64", "first"), b = Content("b.j64", "second");
     const std::string data = Path("data");
@@ -216,8 +258,10 @@ TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
         const std::string line = "HASH " + Hex8(ScriptedHash(10)) + " 320x224 audio_frames=8000 options=2/2 ";
         EXPECT_EQ(run.Starting("HASH "), (std::vector<std::string>{line + a, line + b})) << thread;
         EXPECT_EQ(run.ErrStarting("TIMING 10 frames: ").size(), 2u) << thread;
-        EXPECT_TRUE(std::filesystem::is_directory(data + "/saves0")) << thread;
-        EXPECT_TRUE(std::filesystem::is_directory(data + "/saves1")) << thread;
+        // Each load had a save folder of its own; nothing was saved in them.
+        EXPECT_FALSE(std::filesystem::exists(data + "/saves0")) << thread;
+        EXPECT_FALSE(std::filesystem::exists(data + "/saves1")) << thread;
+        EXPECT_TRUE(std::filesystem::is_directory(data)) << thread;
         EXPECT_TRUE(Exists(Path("out.0.png"))) << thread;
         EXPECT_TRUE(Exists(Path("out.1.png"))) << thread;
         EXPECT_EQ(Last(run.lines), std::string("headless: OK (2 load(s)") +

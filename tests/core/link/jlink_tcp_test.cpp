@@ -1,5 +1,6 @@
 // Link cable over TCP: the core as hub server or as client, with test
-// consoles on loopback sockets.
+// consoles on loopback sockets; silent peers that give their seats to
+// waiting consoles.
 #include "tests/support/jlink_fixture.h"
 
 #include <memory>
@@ -66,6 +67,93 @@ TEST_F(LinkTcp, EighthClientWaitsUntilASlotFrees)
     ASSERT_TRUE(CoreReceives(&got));
     EXPECT_EQ(got, 0x88);
     EXPECT_EQ(JLinkTCPPeerCount(), 7);
+}
+
+// What reading the test console's socket dry ends with: 0 when the core
+// closed the connection, -1 (would block) while it is open. Bytes relayed to
+// it on the way are dropped.
+ssize_t ReadToTheEnd(TestTcp &c)
+{
+    uint8_t bytes[256];
+    ssize_t n;
+    while ((n = recv(c.fd, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) {
+    }
+    return n;
+}
+
+// Whether the core closed the test console's connection, polling the link
+// meanwhile.
+bool ClosedByCore(TestTcp &c)
+{
+    return Eventually([&c] {
+        JLinkPoll();
+        return ReadToTheEnd(c) == 0;
+    });
+}
+
+TEST_F(LinkTcp, ASilentPeerGivesItsSeatToAWaitingConsoleOnlyAfterItsGraceTime)
+{
+    OpenServer();
+    const uint32_t refusedBefore = JLinkRefusedCount(JLINK_REFUSE_IDLE);
+    std::vector<std::unique_ptr<TestTcp>> seated;
+    for (int i = 0; i < 7; i++) {
+        seated.push_back(std::make_unique<TestTcp>());
+        Join(*seated.back());
+        fakeNowUsec += 1000;  // each joins a millisecond after the one before
+    }
+    // Silence alone closes nobody, however long it lasts.
+    fakeNowUsec += 60000000;
+    for (int i = 0; i < 20; i++)
+        JLinkPoll();
+    EXPECT_EQ(JLinkTCPPeerCount(), 7);
+    // The fourth speaks; the first six are then long silent, the fourth not.
+    ASSERT_TRUE(seated[3]->Send({0x33}));
+    uint8_t got = 0;
+    ASSERT_TRUE(CoreReceives(&got));
+    EXPECT_EQ(got, 0x33);
+
+    TestTcp waiting;
+    ASSERT_TRUE(waiting.Connect(port));  // completes in the listen backlog
+    ASSERT_TRUE(waiting.Send({0x99}));
+    ASSERT_TRUE(ClosedByCore(*seated[0])) << "the peer silent longest";
+    ASSERT_TRUE(CoreReceives(&got));
+    EXPECT_EQ(got, 0x99) << "the waiting console took its seat";
+    EXPECT_EQ(JLinkTCPPeerCount(), 7);
+    EXPECT_EQ(JLinkRefusedCount(JLINK_REFUSE_IDLE), refusedBefore + 1);
+
+    // A console that comes now waits: the fourth and the newcomer spoke
+    // within the grace time, the others are silent but only one goes per
+    // waiting console, the next silent longest.
+    TestTcp next;
+    ASSERT_TRUE(next.Connect(port));
+    ASSERT_TRUE(ClosedByCore(*seated[1]));
+    for (int i : {2, 3, 4, 5, 6})
+        EXPECT_LT(ReadToTheEnd(*seated[i]), 0) << "seat " << i << " kept";
+    EXPECT_EQ(JLinkTCPPeerCount(), 7);
+}
+
+TEST_F(LinkTcp, AWaitingConsoleDoesNotTakeTheSeatOfAPeerSilentForLessThanTheGraceTime)
+{
+    OpenServer();
+    std::vector<std::unique_ptr<TestTcp>> seated;
+    for (int i = 0; i < 7; i++) {
+        seated.push_back(std::make_unique<TestTcp>());
+        Join(*seated.back());
+    }
+    TestTcp waiting;
+    ASSERT_TRUE(waiting.Connect(port));
+    ASSERT_TRUE(waiting.Send({0x77}));
+    fakeNowUsec += 4999000;
+    for (int i = 0; i < 50; i++) {
+        JLinkPoll();
+        RealSleepMs(1);
+    }
+    EXPECT_EQ(JLinkRxPending(), 0u) << "still waiting 1 ms before the grace time ends";
+    fakeNowUsec += 1000;
+    uint8_t got = 0;
+    ASSERT_TRUE(CoreReceives(&got));
+    EXPECT_EQ(got, 0x77);
+    EXPECT_TRUE(ClosedByCore(*seated[0]));
 }
 
 TEST_F(LinkTcp, ClientClosingFreesItsSlotAndTheServerStaysUp)

@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,8 +119,9 @@ TEST(HttpPerformThreads, FailuresGiveNoStatusAndSayWhy)
     } cases[] = {
         {"a body over 16 MiB", httptest::reply(200, big), "response too large"},
         {"a body without a length over 16 MiB", endless, "response too large"},
-        {"closed after half the announced length", cut, "read failed (error 18)"},  // CURLE_PARTIAL_FILE
-        {"closed inside the headers", cutHeaders, "request failed (error 8)"},    // CURLE_WEIRD_SERVER_REPLY
+        // libcurl's own words follow the phase.
+        {"closed after half the announced length", cut, "read failed: transfer closed with 50 bytes remaining"},
+        {"closed inside the headers", cutHeaders, "request failed: Weird server reply"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +129,7 @@ TEST(HttpPerformThreads, FailuresGiveNoStatusAndSayWhy)
         server.start({c.reply});
         const cx::HttpResponse reply = cx::httpPerform(AchGet(server.url("/")));
         EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(reply.error.rfind(c.error, 0), 0u) << reply.error;
         EXPECT_EQ(reply.body, "") << "no part of a body counts as a reply";
     }
 
@@ -139,18 +147,21 @@ TEST(HttpPerformThreads, NoServerOrNoHostFailsBeforeAnyReply)
     const struct {
         std::string url, error;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "request failed (error 7)"},  // COULDNT_CONNECT
+        {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/",
+         "request failed: Failed to connect to 127.0.0.1 port " + std::to_string(refusing.port())},
         {"http://", "invalid URL"},
         {"http://:8080/dorequest.php", "invalid URL"},
         {"dorequest.php", "invalid URL"},
         {"", "invalid URL"},
-        {"ftp://127.0.0.1/", "request failed (error 1)"},  // CURLE_UNSUPPORTED_PROTOCOL
+        {"ftp://127.0.0.1/", "request failed: Protocol \"ftp\" not supported"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
         const cx::HttpResponse reply = cx::httpPerform(AchGet(c.url));
         EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.error, c.error);
+        // The start is fixed; libcurl may say more after it.
+        EXPECT_EQ(reply.error.rfind(c.error, 0), 0u) << reply.error;
+        EXPECT_EQ(reply.error.find("(error "), std::string::npos) << reply.error;
         EXPECT_EQ(reply.body, "");
     }
 }
@@ -171,8 +182,140 @@ TEST(HttpPerformThreads, AtMostFiveRedirectsAreFollowed)
             EXPECT_EQ(reply.body, "arrived");
         } else {
             EXPECT_EQ(reply.status, 0);
-            EXPECT_EQ(reply.error, "request failed (error 47)");  // CURLE_TOO_MANY_REDIRECTS
+            EXPECT_EQ(reply.error, "request failed: Maximum (5) redirects followed");
         }
+    }
+}
+
+// A listener at 127.0.0.2, another host on the loopback, that records every
+// byte sent to it until stopped (each wait bounded).
+class AchElsewhere
+{
+public:
+    AchElsewhere()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(0x7F000002);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0 || listen(fd_, 8) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~AchElsewhere()
+    {
+        stop();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    void stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    uint16_t port() const { return port_; }
+    int connections = 0;
+    std::string received;
+
+private:
+    void run()
+    {
+        while (!stopping_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const int conn = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (conn < 0)
+                continue;
+            ++connections;
+            // Whatever comes within a second, then a plain answer.
+            for (int round = 0; round < 50; ++round) {
+                pollfd c{conn, POLLIN, 0};
+                char buffer[4096];
+                if (poll(&c, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = recv(conn, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, (size_t)n);
+            }
+            const std::string answer = httptest::answer(200, "elsewhere");
+            (void)!send(conn, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(conn);
+        }
+    }
+
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+TEST(HttpPerformThreads, ARedirectAwayFromTheRequestsOriginIsRefusedBeforeTheBodyTravels)
+{
+    AchElsewhere elsewhere;
+    if (elsewhere.port() == 0)
+        GTEST_SKIP() << "127.0.0.2 cannot be listened on here";
+    Server otherPort;
+    otherPort.start({httptest::reply(200, "other port")});
+    const std::string away = "http://127.0.0.2:" + std::to_string(elsewhere.port()) + "/dorequest.php";
+    const struct {
+        int status;
+        std::string location;
+    } cases[] = {
+        {307, away},
+        {308, away},
+        {302, away},
+        {307, "//127.0.0.2:" + std::to_string(elsewhere.port()) + "/x"},
+        {307, otherPort.url("/dorequest.php")},
+        {308, "https://127.0.0.1:" + std::to_string(otherPort.port()) + "/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to " + c.location);
+        Server server;
+        server.start({httptest::reply(c.status, "moved", "Location: " + c.location + "\r\n")});
+        cx::HttpRequest r = AchGet(server.url("/dorequest.php"));
+        r.postData = "r=login2&u=someone&t=SECRET-TOKEN";
+        r.contentType = "application/x-www-form-urlencoded";
+        const cx::HttpResponse reply = cx::httpPerform(r);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.error, "the server redirected the request to another host");
+        EXPECT_EQ(reply.body, "");
+        server.finish();
+        ASSERT_EQ(server.received().size(), 1u);
+        EXPECT_EQ(server.received()[0].body, r.postData) << "the first host had it";
+    }
+    elsewhere.stop();
+    EXPECT_EQ(elsewhere.connections, 0);
+    EXPECT_EQ(elsewhere.received.find("SECRET"), std::string::npos);
+    EXPECT_TRUE(otherPort.received().empty());
+}
+
+TEST(HttpPerformThreads, ARedirectWithinTheOriginIsFollowedWithItsBody)
+{
+    for (int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        Server server;
+        const std::string same = "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/third";
+        server.start({httptest::reply(status, "moved", "Location: /second\r\n"),
+                      httptest::reply(status, "moved", "Location: " + same + "\r\n"),
+                      httptest::reply(200, "{\"Success\":true}")});
+        cx::HttpRequest r = AchGet(server.url("/dorequest.php"));
+        r.postData = "r=awardachievement&t=token";
+        const cx::HttpResponse reply = cx::httpPerform(r);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "{\"Success\":true}");
+        EXPECT_EQ(reply.error, "");
+        server.finish();
+        const std::vector<httptest::Request> got = server.received();
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[1].head.substr(0, got[1].head.find("\r\n")), "POST /second HTTP/1.1");
+        EXPECT_EQ(got[2].head.substr(0, got[2].head.find("\r\n")), "POST /third HTTP/1.1");
+        EXPECT_EQ(got[2].body, r.postData) << "a 307 or 308 keeps the method and the body";
     }
 }
 
@@ -191,7 +334,7 @@ TEST_F(HttpPerformTlsThreads, ASelfSignedCertificateIsRefused)
     r.postData = "r=login2&u=someone&p=secret";
     const cx::HttpResponse reply = cx::httpPerform(r);
     EXPECT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.error, "request failed (error 60)");  // CURLE_PEER_FAILED_VERIFICATION
+    EXPECT_EQ(reply.error.rfind("request failed: SSL certificate problem", 0), 0u) << reply.error;
     server.finish();
     EXPECT_EQ(server.requests(), std::vector<std::string>{"handshake failed"});
 }

@@ -3,7 +3,9 @@
 // command line's way of naming cheats.
 #include "cheat_manager_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,42 @@ TEST_F(CheatGuard, AnUnreadableOrEmptySetIsReportedAndNotLoaded)
         EXPECT_EQ(LastBatch(), "reset\n");
         mgr.gameClosed();
     }
+}
+
+TEST_F(CheatGuard, ACheatFileOverSixteenMebibytesIsRefusedUnread)
+{
+    for (const uint64_t size : {(uint64_t)cx::kMaxChtFile, (uint64_t)cx::kMaxChtFile + 1}) {
+        SCOPED_TRACE(size);
+        messages.clear();
+        const std::string head = ChtText({{"Lives", "00001000:05"}}, "");
+        Lib("Zoop.cht", head);
+        // Blank lines up to the limit; one byte more is left unwritten (the
+        // file only says its size), since it is never read.
+        {
+            std::ofstream out(Path("lib/Zoop.cht"), std::ios::binary | std::ios::app);
+            out << std::string((size_t)cx::kMaxChtFile - head.size(), '\n');
+        }
+        fs::resize_file(Path("lib/Zoop.cht"), size);
+        Load("Zoop", kCrc);
+        const bool fits = size <= cx::kMaxChtFile;
+        EXPECT_EQ(mgr.setLoaded, fits);
+        EXPECT_EQ(mgr.set.cheats.size(), fits ? 1u : 0u);
+        EXPECT_EQ(messages, fits ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"cheats: could not read " + Path("lib/Zoop.cht") +
+                                                            ": the cheat file is over 16 MiB"});
+        mgr.gameClosed();
+    }
+
+    // The same refusal for a community pack.
+    messages.clear();
+    const std::string pack = "cx_rom_crc32 = DEADBEEF\n" + ChtText({{"Pack lives", "00002000:07"}}, "");
+    Pack(kCrc, pack);
+    fs::resize_file(Path("community/DEADBEEF.cht"), cx::kMaxChtFile + 1);
+    Load("Zoop", kCrc);
+    EXPECT_FALSE(mgr.communityLoaded);
+    const std::string refused =
+        "cheats: could not read community pack " + Path("community/DEADBEEF.cht") + ": the cheat file is over 16 MiB";
+    EXPECT_NE(std::find(messages.begin(), messages.end(), refused), messages.end()) << messages.back();
 }
 
 TEST_F(CheatGuard, OnlyTheFirstFiveThousandCheatsOfASetCanBeUsed)

@@ -434,6 +434,37 @@ TEST_F(CheatStoreFolder, AFailedFetchChangesOnlyTheMessage)
     }
 }
 
+TEST_F(CheatStoreFolder, TheRefusedAddressNoticeOutlivesTheManifestCheckThatFollows)
+{
+    const std::string builtIn = cx::CheatStore().baseUrl;
+    const std::string refused = "The cheat store address must use https; the built-in store is used.";
+    const std::string unreachable = "Could not reach the cheat store: HTTP 404. Installed packs still work.";
+    store.setBaseUrl("http://example.org/c/");
+    ASSERT_EQ(store.baseUrl, builtIn);
+    EXPECT_EQ(store.message, refused);
+
+    // The built-in store cannot be reached here: both texts are shown.
+    store.windowOpened(kCart, settings);
+    EXPECT_EQ(store.message, refused) << "while the check runs";
+    store.pump(mgr);
+    EXPECT_EQ(store.message, refused + " " + unreachable);
+
+    // A check that works leaves the notice alone in view.
+    files[builtIn + "manifest.json"] = store_test::Manifest({});
+    store.startManifestFetch();
+    store.pump(mgr);
+    ASSERT_TRUE(store.manifestKnown);
+    EXPECT_EQ(store.message, refused);
+
+    // An address that is taken ends the notice.
+    store.setBaseUrl("https://store.test/cheats/");
+    files.clear();
+    store.startManifestFetch();
+    store.pump(mgr);
+    EXPECT_EQ(store.message, unreachable);
+    EXPECT_EQ(store.addressNotice, "");
+}
+
 TEST_F(CheatStoreFolder, AnInstallWritesThePackAndItsSidecar)
 {
     const std::string pack = PackText(kCart);

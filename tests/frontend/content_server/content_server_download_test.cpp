@@ -219,6 +219,28 @@ TEST_F(ContentServerDownload, ShortOrWrongBodiesFailAndLeaveNoStagingFolder)
     EXPECT_TRUE(BaseEntries().empty());
 }
 
+TEST_F(ContentServerDownload, ARefusedDownloadLeavesNoFolderOfItsOwnBehind)
+{
+    File wrong = Serve("Game.j64", "abcdef");
+    wrong.sha256 = CsSha("abcdeg");
+    File denied = Serve("Game.j64", "x");
+    transport.replies[std::string(kCsOrigin) + denied.requestPath] = {401, "x", ""};
+    for (const File &file : {wrong, denied}) {
+        SCOPED_TRACE(file.requestPath);
+        // With nothing downloaded before, not even the store's folder stays.
+        ASSERT_FALSE(ExpectThrown({file}, "Game.j64").empty());
+        EXPECT_FALSE(Exists(Base()));
+        EXPECT_FALSE(Exists(Root()));
+
+        // Another game's folder is left as it was.
+        csfs::create_directories(Root() + "/other");
+        ASSERT_FALSE(ExpectThrown({file}, "Game.j64").empty());
+        EXPECT_FALSE(Exists(Base()));
+        EXPECT_TRUE(Exists(Root() + "/other"));
+        csfs::remove_all(Root());
+    }
+}
+
 TEST_F(ContentServerDownload, AFileWithoutADigestIsAcceptedAndItsDigestEntersTheManifest)
 {
     std::vector<File> files = {Serve("Game.j64", "rom bytes", false)};

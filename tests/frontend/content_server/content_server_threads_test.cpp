@@ -102,7 +102,9 @@ TEST_F(ContentServerThreads, AServerCannotSendMoreThanTheDeclaredSize)
     EXPECT_EQ(ThrownText([&] { DownloadSet(server, files, "Game.j64"); }), "response too large");
     server.finish();
     const std::string base = dir + "/content-server/" + cx::sha256Hex(kLoopIdentity, sizeof kLoopIdentity - 1);
-    EXPECT_TRUE(std::filesystem::is_empty(base));  // no staging folder, nothing published
+    // No staging folder, nothing published, and not the game's folder either.
+    EXPECT_FALSE(std::filesystem::exists(base));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/content-server"));
 }
 
 TEST_F(ContentServerThreads, AServerThatClosesEarlyGivesTheIncompleteSentence)

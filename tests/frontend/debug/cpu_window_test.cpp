@@ -6,7 +6,9 @@
 #include "debug/cpu_window.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/frontend/debug/symbol_file_fixture.h"
 #include "tests/support/imgui_harness.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,36 @@ TEST_F(CpuWindowTest, GoToJumpsOrExplainsWhyNot)
     EXPECT_TRUE(cx::cpuGoTo(session, tab, "$1235"));
     EXPECT_EQ(tab.top, 0x1234u);
     EXPECT_TRUE(tab.hasCursor);
+}
+
+// The table read from a COFF file the test writes, as the window reads it
+// each frame: Go to takes its names, and its hint says so.
+class CpuWindowSymbolFile : public TempDirFixture<CpuWindowTest>
+{
+};
+
+TEST_F(CpuWindowSymbolFile, GoToTakesTheNamesOfTheFileRead)
+{
+    const symfix::Bytes bytes = symfix::loopCoff();
+    WriteFile(Path("prog.cof"), std::string(bytes.begin(), bytes.end()));
+    ImGuiHarness ui;
+    cx::CpuWindowState &w = cx::cpuWindow();
+    w.open = true;
+    std::string text = CpuWinFrameText(ui, session);
+    EXPECT_NE(text.find("Go to { $address }"), std::string::npos) << "no table yet\n" << text;
+
+    session.symbols.setPicked(Path("prog.cof"), false);
+    text = CpuWinFrameText(ui, session);
+    EXPECT_FALSE(session.symbols.stale) << "the window reads the table";
+    EXPECT_NE(text.find("Go to { $address or symbol }"), std::string::npos) << text;
+
+    cx::CpuTabState &tab = w.tabs[0];
+    EXPECT_TRUE(cx::cpuGoTo(session, tab, "loop+2"));
+    EXPECT_EQ(tab.top, 0x4004u);
+    EXPECT_EQ(w.status, "");
+    EXPECT_FALSE(cx::cpuGoTo(session, tab, "nosuch"));
+    EXPECT_EQ(w.status, "Not an address or a symbol");
+    EXPECT_EQ(tab.top, 0x4004u);
 }
 
 TEST_F(CpuWindowTest, WatchRowSetsTheKindAndReportsRefusals)

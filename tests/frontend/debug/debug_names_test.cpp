@@ -58,7 +58,11 @@ TEST(Symbols, PickedFileStaysAcrossContentOnlyWhenSticky)
     store.setContent("/p/game.abs");
     EXPECT_EQ(store.picked, "/p/prog.cof");
     store.setPicked("/p/other.cof", false);
+    store.stale = false;
     store.setContent("/p/game.abs");
+    EXPECT_EQ(store.picked, "/p/other.cof") << "a reload of the same program keeps the pick";
+    EXPECT_TRUE(store.stale);
+    store.setContent("/p/next.abs");
     EXPECT_TRUE(store.picked.empty());
     EXPECT_TRUE(store.stale);
 }

@@ -5,10 +5,13 @@
 // does and read back through the item recorder and ImGui's text log.
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
+#include "debug/blitter_ui.h"
 #include "debug/cpu_window.h"
 #include "debug/debug_ui.h"
 #include "debug/memory_window.h"
 #include "debug/scanner_window.h"
+#include "debug/scope_ui.h"
+#include "debug/op_render.h"
 #include "debug/texture_ui.h"
 
 #include "debug/tool_placeholders.h"
@@ -83,6 +86,8 @@ protected:
         cx::memoryWindow() = cx::MemoryWindowState();
         cx::clutWindowOpen() = false;
         cx::scannerWindow() = cx::ScannerWindowState();
+        cx::blitterWindow() = cx::BlitterWindowState();
+        cx::scopeWindow() = cx::ScopeWindowState();
         cx::texture_test::reset();
     }
 
@@ -210,7 +215,16 @@ TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
     EXPECT_TRUE(bitmap.createTexture == &cx::VideoOut::createTextureRGBA);
     EXPECT_TRUE(bitmap.destroyTexture == &cx::VideoOut::destroyTexture);
     EXPECT_EQ(bitmap.exportDir, app.paths.dataDir + "debug/");
-    EXPECT_FALSE(bitmap.openObject) << "no Object list to hand objects to";
+    // The bitmap viewer's objects open the Object list.
+    ASSERT_TRUE(bitmap.openObject);
+    calls.clear();
+    cx::OpObject object;
+    object.address = 0x1000;
+    bitmap.openObject(object, cx::OpRenderOptions());
+    EXPECT_EQ(calls, std::vector<std::string>{"showObjectPreview"});
+    const cx::DebugTool *objects = app.debug.findTool("objects");
+    ASSERT_TRUE(objects && objects->isOpen);
+    EXPECT_TRUE(objects->isOpen()) << "the Object list opened on the object";
     ASSERT_TRUE(cx::debug_tools_test::lastWindowGetter);
     EXPECT_EQ(cx::debug_tools_test::lastWindowGetter(), app.window);
     app.shutdown();
@@ -305,15 +319,15 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     app.openToolWindows("");
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
-                     "[app] tool cpu open=1\n[app] tool symbols open=0\n[app] tool objects open=0\n"
-                     "[app] tool blitter open=0\n[app] tool textures open=1\n[app] tool scope open=0\n");
+                     "[app] tool cpu open=1\n[app] tool symbols open=1\n[app] tool objects open=1\n"
+                     "[app] tool blitter open=1\n[app] tool textures open=1\n[app] tool scope open=1\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
     testing::internal::CaptureStderr();
     app.openToolWindows(" (halted)");
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_NE(again.find("[app] tool cpu open=1 (halted)\n"), std::string::npos) << again;
-    EXPECT_NE(again.find("[app] tool scope open=0 (halted)\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("[app] tool scope open=1 (halted)\n"), std::string::npos) << again;
     EXPECT_TRUE(cx::cpuWindowOpen()) << "an open tool is not toggled shut";
     app.shutdown();
 }
@@ -397,6 +411,10 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
     trace.toggle = [] {};
     trace.needsHalt = true;
     app.debug.registerTool(trace);
+    cx::DebugTool untoggled;
+    untoggled.id = "untoggled";
+    untoggled.label = "Untoggled...";
+    app.debug.registerTool(untoggled);
 
     ImGuiHarness ui;
     drawUiFrame(ui, app);
@@ -408,7 +426,8 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         ASSERT_NE(item, nullptr) << label;
         const std::string name = label;
         const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
-                           name == "Cheat scanner..." || name == "Textures...";
+                           name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope..." ||
+                           name == "Symbols..." || name == "Object list..." || name == "Textures...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }
@@ -416,7 +435,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
     EXPECT_FALSE(ui.find("Break")->disabled());
     EXPECT_TRUE(ui.find("Detach debugger")->disabled()) << "not attached";
 
-    EXPECT_NE(HoverToolsItem(ui, app, "Symbols...").find("Not available yet"), std::string::npos);
+    EXPECT_NE(HoverToolsItem(ui, app, "Untoggled...").find("Not available yet"), std::string::npos);
     EXPECT_NE(HoverToolsItem(ui, app, "Trace...").find("Break into the game first (F9)"), std::string::npos);
     EXPECT_NE(HoverToolsItem(ui, app, "Reload when the file changes")
                   .find("Loads the program again when its file is rewritten (a rebuild).\n"

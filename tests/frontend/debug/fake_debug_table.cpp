@@ -126,7 +126,10 @@ int haltedTarget(void)
     return -1;
 }
 
-void opArm(void) {}
+void opArm(void)
+{
+    g_state.opArmCalls.fetch_add(1);
+}
 
 int opGet(cx_debug_op_obj *out, int max, uint32_t *halfline)
 {
@@ -144,7 +147,10 @@ uint32_t cryToRgb(uint32_t cry)
     return 0xAB000000u | (cry & g_state.cryMask) * 3u;
 }
 
-void blitEnable(int) {}
+void blitEnable(int on)
+{
+    (on ? g_state.blitOnCalls : g_state.blitOffCalls).fetch_add(1);
+}
 
 uint32_t blitHead(void)
 {
@@ -231,11 +237,14 @@ void reset()
     s.pokeCalls.store(0);
     s.lastPokeFlags = 0xFFFFFFFFu;
     s.haltNextCalls.store(0);
+    s.opArmCalls.store(0);
     s.opAnswer = -1;
     s.ops.clear();
     s.opLine = 0;
     s.blitHead = 0;
     s.blitsRefused.clear();
+    s.blitOnCalls.store(0);
+    s.blitOffCalls.store(0);
     s.texAnswer = 7;
     s.texCalls.store(0);
     s.frame.store(0);

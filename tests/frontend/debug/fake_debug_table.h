@@ -57,12 +57,16 @@ struct State {
     uint32_t lastPokeFlags = 0xFFFFFFFFu;
     std::atomic<int> haltNextCalls{0};
 
+    std::atomic<int> opArmCalls{0};
     int opAnswer = -1; // op_get's count; records from ops
     std::vector<cx_debug_op_obj> ops;
     uint32_t opLine = 0;
 
     uint32_t blitHead = 0;
     std::set<uint32_t> blitsRefused;
+    // blit_enable's calls, switching on and off.
+    std::atomic<int> blitOnCalls{0};
+    std::atomic<int> blitOffCalls{0};
 
     int texAnswer = 7;
     std::atomic<int> texCalls{0};

@@ -58,6 +58,7 @@ inline void resetHost()
     h.setOwner(std::thread::id());
     h.logListener = nullptr;
     h.audioSink = nullptr;
+    h.audioTap = nullptr;
     h.inputState = nullptr;
     h.inputPoll = nullptr;
     h.extEnabled = true;

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +49,25 @@ TEST_F(CoreHostSessionTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
     } cases[] = {
         {"missing file", [this] { return Path("missing.j64"); }, false, "cannot read $", false, 0},
         {"empty file", [this] { return cartridge("empty.j64", ""); }, false, "cannot read $", false, 0},
+        {"a FIFO, never opened",
+         [this] {
+             mkfifo(Path("fifo.j64").c_str(), 0600);
+             return Path("fifo.j64");
+         },
+         false, "$ is not a regular file", false, 0},
+        {"a folder",
+         [this] {
+             std::filesystem::create_directories(Path("folder.j64"));
+             return Path("folder.j64");
+         },
+         false, "$ is not a regular file", false, 0},
+        {"larger than any image the core takes",
+         [this] {
+             const std::string path = cartridge("huge.j64", "x");
+             std::filesystem::resize_file(path, (16u << 20) + 513);
+             return path;
+         },
+         false, "$ is over 16 MiB and 512 bytes", false, 0},
         {"full-path file missing",
          [this] {
              scripted::script().fullpathExtensions = "cue|chd";
@@ -112,6 +135,58 @@ TEST_F(CoreHostSessionTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
         expectIdle(host());
         EXPECT_EQ(scripted::record().unloadCalls, 0) << "nothing was loaded, so nothing is unloaded";
     }
+}
+
+// A refused load says why in the core's own words: the last error line the
+// core logged during that load, without the tag of the part that logged it.
+TEST_F(CoreHostSessionTest, AFailedLoadEndsWithTheCoresLastErrorLine)
+{
+    using Log = std::vector<std::pair<int, std::string>>;
+    const struct {
+        const char *what;
+        bool noContent;
+        Log log;
+        std::string error;  // "$" stands for the path
+    } cases[] = {
+        {"the last error line, its tag dropped",
+         false,
+         {{RETRO_LOG_WARN, "[CART] a warning"},
+          {RETRO_LOG_ERROR, "[CART] first error"},
+          {RETRO_LOG_ERROR, "[BOOT] this content needs the boot ROM -- put jagboot.rom in the system directory"},
+          {RETRO_LOG_INFO, "[BOOT] a note after it"}},
+         "the core rejected $: this content needs the boot ROM -- put jagboot.rom in the system directory"},
+        {"a line without a tag stays whole", false, {{RETRO_LOG_ERROR, "bad header"}}, "the core rejected $: bad header"},
+        {"warnings are no reason", false, {{RETRO_LOG_WARN, "[CART] odd size"}}, "the core rejected $"},
+        {"a boot without content", true, {{RETRO_LOG_ERROR, "[BOOT] no CD BIOS was found"}},
+         "the core failed to boot without content: no CD BIOS was found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::reset();
+        const std::string path = c.noContent ? std::string() : cartridge("refused.j64");
+        scripted::script().acceptContent = false;
+        scripted::script().acceptNoGame = false;
+        scripted::script().loadLog = c.log;
+        std::string want = c.error;
+        if (size_t at = want.find('$'); at != std::string::npos)
+            want.replace(at, 1, path);
+        std::string error;
+        EXPECT_FALSE(c.noContent ? host().loadNoContent(error) : host().loadContent(path, error));
+        EXPECT_EQ(error, want);
+    }
+
+    // An error logged during an earlier, successful load is not the reason
+    // for a later failure.
+    scripted::reset();
+    scripted::script().loadLog = {{RETRO_LOG_ERROR, "[CART] harmless complaint"}};
+    std::string error;
+    ASSERT_TRUE(host().loadContent(cartridge("good.j64"), error)) << error;
+    host().unloadContent();
+    scripted::script().loadLog.clear();
+    scripted::script().acceptContent = false;
+    const std::string refused = cartridge("refused.j64");
+    EXPECT_FALSE(host().loadContent(refused, error));
+    EXPECT_EQ(error, "the core rejected " + refused);
 }
 
 TEST_F(CoreHostSessionTest, AStartedSessionFollowsTheOrderAndKeepsTheOptionKeys)
@@ -318,6 +393,38 @@ TEST_F(CoreHostSessionTest, SoundWithoutASinkIsStillTakenAndInputWithoutStateAns
     host().audioSink = [&](const int16_t *frames, size_t count) { got.assign(frames, frames + count * 2); };
     cx::CoreHost::audioSampleCb(-7, 9);
     EXPECT_EQ(got, (std::vector<int16_t>{-7, 9}));
+}
+
+TEST_F(CoreHostSessionTest, TheTapSeesTheSoundBeforeTheSinkAndWithoutOne)
+{
+    std::string error;
+    ASSERT_TRUE(host().loadContent(cartridge("game.j64"), error)) << error;
+    std::vector<std::string> calls;
+    host().audioTap = [&](const int16_t *frames, size_t count) {
+        calls.push_back("tap " + std::to_string(count) + " " + std::to_string(frames[0]));
+    };
+    host().audioSink = [&](const int16_t *frames, size_t count) {
+        calls.push_back("sink " + std::to_string(count) + " " + std::to_string(frames[0]));
+    };
+    host().runFrame();
+    const std::string first = std::to_string(scripted::sample(1, 0, 0));
+    cx::CoreHost::audioSampleCb(-7, 9);
+    EXPECT_EQ(calls, (std::vector<std::string>{"tap 800 " + first, "sink 800 " + first, "tap 1 -7", "sink 1 -7"}));
+
+    // Without a sink the tap still sees every frame, and the core's batch
+    // is still taken whole.
+    calls.clear();
+    host().audioSink = nullptr;
+    host().runFrame();
+    cx::CoreHost::audioSampleCb(3, 4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"tap 800 " + std::to_string(scripted::sample(2, 0, 0)), "tap 1 3"}));
+    EXPECT_EQ(scripted::record().audioFramesTaken, 1600u);
+    // An empty batch reaches neither.
+    calls.clear();
+    EXPECT_EQ(cx::CoreHost::audioBatchCb(nullptr, 5), 5u);
+    const int16_t none[2] = {0, 0};
+    EXPECT_EQ(cx::CoreHost::audioBatchCb(none, 0), 0u);
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(CoreHostSessionTest, InsideAFrameLoadsAreRefusedAndTheSessionIsUntouched)

@@ -1,4 +1,5 @@
-// Data-directory choice, per-instance paths and the file and path helpers.
+// Data-directory choice, per-instance paths and the file and path helpers,
+// the whole-file read's refusals among them.
 #include "host/paths.h"
 
 #include "tests/support/temp_dir.h"
@@ -6,11 +7,14 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -311,6 +315,102 @@ TEST_F(PathsTest, ReadFileReplacesTheVectorOrLeavesIt)
     std::vector<uint8_t> kept{9, 9};
     EXPECT_FALSE(cx::readFile(Path("missing"), kept));
     EXPECT_EQ(kept, (std::vector<uint8_t>{9, 9}));
+}
+
+// Reads readFile would wait on for ever (a FIFO without a writer) run on a
+// thread of their own; one still waiting after the bound is let go by
+// opening the FIFO for writing, and fails the test.
+using PathsReadThreads = TempDirTest;
+
+TEST_F(PathsReadThreads, ReadFileRefusesAnythingButARegularFileAtOnce)
+{
+    ASSERT_EQ(mkfifo(Path("fifo.j64").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("folder.j64").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(Path("fifo.j64").c_str(), Path("link-to-fifo.j64").c_str()), 0);
+    WriteFile(Path("real.j64"), "cart");
+    ASSERT_EQ(symlink(Path("real.j64").c_str(), Path("link-to-real.j64").c_str()), 0);
+    std::vector<std::string> refused = {Path("fifo.j64"), Path("folder.j64"), Path("link-to-fifo.j64")};
+    for (const char *device : {"/dev/null", "/dev/zero", "/dev/tty"})
+        if (access(device, F_OK) == 0)
+            refused.push_back(device);
+    for (const std::string &path : refused) {
+        SCOPED_TRACE(path);
+        std::vector<uint8_t> bytes{7};
+        std::string error;
+        cx::ReadFailure failure = cx::ReadFailure::None;
+        auto read = std::async(std::launch::async,
+                               [&] { return cx::readFile(path, bytes, cx::kReadAnySize, &error, &failure); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int writer = open(Path("fifo.j64").c_str(), O_WRONLY | O_NONBLOCK);
+            read.wait();
+            if (writer >= 0)
+                close(writer);
+            FAIL() << "readFile waited on " << path;
+        }
+        EXPECT_FALSE(read.get());
+        EXPECT_EQ(error, path + " is not a regular file");
+        EXPECT_EQ(failure, cx::ReadFailure::NotRegular);
+        EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << "untouched";
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(cx::readFile(Path("link-to-real.j64"), bytes)) << "a link to a regular file is read";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "cart");
+}
+
+TEST_F(PathsTest, ReadFileRefusesAFileOverTheCallersLimit)
+{
+    WriteFile(Path("ten"), "0123456789");
+    const struct {
+        uint64_t max;
+        bool read;
+        std::string error;
+    } cases[] = {
+        {10, true, ""},
+        {11, true, ""},
+        {9, false, Path("ten") + " is over 9 bytes"},
+        {0, false, Path("ten") + " is over 0 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.max);
+        std::vector<uint8_t> bytes{1};
+        std::string error;
+        cx::ReadFailure failure = cx::ReadFailure::None;
+        EXPECT_EQ(cx::readFile(Path("ten"), bytes, c.max, &error, &failure), c.read);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(failure, c.read ? cx::ReadFailure::None : cx::ReadFailure::TooLarge);
+        EXPECT_EQ(bytes.size(), c.read ? 10u : 1u);
+    }
+
+    // A file whose size says nothing of what it holds (the system's own
+    // files say 0) is stopped as soon as it passes the limit.
+    std::vector<uint8_t> bytes{1};
+    std::string error;
+    EXPECT_FALSE(cx::readFile("/proc/self/status", bytes, 16, &error));
+    EXPECT_EQ(error, "/proc/self/status is over 16 bytes");
+    EXPECT_EQ(bytes, std::vector<uint8_t>{1});
+    ASSERT_TRUE(cx::readFile("/proc/self/status", bytes, 1u << 20, &error));
+    EXPECT_GT(bytes.size(), 16u);
+
+    std::string missing;
+    EXPECT_FALSE(cx::readFile(Path("missing"), bytes, cx::kReadAnySize, &missing));
+    EXPECT_EQ(missing.rfind("cannot read " + Path("missing") + ": ", 0), 0u) << missing;
+}
+
+TEST(PathFunctions, SizesAreWordedAsTheRefusalsSayThem)
+{
+    const struct {
+        uint64_t bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 bytes"},
+        {300, "300 bytes"},
+        {1536, "1536 bytes"},
+        {65536, "64 KiB"},
+        {16u << 20, "16 MiB"},
+        {(16u << 20) + 512, "16 MiB and 512 bytes"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cx::byteSizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST_F(PathsTest, WriteFileAtomicReplacesAndLeavesNoTemporary)

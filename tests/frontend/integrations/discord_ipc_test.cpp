@@ -170,6 +170,30 @@ TEST(DiscordJson, TruncationCutsOnACharacterBoundary)
     EXPECT_EQ(dipc::truncateUtf8("\xE2\x82\xAC", 2), "");
 }
 
+TEST(DiscordJson, TruncationOfTextThatIsNotUtf8DropsAtMostThreeBytes)
+{
+    const std::string stray(40, '\x87');
+    const struct {
+        const char *name;
+        std::string text;
+        size_t limit;
+        std::string cut;
+    } cases[] = {
+        {"a run of stray continuation bytes is cut where asked", stray, 20, std::string(20, '\x87')},
+        {"stray bytes after ASCII", "ab" + stray, 10, "ab" + std::string(8, '\x87')},
+        {"a two-byte character after stray bytes stays whole", "\x87\x87\xC3\xA9z", 3, "\x87\x87"},
+        {"a lead byte with more continuation bytes than it announces", "\xC3\xA9\xA9\xA9z", 3, "\xC3\xA9\xA9"},
+        {"a four-byte character cut after its third byte", "x\xF0\x9F\x98\x80", 4, "x"},
+        {"a lead byte without its continuation keeps its place", "ab\xE2zz", 3, "ab\xE2"},
+        {"a stray run longer than a character before a lead byte", "\x80\x80\x80\x80\x80\xE2\x82\xAC", 7,
+         "\x80\x80\x80\x80\x80"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dipc::truncateUtf8(c.text, c.limit), c.cut);
+    }
+}
+
 std::vector<std::string> DiscordUnixList(const std::map<std::string, std::string> &env)
 {
     return dipc::socketCandidates(dipc::Platform::Unix, [&env](const char *name) {

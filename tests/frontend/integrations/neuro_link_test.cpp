@@ -285,6 +285,33 @@ TEST_F(NeuroLink, OtherIncomingTextsAreLoggedAndIgnored)
     EXPECT_EQ(link.actionsReceived, 0u);
 }
 
+TEST_F(NeuroLink, TextsTheServerChoseReachTheLogWithTheirControlCharactersEscaped)
+{
+    connect();
+    struct Case {
+        std::string text, log, lastAction;
+    };
+    const Case cases[] = {
+        {R"({"command":"action","data":{"id":"1","name":"\u001b]0;X\u0007"}})",
+         R"(neuro: action \x1B]0;X\x07  -> refused: unknown action "\u001b]0;X\u0007")",
+         "\x1b]0;X\x07  -> refused: unknown action \"\\u001b]0;X\\u0007\""},
+        {R"({"command":"action","data":{"name":"press_buttons","data":"{\"buttons\":[\"\u009b31m\"]}"}})",
+         R"(neuro: action press_buttons {"buttons":["\xC2\x9B31m"]}  -> refused: unknown button "\xC2\x9B31m")",
+         ""},
+        {R"({"command":"\u001b[2J\u007f"})", R"(neuro: ignored command "\u001b[2J\x7F")", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.log);
+        logged.clear();
+        link.onMessage(c.text);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], c.log);
+        if (!c.lastAction.empty()) {
+            EXPECT_EQ(link.lastAction, c.lastAction) << "the text itself is kept as it came";
+        }
+    }
+}
+
 TEST_F(NeuroLink, ReregisterAllRegistersEveryCurrentActionOnce)
 {
     const Profile before = ownActions({"a", "b"}), after = ownActions({"c"});

@@ -1,8 +1,8 @@
 // The Neuro WebSocket client against the loopback test server: connecting,
 // texts both ways byte for byte, pings, closes and drops with reconnection
 // and growing delays, failed attempts that report no disconnect, the send
-// rules, prompt stops in the middle of an attempt, and server input that
-// breaks the protocol. Every test runs the client's worker beside the
+// rules, prompt stops in the middle of an attempt, server input that
+// breaks the protocol, and floods of pings and messages. Every test runs the client's worker beside the
 // server's thread.
 #include "integrations/neuro_ws_client.h"
 
@@ -39,9 +39,9 @@ bool clientWaitFor(const std::function<bool()> &done, int timeoutMs = kClientWai
 }
 
 // The next event, waiting a bounded time for it.
-bool clientNextEvent(WsClient &client, WsClient::Event &event)
+bool clientNextEvent(WsClient &client, WsClient::Event &event, int timeoutMs = kClientWaitMs)
 {
-    return clientWaitFor([&] { return client.poll(event); });
+    return clientWaitFor([&] { return client.poll(event); }, timeoutMs);
 }
 
 // Distinct texts, so a reordered, repeated or cut one shows.
@@ -397,5 +397,94 @@ TEST_F(NeuroWsClientThreads, ServerInputThatBreaksTheProtocolDropsTheConnection)
         EXPECT_EQ(event.text, c.reason);
         EXPECT_TRUE(peer.waitClientGone(1));
         EXPECT_FALSE(one.poll(event));
+    }
+}
+
+// A server that floods the client: the client's memory stays within its
+// bounds and the connection ends with a reason that names the flood.
+TEST(NeuroWsClientFloodThreads, PingsFromAServerThatNeverReadsEndInADisconnectWithBoundedBuffers)
+{
+    // The server's small receive buffer and the client's socket hold a few
+    // MiB of pongs at most; 96 000 pings of 125 bytes make 12 MiB of them.
+    wstest::Server server(16384);
+    WsClient client;
+    client.timing.retryFirstMs = 60000;  // stays waiting until stopped
+    client.start(server.url());
+    WsClient::Event event;
+    ASSERT_TRUE(clientNextEvent(client, event));
+    ASSERT_EQ(event.kind, WsClient::kEventConnected);
+    ASSERT_TRUE(server.waitHandshakes(1));
+    server.pauseReading(true);
+    const std::string ping = wstest::serverFrame(0x89, std::string(125, 'p'));
+    std::string flood;
+    flood.reserve(ping.size() * 96000);
+    for (int i = 0; i < 96000; ++i)
+        flood += ping;
+    server.sendRaw(flood);
+
+    ASSERT_TRUE(clientNextEvent(client, event, 60000)) << client.lastError();
+    EXPECT_EQ(event.kind, WsClient::kEventDisconnected);
+    EXPECT_EQ(event.text, WsClient::kReasonNotReading);
+    EXPECT_EQ(client.lastError(), WsClient::kReasonNotReading);
+    // The pongs filled the buffer to within one pong of its bound, never past it.
+    EXPECT_LE(client.pendingPeak(), WsClient::kMaxPendingBytes);
+    EXPECT_GT(client.pendingPeak(), WsClient::kMaxPendingBytes - 2 * ping.size());
+    EXPECT_FALSE(client.poll(event)) << "one disconnect";
+    client.stop();
+}
+
+TEST(NeuroWsClientFloodThreads, MessagesFasterThanTheGameTakesThemEndInADisconnectAndAReconnect)
+{
+    const struct {
+        const char *name;
+        size_t count, size;
+        size_t kept;  // the messages queued before the drop
+    } cases[] = {
+        {"many short messages", 400, 10, WsClient::kMaxEvents},
+        {"512 KiB messages", 20, 512u << 10, WsClient::kMaxEventBytes / (512u << 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        wstest::Server server;
+        WsClient client;
+        client.timing.retryFirstMs = 50;
+        client.start(server.url());
+        WsClient::Event event;
+        ASSERT_TRUE(clientNextEvent(client, event));
+        ASSERT_EQ(event.kind, WsClient::kEventConnected);
+        ASSERT_TRUE(server.waitHandshakes(1));
+        // Nothing is taken from the client while the server sends.
+        std::string flood;
+        for (size_t i = 0; i < c.count; ++i)
+            flood += wstest::serverFrame(0x81, std::to_string(i % 10) + std::string(c.size - 1, 'm'));
+        server.sendRaw(flood);
+        // The wait before the next attempt is set once the connection has
+        // dropped, and stays until a later one drops (the error text is
+        // cleared as soon as the client connects again).
+        ASSERT_TRUE(clientWaitFor([&] { return client.retryDelayMs() == 50; })) << client.lastError();
+
+        size_t messages = 0, bytes = 0;
+        bool disconnected = false;
+        while (!disconnected && clientNextEvent(client, event)) {
+            if (event.kind == WsClient::kEventMessage) {
+                EXPECT_EQ(event.text.size(), c.size);
+                EXPECT_EQ(event.text[0], (char)('0' + messages % 10)) << "in order";
+                ++messages;
+                bytes += event.text.size();
+            } else {
+                ASSERT_EQ(event.kind, WsClient::kEventDisconnected);
+                EXPECT_EQ(event.text, WsClient::kReasonTooFast);
+                disconnected = true;
+            }
+        }
+        EXPECT_TRUE(disconnected);
+        EXPECT_EQ(messages, c.kept);
+        EXPECT_LE(bytes, WsClient::kMaxEventBytes);
+        // The drop counts as a connection that had opened: the first wait,
+        // then a new connection.
+        ASSERT_TRUE(server.waitHandshakes(2));
+        ASSERT_TRUE(clientNextEvent(client, event));
+        EXPECT_EQ(event.kind, WsClient::kEventConnected);
+        client.stop();
     }
 }

@@ -26,6 +26,7 @@ inline void unwireRealCoreHost()
     host.lockPolicy = nullptr;
     host.locks.clear();
     host.audioSink = nullptr;
+    host.audioTap = nullptr;
     host.inputPoll = nullptr;
     host.inputState = nullptr;
     host.audioStatus = nullptr;

@@ -200,14 +200,11 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         app.debug.halted = available; // the debugger's halt
         Turns(app, 1);
         Turns(app, 179);
-        // Every debugger tool is opened (only the Memory viewer, the Palette,
-        // the Cheat scanner, the CPU debugger and the Textures window can be
-        // yet), then the report.
+        // Every debugger tool is opened (all nine are built), then the report.
         std::string opened;
         for (const cx::DebugToolName &tool : cx::kTools) {
             const std::string id = tool.id;
-            const bool real = id == "memory" || id == "clut" || id == "scanner" || id == "cpu" || id == "textures";
-            opened += "[app] tool " + id + " open=" + (real ? "1" : "0") + " (halted)\n";
+            opened += "[app] tool " + id + " open=1 (halted)\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   opened + "[perf] halted=" + (available ? "1" : "0") + "\n");
@@ -215,6 +212,9 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         Turns(app, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("[perf] resumed=") + (available ? "1" : "0") + "\n");
+        // The tool windows' state outlives the App: closed again, so that a
+        // later test's window does not show them.
+        app.debug.closeAllTools("closed");
     }
 }
 

@@ -1,0 +1,213 @@
+// The Blitter log window drawn in the Dear ImGui harness over the fake
+// debugger table (jobs and view fills run inline): the core's log switched
+// on while the window is open and off when it closes, the list following
+// the fake core's head, "Pause" and "Clear", the selected launch's words,
+// a log that started again, and what each close reason does.
+#include "debug/blitter_ui.h"
+#include "debug/debug_session.h"
+
+#include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/imgui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class BlitterUiTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakedebug::reset();
+        cx::blitterWindow() = cx::BlitterWindowState();
+        session = std::make_unique<cx::DebugSession>();
+        cx::blitterToolInit(*session);
+        session->setIface(&fakedebug::state().table);
+        session->setContentLoaded(true);
+    }
+    void TearDown() override
+    {
+        cx::blitterWindow() = cx::BlitterWindowState();
+        session.reset();
+        fakedebug::reset();
+    }
+
+    // One frame of the window; the text it wrote.
+    std::string Frame()
+    {
+        std::string text;
+        ui.frame([&] {
+            ImGui::LogToBuffer();
+            cx::blitterToolDraw();
+            text = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        return text;
+    }
+    std::string Frames(int n)
+    {
+        for (int i = 1; i < n; ++i)
+            Frame();
+        return Frame();
+    }
+    // The fake core's head moves; the view serial steps as the live tick
+    // steps it while the game runs.
+    void Launches(uint32_t head)
+    {
+        fakedebug::state().blitHead = head;
+        session->viewSerial.fetch_add(1);
+    }
+    void Click(const std::string &label)
+    {
+        const ImGuiHarness::Item *item = ui.find(label);
+        ASSERT_NE(item, nullptr) << label;
+        ui.clickAt(item->rect.GetCenter(), [&] { Frame(); });
+    }
+    void Toggle() { session->findTool("blitter")->toggle(); }
+    static std::string CountLine(size_t launches, unsigned lost)
+    {
+        return std::to_string(launches) + " launches, " + std::to_string(lost) +
+               " lost between refreshes (the core keeps the last 256)";
+    }
+    static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+    ImGuiHarness ui;
+    std::unique_ptr<cx::DebugSession> session;
+};
+
+TEST_F(BlitterUiTest, TheEntryIsRegisteredAndOpeningSwitchesTheLogOnOnceClosingOffOnce)
+{
+    const cx::DebugTool *tool = session->findTool("blitter");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->label, "Blitter log...");
+    ASSERT_TRUE(tool->isOpen && tool->toggle);
+
+    Frames(3);
+    EXPECT_EQ(fakedebug::state().blitOnCalls.load(), 0) << "closed: the log stays off";
+    EXPECT_FALSE(ImGuiHarness::windowShown("Blitter log"));
+
+    Toggle();
+    EXPECT_TRUE(tool->isOpen());
+    Frames(4);
+    EXPECT_TRUE(ImGuiHarness::windowShown("Blitter log"));
+    EXPECT_EQ(fakedebug::state().blitOnCalls.load(), 1);
+    EXPECT_EQ(fakedebug::state().blitOffCalls.load(), 0);
+    EXPECT_EQ(session->views.count(), 1u) << "one blitter-log slot";
+
+    Toggle();
+    Frames(3);
+    EXPECT_EQ(fakedebug::state().blitOnCalls.load(), 1);
+    EXPECT_EQ(fakedebug::state().blitOffCalls.load(), 1);
+    EXPECT_EQ(session->views.count(), 0u) << "the slot is given back";
+}
+
+TEST_F(BlitterUiTest, TheListFollowsTheHeadAndPauseHoldsIt)
+{
+    Toggle();
+    Launches(5);
+    std::string text = Frames(3);
+    EXPECT_TRUE(Has(text, CountLine(5, 0))) << text;
+    for (const char *column : {"Seq", "Frame", "Command", "Size", "Destination", "Source", "Engine"})
+        EXPECT_TRUE(Has(text, column)) << column;
+    EXPECT_TRUE(Has(text, "SRCENZ SRCENX  LFU 0")) << "launch 3's command\n" << text;
+    EXPECT_TRUE(Has(text, "A1 $000000 (0, 0) 1 bpp, width 1, pitch 1 phrase, X add phrase, step (0, 0)")) << text;
+    EXPECT_TRUE(Has(text, "Select a launch to see its thirteen words.")) << text;
+
+    Click("Pause");
+    ASSERT_TRUE(cx::blitterWindow().log.paused);
+    Launches(20);
+    text = Frames(3);
+    EXPECT_TRUE(Has(text, CountLine(5, 0))) << "held while the head moves\n" << text;
+
+    Click("Pause");
+    ASSERT_FALSE(cx::blitterWindow().log.paused);
+    Launches(25);
+    text = Frames(3);
+    EXPECT_TRUE(Has(text, CountLine(10, 0))) << "only what came after the pause\n" << text;
+
+    // More than the core keeps between two refreshes.
+    Launches(25 + 300);
+    text = Frames(3);
+    EXPECT_TRUE(Has(text, CountLine(266, 44))) << text;
+
+    Click("Clear");
+    text = Frame();
+    EXPECT_TRUE(Has(text, CountLine(0, 0))) << text;
+}
+
+TEST_F(BlitterUiTest, ASelectedLaunchShowsItsThirteenWords)
+{
+    Toggle();
+    Launches(4);
+    Frames(3);
+    // The fake core's launch n has the command word n x 2.
+    Click("3");
+    const std::string text = Frame();
+    EXPECT_EQ(cx::blitterWindow().selected, 3);
+    EXPECT_TRUE(Has(text, "seq      00000003  launch 3")) << text;
+    EXPECT_TRUE(Has(text, "B_CMD    00000006  SRCENZ SRCENX  LFU 0")) << text;
+    EXPECT_TRUE(Has(text, "B_COUNT  00000000  inner 0, outer 0")) << text;
+    EXPECT_TRUE(Has(text, "engine   00000000  fast")) << text;
+    EXPECT_FALSE(Has(text, "Select a launch")) << text;
+
+    Click("Clear");
+    EXPECT_TRUE(Has(Frame(), "Select a launch to see its thirteen words.")) << "the selection went with the list";
+}
+
+TEST_F(BlitterUiTest, ALogThatStartedAgainIsSwitchedOnAgainAndGoesOnFromZero)
+{
+    Toggle();
+    Launches(50);
+    Frames(3);
+    ASSERT_EQ(fakedebug::state().blitOnCalls.load(), 1);
+    Launches(10);
+    const std::string text = Frames(3);
+    EXPECT_EQ(fakedebug::state().blitOnCalls.load(), 2);
+    EXPECT_TRUE(Has(text, CountLine(60, 0))) << text;
+    EXPECT_EQ(cx::blitterWindow().log.records.back().seq, 9u);
+}
+
+TEST_F(BlitterUiTest, EveryCloseReasonEmptiesTheListAndOnlyReloadKeepsTheWindow)
+{
+    struct Case {
+        const char *reason;
+        bool staysOpen;
+        int onCalls, offCalls; // after the reason and two frames
+    };
+    const Case cases[] = {
+        {"reload", true, 2, 0},   // the next draw switches the new core's log on
+        {"no core", false, 1, 0}, // there is no log to switch off
+        {"closed", false, 1, 1},
+        {"hardcore", false, 1, 1},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        Toggle();
+        Launches(8);
+        Frames(3);
+        ASSERT_EQ(cx::blitterWindow().log.records.size(), 8u) << c.reason;
+        session->closeAllTools(c.reason);
+        EXPECT_TRUE(cx::blitterWindow().log.records.empty()) << c.reason;
+        EXPECT_EQ(cx::blitterWindow().log.since, 0u) << c.reason;
+        EXPECT_EQ(cx::blitterWindow().open, c.staysOpen) << c.reason;
+        Frames(2);
+        EXPECT_EQ(fakedebug::state().blitOnCalls.load(), c.onCalls) << c.reason;
+        EXPECT_EQ(fakedebug::state().blitOffCalls.load(), c.offCalls) << c.reason;
+    }
+}
+
+TEST_F(BlitterUiTest, WithoutAGameTheWindowSaysWhyAndTheLogStaysOff)
+{
+    session->setContentLoaded(false);
+    Toggle();
+    const std::string text = Frames(3);
+    EXPECT_TRUE(Has(text, "No game is running")) << text;
+    EXPECT_EQ(fakedebug::state().blitOnCalls.load(), 0);
+    EXPECT_EQ(session->views.count(), 0u);
+}
+
+}  // namespace

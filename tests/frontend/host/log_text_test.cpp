@@ -1,0 +1,39 @@
+// Texts others chose on their way into the log: control characters, C1
+// controls in UTF-8 and bytes of no character come out as \xNN; every
+// other character stays as it was.
+#include "host/text_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(LogText, ControlCharactersAndStrayBytesAreShownEscaped)
+{
+    const struct {
+        const char *name;
+        std::string text, logged;
+    } cases[] = {
+        {"plain text", "press_buttons a", "press_buttons a"},
+        {"an empty text", "", ""},
+        {"a terminal title sequence", "\x1b]0;X\x07", "\\x1B]0;X\\x07"},
+        {"line breaks and tabs", "a\nb\r\tc", "a\\x0Ab\\x0D\\x09c"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+        {"a C1 control in UTF-8 (CSI)", "\xC2\x9B" "31m", "\\xC2\\x9B31m"},
+        {"the first and last C1 controls", "\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F"},
+        {"characters next to the C1 range stay", "\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
+        {"three- and four-byte characters stay", "\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a stray continuation byte (a C1 control in Latin-1)", "a\x9B" "b", "a\\x9Bb"},
+        {"a cut character at the end", "ok\xE2\x82", "ok\\xE2\\x82"},
+        {"an overlong form", "\xC0\x9B", "\\xC0\\x9B"},
+        {"an overlong three-byte form", "\xE0\x80\x9B", "\\xE0\\x80\\x9B"},
+        {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"a lead byte before an ESC", "\xC3\x1b[0m", "\\xC3\\x1B[0m"},
+        {"a backslash stays", "a\\x41", "a\\x41"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cx::text::forLog(c.text), c.logged);
+        EXPECT_EQ(cx::text::forLog(c.logged), c.logged) << "an escaped text has nothing left to escape";
+    }
+}
