@@ -12,6 +12,7 @@
 #include "debug/scanner_window.h"
 #include "debug/scope_ui.h"
 #include "debug/op_render.h"
+#include "debug/texture_ui.h"
 
 #include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
@@ -87,6 +88,7 @@ protected:
         cx::scannerWindow() = cx::ScannerWindowState();
         cx::blitterWindow() = cx::BlitterWindowState();
         cx::scopeWindow() = cx::ScopeWindowState();
+        cx::texture_test::reset();
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -318,7 +320,7 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
                      "[app] tool cpu open=1\n[app] tool symbols open=1\n[app] tool objects open=1\n"
-                     "[app] tool blitter open=1\n[app] tool textures open=0\n[app] tool scope open=1\n");
+                     "[app] tool blitter open=1\n[app] tool textures open=1\n[app] tool scope open=1\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
     testing::internal::CaptureStderr();
@@ -425,7 +427,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         const std::string name = label;
         const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
                            name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope..." ||
-                           name == "Symbols..." || name == "Object list...";
+                           name == "Symbols..." || name == "Object list..." || name == "Textures...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }

@@ -442,10 +442,8 @@ TEST_F(NativeCommands, ToolsToggleUnderTheirConditionsAsTheMenuStateShows)
         ASSERT_EQ(state.tools.size(), 12u) << c.name;
         for (size_t i = 0; i < 9; i++) {
             EXPECT_EQ(state.tools[i].name, debug.tools[i].label) << c.name;
-            // Every tool but the Textures window (7) is real; that one is
-            // still a placeholder.
-            const bool real = i != 7;
-            EXPECT_EQ(state.tools[i].enabled, real && c.usable) << c.name << ": tool " << i;
+            // All nine tools are built: each follows the debugger's state.
+            EXPECT_EQ(state.tools[i].enabled, c.usable) << c.name << ": tool " << i;
             EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, (int)i)) << c.name << " " << i;
         }
         for (int i = 0; i < 3; i++) {

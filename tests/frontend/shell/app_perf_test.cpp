@@ -200,13 +200,11 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         app.debug.halted = available; // the debugger's halt
         Turns(app, 1);
         Turns(app, 179);
-        // Every debugger tool is opened (all but the Textures window can be
-        // yet), then the report.
+        // Every debugger tool is opened (all nine are built), then the report.
         std::string opened;
         for (const cx::DebugToolName &tool : cx::kTools) {
             const std::string id = tool.id;
-            const bool real = id != "textures";
-            opened += "[app] tool " + id + " open=" + (real ? "1" : "0") + " (halted)\n";
+            opened += "[app] tool " + id + " open=1 (halted)\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   opened + "[perf] halted=" + (available ? "1" : "0") + "\n");
