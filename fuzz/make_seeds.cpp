@@ -804,6 +804,20 @@ int main(int argc, char **argv)
         Put("cheat_scan", "watch_refused", "buf:r:w:4\n");
     }
 
+    // Texture dump manifests: a header, tile rows of both kinds, a palette
+    // row, a second run's repeat, CRLF, and lines the reader refuses; the
+    // first line doubles as a pack file name.
+    Put("texdump_manifest", "dump",
+        "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
+        "00000000000000a1\t320x240\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n"
+        "00000000000000b2\t8x8\t4\tframe=9\tsrc=abcdef\tclut=12345678\tflags=bcompen,dcompen\n"
+        "00000000000000b2\tclut=87654321\tframe=12\n"
+        "00000000000000a1\t320x240\t16\tframe=70\tsrc=100000\tclut=-\tflags=-\n");
+    Put("texdump_manifest", "crlf_and_bad",
+        "# texdump v1\tcrc=00000000\ttitle=unknown\r\n00000000000000c3\t0x1\t16\tframe=0\tsrc=0\tclut=-\tflags=-\r\n"
+        "0000000000000c3\tclut=1\tframe=1\r\ngarbage\r\n");
+    Put("texdump_manifest", "pack_name", "0123456789ABCDEF.png\n");
+
     // Memory tool texts: a write (address, length, flags) and a typed text.
     {
         auto write = [](uint32_t address, uint16_t length, uint8_t flags, const std::string &text) {

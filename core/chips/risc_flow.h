@@ -20,6 +20,7 @@
 #pragma once
 
 #include "chips/risc_isa.h"
+#include "machine/crash_detect.h"
 
 #include <stdint.h>
 
@@ -60,12 +61,18 @@ template <class P> RISC_INLINE void Jr(P &p)
     TakeJump(p, p.Pc() + 2 * (uint32_t)sqtable[p.First()], true);
 }
 
-// JUMP cc,(Rs): the target is read before the delay slot runs.
+// JUMP cc,(Rs): the target is read before the delay slot runs. A GPU jump
+// out of its local RAM is shown to the crash watchdog, which only looks.
 template <class P> RISC_INLINE void Jump(P &p)
 {
     if (!p.Taken(p.Second()) || p.SlotNesting() >= kMaxSlotNesting)
         return;
-    TakeJump(p, Rs(p), false);
+    const uint32_t target = Rs(p);
+    if constexpr (!P::kDsp) {
+        if ((target & 0xFFFFFFu) - 0xF03000u > 0xFFFu)
+            CrashDetectNoteGPUJump(p.Pc() - 2, target);
+    }
+    TakeJump(p, target, false);
 }
 
 template <class P> RISC_INLINE void MovePc(P &p) { Rd(p) = p.Pc() - 2; }

@@ -193,8 +193,9 @@ void netlink_apply(int mode, const char *optionText)
     } else if (mode == JLINK_MODE_TCP_CLIENT) {
         cx_log(RETRO_LOG_INFO, "[NETLINK] mode=%s device=%s peer=%s:%d (address from %s)\n", "tcp_client",
                deviceName, host, port, source);
+        // On screen the user's words, not the option's values.
         if (changed) {
-            netlink_osd("Network Link: %s (%s) -> %s:%d", "tcp_client", DeviceLabel(device), host, port);
+            netlink_osd("Network Link: joining %s:%d (%s)", host, port, DeviceLabel(device));
             netlink_check_device_mismatch(host);
         }
     } else {
@@ -202,8 +203,14 @@ void netlink_apply(int mode, const char *optionText)
                            : mode == JLINK_MODE_NETPACKET ? "netpacket"
                                                           : "loopback";
         cx_log(RETRO_LOG_INFO, "[NETLINK] mode=%s device=%s port=%d\n", name, deviceName, port);
-        if (changed)
-            netlink_osd("Network Link: %s (%s), port %d", name, DeviceLabel(device), port);
+        if (changed) {
+            if (mode == JLINK_MODE_TCP_SERVER)
+                netlink_osd("Network Link: hosting on port %d (%s)", port, DeviceLabel(device));
+            else if (mode == JLINK_MODE_NETPACKET)
+                netlink_osd("Network Link: carried by netplay (%s)", DeviceLabel(device));
+            else
+                netlink_osd("Network Link: echo test, the console hears itself (%s)", DeviceLabel(device));
+        }
     }
 
     if (intent && mode != JLINK_MODE_OFF) {

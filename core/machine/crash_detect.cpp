@@ -11,6 +11,7 @@
 #include "chips/gpu.h"
 #include "chips/shadowfb.h"
 #include "libretro/cx_frontend_ext.h"
+#include "machine/jaguar.h"
 #include "machine/log.h"
 #include "m68k/m68kinterface.h"
 
@@ -50,6 +51,10 @@ uint32_t last_log_gpu_escape = 0, last_log_dsp_escape = 0, last_log_gpu_wedge = 
          last_log_inframe_blit = 0;
 uint32_t gpu_go_pages[CRASH_DETECT_MAX_GO_PAGES];
 uint32_t gpu_go_page_count = 0;
+// The GO window that held the last jump target: jumps inside it need no
+// look-up. No address minus this value is below 0x10000 when none is held.
+const uint32_t kNoJumpWindow = 0xFF000000u;
+uint32_t gpu_jump_window = kNoJumpWindow;
 
 void ResetState(void)
 {
@@ -65,6 +70,7 @@ void ResetState(void)
     last_log_fb_stall = last_log_cd_seek_wedge = last_log_gpu_runaway = last_log_gpu_go_full = 0;
     last_log_inframe_blit = 0;
     gpu_go_page_count = 0;
+    gpu_jump_window = kNoJumpWindow;
 }
 
 // Whether a finding of this kind may be reported now; marks it reported.
@@ -97,14 +103,12 @@ void CrashDetectReset(void)
 void CrashDetectSetMode(uint32_t mode) { cd_mode = mode >= 3 ? 1 : (int32_t)mode; }
 uint32_t CrashDetectMode(void) { return (uint32_t)cd_mode; }
 
-void CrashDetectNoteGPUGo(uint32_t pc)
+namespace {
+
+// Appends the page of p (not in local RAM) unless it is recorded already.
+void RecordGoPage(uint32_t p)
 {
-    crashDetectGPUGoCalls++;
-    crashDetectLastGPUGo = pc;
-    const uint32_t p = pc & 0xFFFFFF;
-    if (InGpuRam(p))
-        return;
-    const uint32_t page = pc & 0xFFF000;
+    const uint32_t page = p & 0xFFF000;
     for (uint32_t i = 0; i < gpu_go_page_count; i++)
         if (gpu_go_pages[i] == page)
             return;
@@ -117,15 +121,57 @@ void CrashDetectNoteGPUGo(uint32_t pc)
     gpu_go_pages[gpu_go_page_count++] = page;
 }
 
-uint32_t CrashDetectGOPageCount(void) { return gpu_go_page_count; }
-
-int CrashDetectInGOPage(uint32_t pc)
+// The base of the GO window holding pc, or kNoJumpWindow.
+uint32_t GoWindowOf(uint32_t pc)
 {
     for (uint32_t i = 0; i < gpu_go_page_count; i++)
         if (pc >= gpu_go_pages[i] && pc < gpu_go_pages[i] + 0x10000)
-            return 1;
-    return 0;
+            return gpu_go_pages[i];
+    return kNoJumpWindow;
 }
+
+// The instruction word at a bus address of main RAM (and its mirrors), the
+// cartridge window or the boot ROM, read without touching the bus.
+uint32_t CodeWordAt(uint32_t p)
+{
+    const uint32_t a = p < 0x800000 ? (p & (JAG_RAM_SIZE - 1)) : p;
+    return (uint32_t)jagMemSpace[a] << 8 | jagMemSpace[a + 1];
+}
+
+}  // namespace
+
+void CrashDetectNoteGPUGo(uint32_t pc)
+{
+    crashDetectGPUGoCalls++;
+    crashDetectLastGPUGo = pc;
+    const uint32_t p = pc & 0xFFFFFF;
+    if (InGpuRam(p))
+        return;
+    RecordGoPage(p);
+}
+
+// A program may start the GPU in local RAM and carry on in code it placed in
+// main RAM: a jump made by code the GPU may run trusts its target's page.
+// Only a target holding a written word counts (main RAM starts zeroed), so
+// a jump into memory nothing was put in still ends up reported.
+void CrashDetectNoteGPUJump(uint32_t from, uint32_t target)
+{
+    const uint32_t t = target & 0xFFFFFF, f = from & 0xFFFFFF;
+    if (t > 0xE3FFFF || t - gpu_jump_window < 0x10000)
+        return;
+    const uint32_t window = GoWindowOf(t);
+    if (window != kNoJumpWindow) {
+        gpu_jump_window = window;
+        return;
+    }
+    if ((!InGpuRam(f) && GoWindowOf(f) == kNoJumpWindow) || CodeWordAt(t) == 0)
+        return;
+    RecordGoPage(t);
+}
+
+uint32_t CrashDetectGOPageCount(void) { return gpu_go_page_count; }
+
+int CrashDetectInGOPage(uint32_t pc) { return GoWindowOf(pc) != kNoJumpWindow; }
 
 int CrashDetectBlitIsAbsurd(uint32_t b_count)
 {

@@ -36,6 +36,10 @@ void CrashDetectSetMode(uint32_t mode);
 uint32_t CrashDetectMode(void);
 // Called whenever the GPU is started or its PC is written.
 void CrashDetectNoteGPUGo(uint32_t pc);
+// Called when the GPU takes a JUMP whose target lies outside its local RAM,
+// with the JUMP's own address: a jump made by code the GPU may run (local
+// RAM or a GO page) to written memory trusts the target's page as a GO page.
+void CrashDetectNoteGPUJump(uint32_t from, uint32_t target);
 // Called at every blit launch, before the blit runs.
 void CrashDetectNoteBlit(uint32_t b_count, uint32_t b_cmd, uint32_t a1_base, uint32_t dst_flags, uint32_t dst_x);
 // Once per field with the picture just produced (NULL when none was

@@ -149,6 +149,7 @@ void Achievements::handleEvent(const AchEvent &e)
         snprintf(line, sizeof line, "%s  (%u pt%s)", e.description.c_str(), e.points, e.points == 1 ? "" : "s");
         const std::string badge = e.badgeUrl.substr(0, 255);
         toast("Achievement unlocked: " + e.title, line, 0, 7.0, badge);
+        toasts.back().unlock = true;
         SessionUnlock unlock;
         unlock.title = e.title;
         unlock.description = e.description;

@@ -36,6 +36,8 @@ struct AchToast {
     double seconds = 0.0;  // how long it stays
     int kind = 0;          // 0 success, 1 information, 2 warning or failure
     std::string image;     // picture URL, or empty
+    bool unlock = false;   // an achievement's unlock
+    bool shownFully = false; // drawn at full strength once (and logged)
 };
 
 struct SessionUnlock {

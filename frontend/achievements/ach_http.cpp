@@ -202,7 +202,8 @@ HttpResponse httpPerform(const HttpRequest &request)
     }
 
     long code = 0;
-    const CURLcode rc = http::performCurl(curl, t.headers, code);
+    std::string why;
+    const CURLcode rc = http::performCurl(curl, t.headers, code, &why);
     handle.reset();
 
     if (t.redirectedAway != 0) {
@@ -215,8 +216,7 @@ HttpResponse httpPerform(const HttpRequest &request)
     if (t.tooLarge)
         return failed("response too large");
     if (rc != CURLE_OK)
-        return failed((t.headers.finalDone ? "read failed (error " : "request failed (error ") +
-                      std::to_string((int)rc) + ")");
+        return failed((t.headers.finalDone ? "read failed: " : "request failed: ") + why);
     if (code == 0)
         return failed("");
     response.status = (int32_t)code;

@@ -295,6 +295,7 @@ public:
     void wipePassword();
     int appliedTab = -1;  // the tab last brought to the front; -1 none yet
     std::vector<AchToast> toasts;
+    bool unlockShownNow = false;  // this frame drew an unlock's toast at full strength
     std::map<uint32_t, std::string> trackers;
     std::map<uint32_t, std::string> challenges;
     std::string progressText;

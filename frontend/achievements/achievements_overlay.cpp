@@ -6,6 +6,8 @@
 #include "desktop/ui.h"
 #include "shell/app.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 namespace cx {
@@ -173,9 +175,17 @@ void drawToasts(Achievements &ach, const OverlayArea &area, double now, ImDrawLi
     const std::vector<ToastBox> boxes = toastBoxes(area, sizes);
     ImFont *font = ImGui::GetFont();
     for (size_t i = 0; i < boxes.size(); ++i) {
-        const AchToast &toast = ach.toasts[i];
+        AchToast &toast = ach.toasts[i];
         const ToastBox &box = boxes[i];
         const float a = toastAlpha(now - toast.shownAt, toast.seconds);
+        // Logged once it has faded in: what a screenshot of the unlock, and
+        // a test reading the log, wait for.
+        if (a >= 1.0f && toast.unlock) {
+            ach.unlockShownNow = true;
+            if (!toast.shownFully)
+                fprintf(stderr, "[ra] unlock notice shown: %s\n", toast.title.c_str());
+            toast.shownFully = true;
+        }
         const float wrap = toastWrapWidth(area, sizes[i].icon);
         const theme::Color accent = toastAccent(colours, toast.kind);
         list->AddRectFilled(box.box.min, box.box.max, ui::colorWithAlpha(colours.popupBg, a), 6.0f);
@@ -220,6 +230,7 @@ void drawOverlays(App &app)
 {
     Achievements &ach = app.achievements;
     const double now = app.now();
+    ach.unlockShownNow = false;
     expireToasts(ach.toasts, now);
     const ImGuiViewport *viewport = ImGui::GetMainViewport();
     const OverlayArea area = overlayArea(viewport->Pos, viewport->Size, ImGui::GetFrameHeight(), app.inWindowMenuBar(),

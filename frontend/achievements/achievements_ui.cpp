@@ -255,7 +255,7 @@ void drawAchievementsMenu(App &app)
                  {"Profile...", signedIn}};
     for (int tab = 0; tab < 3; ++tab)
         if (ImGui::MenuItem(items[tab].label, nullptr, false, items[tab].enabled)) {
-            ach.listWindowOpen = true;
+            ui::showWindow(ach.listWindowOpen);
             ach.windowTab = tab;
         }
 

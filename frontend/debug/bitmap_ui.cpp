@@ -4,8 +4,8 @@
 #include "debug/debug_session.h"
 #include "debug/memory_view_regions.h"
 #include "debug/memory_view_text.h"
+#include "debug/nearest_image.h"
 #include "desktop/ui.h"
-#include "video/gl_context.h"
 
 #include <imgui.h>
 
@@ -93,13 +93,6 @@ bool bitmapOpValid(const BitmapUiContext &context, const OpObject &object)
     const uint32_t rowBytes = bitmapRowBytes(vm.width, vm.depth);
     return context.openObject && vm.start % 8 == 0 && rowBytes % 8 == 0 &&
            vm.width == object.iwidth * object.pixelsPerPhrase && object.iwidth <= 1023 && object.height <= 1023;
-}
-
-void setBitmapNearest(const ImDrawList *, const ImDrawCmd *cmd)
-{
-    glBindTexture(GL_TEXTURE_2D, (GLuint)(uintptr_t)cmd->UserCallbackData);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 }
 
 // The controls above the picture; true when a setting changed.
@@ -300,16 +293,7 @@ void drawBitmapPicture(DebugSession &session, const BitmapUiContext &context)
         ImGui::TextWrapped("%s", w.status.c_str());
     ImGui::BeginChild("##bitmapimage", ImVec2(0, 0), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
     if (w.tex != 0) {
-        // The texture filters linearly; zoomed console pixels must stay sharp.
-        const bool callbacks = ImGui::GetIO().BackendRendererUserData != nullptr && glBindTexture && glTexParameteri;
-        ImDrawList *list = ImGui::GetWindowDrawList();
-        if (callbacks)
-            list->AddCallback(setBitmapNearest, (void *)(uintptr_t)w.tex);
-        ImGui::Image((ImTextureID)(uintptr_t)w.tex,
-                     ImVec2((float)vm.image.width * w.zoom, (float)vm.image.height * w.zoom), ImVec2(0, 0),
-                     ImVec2(1, 1));
-        if (callbacks)
-            list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        drawNearestImage(w.tex, (float)vm.image.width * w.zoom, (float)vm.image.height * w.zoom);
     } else {
         ImGui::Text("%d x %d pixels", vm.image.width, vm.image.height);
     }

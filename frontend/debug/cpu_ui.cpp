@@ -340,7 +340,14 @@ void drawWatchRow(DebugSession &session)
     ImGui::SetNextItemWidth(std::max(1.0f, std::min({avail, 14.0f * font, std::max(8.0f * font, 0.26f * avail)})));
     bool set = ImGui::InputTextWithHint("##watchaddr", "$address or symbol", w.watchText, sizeof w.watchText,
                                         ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::SameLine();
+    // The row breaks where the window is too narrow for the next part.
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const auto sameLineIfFits = [](float width) {
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width)
+            ImGui::NewLine();
+    };
+    sameLineIfFits(7.0f * font);
     ImGui::SetNextItemWidth(7.0f * font);
     if (ImGui::BeginCombo("##watchlen", kCpuWatchLengths[w.watchLenIndex].label)) {
         for (int i = 0; i < 7; ++i)
@@ -348,7 +355,7 @@ void drawWatchRow(DebugSession &session)
                 w.watchLenIndex = i;
         ImGui::EndCombo();
     }
-    ImGui::SameLine();
+    sameLineIfFits(10.0f * font);
     ImGui::SetNextItemWidth(10.0f * font);
     if (ImGui::BeginCombo("##watchkind", kCpuWatchKinds[w.watchKindIndex].label)) {
         for (int i = 0; i < 3; ++i)
@@ -356,11 +363,11 @@ void drawWatchRow(DebugSession &session)
                 w.watchKindIndex = i;
         ImGui::EndCombo();
     }
-    ImGui::SameLine();
+    sameLineIfFits(ImGui::CalcTextSize("Set").x + 2.0f * style.FramePadding.x);
     set |= ImGui::Button("Set##watch");
     if (set)
         cpuSetWatch(session);
-    ImGui::SameLine();
+    sameLineIfFits(ImGui::CalcTextSize("Clear").x + 2.0f * style.FramePadding.x);
     ImGui::BeginDisabled(!session.watch.on);
     if (ImGui::Button("Clear##watch")) {
         session.clearWatch();

@@ -4,10 +4,11 @@
 #include "debug/blitter_ui.h"
 #include "debug/cpu_ui.h"
 #include "debug/memory_ui.h"
-#include "debug/other_tools.h"
+#include "debug/objects_ui.h"
 #include "debug/scanner_ui.h"
 #include "debug/scope_ui.h"
 #include "debug/symbols_ui.h"
+#include "debug/texture_ui.h"
 #include "desktop/theme.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"
@@ -91,8 +92,9 @@ void addDebugTools(App &app)
         BitmapUiContext bitmap;
         bitmap.createTexture = VideoOut::createTextureRGBA;
         bitmap.destroyTexture = VideoOut::destroyTexture;
-        // openObject stays empty while the Object list is not in this build:
-        // its hand-over would reach a placeholder (showObjectPreview).
+        bitmap.openObject = [a](const OpObject &object, const OpRenderOptions &options) {
+            showObjectPreview(a->debug, object, options);
+        };
         bitmap.exportDir = a->paths.dataDir + "debug/";
         drawMemoryTools(s, &a->cheats, bitmap);
     };

@@ -141,6 +141,105 @@ uint32_t opBitsPerPixel(uint32_t depth)
     return depth < 6 ? bits[depth] : 0;
 }
 
+OpObject opDecode(const cx_debug_op_obj &record)
+{
+    // Pixels per phrase and the FIRSTPIX bits the drawers honour, by DEPTH.
+    static const uint32_t kPerPhrase[8] = {64, 32, 16, 8, 4, 2, 0, 0};
+    static const uint32_t kFirstMask[8] = {0x3E, 0x3C, 0x38, 0x30, 0x30, 0x20, 0, 0};
+    OpObject o;
+    o.address = record.address & 0xFFFFFF;
+    o.type = record.type & 7;
+    o.phrases = std::min<uint32_t>(record.phrases, 3);
+    const uint32_t words[3][2] = {{record.p0hi, record.p0lo}, {record.p1hi, record.p1lo}, {record.p2hi, record.p2lo}};
+    for (uint32_t i = 0; i < o.phrases; ++i)
+        o.phrase[i] = (uint64_t)words[i][0] << 32 | words[i][1];
+    o.hasSecond = o.phrases >= 2;
+    o.hasScale = o.type == 1 && o.phrases == 3;
+
+    const uint64_t p0 = o.phrase[0];
+    o.ypos = (uint32_t)(p0 >> 3) & 0x7FF;
+    const uint32_t target = (uint32_t)(p0 >> 21) & 0x3FFFF8;
+    const bool bitmap = o.type == 0 || o.type == 1;
+    if (bitmap) {
+        o.height = (uint32_t)(p0 >> 14) & 0x3FF;
+        o.data = (uint32_t)(p0 >> 40) & 0xFFFFF8;
+        // The walk folds links into $200000-$3FFFF8 onto main RAM.
+        o.link = target & ~0x200000u;
+    } else if (o.type == 3) {
+        o.cc = (uint32_t)(p0 >> 14) & 7;
+        o.link = target;
+    }
+
+    if (o.hasSecond) {
+        const uint64_t p1 = o.phrase[1];
+        const uint32_t x = (uint32_t)p1 & 0xFFF;
+        o.xpos = (int32_t)(x ^ 0x800) - 0x800;
+        o.depth = (uint32_t)(p1 >> 12) & 7;
+        o.pitch = (uint32_t)(p1 >> 15) & 7;
+        o.dwidth = (uint32_t)(p1 >> 18) & 0x3FF;
+        o.iwidth = (uint32_t)(p1 >> 28) & 0x3FF;
+        o.index = (uint32_t)(p1 >> 37) & 0xFF;
+        o.reflect = (p1 >> 45) & 1;
+        o.rmw = (p1 >> 46) & 1;
+        o.trans = (p1 >> 47) & 1;
+        o.release = (p1 >> 48) & 1;
+        o.firstpix = (uint32_t)(p1 >> 49) & 0x3F;
+        o.bitsPerPixel = opBitsPerPixel(o.depth);
+        o.pixelsPerPhrase = kPerPhrase[o.depth];
+        o.effectiveIwidth = o.iwidth ? o.iwidth : 1;
+        o.paletteOffset = o.bitsPerPixel == 1 ? o.index & 0xFE
+                          : o.bitsPerPixel == 2 ? o.index & 0xFC
+                          : o.bitsPerPixel == 4 ? o.index & 0xF0 : 0;
+        // Bits stored per pixel: 64 / pixels per phrase (32 at 24 bits).
+        if (o.pixelsPerPhrase)
+            o.firstVisible = (o.firstpix & kFirstMask[o.depth]) / (64 / o.pixelsPerPhrase);
+        o.visibleWidth = o.effectiveIwidth * o.pixelsPerPhrase - o.firstVisible;
+    }
+    if (o.hasScale) {
+        const uint64_t p2 = o.phrase[2];
+        o.hscale = (uint32_t)p2 & 0xFF;
+        o.vscale = (uint32_t)(p2 >> 8) & 0xFF;
+        o.remainder = (uint32_t)(p2 >> 16) & 0xFF;
+        o.scaledWidth = (o.hscale * o.effectiveIwidth * o.pixelsPerPhrase) >> 5;
+    }
+
+    char text[96];
+    switch (o.type) {
+    case 0:
+    case 1:
+        if (o.height == 0)
+            o.note = "HEIGHT 0: done for this field";
+        break;
+    case 2:
+        o.note = "GPU interrupt object";
+        break;
+    case 3:
+        if (o.cc == 0 && o.ypos == 0x7FF)
+            snprintf(text, sizeof text, "branch to $%06X always (YPOS $7FF)", o.link);
+        else if (o.cc == 0)
+            snprintf(text, sizeof text, "branch to $%06X when YPOS = line", o.link);
+        else if (o.cc == 1)
+            snprintf(text, sizeof text, "branch to $%06X when YPOS > line", o.link);
+        else if (o.cc == 2)
+            snprintf(text, sizeof text, "branch to $%06X when YPOS < line", o.link);
+        else if (o.cc == 3)
+            snprintf(text, sizeof text, "branch to $%06X when the Object Processor flag is set", o.link);
+        else if (o.cc == 4)
+            snprintf(text, sizeof text, "branch to $%06X in the second half of the line", o.link);
+        else
+            snprintf(text, sizeof text, "branch with CC %u: never taken", o.cc);
+        o.note = text;
+        break;
+    case 4:
+        o.note = (p0 & 8) ? "stop; interrupts the 68000" : "stop";
+        break;
+    default:
+        o.note = "passed over by the Object Processor";
+        break;
+    }
+    return o;
+}
+
 bool opRender(const cx_debug_iface *iface, const OpObject &object, const OpRenderOptions &options, OpImage &image,
               std::string &error)
 {

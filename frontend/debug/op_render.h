@@ -32,7 +32,8 @@ struct OpObject {
     bool hasScale = false;
     uint32_t ypos = 0;
     uint32_t height = 0;
-    uint32_t link = 0;
+    uint32_t link = 0; // bitmaps: folded onto main RAM; branches: the target
+    uint32_t cc = 0;   // a branch's condition code
     uint32_t data = 0; // byte address
     int32_t xpos = 0;
     uint32_t depth = 0;
@@ -86,6 +87,10 @@ struct OpImage {
     uint32_t sourceHeight = 0;
     std::string note;
 };
+
+// One record of the Object Processor's list decoded field by field. Reads
+// no memory and masks every field to its width, so any record decodes.
+OpObject opDecode(const cx_debug_op_obj &record);
 
 // Renders a bitmap or scaled-bitmap object (scaled ones unscaled). Empties
 // the image first; false with the reason in error.

@@ -5,6 +5,8 @@
 // writes the settings file: a changed setting is saved with the rest.
 #include "desktop/desktop.h"
 
+#include "desktop/ui.h"
+
 #include "shell/app.h"
 #include "shell/host_reads.h"
 
@@ -50,8 +52,8 @@ bool App::runNativeCommand(platform::Cmd cmd, int32_t arg)
         void saveState() override { app.saveState(app.currentSlot, false, EmuThread::GiveUp()); }
         void loadState() override { app.loadState(app.currentSlot); }
         void setSlot(int slot) override { app.currentSlot = slot; }
-        void showStateManager() override { app.statesWindowOpen = true; }
-        void showCheats() override { app.cheatsOpen = true; }
+        void showStateManager() override { ui::showWindow(app.statesWindowOpen); }
+        void showCheats() override { ui::showWindow(app.cheatsOpen); }
         void toggleDiscTray() override
         {
             const CoreHost::DiscInfo info = app.host.discInfo();
@@ -94,7 +96,7 @@ bool App::runNativeCommand(platform::Cmd cmd, int32_t arg)
             app.settings.mute = !app.settings.mute;
             app.applyAudioSettings();
         }
-        void showAbout() override { app.aboutOpen = true; }
+        void showAbout() override { ui::showWindow(app.aboutOpen); }
         void showDataFolder() override { platform::openFolder(app.paths.dataDir); }
         void openUrl(const char *url) override { platform::openUrl(url); }
         void achSignIn() override { app.achievements.signInWindowOpen = true; }
@@ -105,8 +107,8 @@ bool App::runNativeCommand(platform::Cmd cmd, int32_t arg)
         {
             app.achievements.setUnofficialWanted(!app.achievements.unofficialWanted);
         }
-        void achShowList() override { app.achievements.listWindowOpen = true; }
-        void showNetplay() override { app.netplayOpen = true; }
+        void achShowList() override { ui::showWindow(app.achievements.listWindowOpen); }
+        void showNetplay() override { ui::showWindow(app.netplayOpen); }
         void netplayDisconnect() override { app.netplay.stop(); }
         void toggleTool(int index) override
         {

@@ -2,6 +2,7 @@
 
 #include "desktop/ui.h"
 #include "desktop/ui_options.h"
+#include "desktop/ui_settings_model.h"
 #include "input/devices_ui.h"
 #include "input/tv_more_settings.h"
 #include "shell/app.h"
@@ -248,7 +249,7 @@ void drawResetAllSettings(App &app)
     const bool overTv = tvMoreSettingsLive(app);
     if (overTv)
         ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
-    if (ImGui::SmallButton(kLabel)) {
+    if (ImGui::SmallButton(kLabel) || ui::takeRequestedPage(app.settingsRequestedPage, kResetAllTitle)) {
         alsoMappings = false;
         alsoPerGame = false;
         ImGui::OpenPopup(kResetAllTitle);
@@ -268,12 +269,17 @@ void drawResetAllSettings(App &app)
     const OptionResetPlan plan = planHostOptionReset(app.host, nullptr);
     const size_t n = plan.reset.size();
     ImGui::TextWrapped("Put the settings back to their defaults:");
-    ImGui::BulletText("Core options: %zu saved value%s%s", n, resetPlural(n),
-                      plan.overridden.empty() ? "" : " (those set for this session by Netplay or --option are kept)");
-    ImGui::BulletText("Video and shader, Audio");
-    ImGui::BulletText("Input devices: controller ports, players, tuning, controls overlay");
-    ImGui::BulletText("Storage: flush saves, home-screen library, tray icon, keep-awake, library tile size, art and "
-                      "Favorites / Recently played options, resume setting");
+    // The dialog has a fixed width: each bullet wraps inside it.
+    const auto bullet = [](const std::string &text) {
+        ImGui::Bullet();
+        ImGui::TextWrapped("%s", text.c_str());
+    };
+    bullet("Core options: " + std::to_string(n) + " saved value" + resetPlural(n) +
+           (plan.overridden.empty() ? "" : " (those set for this session by Netplay or --option are kept)"));
+    bullet("Video and shader, Audio");
+    bullet("Input devices: controller ports, players, tuning, controls overlay");
+    bullet("Storage: flush saves, home-screen library, tray icon, keep-awake, library tile size, art and "
+           "Favorites / Recently played options, resume setting");
     ImGui::Spacing();
     ImGui::TextWrapped("Not touched: library folders, favorites and recent games, covers, save states and game saves, "
                        "RetroAchievements login and settings, netplay settings, cheats, window size.");

@@ -99,8 +99,38 @@ ImVec2 keepInView(ImVec2 pos, ImVec2 size, ImVec2 workPos, float workWidth, floa
     return ImVec2(clampIntoWork(pos.x, size.x, workPos.x, workWidth), clampIntoWork(pos.y, size.y, workPos.y, workHeight));
 }
 
+namespace {
+// The window to bring to the front at its next draw, by its open flag. The
+// request holds for the frame it was made in and the next one, in the
+// interface it was made in: a window not drawn by then is left alone.
+struct FocusRequest {
+    bool *flag = nullptr;
+    ImGuiContext *context = nullptr;
+    int frame = 0;
+};
+FocusRequest g_focusRequest;
+}  // namespace
+
+void showWindow(bool &open)
+{
+    if (open && ImGui::GetCurrentContext())
+        g_focusRequest = {&open, ImGui::GetCurrentContext(), ImGui::GetFrameCount()};
+    open = true;
+}
+
 bool beginWindow(const char *name, bool *open, int flags)
 {
+    if (g_focusRequest.flag) {
+        const bool current = g_focusRequest.context == ImGui::GetCurrentContext() &&
+                             ImGui::GetFrameCount() - g_focusRequest.frame <= 1;
+        if (!current) {
+            g_focusRequest = {};
+        } else if (open && open == g_focusRequest.flag) {
+            g_focusRequest = {};
+            if (*open)
+                ImGui::SetNextWindowFocus();
+        }
+    }
 #if CX_IMGUI_DOCKING
     const bool viewports = (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_ViewportsEnable) != 0;
     if (viewports) {

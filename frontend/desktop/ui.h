@@ -22,7 +22,13 @@ enum class WinFit : int { Fit = 0, Width = 1 };
 // first-use size and size limits, all in font sizes.
 void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeightEm, WinFit fit);
 // ImGui::Begin that keeps the window on screen; the caller always ends it.
+// A window whose open flag showWindow asked for comes to the front.
 bool beginWindow(const char *name, bool *open, int flags);
+// What a menu entry or command that opens a window does: it sets the
+// window's open flag, and when the window is open already, beginWindow
+// brings it to the front and gives it the focus at its next draw, so an
+// entry never seems to do nothing because another window covers it.
+void showWindow(bool &open);
 // A wrapped line of secondary text in the disabled-text colour (at most
 // 1023 characters).
 void hint(const char *fmt, ...) IM_FMTARGS(1);

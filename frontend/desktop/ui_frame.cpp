@@ -203,14 +203,20 @@ void frameDrawAbout(App &app)
         ImGui::Text("Dear ImGui: %s", ImGui::GetVersion());
         ImGui::Separator();
         if (ImGui::BeginTable("##keys", 2, ImGuiTableFlags_SizingFixedFit)) {
-            ImGui::TableSetupColumn("##k", ImGuiTableColumnFlags_WidthFixed, 9.0f * fs);
+            // The key column fits its longest key up to 0.4 of the box; a
+            // longer one wraps rather than run into the action.
+            float keys = 0.0f;
+            for (const ui::AboutKey &row : ui::kAboutKeys)
+                keys = std::max(keys, ImGui::CalcTextSize(row.key).x);
+            ImGui::TableSetupColumn("##k", ImGuiTableColumnFlags_WidthFixed,
+                                    std::min(keys, 0.4f * ImGui::GetContentRegionAvail().x));
             ImGui::TableSetupColumn("##a", ImGuiTableColumnFlags_WidthStretch);
             const char *f1 = ui::aboutF1Action(app.fullscreen, app.settings.fullscreenAutohideMenu,
                                                platform::nativeMenuActive());
             for (const ui::AboutKey &row : ui::kAboutKeys) {
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
-                ImGui::TextUnformatted(row.key);
+                ImGui::TextWrapped("%s", row.key);
                 ImGui::TableNextColumn();
                 ImGui::TextWrapped("%s", row.action ? row.action : f1);
             }

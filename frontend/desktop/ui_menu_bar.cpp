@@ -3,6 +3,7 @@
 #include "debug/debug_ui.h"
 #include "desktop/platform_windows.h"
 #include "achievements/achievements_ui.h"
+#include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
 #include "netplay/netplay_window.h"
 #include "host/paths.h"
@@ -182,7 +183,7 @@ void menuBarHelp(App &app)
             fprintf(stderr, "[ui] cannot open %s: %s\n", windows_portable_updates::kReleasePageUrl, SDL_GetError());
     }
     if (ImGui::MenuItem("About"))
-        app.aboutOpen = true;
+        ui::showWindow(app.aboutOpen);
     ImGui::EndMenu();
 }
 

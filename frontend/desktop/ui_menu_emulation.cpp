@@ -3,6 +3,8 @@
 // tray and disc choice run on the thread that owns the core.
 #include "desktop/ui_menu_bar.h"
 
+#include "desktop/ui.h"
+
 #include "shell/app.h"
 
 #include <imgui.h>
@@ -95,10 +97,10 @@ void drawEmulationMenu(App &app)
     menuHaltedTooltip(facts.debuggerHalted);
     menuSlots(app);
     if (ImGui::MenuItem("State manager...", nullptr, false, cond.running))
-        app.statesWindowOpen = true;
+        ui::showWindow(app.statesWindowOpen);
     menuHaltedTooltip(facts.debuggerHalted);
     if (ImGui::MenuItem("Cheats...", nullptr, false, cond.controllable))
-        app.cheatsOpen = true;
+        ui::showWindow(app.cheatsOpen);
     menuDiscs(app, cond);
     ImGui::EndMenu();
 }

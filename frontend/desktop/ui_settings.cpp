@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace cx {
 namespace ui {
@@ -121,8 +122,16 @@ namespace {
 // where the gamepad's navigation starts.
 bool settingsTabItem(App &app, const char *label, bool tv)
 {
-    const ImGuiTabItemFlags flags =
-        ui::takeRequestedPage(app.settingsRequestedPage, label) ? ImGuiTabItemFlags_SetSelected : 0;
+    // "Tab/Sub-tab" selects the tab and leaves the sub-tab's request.
+    std::string &requested = app.settingsRequestedPage;
+    const size_t length = strlen(label);
+    bool select = ui::takeRequestedPage(requested, label);
+    if (!select && requested.size() > length + 1 && requested.compare(0, length, label) == 0 &&
+        requested[length] == '/') {
+        requested.erase(0, length + 1);
+        select = true;
+    }
+    const ImGuiTabItemFlags flags = select ? ImGuiTabItemFlags_SetSelected : 0;
     const bool open = ImGui::BeginTabItem(label, nullptr, flags);
     if (open && tv)
         ImGui::SetItemDefaultFocus();
@@ -146,7 +155,9 @@ void drawSettings(App &app)
         name = "Settings###cxtvmore";
         flags |= ImGuiWindowFlags_NoSavedSettings;
     } else {
-        ui::nextWindow(42.0f, 30.0f, 34.0f, 16.0f, ui::WinFit::Fit);
+        // Tall enough for a useful part of the bindings table; the work
+        // area caps it.
+        ui::nextWindow(48.0f, 46.0f, 34.0f, 16.0f, ui::WinFit::Fit);
     }
     if (ui::beginWindow(name, &app.settingsWindowOpen, flags)) {
         drawResetAllSettings(app);
@@ -172,7 +183,10 @@ void drawSettings(App &app)
                         drawDevicesPanel(app);
                         ImGui::EndTabItem();
                     }
-                    if (ImGui::BeginTabItem("Key / button bindings")) {
+                    const bool bindingsAsked =
+                        ui::takeRequestedPage(app.settingsRequestedPage, "Key / button bindings");
+                    if (ImGui::BeginTabItem("Key / button bindings", nullptr,
+                                            bindingsAsked ? ImGuiTabItemFlags_SetSelected : 0)) {
                         drawControlsTab(app);
                         ImGui::EndTabItem();
                     }

@@ -229,8 +229,11 @@ bool CoreHost::loadContent(const std::string &path, std::string &error, const st
     }
 
     mountedPath = file;
-    if (!retro_load_game(&game)) {
-        error = "the core rejected " + file;
+    beginLoadErrors();
+    const bool accepted = retro_load_game(&game);
+    const std::string reason = endLoadErrors();
+    if (!accepted) {
+        error = withCoreReason("the core rejected " + file, reason);
         mountedPath.clear();
         stopSession();
         return false;
@@ -265,8 +268,11 @@ bool CoreHost::loadNoContent(std::string &error)
         return false;
     }
     mountedPath.clear();
-    if (!retro_load_game(nullptr)) {
-        error = "the core failed to boot without content";
+    beginLoadErrors();
+    const bool booted = retro_load_game(nullptr);
+    const std::string reason = endLoadErrors();
+    if (!booted) {
+        error = withCoreReason("the core failed to boot without content", reason);
         stopSession();
         return false;
     }

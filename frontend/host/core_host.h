@@ -330,6 +330,14 @@ public:
     std::vector<OsdMessage> takeMessages();
     void emitUi(CoreEvent event);
     void emitLogLine(int32_t level, const std::string &text);
+    // The core's error lines during a load: the last one says why a load
+    // failed, and a failed load's text ends with it. The log callback may
+    // come from any thread, hence the lock.
+    void noteCoreErrorLine(const std::string &text);
+    void beginLoadErrors();
+    std::string endLoadErrors();  // the last error line without its "[TAG] ", or empty
+    // "failure" followed by ": " and the core's reason when it logged one.
+    static std::string withCoreReason(const std::string &failure, const std::string &reason);
     void applyUiEvent(const CoreEvent &event);
     uint32_t eventEpochBump();
 
@@ -376,6 +384,9 @@ private:
     bool inRetroRun = false; // retro_run is on the stack
     std::atomic<std::thread::id> owner{};
     std::mutex ownerNotesMutex;
+    std::mutex loadErrorsMutex;
+    bool loadErrorsOn = false;
+    std::string loadErrorLast;
     std::set<std::string> ownerNotes;
 };
 

@@ -47,6 +47,8 @@ void logCb(enum retro_log_level level, const char *fmt, ...)
     va_end(args);
     g_logLinesFormatted.fetch_add(1);
 
+    if (level == RETRO_LOG_ERROR)
+        h.noteCoreErrorLine(text);
     if (heard) {
         size_t len = strlen(text);
         while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r'))
@@ -61,6 +63,51 @@ void logCb(enum retro_log_level level, const char *fmt, ...)
         const bool ended = len > 0 && text[len - 1] == '\n';
         fprintf(stderr, "[core %s] %s%s", levelName(level), text, ended ? "" : "\n");
     }
+}
+
+void CoreHost::noteCoreErrorLine(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(loadErrorsMutex);
+    if (loadErrorsOn)
+        loadErrorLast = text;
+}
+
+void CoreHost::beginLoadErrors()
+{
+    std::lock_guard<std::mutex> lock(loadErrorsMutex);
+    loadErrorsOn = true;
+    loadErrorLast.clear();
+}
+
+std::string CoreHost::endLoadErrors()
+{
+    std::string line;
+    {
+        std::lock_guard<std::mutex> lock(loadErrorsMutex);
+        loadErrorsOn = false;
+        line.swap(loadErrorLast);
+    }
+    // The core's lines start with the part of it that speaks ("[CART] ");
+    // the user is told what it said.
+    size_t from = 0;
+    while (from < line.size() && line[from] == ' ')
+        from++;
+    if (from < line.size() && line[from] == '[') {
+        const size_t close = line.find(']', from);
+        if (close != std::string::npos)
+            from = close + 1;
+    }
+    while (from < line.size() && line[from] == ' ')
+        from++;
+    size_t end = line.size();
+    while (end > from && (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' '))
+        end--;
+    return line.substr(from, end - from);
+}
+
+std::string CoreHost::withCoreReason(const std::string &failure, const std::string &reason)
+{
+    return reason.empty() ? failure : failure + ": " + reason;
 }
 
 }  // namespace cx

@@ -45,14 +45,36 @@ CurlEasy newCurlEasy()
     return handle;
 }
 
-CURLcode performCurl(CURL *curl, const HeaderBlocks &headers, long &status)
+CURLcode performCurl(CURL *curl, const HeaderBlocks &headers, long &status, std::string *why)
 {
+    char buffer[CURL_ERROR_SIZE] = "";
+    const bool buffered = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, buffer) == CURLE_OK;
     CURLcode rc = curl_easy_perform(curl);
-    if (rc == CURLE_OK && !headers.finalDone)
+    // The buffer lives only here: libcurl must not keep it.
+    if (buffered)
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    const bool headersCut = rc == CURLE_OK && !headers.finalDone;
+    if (headersCut)
         rc = CURLE_WEIRD_SERVER_REPLY;
     status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (why)
+        *why = rc == CURLE_OK ? std::string() : curlFailureText(rc, buffered && !headersCut ? buffer : nullptr);
     return rc;
+}
+
+std::string curlFailureText(CURLcode rc, const char *errorBuffer)
+{
+    std::string text = errorBuffer ? errorBuffer : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty()) {
+        const char *plain = curl_easy_strerror(rc);
+        text = plain ? plain : "";
+    }
+    if (text.empty())
+        text = "libcurl error " + std::to_string((int)rc);
+    return text;
 }
 
 bool HeaderBlocks::see(CURL *curl, std::string_view line)

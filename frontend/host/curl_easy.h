@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace cx::http {
@@ -36,9 +37,15 @@ struct HeaderBlocks {
     bool see(CURL *curl, std::string_view line);
 };
 
-// Runs the transfer; status gets the last response's code (0 for none).
+// Runs the transfer; status gets the last response's code (0 for none) and
+// why, when given, libcurl's words for a failure (empty on success).
 // libcurl takes a connection that closes inside the headers as their end: a
 // response whose headers never ended is malformed, not complete.
-CURLcode performCurl(CURL *curl, const HeaderBlocks &headers, long &status);
+CURLcode performCurl(CURL *curl, const HeaderBlocks &headers, long &status, std::string *why = nullptr);
+
+// What a user is told of a failed transfer: libcurl's detail from its error
+// buffer ("Could not resolve host: example.invalid") when it wrote one, else
+// its text for the code; never a bare number.
+std::string curlFailureText(CURLcode rc, const char *errorBuffer);
 
 }  // namespace cx::http

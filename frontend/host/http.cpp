@@ -197,7 +197,8 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
     }
 
     long code = 0;
-    const CURLcode rc = performCurl(curl, t.headers, code);
+    std::string why;
+    const CURLcode rc = performCurl(curl, t.headers, code, &why);
     handle.reset();
     if (t.thrown)
         std::rethrow_exception(t.thrown);
@@ -212,12 +213,12 @@ bool get(const std::string &url, Response &response, uint64_t maxBytes, const st
         case Stop::SinkRefused: return fail(response, "could not write download");
         case Stop::None: break;
         }
-        response.error = "read failed (error " + std::to_string((int)rc) + ")";
+        response.error = "read failed: " + why;
         return false;
     }
     if (rc != CURLE_OK) {
         response = Response();
-        response.error = "request failed (error " + std::to_string((int)rc) + ")";
+        response.error = "request failed: " + why;
         return false;
     }
     if (code == 0) {

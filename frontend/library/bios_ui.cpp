@@ -86,6 +86,14 @@ void tooltipWhenHovered(const char *text)
         ui::wrappedTooltip(text);
 }
 
+// The width left for a combo whose label follows it on the line, so that
+// the label is never cut at the window's edge.
+float roomBesideLabel(const char *label)
+{
+    const float text = ImGui::CalcTextSize(label, nullptr, true).x;
+    return ImGui::GetContentRegionAvail().x - (text > 0.0f ? text + ImGui::GetStyle().ItemInnerSpacing.x : 0.0f);
+}
+
 void optionCombo(App &app, const BiosOption &option)
 {
     CoreHost &host = app.host;
@@ -98,7 +106,8 @@ void optionCombo(App &app, const BiosOption &option)
 
     const float fs = ImGui::GetFontSize();
     const float avail = ImGui::GetContentRegionAvail().x;
-    ImGui::SetNextItemWidth(std::max(1.0f, std::min(avail, std::min(26.0f * fs, std::max(14.0f * fs, 0.5f * avail)))));
+    ImGui::SetNextItemWidth(
+        std::max(1.0f, std::min(roomBesideLabel(option.label), std::min(26.0f * fs, std::max(14.0f * fs, 0.5f * avail)))));
     ImGui::BeginDisabled(locked);
     // A stored value outside the list shows as it is, with nothing selected.
     const char *preview = index >= 0 ? option.labels[index] : current.c_str();
@@ -125,9 +134,11 @@ void drawFileCombo(App &app, int32_t role, const std::vector<bios::Pick> &picks,
 {
     const float fs = ImGui::GetFontSize();
     const float avail = ImGui::GetContentRegionAvail().x;
-    ImGui::SetNextItemWidth(std::max(1.0f, std::min(avail, std::min(40.0f * fs, std::max(18.0f * fs, 0.7f * avail)))));
+    const char *label = role == bios::CartBoot ? "Boot ROM" : "CD BIOS";
+    ImGui::SetNextItemWidth(
+        std::max(1.0f, std::min(roomBesideLabel(label), std::min(40.0f * fs, std::max(18.0f * fs, 0.7f * avail)))));
     const std::string preview = choiceLabel(current, identity, picks, autoText);
-    if (ImGui::BeginCombo(role == bios::CartBoot ? "Boot ROM" : "CD BIOS", preview.c_str())) {
+    if (ImGui::BeginCombo(label, preview.c_str())) {
         ImGui::PushID("auto");
         if (ImGui::Selectable(("Auto: " + autoText).c_str(), current.empty()))
             app.setBiosChoice(role, std::string());

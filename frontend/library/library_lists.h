@@ -139,6 +139,17 @@ private:
     void noteFile();
 };
 
+// The game a save state belongs to, as recorded beside the state and as
+// known of a running game or a library entry. Not known (no size and no
+// patch identity): nothing is decided by it.
+struct StateIdentity {
+    uint32_t crc = 0;   // CRC-32 of the content file; of its patched image for a patched game
+    uint64_t size = 0;  // bytes of that file or image (a cue sheet: of its track-1 file)
+    std::string ips;    // a patched game's "IPS-" identity, else empty
+    std::string name;   // the content's path, for messages
+    bool known() const { return size != 0 || !ips.empty(); }
+};
+
 // One save-state file.
 struct StateInfo {
     int32_t slot = 0;   // -1 for the auto-save
@@ -148,13 +159,16 @@ struct StateInfo {
     int64_t time = 0;   // whole seconds
     int64_t timeNs = 0;
     uint64_t size = 0;
+    StateIdentity owner;  // as recorded beside the state; not known without a readable record
 };
 
-// The states of one game, newest first.
+// The states of one game, newest first: those of one base name and one
+// recorded game (or all without a record).
 struct StateGame {
     std::string base;
     std::vector<StateInfo> states;
     int64_t newest = 0;
+    StateIdentity owner;  // the states' recorded game; not known for states without a record
 };
 
 // ---- The save-state catalogue (library_states.cpp) -------------------------
@@ -165,17 +179,40 @@ struct StateGame {
 // (slot -1) back; ".state" is case-sensitive and the base is never empty.
 // False, with base and slot untouched, for any other name.
 bool parseStateFileName(const std::string &name, std::string &base, int32_t &slot);
-// Every state file of the one folder, grouped by base name: states newest
-// first (equal seconds by slot, the auto-save first), games by newest state
-// first, equal ones by base name in byte order. A folder that cannot be read
+// The record of the game beside a state file: path + ".id".
+std::string stateRecordPath(const std::string &statePath);
+// Writes the record of a state just written (atomically); a game that is not
+// known gets none, and an older record is removed then and when the write
+// fails, so a record never names a game the state is not of.
+void writeStateRecord(const std::string &statePath, const StateIdentity &game);
+// The record beside a state: true and filled only when a whole, readable
+// record is there. Reads at most a few hundred bytes.
+bool readStateRecord(const std::string &statePath, StateIdentity &recorded);
+// The one rule of whose a state is: false only when both identities are
+// known and differ (the patch identities when both have one, else the CRC
+// and size). A state without a readable record belongs to every game of its
+// name, as before records were written.
+bool stateBelongs(const StateIdentity &recorded, const StateIdentity &game);
+// stateBelongs for the state file's own record; recorded, when given, is
+// filled with the record (left unknown without one).
+bool stateFileBelongs(const std::string &statePath, const StateIdentity &game, StateIdentity *recorded = nullptr);
+// "This state belongs to another game (NAME, CRC XXXXXXXX)".
+std::string stateRefusal(const StateIdentity &recorded);
+// A library entry's identity: its file's CRC-32 and size (of track 1 for a
+// disc); not known while the CRC is not.
+StateIdentity entryIdentity(const Entry &entry);
+// Every state file of the one folder, grouped by base name and recorded
+// game: states newest first (equal seconds by slot, the auto-save first),
+// games by newest state first, equal ones by base name in byte order, then
+// states without a record first, then by CRC. A folder that cannot be read
 // gives what could be read, possibly nothing.
 std::vector<StateGame> listStates(const std::string &folder);
 // What running copy `instance` sees: the shared numbered slots of the
 // states folder and only its own auto-saves (copy 1's lie in the states
 // folder itself, copy n's in "instance-n/").
 std::vector<StateGame> listStatesFor(const std::string &statesDir, int32_t instance);
-// Removes the state file, then its thumbnail and "<path>.rcp" (their
-// outcome ignored). False, touching nothing, when the state is not a regular
+// Removes the state file, then its thumbnail, "<path>.rcp" and its record
+// (their outcome ignored). False, touching nothing, when the state is not a regular
 // file or cannot be removed.
 bool deleteState(const StateInfo &state);
 // The first entry outside the BIOS section whose file stem equals stem byte

@@ -70,37 +70,55 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &entry)
     const std::vector<lib::StateGame> &listing = stateGames();
     const std::string &path = entry.file.path;
     const std::string stem = pathStem(path);
-    if (pathExt(path) != "m3u") {
-        for (const lib::StateGame &game : listing)
-            if (game.base == stem)
-                return &game;
-        return nullptr;
-    }
+    const bool playlist = pathExt(path) == "m3u";
 
     const auto cached = statesByEntry.find(path);
     if (cached != statesByEntry.end())
         return cached->second.states.empty() ? nullptr : &cached->second;
 
+    // The states of this game's name that are its own: states recorded for
+    // another game of the same name are left out. For a playlist, each
+    // disc's states, with the state's game set to its disc.
     lib::StateGame gathered;
     gathered.base = stem;
     for (const lib::StateGame &game : listing) {
-        const auto member = std::find_if(members.begin(), members.end(), [&](const lib::Entry &m) {
-            return m.playlist == path && pathStem(m.file.path) == game.base;
-        });
-        if (member == members.end())
+        const lib::Entry *owner = nullptr;
+        if (!playlist) {
+            if (game.base == stem && lib::stateBelongs(game.owner, lib::entryIdentity(entry)))
+                owner = &entry;
+        } else {
+            const auto member = std::find_if(members.begin(), members.end(), [&](const lib::Entry &m) {
+                return m.playlist == path && pathStem(m.file.path) == game.base &&
+                       lib::stateBelongs(game.owner, lib::entryIdentity(m));
+            });
+            if (member != members.end())
+                owner = &*member;
+        }
+        if (!owner)
             continue;
         for (const lib::StateInfo &state : game.states) {
             gathered.states.push_back(state);
-            gathered.states.back().game = member->file.path;
+            if (playlist)
+                gathered.states.back().game = owner->file.path;
         }
         gathered.newest = std::max(gathered.newest, game.newest);
     }
-    std::sort(gathered.states.begin(), gathered.states.end(), [](const lib::StateInfo &a, const lib::StateInfo &b) {
-        if (a.timeNs != b.timeNs)
-            return a.timeNs > b.timeNs;
+    std::sort(gathered.states.begin(), gathered.states.end(), [playlist](const lib::StateInfo &a,
+                                                                         const lib::StateInfo &b) {
+        if (playlist) {
+            if (a.timeNs != b.timeNs)
+                return a.timeNs > b.timeNs;
+            return a.path < b.path;
+        }
+        // One game's states in the listing's order: newest second first,
+        // equal ones by slot.
+        if (a.time != b.time)
+            return a.time > b.time;
+        if (a.slot != b.slot)
+            return a.slot < b.slot;
         return a.path < b.path;
     });
-    // An empty group is kept as well, so a playlist without states is not
+    // An empty group is kept as well, so a game without states is not
     // gathered again every frame.
     lib::StateGame &stored = statesByEntry[path] = std::move(gathered);
     return stored.states.empty() ? nullptr : &stored;
@@ -108,11 +126,21 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &entry)
 
 const lib::Entry *LibraryService::entryForState(const lib::StateGame &game) const
 {
-    const lib::Entry *entry = lib::entryForStem(entries, game.base);
-    if (entry && pathExt(entry->file.path) != "m3u")
-        return entry;
+    // The first entry of the group's name whose game the states are of.
+    for (const lib::Entry &entry : entries) {
+        if (entry.section == lib::Bios || pathStem(entry.file.path) != game.base ||
+            !lib::stateBelongs(game.owner, lib::entryIdentity(entry)))
+            continue;
+        if (pathExt(entry.file.path) != "m3u")
+            return &entry;
+        break;
+    }
     // A disc of a playlist: the member carries the playlist the launch needs.
-    return lib::entryForStem(members, game.base);
+    for (const lib::Entry &member : members)
+        if (member.section != lib::Bios && pathStem(member.file.path) == game.base &&
+            lib::stateBelongs(game.owner, lib::entryIdentity(member)))
+            return &member;
+    return nullptr;
 }
 
 bool LibraryService::deleteState(const lib::StateInfo &info)

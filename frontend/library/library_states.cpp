@@ -1,14 +1,18 @@
-// The save-state catalogue: state file names read back, one folder's states
-// grouped per game, what one running copy sees of the shared states folder,
-// deletion with the companions, and the library entry of a group. Nothing is
-// cached; every call reads the disk afresh.
+// The save-state catalogue: state file names read back, the record of the
+// game beside each state and the rule of whose a state is, one folder's
+// states grouped per game, what one running copy sees of the shared states
+// folder, deletion with the companions, and the library entry of a group.
+// Nothing is cached; every call reads the disk afresh.
 #include "library/library_lists.h"
 
 #include "host/paths.h"
 
 #include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_iostream.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -21,6 +25,72 @@ namespace {
 const char kStateExt[] = ".state";
 const char kStateAuto[] = ".auto";
 const char kStateSlot[] = ".slot";
+
+// The record: a tag line, "crc=" eight hex digits, "size=" decimal digits,
+// "ips=" and "name=" (either may be empty), and "end"; anything else, or a
+// record cut short, is not readable.
+const char kRecordExt[] = ".id";
+const char kRecordTag[] = "CXSTATEID1";
+const char kRecordEnd[] = "end";
+constexpr size_t kRecordMaxBytes = 1024;
+constexpr size_t kRecordMaxName = 640;  // a longer path is cut, at a character's start
+constexpr size_t kRecordMaxIps = 80;    // "IPS-" and 64 hex digits
+
+bool recordValue(const std::string &line, const char *key, std::string &value)
+{
+    const size_t n = strlen(key);
+    if (line.compare(0, n, key) != 0)
+        return false;
+    value = line.substr(n);
+    return true;
+}
+
+bool hexDigits(const std::string &text, size_t count)
+{
+    if (text.size() != count)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+bool decimalDigits(const std::string &text)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The text kept on one line of the record: no line breaks, at most max bytes
+// and never a cut UTF-8 sequence.
+std::string recordLine(const std::string &text, size_t max)
+{
+    std::string out = text;
+    for (char &c : out)
+        if (c == '\n' || c == '\r')
+            c = '?';
+    if (out.size() > max) {
+        size_t cut = max;
+        while (cut > 0 && ((unsigned char)out[cut] & 0xC0) == 0x80)
+            --cut;
+        out.resize(cut);
+    }
+    return out;
+}
+
+// Key of the recorded game for grouping: empty for states without one.
+std::string ownerKey(const StateIdentity &owner)
+{
+    if (!owner.known())
+        return std::string();
+    char text[48];
+    snprintf(text, sizeof text, "%08X:%llu:", (unsigned)owner.crc, (unsigned long long)owner.size);
+    return text + owner.ips;
+}
 
 // Order A: newest first; equal seconds by slot, the auto-save (-1) first.
 bool stateNewerFirst(const StateInfo &a, const StateInfo &b)
@@ -38,22 +108,30 @@ bool stateGameNewerFirst(const StateGame &a, const StateGame &b)
     return a.base < b.base; // std::string compares as unsigned char
 }
 
-// The groups of the map, each sorted, in the listing's order.
+// The groups of the map, each split by recorded game (states without a
+// record together) and sorted, in the listing's order.
 std::vector<StateGame> stateGamesFromMap(std::map<std::string, std::vector<StateInfo>> &groups)
 {
     std::vector<StateGame> result;
     result.reserve(groups.size());
     for (auto &[base, states] : groups) {
-        if (states.empty())
-            continue;
-        StateGame game;
-        game.base = base;
-        game.states = std::move(states);
-        std::stable_sort(game.states.begin(), game.states.end(), stateNewerFirst);
-        game.newest = game.states.front().time;
-        result.push_back(std::move(game));
+        std::map<std::string, std::vector<StateInfo>> owners;
+        for (StateInfo &state : states)
+            owners[ownerKey(state.owner)].push_back(std::move(state));
+        for (auto &[key, owned] : owners) {
+            if (owned.empty())
+                continue;
+            StateGame game;
+            game.base = base;
+            game.owner = owned.front().owner;
+            game.states = std::move(owned);
+            std::stable_sort(game.states.begin(), game.states.end(), stateNewerFirst);
+            game.newest = game.states.front().time;
+            result.push_back(std::move(game));
+        }
     }
-    std::sort(result.begin(), result.end(), stateGameNewerFirst);
+    // Stable: equal games keep the owner order of the map.
+    std::stable_sort(result.begin(), result.end(), stateGameNewerFirst);
     return result;
 }
 
@@ -90,6 +168,7 @@ SDL_EnumerationResult SDLCALL stateWalkEntry(void *userdata, const char *, const
     SDL_PathInfo thumbInfo;
     if (stateIsRegularFile(thumb, thumbInfo))
         state.thumb = thumb;
+    readStateRecord(state.path, state.owner);
     walk->groups[base].push_back(std::move(state));
     return SDL_ENUM_CONTINUE;
 }
@@ -104,6 +183,106 @@ std::map<std::string, std::vector<StateInfo>> stateGroupsOf(const std::string &f
 }
 
 }  // namespace
+
+std::string stateRecordPath(const std::string &statePath)
+{
+    return statePath + kRecordExt;
+}
+
+void writeStateRecord(const std::string &statePath, const StateIdentity &game)
+{
+    const std::string path = stateRecordPath(statePath);
+    if (game.known()) {
+        char numbers[64];
+        snprintf(numbers, sizeof numbers, "crc=%08X\nsize=%llu\n", (unsigned)game.crc,
+                 (unsigned long long)game.size);
+        const std::string text = std::string(kRecordTag) + "\n" + numbers + "ips=" + recordLine(game.ips, kRecordMaxIps) +
+                                 "\nname=" + recordLine(game.name, kRecordMaxName) + "\n" + kRecordEnd + "\n";
+        if (writeFileAtomic(path, text.data(), text.size()))
+            return;
+    }
+    SDL_RemovePath(path.c_str());
+}
+
+bool readStateRecord(const std::string &statePath, StateIdentity &recorded)
+{
+    SDL_IOStream *io = SDL_IOFromFile(stateRecordPath(statePath).c_str(), "rb");
+    if (!io)
+        return false;
+    char buffer[kRecordMaxBytes + 1];
+    size_t got = 0;
+    while (got < sizeof buffer) {
+        const size_t n = SDL_ReadIO(io, buffer + got, sizeof buffer - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    SDL_CloseIO(io);
+    if (got > kRecordMaxBytes)
+        return false;
+
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < got; ++i) {
+        if (buffer[i] != '\n')
+            continue;
+        lines.emplace_back(buffer + start, i - start);
+        start = i + 1;
+    }
+    if (start != got || lines.size() != 6 || lines[0] != kRecordTag || lines[5] != kRecordEnd)
+        return false;
+    std::string crc, size, ips, name;
+    if (!recordValue(lines[1], "crc=", crc) || !hexDigits(crc, 8) || !recordValue(lines[2], "size=", size) ||
+        !decimalDigits(size) || !recordValue(lines[3], "ips=", ips) || ips.size() > kRecordMaxIps ||
+        !recordValue(lines[4], "name=", name))
+        return false;
+    StateIdentity read;
+    read.crc = (uint32_t)strtoul(crc.c_str(), nullptr, 16);
+    read.size = strtoull(size.c_str(), nullptr, 10);
+    read.ips = ips;
+    read.name = name;
+    if (!read.known())
+        return false;
+    recorded = std::move(read);
+    return true;
+}
+
+bool stateBelongs(const StateIdentity &recorded, const StateIdentity &game)
+{
+    if (!recorded.known() || !game.known())
+        return true;
+    if (!recorded.ips.empty() && !game.ips.empty())
+        return recorded.ips == game.ips;
+    return recorded.crc == game.crc && recorded.size == game.size;
+}
+
+bool stateFileBelongs(const std::string &statePath, const StateIdentity &game, StateIdentity *recorded)
+{
+    StateIdentity record;
+    readStateRecord(statePath, record);
+    if (recorded)
+        *recorded = record;
+    return stateBelongs(record, game);
+}
+
+std::string stateRefusal(const StateIdentity &recorded)
+{
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08X", (unsigned)recorded.crc);
+    const std::string name = !recorded.name.empty() ? recorded.name : !recorded.ips.empty() ? recorded.ips : "unknown";
+    return "This state belongs to another game (" + name + ", CRC " + crc + ")";
+}
+
+StateIdentity entryIdentity(const Entry &entry)
+{
+    StateIdentity identity;
+    if (entry.file.crc == 0)
+        return identity;
+    identity.crc = entry.file.crc;
+    identity.size = entry.file.size;
+    identity.name = entry.file.path;
+    return identity;
+}
 
 bool parseStateFileName(const std::string &name, std::string &base, int32_t &slot)
 {
@@ -169,6 +348,7 @@ bool deleteState(const StateInfo &state)
     if (!state.thumb.empty())
         SDL_RemovePath(state.thumb.c_str());
     SDL_RemovePath((state.path + ".rcp").c_str());
+    SDL_RemovePath(stateRecordPath(state.path).c_str());
     return true;
 }
 

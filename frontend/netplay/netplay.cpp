@@ -405,6 +405,14 @@ std::vector<DiscoveredHost> Netplay::discovered()
 {
     if (current.role != NetHost && current.role != NetJoin)
         return {};
+    const uint64_t frames = host.framesRun.load();
+    const double now = netplayCheckNow();
+    if (frames != lanFrames || lanHeardAt < 0.0) {
+        lanFrames = frames;
+        lanHeardAt = now;
+    }
+    if (now - lanHeardAt > kLanSilenceSec)
+        return {};
     return hostsFromOptions(readableDefs());
 }
 

@@ -140,6 +140,12 @@ public:
     std::string linkError;
     std::string discoveryError;
     int32_t linkUpCount = 0;
+    // The LAN hosts are the core's table, which it keeps (and ages) only
+    // while frames run: after frames stood still for longer than it keeps a
+    // silent host, the hosts are not heard from and are no longer listed.
+    static constexpr double kLanSilenceSec = 12.0;
+    uint64_t lanFrames = 0;    // frames run when discovered last looked
+    double lanHeardAt = -1.0;  // netplayCheckNow() when they last moved; below 0 never
 
     // Copies of current.role and linkState for readers elsewhere in the App.
     std::atomic<int32_t> role{NetOff};

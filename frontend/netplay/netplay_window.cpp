@@ -384,12 +384,11 @@ void drawBody(App &app)
     ImGui::TextWrapped("Play Jaguar link-cable games with a friend over your network. This connects the two emulated "
                        "link ports; it is not general online play.");
     ImGui::Separator();
-    const StatusWord word = statusWord(np);
-    ImGui::TextColored(toneColour(word.tone), "%s", word.word);
-    ImGui::SameLine();
-    ImGui::TextDisabled("-");
-    ImGui::SameLine();
+    // The sentence says it all; the status word only lends it its colour
+    // (word and sentence side by side said most things twice).
+    ImGui::PushStyleColor(ImGuiCol_Text, toneColour(statusWord(np).tone));
     ImGui::TextWrapped("%s", np.statusText().c_str());
+    ImGui::PopStyleColor();
     if (np.current.role != NetOff) {
         if (!contentLoaded(app))
             coloured(Tone::Warning, "No game is running. The link starts as soon as you open one (both players "
@@ -485,7 +484,7 @@ void drawNetplayMenu(App &app)
     if (!ImGui::BeginMenu("Netplay"))
         return;
     if (ImGui::MenuItem("Netplay window..."))
-        app.netplayOpen = true;
+        ui::showWindow(app.netplayOpen);
     if (app.netplay.current.role != NetOff) {
         ImGui::Separator();
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 24 * ImGui::GetFontSize());

@@ -92,6 +92,7 @@ public:
         FileWatch contentWatch;    // the loaded program's file
         double nextPoll = 0.0;     // now() before which the file is not looked at
         bool reloadPending = false; // a change seen while halted inline waits for the halt's end
+        int32_t pollsAfterReload = -1; // polls since the last reload until they are logged; -1 when not counting
         // The debugger as the workflow reaches it; the session's own unless
         // a test scripts one.
         std::shared_ptr<DevDebugger> debugger;
@@ -426,8 +427,18 @@ public:
     // up the numbered slots) for the loaded game; empty below -1.
     std::string statePath(int32_t slot);
     std::string thumbPath(int32_t slot);
-    // A game is loaded and the slot's state file exists.
+    // A game is loaded and the slot's state file exists and is this game's
+    // (lib::stateFileBelongs).
     bool slotExists(int32_t slot);
+    // The running game as its states record it: the CRC-32 and size of the
+    // mounted file (or patched image, with its "IPS-" identity); a disc's as
+    // the library knows its track 1, unknown when it does not. Taken at the
+    // open, again when another disc is mounted.
+    const lib::StateIdentity &stateIdentity();
+    // Takes the identity of the game just opened: of image (with label, a
+    // patched game's "IPS-" identity) when it was loaded from memory, else of
+    // the mounted file.
+    void noteStateIdentity(const std::vector<uint8_t> *image, const std::string &label);
     // The state file's modification time (SDL time), 0 when there is none.
     int64_t slotTime(int32_t slot);
     // The slot's thumbnail texture; null without a game, before Dear ImGui
@@ -477,6 +488,8 @@ public:
     void openStartWindow(const std::string &name);
     // Window diagnostics of --screenshot runs.
     void saveWindowScreenshot(const std::string &path);
+    // Logs the name and place of each window the shot shows.
+    void logShotWindows() const;
     void logDensity();
     void simulateDensity();
     // Display pacing on the UI thread.
@@ -660,6 +673,8 @@ public:
 
     // The content session.
     std::shared_ptr<const ips::Cartridge> patchedCart; // the running game's patched image, or null
+    lib::StateIdentity stateOwner;    // stateIdentity's value
+    std::string stateOwnerMounted;    // the mounted file it was taken of
     bool reloading = false;
     bool launchNoResume = false;      // the open under way offers no resume
     std::atomic<bool> sessionHardcore{false};
@@ -793,6 +808,8 @@ public:
     // started (numbers their save folders).
     std::vector<HeadlessResult> headlessResults;
     uint32_t headlessLoads = 0;
+    // Removes the empty save folders of the loads above (at shutdown).
+    void removeEmptyLoadSaves();
 
     // The Settings window: shown, and the page it is asked to show.
     bool settingsWindowOpen = false;

@@ -5,6 +5,8 @@
 // hand-over of the files run on the thread that owns the core.
 #include "shell/app.h"
 
+#include "desktop/ui.h"
+
 #include "shell/host_reads.h"
 #include "shell/session_setup.h"
 
@@ -166,7 +168,7 @@ void App::openBiosSettings()
 {
     settingsRequestedPage = "BIOS";
     if (!tvMode.isOn()) {
-        settingsWindowOpen = true;
+        ui::showWindow(settingsWindowOpen);
         return;
     }
     host.noteWaitingRead("isLoaded");

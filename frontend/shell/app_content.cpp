@@ -154,6 +154,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     inlineClock.lastStep = now();
     controlsOverlayOnLoad(*this);
     patchedCart = cartridge;
+    noteStateIdentity(image, identity);
     if (!cartridge) {
         addRecent(file);
         library.noteLaunched(file);
@@ -292,9 +293,9 @@ bool App::reset()
         toastHalted();
         return false;
     }
-    // Break at boot again only where the debugger may run this game.
-    const bool bootHalt = config.getBool("debug.break_at_boot", false) && debug.tableAttached &&
-                          debug.contentLoaded && toolsAllowedNextGame();
+    // Break at boot again only where the debugger may run this game; the
+    // same switch as a load's, so --break-at-boot holds for resets too.
+    const bool bootHalt = devFlow.breakAtBoot && debug.tableAttached && debug.contentLoaded && toolsAllowedNextGame();
     const bool ran = runOnCore(
         [this, bootHalt] {
             host.reset();

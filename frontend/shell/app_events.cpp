@@ -218,6 +218,10 @@ void App::handleEvent(const SDL_Event &event, bool headlessRun)
     const uint32_t type = event.type;
     if (type == SDL_EVENT_USER && (uint32_t)event.user.code == kEventEndWait)
         return;
+    // Keys pressed from outside (a test driving the window through the X
+    // server) reach the game and the menus only from here on.
+    if (type == SDL_EVENT_WINDOW_FOCUS_GAINED && !headlessRun && window)
+        fputs("[window] keyboard focus gained\n", stderr);
     if (!headlessRun && imguiUp)
         ImGui_ImplSDL3_ProcessEvent(&event);
 #if CX_IMGUI_DOCKING

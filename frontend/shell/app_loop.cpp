@@ -34,6 +34,9 @@ constexpr double kFlushInterval = 5.0;      // s between periodic save-RAM flush
 constexpr uint32_t kQuitFlushLimitMs = 1000;
 constexpr uint32_t kShotExtraTurns = 600;   // turns a screenshot waits for core frames
 constexpr double kShotExtraSeconds = 10.0;  // 600 refreshes at 60 Hz
+// An unlock comes after the sign-in, the game's load and the frames that earn
+// it, all slow in a sanitizer build: the wait for it is generous.
+constexpr double kShotUnlockSeconds = 300.0;
 constexpr uint32_t kFontThenTurn = 60;
 constexpr uint32_t kDensityLogTurn = 5;
 constexpr uint64_t kBlockingSwapNs = 250000; // a swap this long waited for the display
@@ -52,6 +55,9 @@ const SettingsTab kSettingsTabs[] = {
     {"settings-video", "Video"},         {"settings-input", "Input"},   {"settings-audio", "Audio"},
     {"settings-storage", "Storage"},     {"settings-interface", "Interface"},
     {"settings-discord", "Discord"},     {"settings-neuro", "Neuro"},   {"settings-bios", "BIOS"},
+    // Later entries win: a sub-tab of Input, and the Reset all settings
+    // dialog over the window (pictures of them are checked for cut text).
+    {"settings-input-bindings", "Input/Key / button bindings"}, {"settings-reset", "Reset all settings"},
 };
 
 bool startsWith(const std::string &text, const char *prefix)
@@ -357,23 +363,33 @@ int App::runInteractive(const CliArgs &args)
         perf.lap(Perf::PhaseUi);
         tvScriptFrameEnd();
 
-        if (!args.screenshot.empty() && turns >= args.screenshotFrame) {
+        // An unlock's shot waits for no count of turns: a slow build could
+        // reach the count only after the notice has gone.
+        if (!args.screenshot.empty() && (turns >= args.screenshotFrame || args.screenshotOnUnlock)) {
             const uint64_t shown = video.lastSerial;
             if (shotWaits == 0)
                 shotWaitBegan = now();
-            // The allowance is 600 turns, but never less than the time 600
-            // refreshes take: where the swap does not wait for the display
-            // (a virtual display, vsync off) turns are far shorter than a
-            // refresh and would cut the game's time short.
-            if (shown < args.screenshotEmuFrames &&
-                (shotWaits < kShotExtraTurns || now() - shotWaitBegan < kShotExtraSeconds)) {
+            if (args.screenshotOnUnlock && !achievements.unlockShownNow &&
+                now() - shotWaitBegan < kShotUnlockSeconds) {
+                // The frame just drawn did not show an unlock in full.
+                ++shotWaits;
+            } else if (!args.screenshotOnUnlock && shown < args.screenshotEmuFrames &&
+                       (shotWaits < kShotExtraTurns || now() - shotWaitBegan < kShotExtraSeconds)) {
+                // The allowance is 600 turns, but never less than the time 600
+                // refreshes take: where the swap does not wait for the display
+                // (a virtual display, vsync off) turns are far shorter than a
+                // refresh and would cut the game's time short.
                 ++shotWaits;
             } else {
-                if (shown < args.screenshotEmuFrames)
+                if (args.screenshotOnUnlock && !achievements.unlockShownNow)
+                    fprintf(stderr, "[shot] no achievement unlock was shown within %.0f s: capturing anyway\n",
+                            kShotUnlockSeconds);
+                else if (!args.screenshotOnUnlock && shown < args.screenshotEmuFrames)
                     fprintf(stderr,
                             "[shot] the core showed %llu frame(s) in %u UI frames, wanted %u: capturing anyway\n",
                             (unsigned long long)shown, turns, args.screenshotEmuFrames);
                 saveWindowScreenshot(args.screenshot);
+                logShotWindows();
                 quitRequested = true;
             }
         }

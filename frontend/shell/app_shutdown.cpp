@@ -6,6 +6,7 @@
 
 #include "debug/debug_ui.h"
 #include "desktop/platform.h"
+#include "shell/headless.h"
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -31,6 +32,15 @@ constexpr double kAutoSaveLimitSeconds = 1.5;
 }
 
 }  // namespace
+
+void App::removeEmptyLoadSaves()
+{
+    // The save folders made for each load of a headless run or a TV script:
+    // the games have flushed their save RAM by now, and a folder nothing was
+    // written to is removed (removing a folder that holds anything fails).
+    for (uint32_t load = 0; load < headlessLoads; ++load)
+        SDL_RemovePath(headlessSavesDir(paths.dataDir, paths.instance, load).c_str());
+}
 
 void App::beginQuit()
 {
@@ -68,6 +78,7 @@ void App::shutdown()
             exitUnloadBlocked();
     }
     stopEmuThread();
+    removeEmptyLoadSaves();
 
     stallProbe.stop();
     achievements.shutdown();

@@ -1,8 +1,12 @@
 // Save-state slots: ten numbered slots saved and loaded by hand and one
 // automatic slot written when a game is left and offered back when it is
 // opened again. Each state has a PNG thumbnail of the frame it was saved at
-// beside it. Everything here runs on the UI thread; the state itself is
-// written and read by the core host on the thread that owns the core.
+// beside it, and a record of the game it is of: states are named after the
+// game's name, which another game (a patched copy, a file of the same name
+// in another folder) may share, and such a state is never offered, listed
+// or loaded as this game's. Everything here runs on the UI thread; the state
+// itself is written and read by the core host on the thread that owns the
+// core.
 #include "shell/app.h"
 
 #include "host/png_write.h"
@@ -20,6 +24,7 @@ namespace {
 constexpr int32_t kAutoSlot = -1;
 
 const char *const kHardcoreRefusal = "Hardcore mode: loading save states is disabled";
+const double kOtherGameSeconds = 5.0;
 const char *const kDiscRefusal = "Could not mount the state disc";
 
 // The core host's names of the loaded game: live on the thread that owns
@@ -47,6 +52,40 @@ int64_t modifiedTime(const std::string &path)
     if (path.empty() || !SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE)
         return 0;
     return (int64_t)info.modify_time;
+}
+
+// The identity of content bytes in memory (a patched image).
+lib::StateIdentity identityOfBytes(const std::vector<uint8_t> &bytes, const std::string &ips, const std::string &name)
+{
+    lib::StateIdentity identity;
+    if (bytes.empty())
+        return identity;
+    identity.crc = lib::crc32Update(0, bytes.data(), bytes.size());
+    identity.size = bytes.size();
+    identity.ips = ips;
+    identity.name = name;
+    return identity;
+}
+
+// A content file's identity: a disc as the library's entry for it knows its
+// track 1 (reading a disc image whole at every open would take too long),
+// any other file from its bytes; unknown when neither can be had.
+lib::StateIdentity identityOfFile(const LibraryService &library, const std::string &path)
+{
+    lib::StateIdentity identity;
+    if (path.empty())
+        return identity;
+    if (lib::isDiscExt(pathExt(path))) {
+        for (const std::vector<lib::Entry> *list : {&library.entries, &library.members})
+            for (const lib::Entry &entry : *list)
+                if (entry.file.path == path && entry.section != lib::Bios)
+                    return lib::entryIdentity(entry);
+        return identity;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ips::readBounded(path, ips::kMaxBaseFile, bytes))
+        return identity;
+    return identityOfBytes(bytes, std::string(), path);
 }
 
 ThumbTextures thumbTextures(VideoOut &video)
@@ -77,13 +116,29 @@ std::string App::thumbPath(int32_t slot)
     return folder + lib::thumbFileName(hostDisplayName(host), slot);
 }
 
+void App::noteStateIdentity(const std::vector<uint8_t> *image, const std::string &label)
+{
+    const std::string mounted = hostMountedPath(host);
+    stateOwnerMounted = mounted;
+    stateOwner = image ? identityOfBytes(*image, label, mounted) : identityOfFile(library, mounted);
+}
+
+const lib::StateIdentity &App::stateIdentity()
+{
+    // A patched image has no second disc; a playlist's next disc is its own game.
+    const std::string mounted = hostMountedPath(host);
+    if (mounted != stateOwnerMounted && !patchedCart)
+        noteStateIdentity(nullptr, std::string());
+    return stateOwner;
+}
+
 bool App::slotExists(int32_t slot)
 {
     host.noteWaitingRead("isLoaded");
     if (!host.isLoaded())
         return false;
     const std::string path = statePath(slot);
-    return !path.empty() && fileExists(path);
+    return !path.empty() && fileExists(path) && lib::stateFileBelongs(path, stateIdentity());
 }
 
 int64_t App::slotTime(int32_t slot)
@@ -95,6 +150,8 @@ const SlotThumb *App::slotThumb(int32_t slot)
 {
     host.noteWaitingRead("isLoaded");
     if (!host.isLoaded() || !imguiUp || slot < kAutoSlot)
+        return nullptr;
+    if (!lib::stateFileBelongs(statePath(slot), stateIdentity()))
         return nullptr;
     return lookupSlotThumb(slotThumbs, slot, thumbPath(slot), thumbTextures(video));
 }
@@ -157,6 +214,8 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
         predicate);
 
     if (ran && saved) {
+        // The state is this game's from now on, whoever's it was before.
+        lib::writeStateRecord(path, stateIdentity());
         // Written beside and renamed into place: a failed write leaves the
         // old thumbnail, never a partial one.
         if (!shot.empty())
@@ -211,6 +270,11 @@ bool App::loadState(int32_t slot)
     const std::string path = statePath(slot);
     if (!fileExists(path)) {
         toast(label + " is empty", 3.0, 1);
+        return false;
+    }
+    lib::StateIdentity recorded;
+    if (!lib::stateFileBelongs(path, stateIdentity(), &recorded)) {
+        toast(lib::stateRefusal(recorded), kOtherGameSeconds, 2);
         return false;
     }
 
@@ -317,15 +381,16 @@ void App::offerResume()
     const std::string autoDir = lib::autoStatesDir(paths.statesDir, paths.instance);
     std::string name = hostDisplayName(host);
     std::string disc;
-    bool exists = fileExists(autoDir + lib::stateFileName(name, kAutoSlot));
-    int64_t time = exists ? modifiedTime(autoDir + lib::stateFileName(name, kAutoSlot)) : 0;
+    const std::string own = autoDir + lib::stateFileName(name, kAutoSlot);
+    bool exists = fileExists(own) && lib::stateFileBelongs(own, stateIdentity());
+    int64_t time = exists ? modifiedTime(own) : 0;
     host.noteWaitingRead("contentPath");
     if (pathExt(host.loadedPath()) == "m3u") {
         for (const std::string &other : host.discInfo().paths) {
             if (other.empty() || other == mounted)
                 continue;
             const std::string otherState = autoDir + lib::stateFileName(pathStem(other), kAutoSlot);
-            if (!fileExists(otherState))
+            if (!fileExists(otherState) || !lib::stateFileBelongs(otherState, identityOfFile(library, other)))
                 continue;
             const int64_t otherTime = modifiedTime(otherState);
             if (exists && otherTime <= time)

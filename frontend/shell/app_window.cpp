@@ -14,9 +14,11 @@
 #include <SDL3/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdl3.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -248,6 +250,25 @@ void App::saveWindowScreenshot(const std::string &path)
     }
     if (!writePngRgba(path, pixels.data(), (uint32_t)width, (uint32_t)height))
         fprintf(stderr, "[shot] cannot write %s\n", path.c_str());
+}
+
+void App::logShotWindows() const
+{
+    // Which of the picture's parts is which window, in the picture's pixels:
+    // a check of the shot can then tell one window from another.
+    ImGuiContext *context = ImGui::GetCurrentContext();
+    if (!context)
+        return;
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    for (const ImGuiWindow *w : context->Windows) {
+        if (!w->Active || w->Hidden || (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip)) ||
+            strncmp(w->Name, "##", 2) == 0)
+            continue;
+        const int x = (int)((w->Pos.x - origin.x) * scale.x), y = (int)((w->Pos.y - origin.y) * scale.y);
+        fprintf(stderr, "[screenshot] window \"%s\" at %d,%d size %dx%d\n", w->Name, x, y,
+                (int)(w->Size.x * scale.x), (int)(w->Size.y * scale.y));
+    }
 }
 
 void App::logDensity()

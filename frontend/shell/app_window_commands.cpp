@@ -85,7 +85,7 @@ void App::openSettings()
     if (tvMode.isOn())
         tvShell->openSettings();
     else
-        settingsWindowOpen = true;
+        ui::showWindow(settingsWindowOpen);
 }
 
 bool App::inWindowMenuBar() const

@@ -303,6 +303,7 @@ const Option kOptions[] = {
     TEXT("--screenshot", screenshot),
     UNSIGNED("--screenshot-frame", screenshotFrame),
     UNSIGNED("--screenshot-emu-frames", screenshotEmuFrames),
+    FLAG("--screenshot-on-unlock", screenshotOnUnlock),
     FLAG("--break-at-boot", breakAtBoot),
     FLAG("--reload-on-change", reloadOnChange),
     LIST("--break", breakpoints),
@@ -405,10 +406,10 @@ debugger (Tools menu; docs/app-debug-tools.md, "Homebrew workflow"):
 dev: --perf-frames N [--perf-gpu] [--perf-pause] [--perf-halt] [--perf-no-reuse] [--perf-shader-out WxH] [--perf-input]
      print where a UI frame's time goes over N frames (and the shader chain's GPU cost), then exit
 dev: --dump-native-menu   print and check the real macOS menu bar and Dock menu, then exit (77 = none on this OS)
-dev: --screenshot PNG [--screenshot-frame N] [--screenshot-emu-frames M] [--ui-scale X] [--low-dpi] [--pixel-density N]
-     (the capture waits for N UI frames and, with M, for the core to have shown M frames: a picture, not the boot)
+dev: --screenshot PNG [--screenshot-frame N] [--screenshot-emu-frames M] [--screenshot-on-unlock] [--ui-scale X] [--low-dpi] [--pixel-density N]
+     (the capture waits for N UI frames and, with M, for the core to have shown M frames: a picture, not the boot; or for an achievement's unlock notice)
      [--font retro|system|mono[:SIZE]|custom:FILE] [--font-then SPEC]   (this run only; --font-then switches live after 60 frames)
-     [--show-window settings[-video|-input|-audio|-bios|-storage|-interface]|states|about|cheats|library|login|achievements|keypad|netplay|controls|theme-editor]
+     [--show-window settings[-video|-input|-input-bindings|-audio|-bios|-storage|-interface|-reset]|states|about|cheats|library|login|achievements|keypad|netplay|controls|theme-editor]
      [--show-window memory|bitmap|palette|scanner|cpu|objects|blitter|textures|scope|tools]   (Tools windows; needs a game; tools = all)
 
 headless (no window, no GL, SDL dummy audio/video drivers):

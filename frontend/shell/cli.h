@@ -34,6 +34,7 @@ struct CliArgs {
     std::string screenshot;                                            // --screenshot
     uint32_t screenshotFrame = 120;                                    // --screenshot-frame
     uint32_t screenshotEmuFrames = 0;                                  // --screenshot-emu-frames
+    bool screenshotOnUnlock = false;                                   // --screenshot-on-unlock
     bool breakAtBoot = false;                                          // --break-at-boot
     bool reloadOnChange = false;                                       // --reload-on-change
     std::vector<std::string> breakpoints;                              // --break WHERE, as typed

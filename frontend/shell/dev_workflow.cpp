@@ -17,6 +17,9 @@ namespace cx {
 namespace {
 
 constexpr double kContentPollSeconds = 0.25;
+// Polls after a reload that end with a log line: a second reload of the same
+// change would have come by then, so whoever waits for the line can count.
+constexpr uint32_t kPollsNotedAfterReload = 8;
 constexpr uint64_t kBusEnd = 0x1000000; // the 24-bit bus
 constexpr uint32_t kHaltServeMs = 4;
 constexpr double kNoteSeconds = 8.0;
@@ -288,8 +291,16 @@ void App::pollContentChange()
         if (t < devFlow.nextPoll)
             return;
         devFlow.nextPoll = t + kContentPollSeconds;
-        if (!devFlow.contentWatch.poll(stampFile(watched)))
+        const bool changed = devFlow.contentWatch.poll(stampFile(watched));
+        if (!changed && devFlow.pollsAfterReload >= 0 &&
+            (uint32_t)++devFlow.pollsAfterReload == kPollsNotedAfterReload) {
+            fprintf(stderr, "[debug] %s polled %u times since the reload\n", watched.c_str(),
+                    kPollsNotedAfterReload);
+            devFlow.pollsAfterReload = -1;
+        }
+        if (!changed)
             return;
+        devFlow.pollsAfterReload = 0;
         fprintf(stderr, "[debug] %s changed on disk: reloading\n", watched.c_str());
         if (halted || insideFrame) {
             devFlow.reloadPending = true;

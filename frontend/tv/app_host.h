@@ -50,6 +50,7 @@ public:
     // 2.5 s, as a refusal or warning.
     void toast(const std::string &text) override;
     std::string glyph(Intent intent) const override;
+    std::string menuKeyText() const override;
     // Through the pad's own navigation profile (a generic one for an
     // unknown pad).
     Intent padIntent(unsigned pad, int button) const override;

@@ -69,6 +69,13 @@ std::string AppHost::glyph(Intent intent) const
     return padButtonLabel(pad, app.input.navProfile(app.input.lastPadId), intent);
 }
 
+std::string AppHost::menuKeyText() const
+{
+    if (lastInputPad && SDL_GetGamepadFromID(app.input.lastPadId))
+        return app.input.tvMenuBindingText(app.input.lastPadId);
+    return app.input.tvMenuKeyText();
+}
+
 std::string AppHost::clockText() const
 {
     SDL_Time ticks = 0;

@@ -133,6 +133,9 @@ public:
     virtual void toast(const std::string &text) = 0;
     // The key or pad button that makes the intent; empty when none does.
     virtual std::string glyph(Intent intent) const = 0;
+    // The key (or, after pad input, the pad binding) that opens and closes
+    // the in-game menu; empty when none does.
+    virtual std::string menuKeyText() const { return {}; }
     virtual Intent padIntent(unsigned pad, int button) const;
     // The left trigger pages back, the right one forward.
     virtual Intent padTriggerIntent(unsigned pad, int axis) const;

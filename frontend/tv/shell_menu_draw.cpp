@@ -204,14 +204,19 @@ void Shell::drawMenu(ImVec2 origin, ImVec2 size)
         if (menuFocus.first + visible < count)
             widgets::moreArrow(list, m, ImVec2(centre, y0 + (float)visible * (h + gap) - 2.0f * s), false);
 
+        // On the last row only Up moves (the focus does not wrap).
         if (count > 1)
-            hints.push_back({host.glyph(Intent::Down), "Move"});
+            hints.push_back({host.glyph(menuFocus.index >= count - 1 ? Intent::Up : Intent::Down), "Move"});
         const int f = menuFocus.index;
         if (f >= 0 && f < count && rows[(size_t)f].enabled)
             hints.push_back({host.glyph(Intent::Confirm), confirmHint(page)});
         hints.push_back({host.glyph(Intent::Back), page == Page::Root ? "Resume" : "Back"});
     }
 
+    // Nothing else on screen names the key that brings this menu back once
+    // it is closed over the running game.
+    hints.push_back({host.menuKeyText(), "Menu"});
+    widgets::dropUnbound(hints);
     if (host.desktopWindowOpen())
         hints.clear();
     widgets::hintBar(list, m, ImVec2(panelPos.x + pad, hy), pw - 2.0f * pad, hints);

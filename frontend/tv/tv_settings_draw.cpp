@@ -216,7 +216,7 @@ void SettingsScreen::layoutRows(const Metrics &m, float paneW)
         RowLayout &l = layout[i];
         l.labelLines = widgets::wrapLines(m.body, r.label, std::max(0.4f * contentW, labelW), 2);
         if (!r.choices.empty() && !r.note.empty())
-            l.noteLines = widgets::wrapLines(m.caption, r.note, half, 2);
+            l.noteLines = widgets::wrapLines(m.caption, r.note, half, 3);  // the longest notes take three
         const float labelBlock = labelBlockOf(l.labelLines.size(), m.body, 4.0f * s);
         const float noteBlock = noteBlockOf(l.noteLines.size(), m.caption, s);
         need = std::max(need, std::max(labelBlock, m.body + noteBlock) + 14.0f * s);

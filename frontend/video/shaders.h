@@ -68,6 +68,10 @@ public:
     std::string lastError; // the last chain-building failure
     std::string notice;    // pending notice for the user; empty = none
     bool runtimeNoticeShown = false;
+    // The run has been told that no runtime was found: once per run, even
+    // for the build's default, which is otherwise only logged; retry does
+    // not clear it.
+    bool runtimeMissingTold = false;
     std::vector<ShaderParam> params;
     uint64_t chainRuns = 0;
     uint64_t chainReuses = 0;

@@ -118,9 +118,20 @@ uint32_t ShaderChain::render(const ShaderFrame &frame)
         if (runtimeNoticeShown)
             return 0;
         runtimeNoticeShown = true;
-        notify(libraryStatus == 3 ? "Shaders are on but the shader runtime failed to load (see Settings > Video > "
-                                    "Shader); showing the plain picture"
-                                  : "Shaders are on but the shader runtime was not found; showing the plain picture");
+        if (libraryStatus == 3) {
+            notify("Shaders are on but the shader runtime failed to load (see Settings > Video > Shader); showing "
+                   "the plain picture");
+            return 0;
+        }
+        // Shaders are on by default, so a missing runtime is the common case
+        // and the user is told where to switch them off.
+        if (!runtimeMissingTold) {
+            runtimeMissingTold = true;
+            const char *text = "Shaders are on, but no shader runtime was found: the plain picture is shown "
+                               "(Settings > Video)";
+            fprintf(stderr, "[shader] %s\n", text);
+            setNotice(text);
+        }
         return 0;
     }
     if (presetFailed)

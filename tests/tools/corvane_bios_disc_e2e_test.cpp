@@ -119,7 +119,7 @@ TEST_F(CorvaneBiosDiscRuns, ACartBootRunsTheSystemFoldersBootRomWithAnEmptySlot)
         ASSERT_FALSE(run.lines.empty()) << thread;
         EXPECT_EQ(run.lines.back(), std::string("headless: OK (1 load(s)") +
                                         (std::string(thread) == "on" ? ", emulation thread)" : ")"));
-        EXPECT_TRUE(std::filesystem::is_directory(data + "/saves0")) << thread;
+        EXPECT_FALSE(std::filesystem::exists(data + "/saves0")) << thread << ": an empty save folder stayed";
         // A BIOS-only boot is not a game: nothing joins the recent list.
         EXPECT_EQ(ReadFile(data + "/config.ini").find("recent."), std::string::npos) << thread;
 

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/display_run_test.h"
+#include "tests/tools/shot_windows.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -192,8 +193,10 @@ TEST_F(CorvaneDev, ARewrittenProgramReloadsOnceAndKeepsRunning)
     std::filesystem::last_write_time(game, std::filesystem::last_write_time(game) + std::chrono::seconds(2));
     const std::string line = "[debug] " + game + " changed on disk: reloading";
     ASSERT_TRUE(run.waitForErr(line, 1)) << ReadFile(Path("err.txt"));
-    // Several more polls pass; the change is not seen twice.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The program counts its polls after the reload: by the time it has
+    // logged eight, a second reload of the same change would have come.
+    ASSERT_TRUE(run.waitForErr("[debug] " + game + " polled 8 times since the reload", 1))
+        << ReadFile(Path("err.txt"));
     EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
     const std::vector<std::string> err = testtext::SplitLines(ReadFile(Path("err.txt")));
     size_t seen = 0;
@@ -323,11 +326,17 @@ TEST_F(CorvaneDevBreakWindow, ABreakAtTheEntryOpensTheCpuDebugger)
     ASSERT_EQ(with.width, without.width);
     ASSERT_EQ(with.height, without.height);
     // The middle third each way: the halt bar stays at the top left, so what
-    // differs here is the CPU debugger's window.
+    // differs here is the CPU debugger's window, which the run names there.
     const ShotArea middle{without.width / 3, without.height / 3, without.width * 2 / 3, without.height * 2 / 3};
     const size_t area = (size_t)(middle.x1 - middle.x0) * (middle.y1 - middle.y0);
     EXPECT_LE(without.Colours(middle.y0, middle.y1), 2u) << "the cartridge shows a blank screen";
     EXPECT_GT(DifferingPixels(without, with, middle), area / 4);
+    ShotArea debugger{};
+    EXPECT_FALSE(shotwin::Find(plain, "CPU debugger", without, debugger)) << plain.ErrText();
+    ASSERT_TRUE(shotwin::Find(halted, "CPU debugger", with, debugger)) << halted.ErrText();
+    EXPECT_TRUE(shotwin::Contains(debugger, with.width / 2, with.height / 2))
+        << debugger.x0 << "," << debugger.y0 << " - " << debugger.x1 << "," << debugger.y1;
+    EXPECT_GT(DifferingPixels(without, with, debugger), shotwin::Size(debugger) / 4);
 }
 
 }  // namespace

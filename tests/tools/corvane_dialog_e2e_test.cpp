@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,6 +50,24 @@ protected:
         return {};
     }
 
+    // The window's picture, read again until it differs from `unlike` (when
+    // given) and satisfies `wanted` (when given), for up to a minute; false
+    // when it never did.
+    bool WaitForPicture(const std::string &window, Screenshot &shot, const Screenshot *unlike = nullptr,
+                        const std::function<bool(const Screenshot &)> &wanted = nullptr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (xgrab::Grab(window, shot) &&
+                (!unlike || shot.width != unlike->width || shot.height != unlike->height ||
+                 DifferingPixels(shot, *unlike) > 0) &&
+                (!wanted || wanted(shot)))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     // Starts the program on `game` with its window shown and focused; the
     // window's id, "" (with a test failure) when it did not come up.
     std::string StartOn(std::unique_ptr<toolrun::Background> &run, const std::string &game)
@@ -63,8 +82,8 @@ protected:
         if (window.empty())
             return {};
         EXPECT_EQ(Xdo({"windowfocus", "--sync", window}).exitCode, 0);
-        // Let the program take the focus event before the keys come.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The keys come once the program has taken the focus.
+        EXPECT_TRUE(run->waitForErr("[window] keyboard focus gained", 1)) << ReadFile(Path("err.txt"));
         return window;
     }
 
@@ -109,10 +128,15 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     const std::string dialog = WaitForWindow({"--name", "zenity"}, 60);
     ASSERT_FALSE(dialog.empty()) << "no zenity window\n" << ReadFile(Path("err.txt"));
     ASSERT_EQ(Xdo({"windowfocus", "--sync", dialog}).exitCode, 0);
-    // GTK's file chooser opens its location field at the first "/".
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    ASSERT_EQ(Xdo({"type", "--delay", "20", game}).exitCode, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // GTK's file chooser opens its location field at the first "/": the
+    // dialog's picture changes once it shows. GTK takes the keys in the
+    // order they came, so the rest of the path and Return follow it.
+    Screenshot chooser;
+    ASSERT_TRUE(WaitForPicture(dialog, chooser));
+    ASSERT_EQ(Xdo({"key", "slash"}).exitCode, 0);
+    Screenshot field;
+    ASSERT_TRUE(WaitForPicture(dialog, field, &chooser)) << "the location field never opened";
+    ASSERT_EQ(Xdo({"type", game.substr(1)}).exitCode, 0);
     ASSERT_EQ(Xdo({"key", "Return"}).exitCode, 0);
 
     // The window's title names the loaded game.
@@ -121,9 +145,11 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     EXPECT_EQ(loaded, window);
     // Then the game's picture, once the load's notice (3 s) has gone:
     // jag_ball alternates between two frames a few pixels apart.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
     Screenshot after;
-    ASSERT_TRUE(xgrab::Grab(window, after));
+    ASSERT_TRUE(WaitForPicture(window, after, nullptr, [&](const Screenshot &shot) {
+        return shot.width == reference.width && shot.height == reference.height &&
+               DifferingPixels(shot, reference) < 5000u;
+    })) << "the window never showed jag_ball\n" << ReadFile(Path("err.txt"));
     const size_t fromReference = DifferingPixels(after, reference);
     const size_t fromBefore = DifferingPixels(after, before);
     EXPECT_LT(fromReference, 5000u) << "the window does not show jag_ball";
@@ -153,7 +179,11 @@ TEST_F(CorvaneDialogE2e, WithoutZenityOrAPortalCtrlOSaysWhyAndTheGameRunsOn)
         ASSERT_EQ(Xdo({"key", "ctrl+o"}).exitCode, 0);
         ASSERT_TRUE(run->waitForErr("[dialog] Could not open a file dialog: ", tries)) << ReadFile(Path("err.txt"));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The game runs on, its window still there; then the program ends, so
+    // that all it logged is in the file.
+    EXPECT_TRUE(StillRunning(*run));
+    EXPECT_FALSE(WaitForWindow({"--pid", std::to_string(run->pid), "--name", "waves"}, 10).empty());
+    EXPECT_EQ(run->signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
     const std::vector<std::string> lines = toolrun::SplitLines(ReadFile(Path("err.txt")));
     std::vector<std::string> notices;
     for (const std::string &line : lines)
@@ -164,11 +194,6 @@ TEST_F(CorvaneDialogE2e, WithoutZenityOrAPortalCtrlOSaysWhyAndTheGameRunsOn)
         EXPECT_GT(notice.size(), std::string("[dialog] Could not open a file dialog: ").size() + sizeof kDialogE2eDropHint);
         EXPECT_EQ(notice.substr(notice.size() - (sizeof kDialogE2eDropHint - 1)), kDialogE2eDropHint) << notice;
     }
-
-    // The game runs on, its window still there.
-    EXPECT_TRUE(StillRunning(*run));
-    EXPECT_FALSE(WaitForWindow({"--pid", std::to_string(run->pid), "--name", "waves"}, 10).empty());
-    EXPECT_EQ(run->signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
 }
 
 }  // namespace

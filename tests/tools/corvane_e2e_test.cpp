@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <fcntl.h>
+#include <string.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +38,29 @@ TEST(CorvaneProgram, HelpAndVersionExitZero)
     const toolrun::Output version = Corvane({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.lines, std::vector<std::string>{"Corvane " CORVANE_VERSION});
+}
+
+// Every guide --help sends the reader to is in the source tree.
+TEST(CorvaneProgram, EveryDocumentHelpNamesExists)
+{
+    const toolrun::Output help = Corvane({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    std::vector<std::string> named;
+    for (const std::string &line : help.lines)
+        for (size_t at = line.find("docs/"); at != std::string::npos; at = line.find("docs/", at + 1)) {
+            size_t end = at + 5;
+            while (end < line.size() && (isalnum((unsigned char)line[end]) || strchr("-_./", line[end])))
+                end++;
+            std::string path = line.substr(at, end - at);
+            while (!path.empty() && path.back() == '.')  // a full stop after the name
+                path.pop_back();
+            named.push_back(path);
+        }
+    ASSERT_GE(named.size(), 3u) << "--help names the debugger, Neuro and TV-mode guides";
+    EXPECT_NE(std::find(named.begin(), named.end(), "docs/app-debug-tools.md"), named.end());
+    for (const std::string &path : named)
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(CORVANE_SOURCE_DIR) + "/" + path))
+            << "--help names " << path << ", which is not in the source tree";
 }
 
 TEST(CorvaneProgram, CommandLineErrorsExitTwo)

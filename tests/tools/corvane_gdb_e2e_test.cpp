@@ -115,6 +115,19 @@ protected:
         return toolrun::Run("timeout", args);
     }
 
+    // gdb-multiarch in batch mode running exactly `commands` after the two
+    // settings batch mode needs, killed when it outlives its bound.
+    toolrun::Output GdbAlone(const std::vector<std::string> &commands)
+    {
+        std::vector<std::string> args = {"-k", "5", "45", gdb, "-nx", "-batch", "-ex", "set confirm off",
+                                         "-ex", "set pagination off"};
+        for (const std::string &c : commands) {
+            args.push_back("-ex");
+            args.push_back(c);
+        }
+        return toolrun::Run("timeout", args);
+    }
+
     std::string Log() { return GdbE2eFile(Path("out.txt")) + GdbE2eFile(Path("err.txt")); }
 
     // Halt at boot with a whole session of commands, then the run goes on
@@ -190,6 +203,60 @@ TEST_F(CorvaneGdb, HaltAtBootInline) { HaltAtBoot("off"); }
 TEST_F(CorvaneGdb, HaltAtBootOnTheEmulationThread) { HaltAtBoot("on"); }
 TEST_F(CorvaneGdb, QuitWhileWaitingInline) { QuitWhileWaiting("off"); }
 TEST_F(CorvaneGdb, QuitWhileWaitingOnTheEmulationThread) { QuitWhileWaiting("on"); }
+
+// The lines of the first ```gdb block of the debugging guide.
+std::vector<std::string> DocumentedGdbSession()
+{
+    std::vector<std::string> commands;
+    bool inside = false;
+    for (const std::string &line : toolrun::SplitLines(GdbE2eFile(CORVANE_SOURCE_DIR "/docs/app-debug-tools.md"))) {
+        if (!inside) {
+            inside = line == "```gdb";
+            continue;
+        }
+        if (line.rfind("```", 0) == 0)
+            break;
+        if (!line.empty())
+            commands.push_back(line);
+    }
+    return commands;
+}
+
+// The guide's gdb session, as printed, against a cartridge waiting at its
+// first instruction: if the guide drops a step gdb needs (the byte order)
+// or the stub stops answering one, this fails.
+TEST_F(CorvaneGdb, TheGuidesSessionRunsAsDocumented)
+{
+    std::vector<std::string> commands = DocumentedGdbSession();
+    ASSERT_FALSE(commands.empty()) << "docs/app-debug-tools.md has no ```gdb block";
+    const std::string documented = "target remote 127.0.0.1:2345";
+    bool connects = false;
+    for (std::string &c : commands)
+        if (c == documented) {
+            c = "target remote 127.0.0.1:" + std::to_string(port);  // the port this test could hold
+            connects = true;
+        }
+    ASSERT_TRUE(connects) << "the guide's session does not say '" << documented << "'";
+    ASSERT_EQ(loop, 0x80200au) << "the guide's breakpoint is at the test program's loop";
+
+    auto run = Start({"--option", "corvane_gdb_wait=enabled", "--option", "corvane_gdb_halt_timeout=30"}, "30");
+    ASSERT_TRUE(listening) << Log();
+    const toolrun::Output g = GdbAlone(commands);
+    const std::string text = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
+    EXPECT_EQ(g.exitCode, 0) << text;
+    EXPECT_EQ(text.find("Cannot access memory"), std::string::npos) << text;
+    ASSERT_FALSE(g.Starting("pc ").empty()) << text;
+    EXPECT_NE(g.Starting("pc ")[0].find("0x802000"), std::string::npos) << "registers in the 68000's byte order\n"
+                                                                         << text;
+    for (const char *reg : {"d0 ", "a0 ", "fp ", "sp ", "ps "})
+        EXPECT_FALSE(g.Starting(reg).empty()) << reg << "\n" << text;
+    EXPECT_NE(text.find("0x46fc\t0x2700\t0x41f8\t0x1000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Breakpoint 1, 0x0080200a"), std::string::npos) << text;
+    EXPECT_NE(text.find("$1 = 0x80200c"), std::string::npos) << text;
+    EXPECT_NE(text.find("detached"), std::string::npos) << text;
+    EXPECT_EQ(run->waitExit(30), 0) << Log();
+    EXPECT_NE(Log().find("[GDB] client detached"), std::string::npos) << Log();
+}
 
 TEST_F(CorvaneGdb, AttachWhileRunning)
 {

@@ -125,6 +125,21 @@ TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
     EXPECT_TRUE(threaded.ErrStarting("headless: FAIL").empty());
 }
 
+// The landscape engine starts its GPU in local RAM and jumps into its code
+// in main RAM: that is running code, not a runaway, so the watchdog stays
+// silent for the whole run.
+TEST_F(CorvaneHeadlessRuns, PolyEngineRunsWithoutAWatchdogFinding)
+{
+    REQUIRE_HOMEBREW("poly_engine.j64");
+    const toolrun::Output run = RunHeadless({kHomebrew + "/poly_engine.j64", "--frames", "600"});
+    ASSERT_EQ(run.exitCode, 0) << Last(run.errLines);
+    EXPECT_EQ(Last(run.lines), "headless: OK (1 load(s))");
+    for (const std::string &line : run.errLines) {
+        EXPECT_EQ(line.find("[CRASH-DETECT]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Core watchdog"), std::string::npos) << line;
+    }
+}
+
 TEST_F(CorvaneHeadlessRuns, DumpedFrameIsTheCoresPicture)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
@@ -231,7 +246,7 @@ TEST_F(CorvaneHeadlessRuns, BiosBootWithoutABiosFailsHonestly)
 
 // --- the program with the scripted core ---------------------------------
 
-TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
+TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesAndItsDumpAndLeavesNoEmptySaveFolder)
 {
     const std::string a = Content("a.j64", "first"), b = Content("b.j64", "second");
     const std::string data = Path("data");
@@ -243,8 +258,10 @@ TEST_F(CorvaneHeadlessRuns, EachLoadHasItsLinesItsSaveFolderAndItsDump)
         const std::string line = "HASH " + Hex8(ScriptedHash(10)) + " 320x224 audio_frames=8000 options=2/2 ";
         EXPECT_EQ(run.Starting("HASH "), (std::vector<std::string>{line + a, line + b})) << thread;
         EXPECT_EQ(run.ErrStarting("TIMING 10 frames: ").size(), 2u) << thread;
-        EXPECT_TRUE(std::filesystem::is_directory(data + "/saves0")) << thread;
-        EXPECT_TRUE(std::filesystem::is_directory(data + "/saves1")) << thread;
+        // Each load had a save folder of its own; nothing was saved in them.
+        EXPECT_FALSE(std::filesystem::exists(data + "/saves0")) << thread;
+        EXPECT_FALSE(std::filesystem::exists(data + "/saves1")) << thread;
+        EXPECT_TRUE(std::filesystem::is_directory(data)) << thread;
         EXPECT_TRUE(Exists(Path("out.0.png"))) << thread;
         EXPECT_TRUE(Exists(Path("out.1.png"))) << thread;
         EXPECT_EQ(Last(run.lines), std::string("headless: OK (2 load(s)") +

@@ -73,6 +73,7 @@ protected:
         ASSERT_FALSE(search.lines.empty());
         const std::string window = search.lines.front();
         ASSERT_EQ(Xdo({"windowfocus", "--sync", window}).exitCode, 0);
+        ASSERT_TRUE(run.waitForErr("[window] keyboard focus gained", 1)) << ReadFile(Path("err.txt"));
 
         const struct {
             const char *key;
@@ -86,15 +87,23 @@ protected:
             EXPECT_TRUE(WaitForLast(log, "0 0")) << ReadFile(log);
         }
 
-        // A Ctrl chord belongs to the application: X gives the game nothing.
+        // A Ctrl chord belongs to the application: Ctrl+X gives the game
+        // nothing. A marker key pressed after it shows that the chord's
+        // keys have been through: the log then holds the marker alone.
         const size_t before = inputE2eLines(log).size();
         ASSERT_EQ(Xdo({"keydown", "ctrl"}).exitCode, 0);
         ASSERT_EQ(Xdo({"keydown", "x"}).exitCode, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_EQ(Xdo({"keyup", "x"}).exitCode, 0);
         ASSERT_EQ(Xdo({"keyup", "ctrl"}).exitCode, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(inputE2eLines(log).size(), before) << ReadFile(log);
+        ASSERT_EQ(Xdo({"keydown", "z"}).exitCode, 0);
+        EXPECT_TRUE(WaitForLast(log, "1 0")) << ReadFile(log);
+        ASSERT_EQ(Xdo({"keyup", "z"}).exitCode, 0);
+        EXPECT_TRUE(WaitForLast(log, "0 0")) << ReadFile(log);
+        const std::vector<std::string> lines = inputE2eLines(log);
+        ASSERT_GE(lines.size(), before);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + (long)before, lines.end()),
+                  (std::vector<std::string>{"1 0", "0 0"}))
+            << ReadFile(log);
 
         EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));
     }
@@ -132,7 +141,7 @@ protected:
             // long enough for a few reads even when the machine is slow,
             // until the screenshot has been taken. How many presses came
             // before it depends on the machine's speed, so it is counted.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_TRUE(run.waitForErr("[window] keyboard focus gained", 1)) << ReadFile(err);
             EXPECT_EQ(Xdo({"keydown", "Up"}).exitCode, 0);
             for (int cycle = 0; cycle < 60 && !Exists(shot); ++cycle) {
                 Xdo({"sleep", "0.4", "keydown", "x", "sleep", "0.4", "keyup", "x"});

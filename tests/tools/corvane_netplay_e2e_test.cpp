@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/display_run_test.h"
+#include "tests/tools/shot_windows.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -127,12 +128,13 @@ TEST_F(CorvaneNetplayRuns, BrowseFindsTheHostOrSkips)
     for (const std::string &line : b.lines)
         found = found || line.rfind("NETPLAY discovered=1 first=", 0) == 0;
     if (b.exitCode == 77) {
-        EXPECT_TRUE(b.Has("netplay: SKIP no host was discovered within 5s (UDP broadcast unavailable here?)"));
-    } else {
-        EXPECT_EQ(b.exitCode, 0) << b.ErrText();
-        EXPECT_TRUE(found) << b.ErrText();
+        const std::string skipped = b.One("netplay: SKIP ");
+        ASSERT_EQ(skipped, "netplay: SKIP no host was discovered within 5s (UDP broadcast unavailable here?)")
+            << b.ErrText();
+        GTEST_SKIP() << skipped;
     }
-    a.waitExit(1);
+    EXPECT_EQ(b.exitCode, 0) << b.ErrText();
+    EXPECT_TRUE(found) << b.ErrText();
 }
 
 // Nothing answers on this test's own discovery port: the search skips (77),
@@ -178,8 +180,13 @@ TEST_F(CorvaneNetplayWindow, TheWindowOpensAtStartUp)
     ASSERT_GT(base.width, 400u);
     ASSERT_GT(base.height, 300u);
     const uint32_t w = base.width, h = base.height;
-    // The window sits at the centre of the work area.
+    // The window sits at the centre of the work area, and the run names it
+    // there.
     EXPECT_GT(DifferingPixels(withWindow, base, ShotArea{w / 2 - 100, h / 2 - 60, w / 2 + 100, h / 2 + 60}), 8000u);
+    ShotArea window{};
+    EXPECT_FALSE(shotwin::Find(plain, "Netplay", base, window)) << plain.ErrText();
+    ASSERT_TRUE(shotwin::Find(shown, "Netplay", withWindow, window)) << shown.ErrText();
+    EXPECT_TRUE(shotwin::Contains(window, w / 2, h / 2));
 }
 
 }  // namespace

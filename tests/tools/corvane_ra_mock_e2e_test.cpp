@@ -277,28 +277,27 @@ TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
 
 // The window opened on "This game" and, once the cheat unlocked the
 // achievement, its toast at the top right: the toast's gold accent is drawn
-// there, and that corner differs from the same run without the cheat.
+// there, and that corner differs from the same run without the cheat. The
+// unlocked run takes its shot in the frame that first shows the toast in
+// full, whatever the build's speed.
 TEST_F(CorvaneRaMockWindow, TheUnlockToastShowsAtTheTopRight)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
-#ifdef CORVANE_PROGRAM_SANITIZED
-    // The toast shows for 7 s of wall time and the shot is taken at an
-    // emulated frame: a sanitizer build's window loop lags too far behind.
-    GTEST_SKIP() << "the toast's wall-clock lifetime does not line up with emulated frames in a sanitizer build";
-#endif
-    auto shoot = [&](const std::string &name, bool poke) {
+    auto shoot = [&](const std::string &name, const std::vector<std::string> &extra) {
         std::vector<std::string> args = {"--data-dir", Path("data-" + name), "--ra-mock", kRaFixtures, RaCart(),
-                                         "--show-window", "ra-list", "--screenshot", Path(name + ".png"),
-                                         "--screenshot-emu-frames", "200"};
-        if (poke)
-            args.insert(args.end(), {"--ra-poke", "60:00001000:AB"});
+                                         "--show-window", "ra-list", "--screenshot", Path(name + ".png")};
+        args.insert(args.end(), extra.begin(), extra.end());
         return toolrun::Run(CORVANE_EXE, args);
     };
-    const toolrun::Output unlocked = shoot("unlocked", true);
+    const toolrun::Output unlocked = shoot("unlocked", {"--ra-poke", "60:00001000:AB", "--screenshot-on-unlock"});
     ASSERT_EQ(unlocked.exitCode, 0) << unlocked.ErrText();
     ASSERT_EQ(unlocked.ErrStarting("[ra] unlocked id=101 ").size(), 1u) << unlocked.ErrText();
-    const toolrun::Output quiet = shoot("quiet", false);
+    ASSERT_EQ(unlocked.ErrStarting("[ra] unlock notice shown: Achievement unlocked: ").size(), 1u)
+        << unlocked.ErrText();
+    EXPECT_TRUE(unlocked.ErrStarting("[shot]").empty()) << unlocked.ErrText();
+    const toolrun::Output quiet = shoot("quiet", {"--screenshot-emu-frames", "200"});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.ErrText();
+    EXPECT_TRUE(quiet.ErrStarting("[ra] unlock notice shown: ").empty()) << quiet.ErrText();
 
     Screenshot shot, plain;
     ASSERT_TRUE(ReadScreenshot(Path("unlocked.png"), shot));

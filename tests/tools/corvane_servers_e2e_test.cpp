@@ -1,9 +1,10 @@
 // The "Server library" window in the program's own screenshot on a real X
 // display (Xvfb with Mesa's software OpenGL): "--show-window server-library"
 // with no servers draws it in the middle of the window, against the same run
-// without it.
+// without it; the run names the window that covers the middle.
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
+#include "tests/tools/shot_windows.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ class CorvaneServers : public DisplayRunTest
 {
 protected:
     // A run on its own data folder, no content, shot at frame 60.
-    void ShootServers(const std::string &name, const std::vector<std::string> &extra, Screenshot &shot)
+    toolrun::Output ShootServers(const std::string &name, const std::vector<std::string> &extra, Screenshot &shot)
     {
         const std::string data = Path(name);
         std::filesystem::create_directories(data);
@@ -29,6 +30,7 @@ protected:
         const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
         EXPECT_TRUE(ReadScreenshot(png, shot)) << name;
+        return run;
     }
 };
 
@@ -37,15 +39,22 @@ protected:
 TEST_F(CorvaneServers, ShowWindowOpensTheServerLibraryInTheMiddle)
 {
     Screenshot plain, servers;
-    ShootServers("plain", {}, plain);
-    ShootServers("servers", {"--show-window", "server-library"}, servers);
+    const toolrun::Output plainRun = ShootServers("plain", {}, plain);
+    const toolrun::Output serversRun = ShootServers("servers", {"--show-window", "server-library"}, servers);
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(plain.width, servers.width);
     ASSERT_EQ(plain.height, servers.height);
-    // The middle third of the window, where the window is centred.
-    const ShotArea centre = {servers.width / 3, servers.height / 3, servers.width * 2 / 3, servers.height * 2 / 3};
-    const size_t area = (size_t)(centre.x1 - centre.x0) * (centre.y1 - centre.y0);
-    EXPECT_GT(DifferingPixels(plain, servers, centre), area / 4);
+    // The window of that name, and no other, covers the middle of the
+    // picture, and what differs there is its drawing.
+    ShotArea window{};
+    ASSERT_TRUE(shotwin::Find(serversRun, "Server library", servers, window)) << serversRun.ErrText();
+    EXPECT_FALSE(shotwin::Find(plainRun, "Server library", plain, window)) << plainRun.ErrText();
+    ASSERT_TRUE(shotwin::Find(serversRun, "Server library", servers, window));
+    EXPECT_TRUE(shotwin::Contains(window, servers.width / 2, servers.height / 2))
+        << window.x0 << "," << window.y0 << " - " << window.x1 << "," << window.y1;
+    EXPECT_EQ(serversRun.ErrStarting("[screenshot] window ").size(), plainRun.ErrStarting("[screenshot] window ").size() + 1)
+        << serversRun.ErrText();
+    EXPECT_GT(DifferingPixels(plain, servers, window), shotwin::Size(window) / 4);
     EXPECT_EQ(DifferingPixels(plain, servers, {0, plain.height - 4, 8, plain.height}), 0u)
         << "the corner far from the window is the same";
 }

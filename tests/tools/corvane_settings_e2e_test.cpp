@@ -7,9 +7,15 @@
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
 
+#include "desktop/theme.h"
+#include "desktop/theme_style.h"
+
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <stdlib.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -22,11 +28,12 @@ class CorvaneSettings : public DisplayRunTest
 protected:
     // A windowed run without a game on its own data folder, showing the
     // window, ending with a screenshot.
-    void Shoot(const std::string &name, const std::string &window, const char *theme, Screenshot &shot)
+    void Shoot(const std::string &name, const std::string &window, const char *theme, Screenshot &shot,
+               const std::string &settings = "")
     {
         const std::string dir = Path(name);
         std::filesystem::create_directories(dir);
-        WriteFile(dir + "/config.ini", "ui.home_library=0\n");
+        WriteFile(dir + "/config.ini", "ui.home_library=0\n" + settings);
         std::filesystem::create_directories(dir + "/system");
         WriteFile(dir + "/system/jagboot.rom", std::string(131072, '\x5a'));
         const std::string png = Path(name + ".png");
@@ -94,6 +101,105 @@ TEST_F(CorvaneSettings, EachTabTheFilterAndBothThemesDrawTheirOwnWindow)
         return;
     EXPECT_GT(Varied(light), 500u);
     EXPECT_GT(Differing(light, shots[0]), 1000u);
+}
+
+// Where the front window lies in a screenshot: the longest run of the
+// active title bar's colour gives its left and right edge (the border is the
+// column after the run), the border's colour down that column its height.
+struct ShotWindow {
+    uint32_t left = 0, right = 0, titleRow = 0, bottom = 0;
+};
+
+bool FindFrontWindow(const Screenshot &shot, const uint8_t title[3], ShotWindow &w)
+{
+    uint32_t best = 0;
+    for (uint32_t y = 0; y < shot.height; ++y) {
+        uint32_t run = 0;
+        for (uint32_t x = 0; x < shot.width; ++x) {
+            run = NearRgb(shot.At(x, y), title[0], title[1], title[2], 2) ? run + 1 : 0;
+            if (run > best) {
+                best = run;
+                w.right = x + 1;
+                w.left = x + 1 - run;
+                w.titleRow = y;
+            }
+        }
+    }
+    if (best < 100 || w.right >= shot.width)
+        return false;
+    // Past the title bar (its colour ends), down to where the border ends.
+    uint32_t y = w.titleRow;
+    while (y < shot.height && NearRgb(shot.At(w.left + 2, y), title[0], title[1], title[2], 24))
+        y++;
+    const uint8_t *border = shot.At(w.right, std::min(y + 4, shot.height - 1));
+    w.bottom = y + 4;
+    while (w.bottom + 1 < shot.height && NearRgb(shot.At(w.right, w.bottom + 1), border[0], border[1], border[2], 3))
+        w.bottom++;
+    return w.bottom > y + 40;
+}
+
+// Text cut off at the window's right edge: Dear ImGui clips it half a
+// padding inside the border, where text that wraps or fits never comes.
+// The strip between is plain background but for coloured frames and lines;
+// grey pixels brighter than the background there are glyphs of cut text
+// (the dark theme's text colours are grey, its frames and lines blue).
+std::vector<uint32_t> RowsWithCutText(const Screenshot &shot, const ShotWindow &w, uint32_t padding)
+{
+    std::vector<uint32_t> rows;
+    const uint8_t *background = shot.At(w.right - 2, w.titleRow + 40);
+    const int base = std::max({background[0], background[1], background[2]});
+    for (uint32_t y = w.titleRow + padding + 8; y + padding < w.bottom; ++y)
+        for (uint32_t x = w.right - padding + 1; x + 1 < w.right; ++x) {
+            const uint8_t *p = shot.At(x, y);
+            const bool grey = std::abs(p[0] - p[1]) <= 4 && std::abs(p[1] - p[2]) <= 4;
+            if (grey && std::max({p[0], p[1], p[2]}) > base + 40) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+// The Settings window's bindings tab and the Reset all settings dialog, at
+// the default window size and at 1280 x 800: every line wraps or fits, none
+// is cut at the window's right edge.
+TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
+{
+    ImGuiStyle style;
+    cx::theme::applyStyleColors(style, cx::theme::Scheme::Dark);
+    const ImVec4 t = style.Colors[ImGuiCol_TitleBgActive];
+    const uint8_t title[3] = {(uint8_t)(t.x * 255.0f + 0.5f), (uint8_t)(t.y * 255.0f + 0.5f),
+                              (uint8_t)(t.z * 255.0f + 0.5f)};
+    const struct {
+        const char *window;
+        int width, height;
+    } cases[] = {
+        {"settings-input-bindings", 960, 760},
+        {"settings-reset", 960, 760},
+        {"settings-input-bindings", 1280, 800},
+        {"settings-reset", 1280, 800},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.window) + " at " + std::to_string(c.width) + "x" +
+                                 std::to_string(c.height);
+        SCOPED_TRACE(what);
+        const std::string name = "cut" + std::to_string(n++);
+        Screenshot shot;
+        Shoot(name, c.window, "dark", shot,
+              "window.w=" + std::to_string(c.width) + "\nwindow.h=" + std::to_string(c.height) + "\n");
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(shot.width, (uint32_t)c.width);
+        ShotWindow w;
+        ASSERT_TRUE(FindFrontWindow(shot, title, w)) << "no window with an active title bar in " << Path(name + ".png");
+        const std::vector<uint32_t> cut = RowsWithCutText(shot, w, (uint32_t)style.WindowPadding.x);
+        std::string list;
+        for (uint32_t y : cut)
+            list += " " + std::to_string(y);
+        EXPECT_TRUE(cut.empty()) << "text cut at x=" << w.right << " of the window " << w.left << ".." << w.right
+                                 << " in rows" << list << " of " << Path(name + ".png");
+    }
 }
 
 }  // namespace

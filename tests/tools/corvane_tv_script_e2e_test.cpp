@@ -135,7 +135,7 @@ TEST_F(CorvaneTvScript, TheHomebrewRunsAndThePadReachesIt)
     const toolrun::Output run = RunTvScript(CORVANE_EXE, script);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 6 line(s), 4 expect(s))"});
-    EXPECT_TRUE(std::filesystem::is_directory(Path("data0/saves0")));
+    EXPECT_FALSE(std::filesystem::exists(Path("data0/saves0"))) << "the load's empty save folder stayed";
 }
 
 // Builds a script one step at a time, each step 20 ms after the one before,

@@ -124,7 +124,7 @@ TEST_F(LinkSettings, AutoIsOffUnlessANetplaySessionRuns)
     Apply("auto");
     EXPECT_EQ(JLinkMode(), JLINK_MODE_NETPACKET);
     EXPECT_NE(fe.FindLog("[NETLINK] mode=netpacket device=jaglink port=42171\n"), nullptr);
-    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: netpacket (JagLink), port 42171"}));
+    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: carried by netplay (JagLink)"}));
 
     // Without a value from the front-end the option stands at its default,
     // auto: the session keeps its link.
@@ -213,7 +213,37 @@ TEST_F(LinkSettings, ClientAnnouncesItsPeerAndSource)
     EXPECT_NE(fe.FindLog("[NETLINK] mode=tcp_client device=jaglink peer=" + peer + " (address from CX_NETLINK_HOST env)\n",
                          RETRO_LOG_INFO),
               nullptr);
-    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: tcp_client (JagLink) -> " + peer}));
+    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: joining " + peer + " (JagLink)"}));
+}
+
+// What the screen says names the role in the user's words, never an
+// option value such as tcp_server.
+TEST_F(LinkSettings, OnScreenTextsNameNoOptionValues)
+{
+    UseFreeTcpPort();
+    fe.SetVariable("corvane_netlink_host", "127.0.0.1");
+    fe.SetVariable("corvane_uart_device", "voicemodem");
+    const std::string port = std::to_string(tcpPort);
+    const struct {
+        const char *option;
+        std::string shown;
+    } cases[] = {
+        {"tcp_server", "Network Link: hosting on port " + port + " (Voice Modem)"},
+        {"tcp_client", "Network Link: joining 127.0.0.1:" + port + " (Voice Modem)"},
+        {"loopback", "Network Link: echo test, the console hears itself (Voice Modem)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        fe.ClearRecords();
+        fe.SetVariable("corvane_netlink", c.option);
+        netlink_read_options();
+        ASSERT_FALSE(Osd().empty());
+        EXPECT_EQ(Osd().front(), c.shown);
+        for (const std::string &line : Osd())
+            for (const char *internal : {"tcp_", "netpacket", "loopback", "jaglink", "voicemodem"})
+                EXPECT_EQ(line.find(internal), std::string::npos) << line;
+    }
+    JLinkClose();
 }
 
 TEST_F(LinkSettings, MissingHostFileWarnsAndFallsBack)
@@ -291,7 +321,7 @@ TEST_F(LinkSettings, UnchangedOptionsAreNotAnnouncedAgain)
 {
     Apply("loopback");
     Apply("loopback");
-    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: loopback (JagLink), port 42171"}));
+    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: echo test, the console hears itself (JagLink)"}));
 
     UseFreeTcpPort();
     fe.SetVariable("corvane_netlink_host", "127.0.0.1");
@@ -299,10 +329,10 @@ TEST_F(LinkSettings, UnchangedOptionsAreNotAnnouncedAgain)
     Apply("tcp_client");
     Apply("tcp_client");
     const std::string port = std::to_string(tcpPort);
-    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: tcp_client (JagLink) -> 127.0.0.1:" + port}));
+    EXPECT_EQ(Osd(), (std::vector<std::string>{"Network Link: joining 127.0.0.1:" + port + " (JagLink)"}));
     fe.SetVariable("corvane_netlink_host", "127.0.0.2");
     Apply("tcp_client");
-    EXPECT_EQ(Osd().back(), "Network Link: tcp_client (JagLink) -> 127.0.0.2:" + port);
+    EXPECT_EQ(Osd().back(), "Network Link: joining 127.0.0.2:" + port + " (JagLink)");
     EXPECT_EQ(Osd().size(), 2u);
 }
 

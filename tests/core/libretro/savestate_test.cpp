@@ -22,6 +22,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,7 +155,11 @@ TEST_F(SaveStateTest, RunAheadLeavesTheTailUnwritten)
         const Stream s = Save(0xAA);
         EXPECT_EQ(s[kPayload], c.tail) << c.context;
         EXPECT_EQ(s[kSize - 1], c.tail) << c.context;
-        EXPECT_EQ(s[kPayload - 1], s[kPayload - 1]);
+        // The payload is written whole in every context: a second save over
+        // another fill agrees with it up to the payload's last byte.
+        const Stream other = Save(0x55);
+        EXPECT_EQ(other[kPayload - 1], s[kPayload - 1]) << c.context;
+        EXPECT_TRUE(std::equal(s.begin(), s.begin() + kPayload, other.begin())) << c.context;
     }
 }
 

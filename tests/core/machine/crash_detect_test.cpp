@@ -7,6 +7,7 @@
 #include "tests/support/jrisc.h"
 #include "tests/support/libretro_fixture.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,12 +194,12 @@ TEST_F(WatchdogTest, StillPictureOfABusyDspIsNoStall)
 
 TEST_F(WatchdogTest, GpuSpinningOutsideItsGoPageRunsAwayAndStalls)
 {
-    using namespace jrisc;
-    Program start(0x004000);
-    start.movei(0x100000, 1).jump(T, 1).nop();
-    Load(start);
+    // Moved there from outside (as a debugger would), not by a jump of its
+    // own code: nothing trusts the page.
+    Load(Spin(0xF03000));
     Load(Spin(0x100000));
-    GpuGo(0x004000);
+    GpuGo(0xF03000);
+    GPUSetPC(0x100000);
     Fields(1, 200);
     ASSERT_EQ(GPUGetPC() & 0xFFFFF0, 0x100000u);
     auto runaway = Reports("gpu_runaway");
@@ -230,6 +231,64 @@ TEST_F(WatchdogTest, GpuSpinningOutsideItsGoPageRunsAwayAndStalls)
     Fields(1, 200);
     EXPECT_EQ(Reports("gpu_runaway").size(), 2u);
     EXPECT_TRUE(Reports("gpu_wedge").empty());
+}
+
+// A program may start the GPU in its local RAM (or a GO page) and jump into
+// code it put in main RAM: the jump trusts the page it lands on. A jump into
+// memory nothing was written to, or code that runs on into zeroed memory past
+// the trusted window, is still a runaway.
+TEST_F(WatchdogTest, AJumpOfTheGpusOwnCodeTrustsWrittenMemoryOnly)
+{
+    using namespace jrisc;
+    struct Case
+    {
+        const char *name;
+        uint32_t start;  // where the GPU starts: a jump to $100000 there
+        int code;        // at $100000: 0 nothing, 1 a spin, 2 four NOPs then zeroes
+        int32_t cycles;  // per field
+        bool runaway;
+    };
+    const Case cases[] = {
+        {"from local RAM into a spin", 0xF03000, 1, 200, false},
+        {"from a GO page into a spin", 0x004000, 1, 200, false},
+        {"from local RAM into zeroed RAM", 0xF03000, 0, 200, true},
+        {"from local RAM into code that runs on into zeroes", 0xF03000, 2, 20000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GPUWriteLong(0xF02114, 0, WHO_M68K);
+        CrashDetectReset();
+        fe.ClearRecords();
+        events.clear();
+        memset(jaguarMainRAM + 0x100000, 0, 0x100000);
+        Program start(c.start);
+        start.movei(0x100000, 1).jump(T, 1).nop();
+        Load(start);
+        if (c.code == 1)
+            Load(Spin(0x100000));
+        if (c.code == 2) {
+            Program straight(0x100000);
+            straight.nop().nop().nop().nop();
+            Load(straight);
+        }
+        GpuGo(c.start);
+        Fields(20, c.cycles);
+        const uint32_t pc = GPUGetPC() & 0xFFFFFF;
+        EXPECT_EQ(Reports("gpu_runaway").size(), c.runaway ? 1u : 0u) << std::hex << pc;
+        EXPECT_TRUE(Reports("gpu_pc_escape").empty());
+        if (c.runaway) {
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events[0].text, "gpu_runaway");
+        } else {
+            EXPECT_EQ(pc & 0xFFFFF0, 0x100000u) << "the GPU spins in main RAM";
+            EXPECT_EQ(CrashDetectInGOPage(0x100000), 1);
+            EXPECT_TRUE(events.empty());
+        }
+        if (c.code == 2) {
+            EXPECT_GE(pc, 0x110000u) << "ran past the window of the trusted page";
+        }
+    }
+    GPUWriteLong(0xF02114, 0, WHO_M68K);
 }
 
 TEST_F(WatchdogTest, ProgramCounterRanges)

@@ -119,8 +119,9 @@ TEST(HttpPerformThreads, FailuresGiveNoStatusAndSayWhy)
     } cases[] = {
         {"a body over 16 MiB", httptest::reply(200, big), "response too large"},
         {"a body without a length over 16 MiB", endless, "response too large"},
-        {"closed after half the announced length", cut, "read failed (error 18)"},  // CURLE_PARTIAL_FILE
-        {"closed inside the headers", cutHeaders, "request failed (error 8)"},    // CURLE_WEIRD_SERVER_REPLY
+        // libcurl's own words follow the phase.
+        {"closed after half the announced length", cut, "read failed: transfer closed with 50 bytes remaining"},
+        {"closed inside the headers", cutHeaders, "request failed: Weird server reply"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +129,7 @@ TEST(HttpPerformThreads, FailuresGiveNoStatusAndSayWhy)
         server.start({c.reply});
         const cx::HttpResponse reply = cx::httpPerform(AchGet(server.url("/")));
         EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(reply.error.rfind(c.error, 0), 0u) << reply.error;
         EXPECT_EQ(reply.body, "") << "no part of a body counts as a reply";
     }
 
@@ -146,18 +147,21 @@ TEST(HttpPerformThreads, NoServerOrNoHostFailsBeforeAnyReply)
     const struct {
         std::string url, error;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "request failed (error 7)"},  // COULDNT_CONNECT
+        {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/",
+         "request failed: Failed to connect to 127.0.0.1 port " + std::to_string(refusing.port())},
         {"http://", "invalid URL"},
         {"http://:8080/dorequest.php", "invalid URL"},
         {"dorequest.php", "invalid URL"},
         {"", "invalid URL"},
-        {"ftp://127.0.0.1/", "request failed (error 1)"},  // CURLE_UNSUPPORTED_PROTOCOL
+        {"ftp://127.0.0.1/", "request failed: Protocol \"ftp\" not supported"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
         const cx::HttpResponse reply = cx::httpPerform(AchGet(c.url));
         EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.error, c.error);
+        // The start is fixed; libcurl may say more after it.
+        EXPECT_EQ(reply.error.rfind(c.error, 0), 0u) << reply.error;
+        EXPECT_EQ(reply.error.find("(error "), std::string::npos) << reply.error;
         EXPECT_EQ(reply.body, "");
     }
 }
@@ -178,7 +182,7 @@ TEST(HttpPerformThreads, AtMostFiveRedirectsAreFollowed)
             EXPECT_EQ(reply.body, "arrived");
         } else {
             EXPECT_EQ(reply.status, 0);
-            EXPECT_EQ(reply.error, "request failed (error 47)");  // CURLE_TOO_MANY_REDIRECTS
+            EXPECT_EQ(reply.error, "request failed: Maximum (5) redirects followed");
         }
     }
 }
@@ -330,7 +334,7 @@ TEST_F(HttpPerformTlsThreads, ASelfSignedCertificateIsRefused)
     r.postData = "r=login2&u=someone&p=secret";
     const cx::HttpResponse reply = cx::httpPerform(r);
     EXPECT_EQ(reply.status, 0);
-    EXPECT_EQ(reply.error, "request failed (error 60)");  // CURLE_PEER_FAILED_VERIFICATION
+    EXPECT_EQ(reply.error.rfind("request failed: SSL certificate problem", 0), 0u) << reply.error;
     server.finish();
     EXPECT_EQ(server.requests(), std::vector<std::string>{"handshake failed"});
 }

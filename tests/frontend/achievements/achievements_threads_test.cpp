@@ -343,7 +343,8 @@ TEST_F(AchievementsClientThreads, AFailedReplyReachesRcheevosAsARetryableError)
     }));
     testing::internal::GetCapturedStderr();
     EXPECT_NE(outcome.result, RC_OK);
-    EXPECT_EQ(outcome.message, "request failed (error 7)") << "the transport's reason is the body rcheevos reads";
+    EXPECT_EQ(outcome.message.rfind("request failed: Failed to connect to 127.0.0.1", 0), 0u)
+        << "the transport's reason is the body rcheevos reads: " << outcome.message;
     EXPECT_FALSE(ach().signedIn());
 }
 

@@ -145,6 +145,25 @@ TEST_F(SecretStore, ATokenTheStoreRefusesIsKeptForThisRunOnly)
     EXPECT_EQ(loaded.token, "");
 }
 
+// A copy that may not move a legacy token (a second instance) still forgets
+// it at sign-out: neither the settings nor the next save hold it.
+TEST_F(SecretStore, SigningOutErasesALegacyTokenFromTheSettings)
+{
+    LegacyToken("tlegacy");
+    std::unique_ptr<Backend> store = cx::secret::makeMemoryBackend();
+    testing::internal::CaptureStderr();
+    const cx::secret::LoadedToken loaded = cx::secret::loadToken(config, *store, "someone", false);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded.token, "tlegacy");
+    ASSERT_TRUE(config.has("ra.token")) << "not moved by this copy";
+
+    cx::secret::clearToken(config, *store, "someone");
+    EXPECT_FALSE(config.has("ra.token"));
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(SavedSettings().find("ra.token"), std::string::npos);
+    EXPECT_EQ(cx::secret::loadToken(config, *store, "someone", false).token, "");
+}
+
 TEST_F(SecretStore, NoTokenAndNoUserKeepNothing)
 {
     std::unique_ptr<Backend> store = cx::secret::makeMemoryBackend();

@@ -44,6 +44,27 @@ TEST_F(CheatState, LoadingAndClosingWriteNothing)
     EXPECT_FALSE(fs::exists(Path("games")));
 }
 
+// Without a games folder there is nowhere to keep the state: a toggle
+// writes nothing (above all not a file named after the game in the working
+// folder).
+TEST_F(CheatState, WithoutAGamesFolderNothingIsWritten)
+{
+    const uint32_t crc = 0x00C0FFEE;
+    const std::string stray = "crc-00c0ffee.ini";
+    fs::remove(stray);
+    Lib("Zoop.cht", ChtText({{"Lives", "00001000:05"}}));
+    mgr.gamesDir.clear();
+    Load("Zoop", crc);
+    mgr.setEnabled(mgr.set.cheats[0], true, kSet);
+    EXPECT_TRUE(mgr.enabled.count(mgr.set.cheats[0].key) != 0 || !batches.empty()) << "the toggle took effect";
+    const bool written = fs::exists(stray);
+    fs::remove(stray);
+    EXPECT_FALSE(written) << "a state file in the working folder";
+    EXPECT_FALSE(fs::exists(Path("games")));
+    mgr.gameClosed();
+    EXPECT_FALSE(fs::exists(stray));
+}
+
 TEST_F(CheatState, TheFirstToggleCreatesTheFile)
 {
     Lib("Zoop.cht", ChtText({{"Lives", "00001000:05"}, {"Time", "00001002:09"}}));

@@ -127,7 +127,7 @@ TEST_F(CheatStoreThreads, TransportFailuresOfTheManifestAreReported)
     } cases[] = {
         {"404", httptest::reply(404, "missing"), Framed("HTTP 404")},
         {"too large", httptest::reply(200, std::string(262145, ' ')), Framed("response too large")},
-        {"closed mid-body", cut, Framed("read failed (error 18)")},
+        {"closed mid-body", cut, Framed("read failed: transfer closed with 89 bytes remaining to read")},
         {"not understood", httptest::reply(200, "{\"format\":3}"), "Store manifest not understood (format 3)."},
     };
     for (const auto &c : cases) {

@@ -260,7 +260,21 @@ TEST_F(CheatHooks, AThousandCommandLineCodesEndWithoutACrash)
     EXPECT_EQ(app.cheats.game.key, "crc-1234abcd");
     EXPECT_EQ(app.cheats.users.size(), 1000u);
     EXPECT_EQ(app.cheats.enabledCount(), 1000u);
-    EXPECT_GT(HookSetCalls(), 0u);
+    // The core's last batch (from its last reset on) holds every code, each
+    // once.
+    const std::vector<std::string> &calls = scripted::record().cheatCalls;
+    const auto reset = std::find(calls.rbegin(), calls.rend(), "reset");
+    ASSERT_NE(reset, calls.rend());
+    std::vector<std::string> reached;
+    for (auto call = reset.base(); call != calls.end(); ++call) {
+        ASSERT_EQ(call->rfind("set ", 0), 0u) << *call;
+        reached.push_back(call->substr(call->rfind(' ') + 1));
+    }
+    EXPECT_EQ(reached.size(), 1000u);
+    std::vector<std::string> given = args.cheats;
+    std::sort(reached.begin(), reached.end());
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(reached, given);
     Stop(app);
 }
 

@@ -415,12 +415,19 @@ TEST_F(ContentServerBrowserList, ALaterRunningCopyWritesNothing)
 TEST_F(ContentServerBrowserList, StopLeavesTheTabsIdleInTheList)
 {
     ContentServerBrowser browser;
-    Load(browser, {{"content_servers", "[" + ListElement("A", ListOrigin(1), "tks") + "]"}});
-    browser.tabs[0]->busy = true;
+    Load(browser, {{"content_servers", "[" + ListElement("A", ListOrigin(1), "tks") + "," +
+                                           ListElement("B", ListOrigin(2), "tks") + "]"}});
+    ASSERT_EQ(browser.tabs.size(), 2u);
+    // Both busy: a stop that ended at the first tab would leave the second.
+    for (auto &tab : browser.tabs)
+        tab->busy = true;
     browser.stop();
-    ASSERT_EQ(browser.tabs.size(), 1u);
-    EXPECT_FALSE(browser.tabs[0]->busy);
-    EXPECT_TRUE(browser.tabs[0]->cancel.load());
+    ASSERT_EQ(browser.tabs.size(), 2u);
+    for (size_t i = 0; i < browser.tabs.size(); ++i) {
+        SCOPED_TRACE(browser.tabs[i]->name);
+        EXPECT_FALSE(browser.tabs[i]->busy);
+        EXPECT_TRUE(browser.tabs[i]->cancel.load());
+    }
 }
 
 namespace {

@@ -129,6 +129,26 @@ TEST_F(ContentServerPlan, RommFileListsBecomeSetsBelowTheGameFolder)
     }
 }
 
+// A RomM file name goes into the request's URL: ".." (or any unsafe name)
+// refuses the game before anything is fetched, even when the file's own
+// path inside the game folder is harmless.
+TEST_F(ContentServerPlan, AnUnsafeRommFileNameFetchesNothing)
+{
+    const std::string root = dir + "/content-server";
+    const Client client(kPlanOrigin, "T", transport.fetch(), Protocol::Romm);
+    for (const std::string name : {"..", ".", "a/b.j64"}) {
+        SCOPED_TRACE(name);
+        transport.replies.clear();
+        transport.urls.clear();
+        Serve("/api/roms/5/simple", 200, RommSimple(RommEntry(7, name, "roms/jaguar/Game/sub/Game.j64")));
+        Serve("/api/roms/5/content/" + name + "?file_ids=7&purpose=play", 200, "JAG");
+        EXPECT_EQ(ThrownText([&] { client.download(PlanGame("5", "romm"), root, nullptr, {}); }),
+                  "The game contains unsafe file names.");
+        EXPECT_EQ(transport.urls, std::vector<std::string>{std::string(kPlanOrigin) + "/api/roms/5/simple"});
+        EXPECT_FALSE(std::filesystem::exists(root));
+    }
+}
+
 TEST_F(ContentServerPlan, RommListsAreLimitedTo512Entries)
 {
     for (int count : {512, 513}) {

@@ -11,6 +11,8 @@
 #include "debug/memory_window.h"
 #include "debug/scanner_window.h"
 #include "debug/scope_ui.h"
+#include "debug/op_render.h"
+#include "debug/texture_ui.h"
 
 #include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
@@ -86,6 +88,7 @@ protected:
         cx::scannerWindow() = cx::ScannerWindowState();
         cx::blitterWindow() = cx::BlitterWindowState();
         cx::scopeWindow() = cx::ScopeWindowState();
+        cx::texture_test::reset();
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -212,7 +215,16 @@ TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
     EXPECT_TRUE(bitmap.createTexture == &cx::VideoOut::createTextureRGBA);
     EXPECT_TRUE(bitmap.destroyTexture == &cx::VideoOut::destroyTexture);
     EXPECT_EQ(bitmap.exportDir, app.paths.dataDir + "debug/");
-    EXPECT_FALSE(bitmap.openObject) << "no Object list to hand objects to";
+    // The bitmap viewer's objects open the Object list.
+    ASSERT_TRUE(bitmap.openObject);
+    calls.clear();
+    cx::OpObject object;
+    object.address = 0x1000;
+    bitmap.openObject(object, cx::OpRenderOptions());
+    EXPECT_EQ(calls, std::vector<std::string>{"showObjectPreview"});
+    const cx::DebugTool *objects = app.debug.findTool("objects");
+    ASSERT_TRUE(objects && objects->isOpen);
+    EXPECT_TRUE(objects->isOpen()) << "the Object list opened on the object";
     ASSERT_TRUE(cx::debug_tools_test::lastWindowGetter);
     EXPECT_EQ(cx::debug_tools_test::lastWindowGetter(), app.window);
     app.shutdown();
@@ -307,8 +319,8 @@ TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)
     app.openToolWindows("");
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_EQ(first, "[app] tool memory open=1\n[app] tool clut open=1\n[app] tool scanner open=1\n"
-                     "[app] tool cpu open=1\n[app] tool symbols open=1\n[app] tool objects open=0\n"
-                     "[app] tool blitter open=1\n[app] tool textures open=0\n[app] tool scope open=1\n");
+                     "[app] tool cpu open=1\n[app] tool symbols open=1\n[app] tool objects open=1\n"
+                     "[app] tool blitter open=1\n[app] tool textures open=1\n[app] tool scope open=1\n");
     EXPECT_TRUE(cx::cpuWindowOpen()) << "the CPU debugger's own entry";
 
     testing::internal::CaptureStderr();
@@ -415,7 +427,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
         const std::string name = label;
         const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
                            name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope..." ||
-                           name == "Symbols...";
+                           name == "Symbols..." || name == "Object list..." || name == "Textures...";
         EXPECT_EQ(item->disabled(), !built) << label;
         EXPECT_FALSE(item->checked()) << label;
     }

@@ -126,7 +126,10 @@ int haltedTarget(void)
     return -1;
 }
 
-void opArm(void) {}
+void opArm(void)
+{
+    g_state.opArmCalls.fetch_add(1);
+}
 
 int opGet(cx_debug_op_obj *out, int max, uint32_t *halfline)
 {
@@ -234,6 +237,7 @@ void reset()
     s.pokeCalls.store(0);
     s.lastPokeFlags = 0xFFFFFFFFu;
     s.haltNextCalls.store(0);
+    s.opArmCalls.store(0);
     s.opAnswer = -1;
     s.ops.clear();
     s.opLine = 0;

@@ -57,6 +57,7 @@ struct State {
     uint32_t lastPokeFlags = 0xFFFFFFFFu;
     std::atomic<int> haltNextCalls{0};
 
+    std::atomic<int> opArmCalls{0};
     int opAnswer = -1; // op_get's count; records from ops
     std::vector<cx_debug_op_obj> ops;
     uint32_t opLine = 0;

@@ -442,12 +442,8 @@ TEST_F(NativeCommands, ToolsToggleUnderTheirConditionsAsTheMenuStateShows)
         ASSERT_EQ(state.tools.size(), 12u) << c.name;
         for (size_t i = 0; i < 9; i++) {
             EXPECT_EQ(state.tools[i].name, debug.tools[i].label) << c.name;
-            // The Memory viewer (0), the Palette (1), the Cheat scanner (2),
-            // the CPU debugger (3), the Symbols window (4), the Blitter log
-            // (6) and the Audio scope (8) are real; the others are still
-            // placeholders.
-            const bool real = i == 0 || i == 1 || i == 2 || i == 3 || i == 4 || i == 6 || i == 8;
-            EXPECT_EQ(state.tools[i].enabled, real && c.usable) << c.name << ": tool " << i;
+            // All nine tools are built: each follows the debugger's state.
+            EXPECT_EQ(state.tools[i].enabled, c.usable) << c.name << ": tool " << i;
             EXPECT_TRUE(Run(app, NativeCmd::ToggleTool, (int)i)) << c.name << " " << i;
         }
         for (int i = 0; i < 3; i++) {

@@ -229,11 +229,13 @@ TEST_F(UiFrame, TheShaderChainsPendingNoticeIsShownOnce)
     Start(app);
     ImGuiHarness ui;
     app.notices.clear();
-    app.video.chain.notice = "Shaders are on but the shader runtime was not found; showing the plain picture";
+    app.video.chain.notice =
+        "Shaders are on, but no shader runtime was found: the plain picture is shown (Settings > Video)";
     Draw(ui, app);
     Draw(ui, app);
     ASSERT_EQ(app.notices.size(), 1u);
-    EXPECT_EQ(app.notices.back().text, "Shaders are on but the shader runtime was not found; showing the plain picture");
+    EXPECT_EQ(app.notices.back().text,
+              "Shaders are on, but no shader runtime was found: the plain picture is shown (Settings > Video)");
     EXPECT_EQ(app.notices.back().duration, 6.0);
     EXPECT_EQ(app.notices.back().kind, 2);
     EXPECT_TRUE(app.video.chain.notice.empty());

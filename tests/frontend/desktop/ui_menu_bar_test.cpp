@@ -315,6 +315,59 @@ TEST_F(UiMenuBar, EmulationWithoutAGameDisablesTheGameEntries)
     app.shutdown();
 }
 
+// A menu entry of a window that is open already, under another one,
+// brings it to the front with the focus instead of seeming to do nothing.
+TEST_F(UiMenuBar, AnEntryOfAnOpenWindowBringsItToTheFront)
+{
+    cx::App app;
+    StartHeadlessApp(app, Path("data"));
+    OpenQuietly(app, cartridge("game.j64"));
+    ImGuiHarness ui;
+    const struct {
+        const char *menu;
+        const char *entry;
+        bool *open;
+        const char *window;
+    } cases[] = {
+        {"Emulation", "Cheats...", &app.cheatsOpen, "Cheats"},
+        {"Emulation", "State manager...", &app.statesWindowOpen, "Save states"},
+        {"Help", "About", &app.aboutOpen, "About Corvane"},
+        {"Netplay", "Netplay window...", &app.netplayOpen, "Netplay"},
+    };
+    auto frontName = [] {
+        ImGuiWindow *focused = GImGui->NavWindow ? GImGui->NavWindow->RootWindow : nullptr;
+        return std::string(focused ? focused->Name : "");
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        *c.open = true;
+        Draw(ui, app);
+        Draw(ui, app);
+        // Another window opens over it and takes the focus.
+        app.settingsWindowOpen = false;
+        Draw(ui, app);
+        app.settingsWindowOpen = true;
+        Draw(ui, app);
+        Draw(ui, app);
+        ASSERT_EQ(frontName().rfind("Settings", 0), 0u) << frontName();
+
+        OpenMenu(ui, app, c.menu);
+        Click(ui, app, c.entry);
+        Draw(ui, app);
+        EXPECT_TRUE(*c.open);
+        EXPECT_EQ(frontName(), c.window);
+        ImGuiWindow *window = ImGui::FindWindowByName(c.window);
+        ASSERT_NE(window, nullptr);
+        const ImGuiWindow *settings = ImGui::FindWindowByName("Settings");
+        if (settings)
+            EXPECT_GT(ImGui::FindWindowDisplayIndex(window), ImGui::FindWindowDisplayIndex(const_cast<ImGuiWindow *>(settings)))
+                << "drawn over the window that covered it";
+        *c.open = false;
+        Draw(ui, app);
+    }
+    app.shutdown();
+}
+
 TEST_F(UiMenuBar, SlotsShowTheirUseAndTheCurrentOne)
 {
     scripted::script().stateSize = 64;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +135,58 @@ TEST_F(CoreHostSessionTest, LoadFailuresGiveTheirTextAndLeaveTheHostIdle)
         expectIdle(host());
         EXPECT_EQ(scripted::record().unloadCalls, 0) << "nothing was loaded, so nothing is unloaded";
     }
+}
+
+// A refused load says why in the core's own words: the last error line the
+// core logged during that load, without the tag of the part that logged it.
+TEST_F(CoreHostSessionTest, AFailedLoadEndsWithTheCoresLastErrorLine)
+{
+    using Log = std::vector<std::pair<int, std::string>>;
+    const struct {
+        const char *what;
+        bool noContent;
+        Log log;
+        std::string error;  // "$" stands for the path
+    } cases[] = {
+        {"the last error line, its tag dropped",
+         false,
+         {{RETRO_LOG_WARN, "[CART] a warning"},
+          {RETRO_LOG_ERROR, "[CART] first error"},
+          {RETRO_LOG_ERROR, "[BOOT] this content needs the boot ROM -- put jagboot.rom in the system directory"},
+          {RETRO_LOG_INFO, "[BOOT] a note after it"}},
+         "the core rejected $: this content needs the boot ROM -- put jagboot.rom in the system directory"},
+        {"a line without a tag stays whole", false, {{RETRO_LOG_ERROR, "bad header"}}, "the core rejected $: bad header"},
+        {"warnings are no reason", false, {{RETRO_LOG_WARN, "[CART] odd size"}}, "the core rejected $"},
+        {"a boot without content", true, {{RETRO_LOG_ERROR, "[BOOT] no CD BIOS was found"}},
+         "the core failed to boot without content: no CD BIOS was found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::reset();
+        const std::string path = c.noContent ? std::string() : cartridge("refused.j64");
+        scripted::script().acceptContent = false;
+        scripted::script().acceptNoGame = false;
+        scripted::script().loadLog = c.log;
+        std::string want = c.error;
+        if (size_t at = want.find('$'); at != std::string::npos)
+            want.replace(at, 1, path);
+        std::string error;
+        EXPECT_FALSE(c.noContent ? host().loadNoContent(error) : host().loadContent(path, error));
+        EXPECT_EQ(error, want);
+    }
+
+    // An error logged during an earlier, successful load is not the reason
+    // for a later failure.
+    scripted::reset();
+    scripted::script().loadLog = {{RETRO_LOG_ERROR, "[CART] harmless complaint"}};
+    std::string error;
+    ASSERT_TRUE(host().loadContent(cartridge("good.j64"), error)) << error;
+    host().unloadContent();
+    scripted::script().loadLog.clear();
+    scripted::script().acceptContent = false;
+    const std::string refused = cartridge("refused.j64");
+    EXPECT_FALSE(host().loadContent(refused, error));
+    EXPECT_EQ(error, "the core rejected " + refused);
 }
 
 TEST_F(CoreHostSessionTest, AStartedSessionFollowsTheOrderAndKeepsTheOptionKeys)

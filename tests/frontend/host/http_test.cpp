@@ -4,6 +4,8 @@
 // the server thread are in HttpThreads.
 #include "host/http.h"
 
+#include "host/curl_easy.h"
+
 #include "tests/frontend/host/http_test_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,6 +42,23 @@ Response used()
 void expectResetApartFromError(const Response &r, const std::string &error)
 {
     EXPECT_EQ(r.error, error);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(r.bytesReceived, 0u);
+}
+
+// A failure told in libcurl's words: the phase, then its text, which holds
+// `says`; never a bare error number.
+void expectFailureSaying(const Response &r, const std::string &phase, const std::string &says)
+{
+    EXPECT_EQ(r.error.rfind(phase + ": ", 0), 0u) << r.error;
+    EXPECT_NE(r.error.find(says), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("(error "), std::string::npos) << r.error;
+}
+
+void expectResetWithFailure(const Response &r, const std::string &says)
+{
+    expectFailureSaying(r, "request failed", says);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.body.empty());
     EXPECT_EQ(r.bytesReceived, 0u);
@@ -106,13 +125,36 @@ TEST(HttpChecks, UrlsTheParserRejectsAreBadUrls)
     }
 }
 
+// The words of a failure: libcurl's detail when it wrote one, else its text
+// for the code, never a number alone.
+TEST(HttpChecks, FailuresAreToldInLibcurlsWords)
+{
+    const struct {
+        CURLcode rc;
+        const char *buffer;
+        std::string text;
+    } cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: nosuch.invalid", "Could not resolve host: nosuch.invalid"},
+        {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: x\n", "Could not resolve host: x"},
+        {CURLE_COULDNT_RESOLVE_HOST, "", curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST)},
+        {CURLE_COULDNT_RESOLVE_HOST, nullptr, curl_easy_strerror(CURLE_COULDNT_RESOLVE_HOST)},
+        {CURLE_OPERATION_TIMEDOUT, nullptr, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)},
+        {CURLE_WEIRD_SERVER_REPLY, " \r\n", curl_easy_strerror(CURLE_WEIRD_SERVER_REPLY)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cx::http::curlFailureText(c.rc, c.buffer), c.text);
+    }
+    EXPECT_EQ(cx::http::curlFailureText(CURLE_COULDNT_RESOLVE_HOST, nullptr), "Couldn't resolve host name");
+}
+
 TEST(HttpChecks, ARefusedConnectionIsARequestFailureWithTheResponseReset)
 {
     httptest::RefusingPort refusing;
     ASSERT_NE(refusing.port(), 0);
     Response r = used();
     EXPECT_FALSE(cx::http::get("http://127.0.0.1:" + std::to_string(refusing.port()) + "/", r, kMax));
-    expectResetApartFromError(r, "request failed (error 7)");  // CURLE_COULDNT_CONNECT
+    expectResetWithFailure(r, "Failed to connect to 127.0.0.1 port " + std::to_string(refusing.port()));
 }
 
 TEST(HttpThreads, SendsTheUserAgentAndTheBearerTokenAndNoAcceptHeader)
@@ -189,7 +231,7 @@ TEST(HttpThreads, RedirectsAreFollowedOnlyWithoutATokenAndAtMostFiveTimes)
         {"followed", "", true, 1, true, 200, "final", "", 2},
         {"not followed", "", false, 1, true, 302, "moved 0", "", 1},
         {"five followed", "", true, 5, true, 200, "final", "", 6},
-        {"six are too many", "", true, 6, false, 0, "", "request failed (error 47)", 6},
+        {"six are too many", "", true, 6, false, 0, "", "request failed: Maximum (5) redirects followed", 6},
     };
     for (const RedirectCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +405,7 @@ TEST(HttpThreads, AConnectionLostInTheBodyIsAReadFailure)
     server.start({shortBody});
     Response r;
     EXPECT_FALSE(cx::http::get(server.url("/"), r, kMax));
-    EXPECT_EQ(r.error, "read failed (error 18)");  // CURLE_PARTIAL_FILE
+    expectFailureSaying(r, "read failed", "transfer closed with 90 bytes remaining to read");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.bytesReceived, 10u);
     EXPECT_TRUE(r.body.empty());
@@ -376,12 +418,12 @@ TEST(HttpThreads, NoAnswerOrNoStatusLineIsARequestFailure)
         std::string head;
         std::string error;
     } cases[] = {
-        {"closed without a byte", "", "request failed (error 52)"},           // CURLE_GOT_NOTHING
-        {"no status line", "hello there\r\n\r\n", "request failed (error 1)"},  // refused HTTP/0.9
+        {"closed without a byte", "", "Empty reply from server"},
+        {"no status line", "hello there\r\n\r\n", "HTTP/0.9"},
         // libcurl itself would take these as complete answers without a body.
-        {"cut inside the headers", "HTTP/1.1 200 X\r\nContent-Le", "request failed (error 8)"},
-        {"cut before the blank line", "HTTP/1.1 200 X\r\nContent-Length: 0\r\n", "request failed (error 8)"},
-        {"only a status line", "HTTP/1.1 200 X\r\n", "request failed (error 8)"},
+        {"cut inside the headers", "HTTP/1.1 200 X\r\nContent-Le", "Weird server reply"},
+        {"cut before the blank line", "HTTP/1.1 200 X\r\nContent-Length: 0\r\n", "Weird server reply"},
+        {"only a status line", "HTTP/1.1 200 X\r\n", "Weird server reply"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,7 +433,7 @@ TEST(HttpThreads, NoAnswerOrNoStatusLineIsARequestFailure)
         server.start({rep});
         Response r = used();
         EXPECT_FALSE(cx::http::get(server.url("/"), r, kMax));
-        expectResetApartFromError(r, c.error);
+        expectResetWithFailure(r, c.error);
     }
 }
 
@@ -408,7 +450,7 @@ TEST_F(HttpsThreads, ASelfSignedCertificateIsRefused)
     ASSERT_TRUE(server.startTlsHandshakes(cert, key, 1));
     Response r = used();
     EXPECT_FALSE(cx::http::get("https://127.0.0.1:" + std::to_string(server.port()) + "/", r, kMax));
-    expectResetApartFromError(r, "request failed (error 60)");  // CURLE_PEER_FAILED_VERIFICATION
+    expectResetWithFailure(r, "certificate");
     server.finish();  // the server's side of the handshake may end after the client's
     EXPECT_EQ(server.requests(), std::vector<std::string>{"handshake failed"});
 }
@@ -419,7 +461,7 @@ TEST(HttpThreads, HttpsToAPlainHttpServerFailsTheHandshake)
     server.start({httptest::reply(200, "plain")});
     Response r = used();
     EXPECT_FALSE(cx::http::get("https://127.0.0.1:" + std::to_string(server.port()) + "/", r, kMax));
-    expectResetApartFromError(r, "request failed (error 35)");  // CURLE_SSL_CONNECT_ERROR
+    expectResetWithFailure(r, "SSL");
 }
 
 TEST(HttpThreads, CallsFromSeveralThreadsRunIndependently)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -323,19 +324,27 @@ TEST_F(NeuroWsClientThreads, StopEndsAnAttemptHangingInHandshakeOrConnectPromptl
         wstest::Server peer;
         peer.setHandshake(Handshake::Silent);
         WsClient one;
-        one.timing.connectMs = 60000;
-        one.timing.handshakeMs = 60000;
+        one.timing.connectMs = 3600000;
+        one.timing.handshakeMs = 3600000;
         one.start(inConnect ? "ws://127.0.0.1:" + std::to_string(hanging.port()) : peer.url());
+        // The attempt is seen where it hangs: its connection request at the
+        // port, or its upgrade request at the silent server.
         if (inConnect) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(hanging.waitAttempts(1)) << one.lastError();
         } else {
             ASSERT_TRUE(peer.waitUntil([&] { return peer.requests().size() == 1; }));
         }
         EXPECT_EQ(one.state.load(), WsClient::kConnecting) << one.lastError();
-        const auto before = std::chrono::steady_clock::now();
-        one.stop();
-        // Far below the attempt's own 60 s limits: stop did not wait for them.
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+        // The stop runs beside the test, which waits for its end with the
+        // usual bound, far below the attempt's own limits of an hour.
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            one.stop();
+            stopped.store(true);
+        });
+        const bool prompt = clientWaitFor([&] { return stopped.load(); });
+        stopper.join();
+        EXPECT_TRUE(prompt) << "stop waited for the attempt's own limits";
         EXPECT_EQ(one.state.load(), WsClient::kStopped);
         EXPECT_EQ(one.lastError(), "") << "a stop is no failure";
     }

@@ -16,7 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <utility>
 
 namespace wstest {
@@ -452,6 +457,49 @@ HangingPort::HangingPort()
         (void)connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
         fillers_.push_back(fd);
     }
+}
+
+size_t HangingPort::attempts() const
+{
+    std::vector<uint16_t> own;
+    for (int fd : fillers_) {
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) == 0)
+            own.push_back(ntohs(local.sin_port));
+    }
+    // Lines of "sl local_address rem_address st ...", addresses as hex
+    // ADDR:PORT; state 02 is SYN-SENT.
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    size_t hanging = 0;
+    while (std::getline(table, line)) {
+        char local[64] = {}, remote[64] = {};
+        unsigned state = 0;
+        if (sscanf(line.c_str(), " %*s %63s %63s %x", local, remote, &state) != 3 || state != 0x02)
+            continue;
+        const char *remotePort = strchr(remote, ':');
+        const char *localPort = strchr(local, ':');
+        // 127.0.0.1 as the kernel prints it (in memory order).
+        if (!remotePort || !localPort || strncmp(remote, "0100007F:", 9) != 0 ||
+            strtoul(remotePort + 1, nullptr, 16) != port_)
+            continue;
+        const uint16_t from = (uint16_t)strtoul(localPort + 1, nullptr, 16);
+        hanging += std::find(own.begin(), own.end(), from) == own.end();
+    }
+    return hanging;
+}
+
+bool HangingPort::waitAttempts(size_t count, int timeoutMs) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (attempts() < count) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 HangingPort::~HangingPort()

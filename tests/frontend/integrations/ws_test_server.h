@@ -126,6 +126,11 @@ public:
     HangingPort();
     ~HangingPort();
     uint16_t port() const { return port_; }
+    // Connection attempts to the port that hang in connect (the kernel's
+    // sockets in SYN-SENT towards it), its own fillers not counted.
+    size_t attempts() const;
+    // Waits until at least `count` attempts hang; false after `timeoutMs`.
+    bool waitAttempts(size_t count, int timeoutMs = 20000) const;
 
 private:
     int listenFd_ = -1;

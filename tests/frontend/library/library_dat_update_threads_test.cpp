@@ -163,7 +163,7 @@ TEST_F(LibraryDatUpdateThreads, AFailedRequestGivesTheClientsOwnText)
     ASSERT_NE(refusing.port(), 0);
     library.dbBase = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
     Update();
-    EXPECT_EQ(library.status().rfind("Game database update failed: request failed (error ", 0), 0u)
+    EXPECT_EQ(library.status().rfind("Game database update failed: request failed: Failed to connect to 127.0.0.1", 0), 0u)
         << library.status();
     EXPECT_FALSE(DatsChanged());
     EXPECT_EQ(library.downloads.load(), 0);

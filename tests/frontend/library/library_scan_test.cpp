@@ -200,6 +200,30 @@ TEST_F(LibraryScan, FolderLevelsBelowTheDepthLimitAreNotEntered)
     EXPECT_EQ(std::find(names.begin(), names.end(), "g9.j64"), names.end());
 }
 
+// A path holding a line break would split its cache row in two, the second
+// part a forged row for another file: such a file is listed but not cached.
+TEST_F(LibraryScan, APathWithALineBreakIsListedButNeverCached)
+{
+    const std::string forged = games + "/other.j64";
+    for (const char *breakChar : {"\n", "\r"}) {
+        SCOPED_TRACE(breakChar[0] == '\n' ? "LF" : "CR");
+        std::filesystem::remove_all(games);
+        const std::string odd = games + "/a" + breakChar + games;
+        std::filesystem::create_directories(odd);
+        scanTestSparse(odd + "/other.j64", 64);
+        const std::vector<cx::lib::ScanFile> files = Scan();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].path, odd + "/other.j64");
+        EXPECT_TRUE(files[0].valid);
+
+        const std::string text = cx::lib::serializeCache(files);
+        EXPECT_EQ(text.find("other.j64"), std::string::npos) << text;
+        const std::map<std::string, cx::lib::ScanFile> rows = cx::lib::parseCache(text);
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(rows.count(forged), 0u);
+    }
+}
+
 TEST_F(LibraryScan, UnchangedFilesAreNotReadAgain)
 {
     WriteFile(games + "/a.j64", std::string(4096, 'a'));

@@ -180,6 +180,64 @@ TEST_F(LibraryServiceStates, EntryForStatePrefersTheDiscMember)
     library.stop();
 }
 
+// Two games of one file name in two folders: each entry sees its own
+// states and those without a record, and a group goes to the entry of its
+// recorded game (none when that game is not in the library).
+TEST_F(LibraryServiceStates, SameNamedGamesSeeOnlyTheirOwnStates)
+{
+    StatesWriteAt(states + "Game.slot1.state", "x", 1700000300);
+    StatesWriteAt(states + "Game.slot2.state", "x", 1700000200);
+    StatesWriteAt(states + "Game.slot3.state", "x", 1700000100);
+    StatesWriteAt(states + "Game.slot4.state", "x", 1700000000);
+    cx::lib::StateIdentity a, b, gone;
+    a.crc = 0xAAAA;
+    b.crc = 0xBBBB;
+    gone.crc = 0xCCCC;
+    a.size = b.size = gone.size = 1024;
+    cx::lib::writeStateRecord(states + "Game.slot1.state", a);
+    cx::lib::writeStateRecord(states + "Game.slot2.state", b);
+    cx::lib::writeStateRecord(states + "Game.slot4.state", gone);
+    cx::LibraryService library;
+    Start(library);
+    cx::lib::Entry first = Plain("/a/Game.j64", cx::lib::Cart), second = Plain("/b/Game.j64", cx::lib::Cart);
+    first.file.crc = 0xAAAA;
+    second.file.crc = 0xBBBB;
+    first.file.size = second.file.size = 1024;
+    library.entries = {first, second};
+
+    const struct {
+        const cx::lib::Entry *entry;
+        std::vector<int32_t> slots;
+    } cases[] = {{&first, {1, 3}}, {&second, {2, 3}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry->file.path);
+        const cx::lib::StateGame *game = library.statesFor(*c.entry);
+        ASSERT_NE(game, nullptr);
+        std::vector<int32_t> slots;
+        for (const cx::lib::StateInfo &state : game->states)
+            slots.push_back(state.slot);
+        EXPECT_EQ(slots, c.slots);
+    }
+    // An entry whose checksum is not known yet sees every state of its name.
+    cx::lib::Entry unknown = Plain("/c/Game.j64", cx::lib::Cart);
+    ASSERT_NE(library.statesFor(unknown), nullptr);
+    EXPECT_EQ(library.statesFor(unknown)->states.size(), 4u);
+
+    const std::vector<cx::lib::StateGame> &games = library.stateGames();
+    ASSERT_EQ(games.size(), 4u);
+    for (const cx::lib::StateGame &game : games) {
+        SCOPED_TRACE(game.states.front().slot);
+        const cx::lib::Entry *entry = library.entryForState(game);
+        switch (game.states.front().slot) {
+        case 1: ASSERT_NE(entry, nullptr); EXPECT_EQ(entry->file.path, "/a/Game.j64"); break;
+        case 2: ASSERT_NE(entry, nullptr); EXPECT_EQ(entry->file.path, "/b/Game.j64"); break;
+        case 3: ASSERT_NE(entry, nullptr); EXPECT_EQ(entry->file.path, "/a/Game.j64") << "the first of the name"; break;
+        default: EXPECT_EQ(entry, nullptr) << "its game is not in the library"; break;
+        }
+    }
+    library.stop();
+}
+
 TEST_F(LibraryServiceStates, DeleteFreesTheThumbnailAndListsAtOnce)
 {
     StatesWriteAt(states + "Game.slot1.state", "x", 1700000000);

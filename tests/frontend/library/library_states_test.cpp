@@ -264,3 +264,146 @@ TEST(LibraryStateEntries, EntryForStemSkipsBiosAndTakesTheEarliest)
 }
 
 }  // namespace
+
+// ---- The record of a state's game ------------------------------------------
+
+namespace {
+
+cx::lib::StateIdentity Identity(uint32_t crc, uint64_t size, const std::string &ips = "",
+                                const std::string &name = "")
+{
+    cx::lib::StateIdentity id;
+    id.crc = crc;
+    id.size = size;
+    id.ips = ips;
+    id.name = name;
+    return id;
+}
+
+}  // namespace
+
+TEST(LibraryStateOwner, OneRuleDecidesWhoseAStateIs)
+{
+    const std::string ipsA = "IPS-" + std::string(64, 'a'), ipsB = "IPS-" + std::string(64, 'b');
+    struct Case {
+        const char *name;
+        cx::lib::StateIdentity recorded, game;
+        bool belongs;
+    };
+    const Case cases[] = {
+        {"same CRC and size", Identity(0x1234ABCD, 4096), Identity(0x1234ABCD, 4096), true},
+        {"other CRC", Identity(0x1234ABCD, 4096), Identity(0x1234ABCE, 4096), false},
+        {"other size", Identity(0x1234ABCD, 4096), Identity(0x1234ABCD, 8192), false},
+        {"no record", cx::lib::StateIdentity(), Identity(0x1234ABCD, 4096), true},
+        {"game not known", Identity(0x1234ABCD, 4096), cx::lib::StateIdentity(), true},
+        {"same patch", Identity(1, 4096, ipsA), Identity(2, 4096, ipsA), true},
+        {"other patch", Identity(1, 4096, ipsA), Identity(1, 4096, ipsB), false},
+        {"patched state, plain game", Identity(1, 4096, ipsA), Identity(2, 4096), false},
+        {"plain state, the same bytes patched in place", Identity(7, 4096), Identity(7, 4096, ipsA), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cx::lib::stateBelongs(c.recorded, c.game), c.belongs) << c.name;
+}
+
+TEST_F(LibraryStateListing, ARecordReadsBackBesideItsState)
+{
+    const std::string state = states + "Game.slot1.state";
+    StatesWriteAt(state, "x", 1700000000);
+    EXPECT_EQ(cx::lib::stateRecordPath(state), state + ".id");
+    cx::lib::writeStateRecord(state, Identity(0x0000ABCD, 1048576, "", "/roms/b/Game.j64"));
+    EXPECT_EQ(ReadFile(state + ".id"),
+              "CXSTATEID1\ncrc=0000ABCD\nsize=1048576\nips=\nname=/roms/b/Game.j64\nend\n");
+
+    cx::lib::StateIdentity read;
+    ASSERT_TRUE(cx::lib::readStateRecord(state, read));
+    EXPECT_EQ(read.crc, 0x0000ABCDu);
+    EXPECT_EQ(read.size, 1048576u);
+    EXPECT_EQ(read.ips, "");
+    EXPECT_EQ(read.name, "/roms/b/Game.j64");
+    EXPECT_EQ(cx::lib::stateRefusal(read), "This state belongs to another game (/roms/b/Game.j64, CRC 0000ABCD)");
+
+    cx::lib::StateIdentity recorded;
+    EXPECT_FALSE(cx::lib::stateFileBelongs(state, Identity(0x0000ABCE, 1048576), &recorded));
+    EXPECT_EQ(recorded.name, "/roms/b/Game.j64");
+    EXPECT_TRUE(cx::lib::stateFileBelongs(state, Identity(0x0000ABCD, 1048576)));
+
+    // A line break in the name stays inside its line; a long name is cut at
+    // a character's start.
+    const std::string odd = "/roms/a\nb/" + std::string(700, 'x') + "\xC3\xA9.j64";
+    cx::lib::writeStateRecord(state, Identity(5, 6, "", odd));
+    ASSERT_TRUE(cx::lib::readStateRecord(state, read));
+    EXPECT_EQ(read.name.substr(0, 10), "/roms/a?b/");
+    EXPECT_LE(read.name.size(), 640u);
+    EXPECT_EQ(read.crc, 5u);
+
+    // A game that is not known leaves no record, and takes an older one away.
+    cx::lib::writeStateRecord(state, cx::lib::StateIdentity());
+    EXPECT_FALSE(StatesFileExists(state + ".id"));
+    EXPECT_TRUE(cx::lib::stateFileBelongs(state, Identity(0x0000ABCE, 1048576)));
+}
+
+TEST_F(LibraryStateListing, AMissingTruncatedOrUnreadableRecordNeverRefuses)
+{
+    const std::string state = states + "Game.slot1.state";
+    StatesWriteAt(state, "x", 1700000000);
+    const std::string whole = "CXSTATEID1\ncrc=0000ABCD\nsize=1048576\nips=\nname=/roms/b/Game.j64\nend\n";
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"cut before the end line", whole.substr(0, whole.size() - 4)},
+        {"cut inside the end line", whole.substr(0, whole.size() - 1)},
+        {"cut after the CRC", whole.substr(0, whole.find("size="))},
+        {"other tag", "CXSTATEID2" + whole.substr(10)},
+        {"CRC not hex", "CXSTATEID1\ncrc=0000ABCG\nsize=1048576\nips=\nname=x\nend\n"},
+        {"size not a number", "CXSTATEID1\ncrc=0000ABCD\nsize=-1\nips=\nname=x\nend\n"},
+        {"size 0", "CXSTATEID1\ncrc=0000ABCD\nsize=0\nips=\nname=x\nend\n"},
+        {"a line too many", "CXSTATEID1\ncrc=0000ABCD\nsize=1\nips=\nname=x\nmore=1\nend\n"},
+        {"too long", "CXSTATEID1\ncrc=0000ABCD\nsize=1\nips=\nname=" + std::string(2000, 'n') + "\nend\n"},
+        {"binary", std::string("\0\x01\xFF\n", 4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(state + ".id", c.text);
+        cx::lib::StateIdentity read;
+        EXPECT_FALSE(cx::lib::readStateRecord(state, read));
+        EXPECT_FALSE(read.known());
+        EXPECT_TRUE(cx::lib::stateFileBelongs(state, Identity(0x12345678, 99)));
+    }
+    // A folder where the record would be.
+    std::filesystem::remove(state + ".id");
+    std::filesystem::create_directories(state + ".id");
+    EXPECT_TRUE(cx::lib::stateFileBelongs(state, Identity(0x12345678, 99)));
+}
+
+TEST_F(LibraryStateListing, StatesOfTwoGamesOfOneNameAreListedApart)
+{
+    StatesWriteAt(states + "Game.slot1.state", "x", 1700000300);
+    StatesWriteAt(states + "Game.slot2.state", "x", 1700000200);
+    StatesWriteAt(states + "Game.slot3.state", "x", 1700000100);
+    StatesWriteAt(states + "Game.slot4.state", "x", 1700000050);
+    cx::lib::writeStateRecord(states + "Game.slot1.state", Identity(0xBBBB, 10, "", "/b/Game.j64"));
+    cx::lib::writeStateRecord(states + "Game.slot2.state", Identity(0xAAAA, 10, "", "/a/Game.j64"));
+    cx::lib::writeStateRecord(states + "Game.slot4.state", Identity(0xAAAA, 10, "", "/a/Game.j64"));
+
+    const auto games = cx::lib::listStates(states);
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].owner.crc, 0xBBBBu);
+    ASSERT_EQ(games[0].states.size(), 1u);
+    EXPECT_EQ(games[0].states[0].slot, 1);
+    EXPECT_EQ(games[1].owner.crc, 0xAAAAu);
+    ASSERT_EQ(games[1].states.size(), 2u);
+    EXPECT_EQ(games[1].states[0].slot, 2);
+    EXPECT_EQ(games[1].states[1].slot, 4);
+    EXPECT_EQ(games[1].states[1].owner.name, "/a/Game.j64");
+    EXPECT_FALSE(games[2].owner.known()) << "the state without a record";
+    ASSERT_EQ(games[2].states.size(), 1u);
+    EXPECT_EQ(games[2].states[0].slot, 3);
+    for (const auto &game : games)
+        EXPECT_EQ(game.base, "Game");
+
+    // Deleting a state takes its record too.
+    EXPECT_TRUE(cx::lib::deleteState(games[0].states[0]));
+    EXPECT_FALSE(StatesFileExists(states + "Game.slot1.state.id"));
+}

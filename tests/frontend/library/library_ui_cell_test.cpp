@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -293,25 +294,37 @@ TEST_F(LibraryUiCell, LoadStateListsTheFirstTenStatesAndStartsTheChosenOne)
     }
     // statesDir stays empty: the service never lists the folder again.
     library().stateListing = {game};
-    OpenMenu(Ball());
-    const ImGuiHarness::Item *menu = ui->find("Load state");
-    ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->disabled());
-    ui->mouseMove(menu->rect.GetCenter().x, menu->rect.GetCenter().y);
-    // A submenu of a popup opens after the pointer rests on it a moment.
-    for (int i = 0; i < 60 && ui->count("##state") == 0; ++i)
+    // Row `n` of the submenu, clicked as a user would: the menu opens, the
+    // pointer rests on "Load state" until its submenu opens, then the row.
+    auto clickRow = [&](int n) {
+        FreshUi();
+        OpenMenu(Ball());
+        const ImGuiHarness::Item *menu = ui->find("Load state");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(menu->disabled());
+        ui->mouseMove(menu->rect.GetCenter().x, menu->rect.GetCenter().y);
+        // A submenu of a popup opens after the pointer rests on it a moment.
+        for (int i = 0; i < 60 && ui->count("##state") == 0; ++i)
+            Draw(Ball());
+        // Its first frame measures it; the rows are laid out in the next ones.
         Draw(Ball());
-    // Its first frame measures it; the rows are laid out in the next ones.
-    Draw(Ball());
-    Draw(Ball());
-    EXPECT_EQ(ui->count("##state"), 10);
-    const ImGuiHarness::Item *row = ui->find("##state");
-    ASSERT_NE(row, nullptr);
-    const ImVec2 at = row->rect.GetCenter();
-    ui->mouseMove(at.x, at.y);
-    Draw(Ball());
-    Click(at, Ball());
+        Draw(Ball());
+        EXPECT_EQ(ui->count("##state"), 10);
+        std::vector<ImGuiHarness::Item> rows;
+        for (const ImGuiHarness::Item &item : ui->items)
+            if (item.label == "##state")
+                rows.push_back(item);
+        ASSERT_GT(rows.size(), (size_t)n);
+        const ImVec2 at = rows[(size_t)n].rect.GetCenter();
+        ui->mouseMove(at.x, at.y);
+        Draw(Ball());
+        Click(at, Ball());
+    };
+    clickRow(0);
     EXPECT_EQ(TakeLaunches(), Launches{"state /g/Ball.j64 slot=0"});
+    // A later row starts its own state, not the first one.
+    clickRow(3);
+    EXPECT_EQ(TakeLaunches(), Launches{"state /g/Ball.j64 slot=3"});
 }
 
 TEST_F(LibraryUiCell, APadMenuRequestOpensTheMenuBelowOrAboveItsFocusedTile)

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <errno.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,23 +65,38 @@ TEST(NetplayLanAddresses, DownOrLoopbackInterfacesContributeNothing)
               (std::vector<std::string>{"eth0 10.1.1.1", "eth0 10.1.1.2"}));
 }
 
-TEST(NetplayLanAddresses, TheSystemsListAndNameAreUsable)
+TEST(NetplayLanAddresses, TheSystemsAddressesAreThisMachinesOwn)
 {
-    // Whatever this machine's network, no listed address is loopback or
-    // link-local and each is dotted decimal.
-    for (const cx::LanAddress &a : Netplay::lanAddresses()) {
+    const std::vector<cx::LanAddress> addresses = Netplay::lanAddresses();
+    if (addresses.empty())
+        GTEST_SKIP() << "this machine has no IPv4 address but loopback and link-local ones";
+    for (const cx::LanAddress &a : addresses) {
+        SCOPED_TRACE(a.adapter + " " + a.address);
         unsigned b[4] = {};
-        ASSERT_EQ(sscanf(a.address.c_str(), "%u.%u.%u.%u", &b[0], &b[1], &b[2], &b[3]), 4) << a.address;
+        char rest = 0;
+        ASSERT_EQ(sscanf(a.address.c_str(), "%u.%u.%u.%u%c", &b[0], &b[1], &b[2], &b[3], &rest), 4);
         EXPECT_NE(b[0], 127u);
         EXPECT_FALSE(b[0] == 169 && b[1] == 254);
+        EXPECT_FALSE(a.adapter.empty());
         EXPECT_LE(a.adapter.size(), 255u);
+        // A partner can reach it: only an address of this machine takes a bind.
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, a.address.c_str(), &at.sin_addr), 1);
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0) << strerror(errno);
+        close(fd);
     }
-    char expected[256] = {};
-    const std::string name = Netplay::machineName();
-    if (gethostname(expected, 255) == 0)
-        EXPECT_EQ(name, expected);
-    else
-        EXPECT_EQ(name, "");
+}
+
+TEST(NetplayLanAddresses, TheMachinesNameIsTheKernelsHostName)
+{
+    std::ifstream in("/proc/sys/kernel/hostname");
+    std::string kernel;
+    if (!std::getline(in, kernel))
+        GTEST_SKIP() << "/proc/sys/kernel/hostname cannot be read here";
+    EXPECT_EQ(Netplay::machineName(), kernel);
 }
 
 }  // namespace

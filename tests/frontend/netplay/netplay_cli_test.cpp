@@ -250,9 +250,11 @@ TEST_F(NetplayHeadless, FailuresNameWhatWentWrong)
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        // Without a link the check runs out its whole limit: ten seconds of
+        // eighth-second frames.
+        if (c.upAt == 0)
+            EXPECT_EQ(g_npCliPauses, 80);
     }
-    // Without a link the check ran out its whole limit.
-    EXPECT_GT(g_npCliPauses, 0);
 }
 
 TEST_F(NetplayHeadless, LinkFromTheLogAloneWhileEventsFlowFails)

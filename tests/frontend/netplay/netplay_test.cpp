@@ -729,6 +729,34 @@ TEST_F(NetplayController, DiscoveredIsEmptyWhileOffOrEchoing)
     EXPECT_EQ(np.discovered()[0].name, "Bob");
 }
 
+// The core ages its LAN hosts only while frames run: frames standing still
+// (a paused game) for longer than it keeps a silent host leave nothing heard
+// from, and the list empties; running frames bring the core's list back.
+TEST_F(NetplayController, HostsNotHeardFromForAFewSecondsLeaveTheList)
+{
+    static double fakeNow = 100.0;
+    double (*const realNow)() = cx::netplayCheckNow;
+    cx::netplayCheckNow = [] { return fakeNow; };
+    struct Restore {
+        double (*now)();
+        ~Restore() { cx::netplayCheckNow = now; }
+    } restore{realNow};
+
+    host().defs.push_back(npHostOption({{"192.168.1.7", "Bob - 192.168.1.7"}}));
+    ASSERT_TRUE(start(netRequest(cx::NetJoin)));
+    const uint64_t frames = host().framesRun.load();
+    ASSERT_EQ(np.discovered().size(), 1u);
+    fakeNow += cx::Netplay::kLanSilenceSec;
+    EXPECT_EQ(np.discovered().size(), 1u) << "kept while the core may still hear it";
+    fakeNow += 0.5;
+    EXPECT_TRUE(np.discovered().empty()) << "frames stood still: the host was not heard from";
+    host().framesRun.store(frames + 1);
+    EXPECT_EQ(np.discovered().size(), 1u) << "running again, the core's list counts";
+    fakeNow += cx::Netplay::kLanSilenceSec + 1.0;
+    EXPECT_TRUE(np.discovered().empty());
+    host().framesRun.store(frames);
+}
+
 TEST_F(NetplayController, RestartNeedsAreListedForOverriddenOptions)
 {
     cx::OptionDef restart;

@@ -289,6 +289,42 @@ TEST_F(NetplayWindow, JoinCopiesTheHostCutToTheField)
     app.shutdown();
 }
 
+// The status line is one sentence: no status word in front that the
+// sentence says again ("Not connected - Not connected.").
+TEST_F(NetplayWindow, TheStatusLineSaysNothingTwice)
+{
+    cx::App app;
+    Start(app);
+    app.netplayOpen = true;
+    ImGuiHarness ui;
+    cx::Netplay &np = app.netplay;
+    const struct {
+        cx::NetRole role;
+        const char *host;
+        cx::Netplay::LinkState link;
+        const char *sentence;
+    } cases[] = {
+        {cx::NetOff, "", cx::Netplay::Idle, "Not connected."},
+        {cx::NetJoin, "", cx::Netplay::Waiting, "Looking for games on your network..."},
+        {cx::NetJoin, "10.1.1.1", cx::Netplay::Up, "Connected to 10.1.1.1."},
+        {cx::NetHost, "", cx::Netplay::Up, "Connected: a partner has joined your game."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sentence);
+        np.current.role = c.role;
+        np.current.host = c.host;
+        np.linkState = c.link;
+        const std::string text = WindowText(ui, app);
+        const size_t at = text.find(c.sentence);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string word = nw::statusWord(np).word;
+        EXPECT_EQ(text.find(word), at) << "the status word comes only in the sentence\n" << text;
+        EXPECT_EQ(text.find(" - " + std::string(c.sentence)), std::string::npos) << text;
+    }
+    np.current.role = cx::NetOff;
+    app.shutdown();
+}
+
 TEST_F(NetplayWindow, WindowInEveryRole)
 {
     cx::App app;
@@ -309,7 +345,7 @@ TEST_F(NetplayWindow, WindowInEveryRole)
     EXPECT_EQ(app.config.getInt("netplay.port", 0), 42171);
 
     text = WindowText(ui, app);
-    EXPECT_NE(text.find("Waiting for partner"), std::string::npos);
+    EXPECT_NE(text.find("Hosting on port 42171. Waiting for your partner to join..."), std::string::npos);
     ASSERT_NE(ui.find("Stop hosting"), nullptr);
     ASSERT_NE(ui.find("Disconnect"), nullptr);
 
@@ -368,7 +404,7 @@ TEST_F(NetplayWindow, WindowInEveryRole)
     // Echo.
     ASSERT_TRUE(nw::begin(app, Request(cx::NetEchoTest)));
     text = WindowText(ui, app);
-    EXPECT_NE(text.find("Waiting for partner"), std::string::npos);
+    EXPECT_NE(text.find("Echo test starting..."), std::string::npos);
     np.stop();
     app.shutdown();
 }

@@ -214,4 +214,27 @@ TEST_F(AppRealCore, QuittingOrOpeningAnotherFileKeepsTheGameForTheResumeOffer)
     }
 }
 
+// The landscape engine runs its GPU on from local RAM into code in main RAM:
+// no watchdog finding flags it, so leaving it keeps its automatic state.
+TEST_F(AppRealCore, PolyEngineIsNoRunawayAndKeepsItsResumePoint)
+{
+    const std::string poly = std::string(CORVANE_TESTDATA) + "/homebrew/poly_engine.j64";
+    if (!std::filesystem::exists(poly))
+        GTEST_SKIP() << "test data missing: " << poly << " (../shared/testdata)";
+    {
+        cx::App app;
+        StartPlain(app);
+        app.headless = false; // only desktop runs keep automatic states
+        testing::internal::CaptureStderr();
+        Drop(app, poly);
+        ASSERT_TRUE(app.host.isLoaded()) << testing::internal::GetCapturedStderr();
+        app.runInlineFrames(600);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app.host.watchdogCount.load(), 0u) << err;
+        EXPECT_EQ(err.find("[CRASH-DETECT]"), std::string::npos) << err;
+        app.shutdown();
+    }
+    EXPECT_TRUE(std::filesystem::exists(Path("data/states/poly_engine.auto.state")));
+}
+
 }  // namespace

@@ -215,7 +215,10 @@ TEST_F(CoreHostRealCore, ATinyCartridgeWithoutItsBootRomIsRejected)
     WriteFile(junk, std::string(16, '\0'));
     std::string error;
     EXPECT_FALSE(host().loadContent(junk, error));
-    EXPECT_EQ(error, "the core rejected " + junk);
+    // The core's reason ends the text, so the user knows what is missing.
+    EXPECT_EQ(error, "the core rejected " + junk +
+                         ": this content needs the console's cartridge boot ROM and none was found -- put jagboot.rom "
+                         "(131072 bytes) in the system directory");
     EXPECT_FALSE(host().isLoaded());
     EXPECT_FALSE(host().sessionStarted);
     EXPECT_EQ(host().mountedPath, "");

@@ -2,7 +2,7 @@
 // breakpoint the session sets halts the 68000 as the session's own halt, a
 // step halts before the next instruction, resume runs on, a release lets a
 // reload through and the breakpoints are armed again, and break-at-boot
-// halts before the first instruction.
+// halts before the first instruction, after a reset too.
 #include "shell/app.h"
 
 #include "tests/frontend/real_core/debug_real_core_fixture.h"
@@ -89,6 +89,33 @@ TEST_F(DebugSessionRealCoreThreads, BreakAtBootHaltsBeforeTheFirstInstructionAsT
     EXPECT_EQ(app.debug.shown.pc, 0x802000u);
     EXPECT_EQ(app.debug.shown.reason, 3);
     EXPECT_FALSE(app.debug.foreignHalt);
+    app.debug.detach();
+    advancer.join();
+    testing::internal::GetCapturedStderr();
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+// --break-at-boot switches the halt on for this run without the saved
+// setting; a reset halts at the first instruction as a load does.
+TEST_F(DebugSessionRealCoreThreads, BreakAtBootFromTheCommandLineHaltsAfterAResetToo)
+{
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(app));
+    app.devFlow.breakAtBoot = true; // what --break-at-boot sets
+    ASSERT_FALSE(app.config.getBool("debug.break_at_boot", false));
+    testing::internal::CaptureStderr();
+    AdvanceInBackground(app);
+    advancer.join(); // no halt: the load came before the switch
+    EXPECT_FALSE(app.debug.halted);
+
+    const uint64_t epoch = app.debug.haltEpoch;
+    ASSERT_TRUE(app.reset());
+    AdvanceInBackground(app);
+    ASSERT_TRUE(WaitShown(app, epoch)) << "the reset armed no halt at boot";
+    EXPECT_EQ(app.debug.shown.target, 0);
+    EXPECT_EQ(app.debug.shown.pc, 0x802000u);
+    EXPECT_EQ(app.debug.shown.reason, 3);
     app.debug.detach();
     advancer.join();
     testing::internal::GetCapturedStderr();

@@ -350,6 +350,9 @@ bool retro_load_game(const struct retro_game_info *game)
     retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
     if (!g_env || !g_env(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format))
         return false;
+    if (g_log)
+        for (const auto &[level, text] : g_script.loadLog)
+            g_log((retro_log_level)level, "%s\n", text.c_str());
     if (!(game ? g_script.acceptContent : g_script.acceptNoGame))
         return false;
     g_record.loaded = true;

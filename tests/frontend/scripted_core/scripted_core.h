@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scripted {
@@ -52,6 +53,8 @@ struct Script {
     std::string fullpathExtensions;
     bool acceptContent = true; // retro_load_game with a game
     bool acceptNoGame = true;  // retro_load_game without one
+    // Lines (level, text) logged inside retro_load_game before it answers.
+    std::vector<std::pair<int, std::string>> loadLog;
     unsigned width = 320;
     unsigned height = 224;
     size_t pitchPadding = 0; // bytes after each row of the delivered frame

@@ -200,15 +200,11 @@ TEST_F(AppPerf, TheHaltProbeSaysWhatItCould)
         app.debug.halted = available; // the debugger's halt
         Turns(app, 1);
         Turns(app, 179);
-        // Every debugger tool is opened (only the Memory viewer, the Palette,
-        // the Cheat scanner, the CPU debugger, the Symbols window, the Blitter
-        // log and the Audio scope can be yet), then the report.
+        // Every debugger tool is opened (all nine are built), then the report.
         std::string opened;
         for (const cx::DebugToolName &tool : cx::kTools) {
             const std::string id = tool.id;
-            const bool real = id == "memory" || id == "clut" || id == "scanner" || id == "cpu" || id == "symbols" ||
-                              id == "blitter" || id == "scope";
-            opened += "[app] tool " + id + " open=" + (real ? "1" : "0") + " (halted)\n";
+            opened += "[app] tool " + id + " open=1 (halted)\n";
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   opened + "[perf] halted=" + (available ? "1" : "0") + "\n");

@@ -16,6 +16,10 @@
 
 namespace {
 
+// A generous bound for a call on the emulation thread: it only ends a wait
+// that failed, and a sanitizer build on a busy machine is many times slower.
+const uint32_t kCallMs = 60000;
+
 class AppQuitFlush : public CoreHostTest
 {
 protected:
@@ -66,7 +70,7 @@ protected:
     // the flush has something to write.
     static void GameSaves(cx::App &app)
     {
-        app.emu.callFor(1000, [] { scripted::record().saveRam.assign(16, 0x11); });
+        EXPECT_TRUE(app.emu.callFor(kCallMs, [] { scripted::record().saveRam.assign(16, 0x11); }));
     }
 
     static std::string Flush(cx::App &app)
@@ -150,16 +154,20 @@ TEST_F(AppQuitFlushThreads, ThePeriodicFlushIsNeverQueuedTwice)
     EXPECT_EQ(app.emu.commands.queued(cx::EmuCommands::App), before + 1) << "one flush waits, not three";
     EXPECT_TRUE(app.flushPending.load());
     release.set_value();
-    ASSERT_TRUE(app.emu.callFor(2000, [] {})); // queued after the flush
+    ASSERT_TRUE(app.emu.callFor(kCallMs, [] {})); // queued after the flush
     EXPECT_FALSE(app.flushPending.load());
     EXPECT_EQ(ReadFile(savePath), std::string(16, '\x11'));
 
-    // Once the queued one has run, the next one is queued again.
+    // Once the queued one has run, the next one is queued again and writes
+    // what the game saved since.
+    ASSERT_TRUE(app.emu.callFor(kCallMs, [] { scripted::record().saveRam.assign(16, 0x22); }));
     app.lastFlush = app.now() - 10.0;
+    const double stamp = app.now();
     app.flushSaveRamWhenDue(true);
-    ASSERT_TRUE(app.emu.callFor(2000, [] {}));
+    ASSERT_TRUE(app.emu.callFor(kCallMs, [] {}));
     EXPECT_FALSE(app.flushPending.load());
-    EXPECT_GT(app.lastFlush, app.now() - 5.0);
+    EXPECT_GE(app.lastFlush, stamp) << "the flush took the time it was queued at";
+    EXPECT_EQ(ReadFile(savePath), std::string(16, '\x22'));
 }
 
 }  // namespace

@@ -174,8 +174,15 @@ TEST_F(AppStates, SavingWritesTheStateAndAThumbnailOfItsFrame)
             EXPECT_EQ(at[1], (uint8_t)(p >> 8)) << x << "," << y;
             EXPECT_EQ(at[2], (uint8_t)p) << x << "," << y;
         }
-    EXPECT_EQ(Names(app.paths.statesDir), (std::vector<std::string>{"Game.slot3.png", "Game.slot3.state"}))
+    EXPECT_EQ(Names(app.paths.statesDir),
+              (std::vector<std::string>{"Game.slot3.png", "Game.slot3.state", "Game.slot3.state.id"}))
         << "no temporary file stays";
+    // The record names the game: the CRC-32 and size of its file.
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08X", cx::lib::crc32Update(0, "JAGUAR", 6));
+    EXPECT_EQ(ReadFile(States("Game.slot3.state.id")), std::string("CXSTATEID1\ncrc=") + crc +
+                                                          "\nsize=6\nips=\nname=" +
+                                                          cx::absolutePath(Path("Game.j64")) + "\nend\n");
 }
 
 TEST_F(AppStates, ABadThumbnailWriteNeverReplacesAGoodOne)
@@ -379,6 +386,92 @@ TEST_F(AppStates, TheAutomaticStateIsWrittenOnlyWhenDue)
         EXPECT_EQ(app.notices.size(), notices) << "the automatic state is saved quietly";
         app.shutdown();
     }
+}
+
+// Leaving a game by quitting or by opening another file keeps its automatic
+// state; reopening the same file for a reload does not write one.
+TEST_F(AppStates, QuittingOrOpeningAnotherFileWritesTheAutomaticState)
+{
+    for (const char *way : {"quit", "another file", "reload"}) {
+        SCOPED_TRACE(way);
+        scripted::reset();
+        scripted::script().stateSize = kStateSize;
+        std::filesystem::remove_all(Path("data"));
+        cx::App app;
+        Start(app);
+        const std::string game = cartridge("Game.j64");
+        Open(app, game);
+        app.runInlineFrames(4);
+        app.framesSinceOpen = 400;
+        if (std::string(way) == "quit") {
+            app.shutdown();
+        } else if (std::string(way) == "another file") {
+            Open(app, cartridge("Other.j64"));
+        } else {
+            app.reloading = true;
+            Open(app, game);
+            app.reloading = false;
+        }
+        const bool written = std::string(way) != "reload";
+        ASSERT_EQ(Exists(States("Game.auto.state")), written);
+        if (written) {
+            EXPECT_EQ(ReadFile(States("Game.auto.state")).substr(0, 4), "SCRP");
+            EXPECT_TRUE(Exists(States("Game.auto.png")));
+        }
+        app.shutdown();
+    }
+}
+
+// Two different cartridges of one file name in two folders: the first one's
+// states are neither offered, listed nor loaded for the second (F7 says
+// whose the state is), the first one's own states still load, and a state
+// written before records were kept belongs to either.
+TEST_F(AppStates, AStateOfAnotherGameOfTheSameNameIsNeverLoaded)
+{
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    const std::string first = cartridge("a/Game.j64", "the first game");
+    const std::string second = cartridge("b/Game.j64", "the second one");
+    cx::App app;
+    Start(app);
+    Open(app, first);
+    app.runInlineFrames(3);
+    ASSERT_TRUE(app.saveState(1, true, {}));
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    app.closeContent();
+
+    Open(app, second);
+    EXPECT_FALSE(app.resumePrompt.open) << "no resume offer for the other game's automatic state";
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_FALSE(app.slotExists(1));
+    EXPECT_FALSE(app.slotExists(-1));
+    const int loads = scripted::record().unserializeCalls;
+    EXPECT_FALSE(app.loadState(1));
+    char crc[16];
+    snprintf(crc, sizeof crc, "%08X", cx::lib::crc32Update(0, "the first game", 14));
+    ExpectNotice(app, "This state belongs to another game (" + cx::absolutePath(first) + ", CRC " + crc + ")", 5.0,
+                 2);
+    EXPECT_FALSE(app.loadState(-1));
+    EXPECT_EQ(scripted::record().unserializeCalls, loads) << "nothing reached the core";
+    // Its own state claims a slot for itself.
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(2, true, {}));
+    EXPECT_TRUE(app.slotExists(2));
+    app.closeContent();
+
+    Open(app, first);
+    EXPECT_TRUE(app.resumePrompt.open) << "its own automatic state is offered";
+    EXPECT_TRUE(app.slotExists(1));
+    EXPECT_FALSE(app.slotExists(2));
+    ASSERT_TRUE(app.loadState(1));
+    ExpectNotice(app, "State loaded from Slot 1", 3.0, 1);
+    EXPECT_EQ(scripted::record().frame, 3u);
+
+    // Without its record the state is offered to either game, as before.
+    std::filesystem::remove(States("Game.slot2.state.id"));
+    EXPECT_TRUE(app.slotExists(2));
+    ASSERT_TRUE(app.loadState(2));
+    ExpectNotice(app, "State loaded from Slot 2", 3.0, 1);
 }
 
 TEST_F(AppStates, TheAutomaticFolderOfALaterInstanceIsMadeOnFirstUse)

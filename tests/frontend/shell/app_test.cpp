@@ -220,9 +220,10 @@ TEST_F(AppTest, SecondInstanceSavesInItsOwnFolderAndSharesTheRest)
     EXPECT_TRUE(run.Has("[app] instance 2 (saves in " + Path("data") + "/saves/instance-2/)"));
     EXPECT_EQ(app.config.path, Path("data") + "/config-2.ini");
     // The headless load saved in a folder of its own and read nothing from
-    // the shared one.
+    // the shared one; nothing was saved, so the folder went at the end.
     EXPECT_EQ(app.paths.savesDir, Path("data") + "/saves-i2-0/");
-    EXPECT_TRUE(std::filesystem::is_directory(Path("data") + "/saves-i2-0"));
+    EXPECT_FALSE(std::filesystem::exists(Path("data") + "/saves-i2-0"));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("data") + "/saves"));
     EXPECT_TRUE(app.host.saveFallbackDir.empty());
 }
 

@@ -52,7 +52,7 @@ const char *const kFlagOptions[] = {
     "--ra-hardcore", "--ra-expect-load-error", "--ra-expect-hardcore", "--ra-expect-softcore",
     "--ra-expect-blocked", "--print-controls", "--perf-gpu", "--perf-pause", "--perf-halt", "--perf-input",
     "--perf-no-reuse", "--break-at-boot", "--reload-on-change", "--low-dpi", "--state-roundtrip", "--allow-blank",
-    "--cheats-community-install"};
+    "--cheats-community-install", "--screenshot-on-unlock"};
 
 TEST(CliParse, NoArgumentsLeavesTheDefaults)
 {
@@ -66,6 +66,7 @@ TEST(CliParse, NoArgumentsLeavesTheDefaults)
     EXPECT_EQ(a.frames, 300u);
     EXPECT_EQ(a.screenshotFrame, 120u);
     EXPECT_EQ(a.screenshotEmuFrames, 0u);
+    EXPECT_FALSE(a.screenshotOnUnlock);
     EXPECT_EQ(a.uiScale, 0.0f);
     for (int32_t tri : {a.expectControlsOverlay, a.emuThread, a.lateLatch, a.paceSteer, a.pacing, a.emuWake,
                         a.emuPriority, a.latchWake, a.raExpectReset})
@@ -91,7 +92,7 @@ TEST(CliParse, EveryOptionNameIsKnownAndInTheHelp)
         EXPECT_TRUE(p.args.fullscreen) << name;
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
-    EXPECT_EQ(std::size(kValueOptions) + std::size(kFlagOptions), 84u);
+    EXPECT_EQ(std::size(kValueOptions) + std::size(kFlagOptions), 85u);
 }
 
 TEST(CliParse, MissingValueEndsWithTwoAndTheOptionAsTyped)

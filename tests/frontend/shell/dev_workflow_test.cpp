@@ -520,6 +520,15 @@ TEST_F(DevWorkflow, ARewrittenProgramReloadsOnceAfterTwoFurtherPolls)
     EXPECT_EQ(app.host.loadedPath(), game);
     EXPECT_EQ(debugger->Count("rearm"), 1u);
     EXPECT_GT(debugger->Count("setContent " + game), 1u) << "the reload went through the plan";
+    // The eighth poll after the reload is logged, for whoever waits to count
+    // reloads; the sixth was not.
+    const std::string counted = "[debug] " + game + " polled 8 times since the reload\n";
+    EXPECT_EQ(err.find("polled"), std::string::npos) << err;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i)
+        PollNow(app);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), counted);
+    EXPECT_EQ(scripted::record().loadCalls, 2);
 
     // Between polls a quarter of a second passes.
     const double before = app.now();

@@ -57,6 +57,7 @@ public:
         const auto it = glyphs.find(intent);
         return it == glyphs.end() ? std::string() : it->second;
     }
+    std::string menuKeyText() const override { return note("menuKeyText"), menuKey; }
     Intent padIntent(unsigned pad, int button) const override
     {
         note("padIntent " + std::to_string(pad) + " " + std::to_string(button));
@@ -155,7 +156,7 @@ public:
             "padIntent", "padTriggerIntent", "tvActive", "tvAvailable", "clockText", "raStatus",
             "desktopWindowOpen", "libraryScanning", "games", "hasGames", "art", "states", "stateThumb",
             "isFavorite", "settingRows", "achHeader", "achItems", "achGames", "achImage", "achGameId",
-            "overlayRows"};
+            "overlayRows", "menuKeyText"};
         std::vector<std::string> out;
         for (const std::string &c : calls) {
             const std::string name = c.substr(0, c.find(' '));
@@ -185,6 +186,7 @@ public:
     bool resetResult = true;
     bool closeUnloads = true;
     std::map<Intent, std::string> glyphs;
+    std::string menuKey;  // menuKeyText
     std::map<int, Intent> buttonMap;
     std::map<int, Intent> triggerMap;
     bool tv = false;

@@ -59,7 +59,7 @@ protected:
         TvKitTest::SetUp();
         host.loaded = true;
         host.title = "Zoop";
-        host.glyphs = {{Intent::Down, "Dn"}, {Intent::Confirm, "Ok"}, {Intent::Back, "Bk"}};
+        host.glyphs = {{Intent::Up, "Upg"}, {Intent::Down, "Dn"}, {Intent::Confirm, "Ok"}, {Intent::Back, "Bk"}};
         ASSERT_TRUE(shell.openMenu());
     }
     // One frame of the menu over the whole display.
@@ -124,18 +124,56 @@ TEST_F(TvMenuDrawTest, TheRootShowsItsHeadingRowsAndHints)
     ASSERT_NE(move, nullptr);
     EXPECT_GT(move->pos.y, 900.0f);
 
-    // The focus on the last row scrolls the list: the first rows leave.
+    EXPECT_EQ(Count("Upg"), 0);
+
+    // The focus on the last row scrolls the list: the first rows leave. Down
+    // moves no further there, so the hint shows Up.
     shell.setMenuFocus((int)shell.rows.size() - 1);
     Draw();
     EXPECT_EQ(Count("Close game"), 1);
     EXPECT_EQ(Count("Save state"), 0);
     EXPECT_EQ(shell.menuFocus.first, 3);
+    EXPECT_EQ(Count("Move"), 1);
+    EXPECT_EQ(Count("Upg"), 1);
+    EXPECT_EQ(Count("Dn"), 0);
+    // One row up, Down moves again.
+    shell.setMenuFocus((int)shell.rows.size() - 2);
+    Draw();
+    EXPECT_EQ(Count("Dn"), 1);
+    EXPECT_EQ(Count("Upg"), 0);
 
     // A desktop window over the menu: no hints at all.
     host.desktopOpen = true;
     Draw();
     EXPECT_EQ(Count("Move"), 0);
     EXPECT_EQ(Count("Bk"), 0);
+}
+
+// The key that brings the menu back over a running game is in its hint
+// bar, last, on every page and over a screen of the menu too.
+TEST_F(TvMenuDrawTest, TheHintBarNamesTheMenuKey)
+{
+    host.menuKey = "F4";
+    Draw();
+    ASSERT_EQ(Count("F4"), 1);
+    EXPECT_EQ(Count("Menu"), 1);
+    const cx::tv::widgets::TextAt *key = Placed("F4");
+    const cx::tv::widgets::TextAt *back = Placed("Bk");
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(key->pos.y, back->pos.y) << "in the hint bar";
+    EXPECT_GT(key->pos.x, back->pos.x) << "after the Back hint";
+
+    auto screen = std::make_unique<MenuDrawScreen>();
+    screen->hintList = {{"Ok", "Pick"}};
+    shell.menuPushScreen(std::move(screen), cx::tv::Shell::Row::Kind::Library);
+    Draw();
+    EXPECT_EQ(Count("F4"), 1) << "over a screen of the menu";
+
+    // Nothing bound: no empty hint.
+    host.menuKey.clear();
+    Draw();
+    EXPECT_EQ(Count("Menu"), 0);
 }
 
 TEST_F(TvMenuDrawTest, TheNetplayBannerWinsOverTheHardcoreOne)

@@ -259,9 +259,11 @@ TEST_F(TvScriptApp, EveryVerbFailsWithItsMessageOnItsLine)
         EXPECT_TRUE(run.HasErr(std::string("headless: FAIL tv script line 3: ") + c.message)) << run.err;
     }
     // The load of a missing file had a save folder of its own made; the
-    // one without a path did not get that far.
+    // one without a path did not get that far. Empty, it goes at the end.
     EXPECT_TRUE(Exists(Path("data") + "/saves0"));
     EXPECT_EQ(app.headlessLoads, 1u);
+    app.shutdown();
+    EXPECT_FALSE(Exists(Path("data") + "/saves0"));
 }
 
 TEST_F(TvScriptApp, InAWindowAFailureIsPrintedAndTheNextLineRuns)
@@ -443,6 +445,13 @@ TEST_F(TvScriptApp, LoadGivesEachGameItsOwnSavesAndThePadReachesIt)
     EXPECT_TRUE(second.HasErr("headless: FAIL tv script line 1: could not load " + bad)) << second.err;
     EXPECT_EQ(app.paths.savesDir, Path("data") + "/saves1/");
     EXPECT_TRUE(Exists(Path("data") + "/saves1"));
+
+    // At the end a load's folder that nothing was saved in goes; one that
+    // holds something stays.
+    WriteFile(Path("data") + "/saves0/game.srm", "ram");
+    app.shutdown();
+    EXPECT_TRUE(Exists(Path("data") + "/saves0/game.srm"));
+    EXPECT_FALSE(Exists(Path("data") + "/saves1"));
 }
 
 TEST_F(TvScriptApp, AHeadlessRunStartsTheLibraryAndEndsWithItsOkLine)

@@ -12,6 +12,9 @@
 
 namespace {
 
+const char kNoRuntime[] =
+    "Shaders are on, but no shader runtime was found: the plain picture is shown (Settings > Video)";
+
 TEST_F(ShaderRenderGl, OffOrWithoutAPresetNothingIsProbed)
 {
     video.chain.enabled = false;
@@ -32,10 +35,15 @@ TEST_F(ShaderRenderGl, AMissingRuntimeIsToldOnceThenSilence)
     EXPECT_EQ(video.chain.render(Shade(64, 32)), 0u);
     std::string notice;
     ASSERT_TRUE(video.chain.takeNotice(notice));
-    EXPECT_EQ(notice, "Shaders are on but the shader runtime was not found; showing the plain picture");
+    EXPECT_EQ(notice, kNoRuntime);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(video.chain.render(Shade(64, 32)), 0u);
     EXPECT_FALSE(video.chain.takeNotice(notice)) << "no second notice";
+    // Once per run: switching shaders off and on again looks for the
+    // runtime again but says nothing new.
+    video.chain.retry();
+    EXPECT_EQ(video.chain.render(Shade(64, 32)), 0u);
+    EXPECT_FALSE(video.chain.takeNotice(notice)) << "no second notice in the run";
 }
 
 TEST_F(ShaderRenderGl, ARuntimeThatFailsToLoadNamesTheSettings)
@@ -51,7 +59,9 @@ TEST_F(ShaderRenderGl, ARuntimeThatFailsToLoadNamesTheSettings)
                       "showing the plain picture");
 }
 
-TEST_F(ShaderRenderGl, TheUntouchedDefaultOnlyLogsAMissingRuntime)
+// Shaders are on by default: a user who never touched them is told too,
+// or the plain picture would be a mystery.
+TEST_F(ShaderRenderGl, TheUntouchedDefaultTellsAMissingRuntimeToo)
 {
     runtimeVar.set(Path("empty"));
     video.chain.followsDefault = true;
@@ -60,11 +70,10 @@ TEST_F(ShaderRenderGl, TheUntouchedDefaultOnlyLogsAMissingRuntime)
     testing::internal::CaptureStderr();
     EXPECT_EQ(video.chain.render(Shade(64, 32)), 0u);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[shader] Shaders are on but the shader runtime was not found; showing the plain picture\n"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find(std::string("[shader] ") + kNoRuntime + "\n"), std::string::npos) << log;
     std::string notice;
-    EXPECT_FALSE(video.chain.takeNotice(notice));
+    ASSERT_TRUE(video.chain.takeNotice(notice));
+    EXPECT_EQ(notice, kNoRuntime);
 }
 
 TEST_F(ShaderRenderGl, AnEmptyFieldMakesNoCall)

@@ -1,0 +1,67 @@
+// The save-state catalogue with the record of each state's game: listing a
+// states folder of ten slots (each with its thumbnail and record) and, as
+// the slot menus do every frame, asking whose each of the ten slots is.
+// Aim: under 1 ms for the ten.
+#include "bench/bench.h"
+
+#include "library/library_lists.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void state_catalogue()
+{
+    const char *base = getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/corvane-states-bench-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        printf("  state catalogue: no temporary folder\n");
+        return;
+    }
+    folder += "/";
+    cx::lib::StateIdentity game;
+    game.crc = 0x1234ABCD;
+    game.size = 4u << 20;
+    game.name = "/home/player/roms/jaguar/A Game With A Long Title (World).j64";
+    const std::string bytes(0x1000, 'S');
+    std::vector<std::string> slots;
+    for (int slot = 0; slot < 10; ++slot) {
+        const std::string state = folder + cx::lib::stateFileName("A Game With A Long Title (World)", slot);
+        std::ofstream(state, std::ios::binary).write(bytes.data(), (std::streamsize)bytes.size());
+        std::ofstream(folder + cx::lib::thumbFileName("A Game With A Long Title (World)", slot), std::ios::binary)
+            << "png";
+        cx::lib::writeStateRecord(state, game);
+        slots.push_back(state);
+    }
+
+    const int kRounds = 2000;
+    size_t listed = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        for (const cx::lib::StateGame &group : cx::lib::listStatesFor(folder, 1))
+            listed += cx::lib::stateBelongs(group.owner, game) ? group.states.size() : 0;
+    const double listSec = benchSeconds(start) / kRounds;
+
+    size_t own = 0;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        for (const std::string &state : slots)
+            own += cx::lib::stateFileBelongs(state, game) ? 1 : 0;
+    const double askSec = benchSeconds(start) / kRounds;
+
+    printf("  state catalogue, ten slots with their records: listing %.1f us (%zu states), whose each is %.1f us "
+           "(%zu own; aim: under 1000 us)\n",
+           listSec * 1e6, listed / kRounds, askSec * 1e6, own / kRounds);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+
+CORVANE_BENCH(state_catalogue);
