@@ -46,9 +46,10 @@ std::string tabErrorText(const std::string &error, tks::Protocol protocol, bool 
 {
     if (listedBefore || error != tks::kGoneText)
         return error;
+    // "Tovik Server" already names a server: no second "server" after it.
     return std::string("Nothing at this address answers as a ") +
-           (protocol == tks::Protocol::Romm ? "RomM" : "Tovik Server") +
-           " server: check the address and the server type";
+           (protocol == tks::Protocol::Romm ? "RomM server" : "Tovik Server") +
+           ": check the address and the server type";
 }
 
 void ContentServerTab::pump()

@@ -259,7 +259,7 @@ TEST(ContentServerTabPump, A404BeforeTheFirstListingPointsAtTheAddressAndTheType
         std::string status;
     } cases[] = {
         {Protocol::TovikServer, false, gone,
-         "Nothing at this address answers as a Tovik Server server: check the address and the server type"},
+         "Nothing at this address answers as a Tovik Server: check the address and the server type"},
         {Protocol::Romm, false, gone,
          "Nothing at this address answers as a RomM server: check the address and the server type"},
         {Protocol::TovikServer, true, gone, gone},
