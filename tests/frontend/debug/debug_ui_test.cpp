@@ -19,6 +19,8 @@
 
 #include "desktop/desktop.h"
 #include "desktop/theme.h"
+#include "host/core_host.h"
+#include "host/paths.h"
 #include "shell/app.h"
 #include "video/video.h"
 #include "tests/frontend/debug/fake_debug_table.h"
@@ -26,11 +28,13 @@
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/support/imgui_harness.h"
+#include "tests/support/png_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL_dialog.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -104,6 +108,29 @@ protected:
         app.debug.setContentLoaded(true);
     }
 };
+
+// What the shutdown test's texture hooks saw: which module freed a texture,
+// and the bitmap viewer's generation then.
+std::vector<std::string> *g_freed = nullptr;
+std::vector<uint64_t> *g_freedGenerations = nullptr;
+
+void NoteFreed(const char *module)
+{
+    if (g_freed)
+        g_freed->push_back(module);
+    if (g_freedGenerations)
+        g_freedGenerations->push_back(cx::bitmap_test::model().generation);
+}
+
+uint32_t ObjectsTextureStandIn(const void *, int, int)
+{
+    return 55;
+}
+
+void ObjectsFreeStandIn(uint32_t)
+{
+    NoteFreed("objects");
+}
 
 // The Tools menu opened from a closed bar; its title as the bar drew it.
 void OpenToolsMenu(ImGuiHarness &ui, cx::App &app, const std::string &title)
@@ -273,21 +300,79 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
     app.shutdown();
 }
 
-TEST_F(DebugUiApp, ShutdownReleasesTheTextures)
+TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
 {
-    // Each module's textures go: the Textures window's thumbnails, the
-    // Object list's preview and the bitmap viewer's picture (its model is
-    // cleared: a new generation).
+    // A thumbnail in the Textures window and a preview in the Object list,
+    // made through the modules' texture hooks on a session over the fake
+    // table.
+    fakedebug::resetAsConsole(0xF20000);
+    cx::DebugSession session;
+    session.setIface(&fakedebug::state().table);
+    session.setContentLoaded(true);
+    std::vector<std::string> freed;
+    std::vector<uint64_t> generations;
+    cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
+    cx::texture_test::setTextureHooks([](const void *, int, int) { return 77u; },
+                                      [](uint32_t) { NoteFreed("textures"); });
+    cx::Paths paths;
+    paths.systemDir = Path("sys");
+    cx::textureToolInit(session, cx::CoreHost::instance(), paths, [] { return (SDL_Window *)nullptr; });
+    const std::string dump = Path("sys/cx_texdump/1a2b3c4d");
+    std::filesystem::create_directories(dump);
+    WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
+                                      "00000000000000a1\t8x4\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
+    const pngfix::Bytes png =
+        pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
+    WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
+    cx::texture_test::setOpen(true);
+
+    const cx::objects_test::TextureHooks savedObjects = cx::objects_test::textureHooks();
+    cx::objects_test::textureHooks() = {ObjectsTextureStandIn, ObjectsFreeStandIn};
+    cx::registerObjectsTool(session);
+    cx::OpRenderOptions options;
+    options.maxWidth = 4096;
+    options.maxHeight = 1024;
+    options.maxPixels = 0x400000;
+    cx::showObjectPreview(session, cx::bitmapObject(cx::BitmapSettings()), options);
+
+    ImGuiHarness ui;
+    cx::ObjectsFrame frame;
+    frame.exportDir = Path("data/debug/");
+    for (int i = 0; i < 200 && (cx::texture_test::thumbnails() == 0 || cx::objects_test::texture() == 0); i++)
+        ui.frame([&] {
+            cx::textureToolDraw();
+            cx::drawObjectsWindow(session, frame);
+        });
+    ASSERT_EQ(cx::texture_test::thumbnails(), 1u);
+    ASSERT_EQ(cx::objects_test::texture(), 55u);
+
+    // The bitmap viewer is released last: its model is cleared (a new
+    // generation) only after the other two freed theirs.
     cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
-    uint64_t before = bitmap.generation;
+    const uint64_t before = bitmap.generation;
+    g_freed = &freed;
+    g_freedGenerations = &generations;
     cx::shutdownDebugTools();
+    g_freed = nullptr;
+    g_freedGenerations = nullptr;
+    EXPECT_EQ(freed, (std::vector<std::string>{"textures", "objects"}));
+    EXPECT_EQ(generations, std::vector<uint64_t>(2, before));
+    EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
     EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
     EXPECT_EQ(cx::objects_test::texture(), 0u);
-    EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
 
+    cx::objOnClose(cx::objectsWindow(), session, "closed");
+    cx::objects_test::textureHooks() = savedObjects;
+    cx::texture_test::reset();
+    fakedebug::reset();
+}
+
+TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
+{
+    cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
     cx::App app;
     Start(app);
-    before = bitmap.generation;
+    const uint64_t before = bitmap.generation;
     app.shutdown();
     EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
     EXPECT_EQ(cx::objects_test::texture(), 0u);
