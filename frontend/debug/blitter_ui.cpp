@@ -4,7 +4,6 @@
 #include "debug/blitter_ui.h"
 
 #include "debug/debug_session.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -158,7 +157,6 @@ void blitterSync(BlitterWindowState &w, DebugSession &session)
 
 void blitterToolInit(DebugSession &session)
 {
-    debug_tools_test::note("blitterToolInit");
     g_blitterSession = &session;
     DebugTool tool;
     tool.id = "blitter";
@@ -171,7 +169,6 @@ void blitterToolInit(DebugSession &session)
 
 void blitterToolDraw()
 {
-    debug_tools_test::note("blitterToolDraw");
     DebugSession *session = g_blitterSession;
     if (!session)
         return;

@@ -7,7 +7,6 @@
 #include "debug/clut_ui.h"
 #include "debug/debug_session.h"
 #include "debug/memory_window.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -393,9 +392,13 @@ void memDrawFooter(MemoryWindowState &w, DebugSession &session, CheatManager *ch
 
 }  // namespace
 
+namespace memui {
+CheatManager *g_lastCheats = nullptr;
+BitmapUiContext g_lastBitmap;
+}  // namespace memui
+
 void registerMemoryTools(DebugSession &session)
 {
-    debug_tools_test::note("registerMemoryTools");
     DebugTool memory;
     memory.id = "memory";
     memory.label = "Memory viewer...";
@@ -416,9 +419,8 @@ void registerMemoryTools(DebugSession &session)
 
 void drawMemoryTools(DebugSession &session, CheatManager *cheats, const BitmapUiContext &bitmap)
 {
-    debug_tools_test::lastCheats = cheats;
-    debug_tools_test::lastBitmap = bitmap;
-    debug_tools_test::note("drawMemoryTools");
+    memui::g_lastCheats = cheats;
+    memui::g_lastBitmap = bitmap;
     drawMemoryWindow(session, cheats, bitmap);
     drawClutWindow(session);
 }
@@ -474,7 +476,6 @@ void drawMemoryWindow(DebugSession &session, CheatManager *cheats, const BitmapU
 
 void showMemoryAt(DebugSession &session, uint32_t address)
 {
-    debug_tools_test::note("showMemoryAt " + debug_tools_test::hex(address));
     MemoryWindowState &w = memoryWindow();
     memResetCheck(w, session);
     w.open = true;
@@ -484,7 +485,6 @@ void showMemoryAt(DebugSession &session, uint32_t address)
 
 void showMemoryBitmapAt(DebugSession &session, uint32_t address)
 {
-    debug_tools_test::note("showMemoryBitmapAt " + debug_tools_test::hex(address));
     MemoryWindowState &w = memoryWindow();
     releaseBitmap();
     memClearSlots(w, session);
@@ -495,5 +495,19 @@ void showMemoryBitmapAt(DebugSession &session, uint32_t address)
     if (memSelect(w, session.regions(), address, -1, true))
         showBitmapAt(session, address);
 }
+
+namespace memory_test {
+
+CheatManager *cheats()
+{
+    return memui::g_lastCheats;
+}
+
+const BitmapUiContext &bitmapContext()
+{
+    return memui::g_lastBitmap;
+}
+
+}  // namespace memory_test
 
 }  // namespace cx

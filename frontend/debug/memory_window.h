@@ -7,6 +7,7 @@
 #pragma once
 
 #include "debug/cxdebug.h"
+#include "debug/debug_ui.h"
 #include "debug/memory_view.h"
 
 #include <cstdint>
@@ -152,6 +153,10 @@ void memOnClose(MemoryWindowState &w, DebugSession &session, const std::string &
 namespace memory_test {
 // The byte when the window's cached grid data holds the address.
 bool byteAt(uint32_t address, uint8_t &out);
+// What the last frame of the memory tools was handed: the cheats (may be
+// null) and the bitmap mode's context.
+CheatManager *cheats();
+const BitmapUiContext &bitmapContext();
 }  // namespace memory_test
 
 }  // namespace cx

@@ -7,7 +7,6 @@
 #include "debug/debug_session.h"
 #include "debug/nearest_image.h"
 #include "debug/objects_view.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "shell/app.h"
@@ -154,7 +153,6 @@ void objDrawPreview(ObjectsWindowState &w, DebugSession &session, const ObjectsF
 
 void registerObjectsTool(DebugSession &session)
 {
-    debug_tools_test::note("registerObjectsTool");
     // The window belongs to the session that registers it.
     objReleaseTexture();
     objectsWindow() = ObjectsWindowState();
@@ -175,7 +173,6 @@ void registerObjectsTool(DebugSession &session)
 
 void drawObjectsTool(App &app)
 {
-    debug_tools_test::note("drawObjectsTool");
     ObjectsFrame frame;
     frame.stopped = app.paused;
     frame.exportDir = app.paths.dataDir + "debug/";
@@ -228,7 +225,6 @@ void drawObjectsWindow(DebugSession &session, const ObjectsFrame &frame)
 void showObjectPreview(DebugSession &session, const OpObject &object, const OpRenderOptions &options)
 {
     (void)session;
-    debug_tools_test::note("showObjectPreview");
     ObjectsWindowState &w = objectsWindow();
     objShowExternal(w, object, options);
     w.open = true;
@@ -237,7 +233,6 @@ void showObjectPreview(DebugSession &session, const OpObject &object, const OpRe
 
 void releaseObjectsTextures()
 {
-    debug_tools_test::note("releaseObjectsTextures");
     objReleaseTexture();
 }
 

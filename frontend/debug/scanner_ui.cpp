@@ -7,7 +7,6 @@
 #include "debug/debug_session.h"
 #include "debug/memory_ui.h"
 #include "debug/scanner_window.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -164,7 +163,6 @@ void scanDrawList(ScannerWindowState &w, DebugSession &session, CheatManager &ch
 
 void registerScannerTool(DebugSession &session)
 {
-    debug_tools_test::note("registerScannerTool");
     DebugTool tool;
     tool.id = "scanner";
     tool.label = "Cheat scanner...";
@@ -178,7 +176,6 @@ void registerScannerTool(DebugSession &session)
 
 void drawScanner(DebugSession &session, CheatManager &cheats, CoreHost &)
 {
-    debug_tools_test::note("drawScanner");
     ScannerWindowState &w = scannerWindow();
     if (!w.open) {
         scanReleaseViews(w, session);

@@ -4,7 +4,6 @@
 #include "debug/scope_ui.h"
 
 #include "debug/debug_session.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "host/core_host.h"
@@ -83,7 +82,6 @@ void scopeOnClose(const std::string &reason)
 
 void scopeToolInit(DebugSession &session, CoreHost &host)
 {
-    debug_tools_test::note("scopeToolInit");
     g_scopeSession = &session;
     DebugTool tool;
     tool.id = "scope";
@@ -97,7 +95,6 @@ void scopeToolInit(DebugSession &session, CoreHost &host)
 
 void scopeToolDraw()
 {
-    debug_tools_test::note("scopeToolDraw");
     ScopeWindowState &w = scopeWindow();
     ScopeRing &ring = scopeRing();
     if (w.open && !ring.active())

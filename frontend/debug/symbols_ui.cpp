@@ -1,7 +1,6 @@
 #include "debug/symbols_ui.h"
 
 #include "debug/debug_session.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/ui.h"
 
 #include <imgui.h>
@@ -129,8 +128,6 @@ void symbolsWindowReset()
 
 void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context)
 {
-    debug_tools_test::lastSymbols = context;
-    debug_tools_test::note("registerSymbolsTool");
     // Registration starts the window afresh for the session.
     symbolsWindowReset();
     SymbolsWindowState &w = symbolsWindow();
@@ -151,7 +148,6 @@ void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context)
 
 void drawSymbolsTool(DebugSession &session)
 {
-    debug_tools_test::note("drawSymbolsTool");
     SymbolsWindowState &w = symbolsWindow();
     std::string picked;
     if (symUiTakePick(picked))
@@ -167,7 +163,6 @@ void drawSymbolsTool(DebugSession &session)
 
 void symbolsToolFilePicked(const std::string &path)
 {
-    debug_tools_test::note("symbolsToolFilePicked " + path);
     std::lock_guard<std::mutex> lock(g_symUiPickMutex);
     g_symUiPickPath = path;
     g_symUiPickPending = true;

@@ -7,7 +7,6 @@
 #include "content/titledb.h"
 #include "debug/debug_session.h"
 #include "debug/texture_pack.h"
-#include "debug/tool_placeholders.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "host/core_host.h"
@@ -612,8 +611,6 @@ void followTitle(TextureTool &t)
 void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::function<SDL_Window *()> window)
 {
     using namespace texui;
-    debug_tools_test::lastWindowGetter = window;
-    debug_tools_test::note("textureToolInit");
     TextureTool &t = tool();
     t.session = &session;
     t.host = &host;
@@ -640,7 +637,6 @@ void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::f
 void textureToolDraw()
 {
     using namespace texui;
-    debug_tools_test::note("textureToolDraw");
     TextureTool &t = tool();
     if (!t.session)
         return;
@@ -698,7 +694,6 @@ void textureToolDraw()
 void textureToolShutdown()
 {
     using namespace texui;
-    debug_tools_test::note("textureToolShutdown");
     freeThumbs(tool());
 }
 
@@ -758,6 +753,12 @@ size_t thumbnails()
     for (const auto &entry : tool().thumbs)
         n += entry.second.texture != 0;
     return n;
+}
+
+SDL_Window *window()
+{
+    using namespace texui;
+    return tool().window ? tool().window() : nullptr;
 }
 
 std::string dumpDir()

@@ -48,6 +48,9 @@ void showTab(int tab);
 // The last line the window showed about an action ("Saved art for ...").
 std::string message();
 size_t thumbnails();
+// The window the open-file dialog is shown over, as the getter answers now;
+// null without a getter.
+SDL_Window *window();
 std::string dumpDir();
 std::string packDir();
 // Closes the window, frees the thumbnails and forgets the hooks.

@@ -410,7 +410,7 @@ dev: --screenshot PNG [--screenshot-frame N] [--screenshot-emu-frames M] [--scre
      (the capture waits for N UI frames and, with M, for the core to have shown M frames: a picture, not the boot; or for an achievement's unlock notice)
      [--font retro|system|mono[:SIZE]|custom:FILE] [--font-then SPEC]   (this run only; --font-then switches live after 60 frames)
      [--show-window settings[-video|-input|-input-bindings|-audio|-bios|-storage|-interface|-reset]|states|about|cheats|library|login|achievements|keypad|netplay|controls|theme-editor]
-     [--show-window memory|bitmap|palette|scanner|cpu|objects|blitter|textures|scope|tools]   (Tools windows; needs a game; tools = all)
+     [--show-window memory|bitmap|clut|palette|scanner|cpu|symbols|objects|blitter|textures|scope|tools]   (Tools windows; needs a game; tools = all)
 
 headless (no window, no GL, SDL dummy audio/video drivers):
   --headless            load each game as a drop event, run it, print a frame hash

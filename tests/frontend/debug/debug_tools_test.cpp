@@ -4,7 +4,6 @@
 #include "debug/debug_session.h"
 #include "debug/debug_ui.h"
 #include "debug/memory_window.h"
-#include "debug/tool_placeholders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +17,11 @@ class DebugTools : public testing::Test
 protected:
     void SetUp() override
     {
-        cx::debug_tools_test::reset();
-        cx::debug_tools_test::listener = [this](const std::string &call) { calls.push_back(call); };
+        cx::memoryWindow() = cx::MemoryWindowState();
+        cx::clutWindowOpen() = false;
     }
     void TearDown() override
     {
-        cx::debug_tools_test::reset();
         // Opening "bitmap" opened the one memory window of the process.
         cx::memoryWindow() = cx::MemoryWindowState();
         cx::clutWindowOpen() = false;
@@ -54,7 +52,6 @@ protected:
         return ids;
     }
 
-    std::vector<std::string> calls;
     std::vector<std::string> drawn;
     int toggles = 0;
     bool open = false;
@@ -193,9 +190,13 @@ TEST_F(DebugTools, OpeningByNameFollowsTheRules)
         EXPECT_FALSE(cx::openDebugWindow(session, name)) << "'" << name << "'";
     EXPECT_EQ(toggles, 1);
 
-    calls.clear();
+    // "bitmap" is the memory window in its bitmap mode, whether or not the
+    // memory tool is registered.
+    ASSERT_FALSE(cx::memoryWindow().open);
     EXPECT_TRUE(cx::openDebugWindow(session, "bitmap"));
-    EXPECT_EQ(calls, std::vector<std::string>{"showMemoryBitmapAt $000000"});
+    EXPECT_TRUE(cx::memoryWindow().open);
+    EXPECT_TRUE(cx::memoryWindow().bitmapMode);
+    EXPECT_EQ(toggles, 1) << "the clut entry is left alone";
 }
 
 TEST_F(DebugTools, TheHaltTextNamesTheProcessorAddressAndSymbol)

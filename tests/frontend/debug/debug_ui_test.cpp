@@ -12,11 +12,15 @@
 #include "debug/scanner_window.h"
 #include "debug/scope_ui.h"
 #include "debug/op_render.h"
+#include "debug/objects_ui.h"
+#include "debug/objects_view.h"
+#include "debug/symbols_ui.h"
 #include "debug/texture_ui.h"
 
-#include "debug/tool_placeholders.h"
 #include "desktop/desktop.h"
 #include "desktop/theme.h"
+#include "host/core_host.h"
+#include "host/paths.h"
 #include "shell/app.h"
 #include "video/video.h"
 #include "tests/frontend/debug/fake_debug_table.h"
@@ -24,11 +28,13 @@
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/support/imgui_harness.h"
+#include "tests/support/png_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL_dialog.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,12 +75,9 @@ protected:
         ResetMemoryWindows();
         cx::cpuWindowReset();
         g_toolsDialog = ToolsDialogCall();
-        cx::debug_tools_test::reset();
-        cx::debug_tools_test::listener = [this](const std::string &call) { calls.push_back(call); };
     }
     void TearDown() override
     {
-        cx::debug_tools_test::reset();
         ResetMemoryWindows();
         CoreHostTest::TearDown();
         cx::cpuWindowReset();
@@ -89,6 +92,8 @@ protected:
         cx::blitterWindow() = cx::BlitterWindowState();
         cx::scopeWindow() = cx::ScopeWindowState();
         cx::texture_test::reset();
+        cx::objectsWindow() = cx::ObjectsWindowState();
+        cx::symbolsWindowReset();
     }
 
     void Start(cx::App &app) { StartHeadlessApp(app, Path("data")); }
@@ -102,19 +107,30 @@ protected:
         ASSERT_EQ(app.debug.core.table(), &fakedebug::state().table);
         app.debug.setContentLoaded(true);
     }
-
-    // The calls the placeholder tool modules saw whose names start so.
-    std::vector<std::string> Calls(const std::string &prefix) const
-    {
-        std::vector<std::string> out;
-        for (const std::string &c : calls)
-            if (c.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(c);
-        return out;
-    }
-
-    std::vector<std::string> calls;
 };
+
+// What the shutdown test's texture hooks saw: which module freed a texture,
+// and the bitmap viewer's generation then.
+std::vector<std::string> *g_freed = nullptr;
+std::vector<uint64_t> *g_freedGenerations = nullptr;
+
+void NoteFreed(const char *module)
+{
+    if (g_freed)
+        g_freed->push_back(module);
+    if (g_freedGenerations)
+        g_freedGenerations->push_back(cx::bitmap_test::model().generation);
+}
+
+uint32_t ObjectsTextureStandIn(const void *, int, int)
+{
+    return 55;
+}
+
+void ObjectsFreeStandIn(uint32_t)
+{
+    NoteFreed("objects");
+}
 
 // The Tools menu opened from a closed bar; its title as the bar drew it.
 void OpenToolsMenu(ImGuiHarness &ui, cx::App &app, const std::string &title)
@@ -160,18 +176,7 @@ const char *const kToolsMenuLabels[] = {"Memory viewer...", "Palette (CLUT)...",
 
 TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
 {
-    // The CPU debugger is a real module: its set-up shows as its window
-    // state taking the session, its draw as its window drawn this frame.
     cx::App app;
-    bool cpuSeen = false;
-    std::function<bool()> cpuStep = [&app] { return cx::cpuWindow().session == &app.debug; };
-    cx::debug_tools_test::listener = [&](const std::string &call) {
-        if (!cpuSeen && cpuStep()) {
-            cpuSeen = true;
-            calls.push_back("(CPU debugger)");
-        }
-        calls.push_back(call);
-    };
     Start(app);
     const char *ids[] = {"memory", "clut", "scanner", "cpu", "symbols", "objects", "blitter", "textures", "scope"};
     ASSERT_EQ(app.debug.tools.size(), 9u);
@@ -179,78 +184,91 @@ TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
         EXPECT_EQ(app.debug.tools[i].id, ids[i]);
         EXPECT_EQ(app.debug.tools[i].label, kToolsMenuLabels[i]);
     }
-    const std::vector<std::string> setups = {"registerMemoryTools", "registerScannerTool", "registerObjectsTool",
-                                             "blitterToolInit",     "textureToolInit",     "scopeToolInit",
-                                             "(CPU debugger)",      "registerSymbolsTool"};
-    EXPECT_EQ(calls, setups);
     EXPECT_EQ(app.debug.providers.size(), 8u);
+    // The set-ups took the session and the application's parts.
+    EXPECT_EQ(cx::cpuWindow().session, &app.debug);
+    EXPECT_TRUE(cx::symbolsWindow().context.contentPath && cx::symbolsWindow().context.showMemory);
+    EXPECT_EQ(cx::texture_test::window(), app.window) << "the dialog's parent is the main window";
 
-    // The menu entry is the CPU module's own: it opens its window.
+    // The CPU entry is the module's own, with its keys.
     const cx::DebugTool *cpu = app.debug.findTool("cpu");
     ASSERT_NE(cpu, nullptr);
     EXPECT_EQ(cpu->shortcut, "F9 / F10");
-    ASSERT_TRUE(cpu->isOpen && cpu->toggle);
-    EXPECT_FALSE(cpu->isOpen());
-    cpu->toggle();
-    EXPECT_TRUE(cx::cpuWindowOpen());
-    EXPECT_TRUE(cpu->isOpen());
 
-    calls.clear();
-    cpuSeen = false;
-    cpuStep = [] {
-        ImGuiWindow *window = ImGui::FindWindowByName("CPU debugger");
-        return window && window->Active;
-    };
+    // Every entry is a real window: closed at first, opened by its toggle.
+    for (const cx::DebugTool &tool : std::vector<cx::DebugTool>(app.debug.tools)) {
+        ASSERT_TRUE(tool.isOpen && tool.toggle) << tool.id;
+        EXPECT_FALSE(tool.isOpen()) << tool.id;
+        tool.toggle();
+        EXPECT_TRUE(tool.isOpen()) << tool.id;
+    }
+    EXPECT_TRUE(cx::cpuWindowOpen());
+    EXPECT_TRUE(cx::memoryWindow().open);
+    EXPECT_TRUE(cx::objectsWindow().open);
+
+    // One frame: the providers draw the nine windows, in the providers' order.
     ImGuiHarness ui;
     ui.frame([&] { cx::drawDebugWindows(app); });
-    const std::vector<std::string> draws = {"drawMemoryTools", "drawScanner",   "drawObjectsTool",
-                                            "blitterToolDraw", "textureToolDraw", "scopeToolDraw",
-                                            "(CPU debugger)",  "drawSymbolsTool"};
-    EXPECT_EQ(calls, draws);
-    EXPECT_TRUE(ImGuiHarness::windowShown("CPU debugger"));
+    const char *titles[] = {"Memory",      "Palette (CLUT)", "Cheat scanner", "Object list", "Blitter log",
+                            "Textures",    "Audio scope",    "CPU debugger",  "Symbols"};
+    int lastOrder = -1;
+    for (const char *title : titles) {
+        EXPECT_TRUE(ImGuiHarness::windowShown(title)) << title;
+        ImGuiWindow *window = ImGui::FindWindowByName(title);
+        ASSERT_NE(window, nullptr) << title;
+        EXPECT_GT((int)window->BeginOrderWithinContext, lastOrder) << title;
+        lastOrder = window->BeginOrderWithinContext;
+    }
 
     // The memory viewer's context for its bitmap mode.
-    EXPECT_EQ(cx::debug_tools_test::lastCheats, &app.cheats);
-    const cx::BitmapUiContext &bitmap = cx::debug_tools_test::lastBitmap;
+    EXPECT_EQ(cx::memory_test::cheats(), &app.cheats);
+    const cx::BitmapUiContext bitmap = cx::memory_test::bitmapContext();
     EXPECT_TRUE(bitmap.createTexture == &cx::VideoOut::createTextureRGBA);
     EXPECT_TRUE(bitmap.destroyTexture == &cx::VideoOut::destroyTexture);
     EXPECT_EQ(bitmap.exportDir, app.paths.dataDir + "debug/");
-    // The bitmap viewer's objects open the Object list.
+    // The bitmap viewer's objects open the Object list on that object.
     ASSERT_TRUE(bitmap.openObject);
-    calls.clear();
+    cx::objectsWindow().open = false;
     cx::OpObject object;
     object.address = 0x1000;
     bitmap.openObject(object, cx::OpRenderOptions());
-    EXPECT_EQ(calls, std::vector<std::string>{"showObjectPreview"});
     const cx::DebugTool *objects = app.debug.findTool("objects");
     ASSERT_TRUE(objects && objects->isOpen);
     EXPECT_TRUE(objects->isOpen()) << "the Object list opened on the object";
-    ASSERT_TRUE(cx::debug_tools_test::lastWindowGetter);
-    EXPECT_EQ(cx::debug_tools_test::lastWindowGetter(), app.window);
+    EXPECT_TRUE(cx::objectsWindow().external);
+    EXPECT_EQ(cx::objectsWindow().externalObject.address, 0x1000u);
     app.shutdown();
 }
 
 TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
 {
+    // A table with 16 KiB of RAM, so that the memory window can select.
+    fakedebug::state().memory.assign(0x4000, 0);
+    scripted::script().debugTable = &fakedebug::state().table;
     cx::App app;
     Start(app);
     app.openFileDialog = ToolsDialogStandIn;
-    const cx::SymbolsUiContext context = cx::debug_tools_test::lastSymbols;
+    const cx::SymbolsUiContext context = cx::symbolsWindow().context;
     ASSERT_TRUE(context.contentPath && context.pickFile && context.showCpu && context.showMemory);
 
     EXPECT_EQ(context.contentPath(), "");
     const std::string game = cartridge("game.j64");
     OpenQuietly(app, game);
     EXPECT_EQ(context.contentPath(), game);
+    app.debug.syncCore();
+    ASSERT_EQ(app.debug.core.table(), &fakedebug::state().table);
+    app.debug.setContentLoaded(true);
 
-    calls.clear();
     context.showCpu(1, 0xF03000);
     const cx::CpuWindowState &cpu = cx::cpuWindow();
     EXPECT_TRUE(cpu.open);
     EXPECT_EQ(cpu.activeTab, 1);
     EXPECT_EQ(cpu.tabs[1].top, 0xF03000u);
+    ASSERT_FALSE(cx::memoryWindow().open);
     context.showMemory(0x1234);
-    EXPECT_EQ(calls, (std::vector<std::string>{"showMemoryAt $001234"}));
+    EXPECT_TRUE(cx::memoryWindow().open);
+    EXPECT_TRUE(cx::memoryWindow().hasSelection);
+    EXPECT_EQ(cx::memoryWindow().selected, 0x1234u);
 
     context.pickFile();
     ASSERT_EQ(g_toolsDialog.calls, 1);
@@ -262,14 +280,18 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
     EXPECT_FALSE(g_toolsDialog.allowMany);
 
     // Cancelled or failed: no list, or an empty one; nothing is handed on.
-    calls.clear();
+    // The Symbols tool takes a pick in its next draw.
+    ImGuiHarness ui;
+    const std::string before = app.debug.symbols.picked;
     g_toolsDialog.callback(g_toolsDialog.user, nullptr, -1);
     const char *const empty[] = {nullptr};
     g_toolsDialog.callback(g_toolsDialog.user, empty, 0);
-    EXPECT_TRUE(calls.empty());
+    ui.frame([&] { cx::drawDebugWindows(app); });
+    EXPECT_EQ(app.debug.symbols.picked, before);
     const char *const picked[] = {"/work/game.cof", "/work/other.cof", nullptr};
     g_toolsDialog.callback(g_toolsDialog.user, picked, 0);
-    EXPECT_EQ(calls, std::vector<std::string>{"symbolsToolFilePicked /work/game.cof"});
+    ui.frame([&] { cx::drawDebugWindows(app); });
+    EXPECT_EQ(app.debug.symbols.picked, "/work/game.cof") << "the first path only";
 
     // Without a dialog function nothing opens.
     app.openFileDialog = nullptr;
@@ -280,32 +302,80 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
 
 TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
 {
-    // The bitmap viewer is released last: its model is cleared (a new
-    // generation) only after the other two were called.
-    const std::vector<std::string> order = {"textureToolShutdown", "releaseObjectsTextures"};
-    cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
-    uint64_t before = bitmap.generation;
+    // A thumbnail in the Textures window and a preview in the Object list,
+    // made through the modules' texture hooks on a session over the fake
+    // table.
+    fakedebug::resetAsConsole(0xF20000);
+    cx::DebugSession session;
+    session.setIface(&fakedebug::state().table);
+    session.setContentLoaded(true);
+    std::vector<std::string> freed;
     std::vector<uint64_t> generations;
-    cx::debug_tools_test::listener = [this, &bitmap, &generations](const std::string &call) {
-        calls.push_back(call);
-        generations.push_back(bitmap.generation);
-    };
+    cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
+    cx::texture_test::setTextureHooks([](const void *, int, int) { return 77u; },
+                                      [](uint32_t) { NoteFreed("textures"); });
+    cx::Paths paths;
+    paths.systemDir = Path("sys");
+    cx::textureToolInit(session, cx::CoreHost::instance(), paths, [] { return (SDL_Window *)nullptr; });
+    const std::string dump = Path("sys/cx_texdump/1a2b3c4d");
+    std::filesystem::create_directories(dump);
+    WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
+                                      "00000000000000a1\t8x4\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
+    const pngfix::Bytes png =
+        pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
+    WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
+    cx::texture_test::setOpen(true);
+
+    const cx::objects_test::TextureHooks savedObjects = cx::objects_test::textureHooks();
+    cx::objects_test::textureHooks() = {ObjectsTextureStandIn, ObjectsFreeStandIn};
+    cx::registerObjectsTool(session);
+    cx::OpRenderOptions options;
+    options.maxWidth = 4096;
+    options.maxHeight = 1024;
+    options.maxPixels = 0x400000;
+    cx::showObjectPreview(session, cx::bitmapObject(cx::BitmapSettings()), options);
+
+    ImGuiHarness ui;
+    cx::ObjectsFrame frame;
+    frame.exportDir = Path("data/debug/");
+    for (int i = 0; i < 200 && (cx::texture_test::thumbnails() == 0 || cx::objects_test::texture() == 0); i++)
+        ui.frame([&] {
+            cx::textureToolDraw();
+            cx::drawObjectsWindow(session, frame);
+        });
+    ASSERT_EQ(cx::texture_test::thumbnails(), 1u);
+    ASSERT_EQ(cx::objects_test::texture(), 55u);
+
+    // The bitmap viewer is released last: its model is cleared (a new
+    // generation) only after the other two freed theirs.
+    cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
+    const uint64_t before = bitmap.generation;
+    g_freed = &freed;
+    g_freedGenerations = &generations;
     cx::shutdownDebugTools();
-    EXPECT_EQ(calls, order);
+    g_freed = nullptr;
+    g_freedGenerations = nullptr;
+    EXPECT_EQ(freed, (std::vector<std::string>{"textures", "objects"}));
     EXPECT_EQ(generations, std::vector<uint64_t>(2, before));
     EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
+    EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
+    EXPECT_EQ(cx::objects_test::texture(), 0u);
 
+    cx::objOnClose(cx::objectsWindow(), session, "closed");
+    cx::objects_test::textureHooks() = savedObjects;
+    cx::texture_test::reset();
+    fakedebug::reset();
+}
+
+TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
+{
+    cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
     cx::App app;
     Start(app);
-    calls.clear();
-    generations.clear();
-    before = bitmap.generation;
+    const uint64_t before = bitmap.generation;
     app.shutdown();
-    std::vector<std::string> released;
-    for (const std::string &c : calls)
-        if (c == order[0] || c == order[1])
-            released.push_back(c);
-    EXPECT_EQ(released, order);
+    EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
+    EXPECT_EQ(cx::objects_test::texture(), 0u);
     EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
 }
 
@@ -424,11 +494,7 @@ TEST_F(DebugUiApp, AUsableDebuggerEnablesToolsWithAToggleAndBreaks)
     for (const char *label : kToolsMenuLabels) {
         const ImGuiHarness::Item *item = ui.find(label);
         ASSERT_NE(item, nullptr) << label;
-        const std::string name = label;
-        const bool built = name == "CPU debugger..." || name == "Memory viewer..." || name == "Palette (CLUT)..." ||
-                           name == "Cheat scanner..." || name == "Blitter log..." || name == "Audio scope..." ||
-                           name == "Symbols..." || name == "Object list..." || name == "Textures...";
-        EXPECT_EQ(item->disabled(), !built) << label;
+        EXPECT_FALSE(item->disabled()) << label << ": every one of the nine is built";
         EXPECT_FALSE(item->checked()) << label;
     }
     EXPECT_TRUE(ui.find("Trace...")->disabled()) << "needs a halt";

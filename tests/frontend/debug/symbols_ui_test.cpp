@@ -5,7 +5,6 @@
 #include "debug/symbols_ui.h"
 
 #include "debug/debug_session.h"
-#include "debug/tool_placeholders.h"
 #include "tests/frontend/debug/symbol_file_fixture.h"
 #include "tests/support/imgui_harness.h"
 #include "tests/support/temp_dir.h"
@@ -47,7 +46,6 @@ protected:
     void TearDown() override
     {
         cx::symbolsWindowReset();
-        cx::debug_tools_test::reset();
         TempDirTest::TearDown();
     }
 

@@ -1,11 +1,13 @@
 // The command-line parser on its own: what each option stores, which values
 // are refused with which message, launcher arguments, and the help and
 // version answers.
+#include "debug/debug_session.h"
 #include "shell/cli.h"
 #include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -546,6 +548,30 @@ TEST(CliHelp, FillsTheVersionAndTheProgramPath)
             EXPECT_EQ(lines[i].find('%'), std::string::npos) << lines[i];
         }
     }
+}
+
+TEST(CliHelp, TheToolWindowsLineNamesEveryToolId)
+{
+    // The line's names between "--show-window " and "]".
+    const std::string help = cx::helpText("corvane");
+    const std::string start = "[--show-window memory|";
+    const size_t at = help.find(start);
+    ASSERT_NE(at, std::string::npos) << help;
+    const size_t from = at + std::string("[--show-window ").size();
+    const size_t end = help.find(']', from);
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> names;
+    std::stringstream list(help.substr(from, end - from));
+    for (std::string name; std::getline(list, name, '|');)
+        names.push_back(name);
+    auto listed = [&](const std::string &name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const cx::DebugToolName &tool : cx::kTools)
+        EXPECT_TRUE(listed(tool.id)) << tool.id;
+    for (const char *alias : {"bitmap", "palette", "tools"})
+        EXPECT_TRUE(listed(alias)) << alias;
+    EXPECT_EQ(names.size(), 9u + 3u) << help.substr(from, end - from);
 }
 
 TEST(CliHelp, ImplementerLinesAreWorded)
