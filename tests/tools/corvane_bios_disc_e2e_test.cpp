@@ -96,7 +96,10 @@ TEST_F(CorvaneBiosDiscRuns, ACartBootWithoutItsBootRomFailsHonestly)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.HasErr("[core ERROR] [BOOT] this content needs the console's cartridge boot ROM and none was "
                            "found -- put jagboot.rom (131072 bytes) in the system directory"));
-    EXPECT_TRUE(run.HasErr("[osd] Could not boot: the core failed to boot without content"));
+    // The notice ends with the reason the core logged.
+    EXPECT_TRUE(run.HasErr("[osd] Could not boot: the core failed to boot without content: this content needs the "
+                           "console's cartridge boot ROM and none was found -- put jagboot.rom (131072 bytes) in the "
+                           "system directory"));
     EXPECT_TRUE(run.HasErr("headless: FAIL could not boot the BIOS"));
     EXPECT_TRUE(run.Starting("HASH ").empty());
     EXPECT_TRUE(run.Starting("headless: OK").empty());

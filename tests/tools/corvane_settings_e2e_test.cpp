@@ -190,7 +190,11 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
               "window.w=" + std::to_string(c.width) + "\nwindow.h=" + std::to_string(c.height) + "\n");
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(shot.width, (uint32_t)c.width);
+        // The first window size is fitted to the display's usable area with
+        // room for a frame, so a window as wide as the virtual screen comes
+        // out a little narrower.
+        ASSERT_LE(shot.width, (uint32_t)c.width);
+        ASSERT_GE(shot.width, (uint32_t)c.width * 9 / 10);
         ShotWindow w;
         ASSERT_TRUE(FindFrontWindow(shot, title, w)) << "no window with an active title bar in " << Path(name + ".png");
         const std::vector<uint32_t> cut = RowsWithCutText(shot, w, (uint32_t)style.WindowPadding.x);
