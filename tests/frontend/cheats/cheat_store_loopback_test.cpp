@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,7 +154,12 @@ TEST_F(CheatStoreThreads, ARefusedConnectionGivesTheTransportText)
     ASSERT_FALSE(direct.error.empty());
     Use(base);
     FetchManifest();
-    EXPECT_EQ(store.message, Framed(direct.error));
+    // libcurl names how long the attempt took; that part differs between the
+    // two attempts, the rest must not.
+    const auto sameWords = [](const std::string &text) {
+        return std::regex_replace(text, std::regex("after [0-9]+ ms"), "after N ms");
+    };
+    EXPECT_EQ(sameWords(store.message), sameWords(Framed(direct.error)));
 }
 
 TEST_F(CheatStoreThreads, APackChangedOnTheServerIsNotInstalled)
