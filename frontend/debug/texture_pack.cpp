@@ -305,21 +305,14 @@ ArtCheck checkArt(const std::vector<uint8_t> &bytes, const Tile &tile)
 
 bool readArtFile(const std::string &path, std::vector<uint8_t> &out, std::string &problem)
 {
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (!ec && (size == 0 || size > kArtMaxBytes)) {
-        problem = "the file is empty or over 8 MiB";
+    // The shared reader takes only regular files and no more than the bound,
+    // and allocates what the file holds, not the bound.
+    ReadFailure failure = ReadFailure::None;
+    if (!readFile(path, out, kArtMaxBytes, nullptr, &failure)) {
+        problem = failure == ReadFailure::TooLarge ? "the file is empty or over 8 MiB" : "cannot read " + path;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (ec || !in) {
-        problem = "cannot read " + path;
-        return false;
-    }
-    out.assign(kArtMaxBytes + 1, 0);
-    in.read((char *)out.data(), (std::streamsize)out.size());
-    out.resize((size_t)in.gcount());
-    if (out.empty() || out.size() > kArtMaxBytes) {
+    if (out.empty()) {
         problem = "the file is empty or over 8 MiB";
         return false;
     }
