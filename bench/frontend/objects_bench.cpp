@@ -33,22 +33,6 @@ uint32_t objBenchCry(uint32_t cry)
     return y << 16 | ((cry >> 8) & 0xFF) << 8 | y;
 }
 
-cx_debug_op_obj objBenchRecord(uint32_t address, uint32_t type, uint32_t phrases, uint64_t p0, uint64_t p1,
-                               uint64_t p2)
-{
-    cx_debug_op_obj r = {};
-    r.address = address;
-    r.type = type;
-    r.phrases = phrases;
-    r.p0hi = (uint32_t)(p0 >> 32);
-    r.p0lo = (uint32_t)p0;
-    r.p1hi = (uint32_t)(p1 >> 32);
-    r.p1lo = (uint32_t)p1;
-    r.p2hi = (uint32_t)(p2 >> 32);
-    r.p2lo = (uint32_t)p2;
-    return r;
-}
-
 void objects_window()
 {
     // 1024 records of every kind, as a busy list would give them.
@@ -70,18 +54,18 @@ void objects_window()
         l.trans = rng() & 1;
         switch (i % 8) {
         case 6:
-            records.push_back(objBenchRecord(address, 3, 1, oplist::Branch(rng() % 5, h.ypos, address + 32), 0, 0));
+            records.push_back(oplist::Record(address, 3, 1, oplist::Branch(rng() % 5, h.ypos, address + 32), 0, 0));
             break;
         case 7:
-            records.push_back(objBenchRecord(address, 2, 1, oplist::GpuObject(rng()), 0, 0));
+            records.push_back(oplist::Record(address, 2, 1, oplist::GpuObject(rng()), 0, 0));
             break;
         case 5:
             h.type = 1;
-            records.push_back(objBenchRecord(address, 1, 3, oplist::Phrase1(h), oplist::Phrase2(l),
+            records.push_back(oplist::Record(address, 1, 3, oplist::Phrase1(h), oplist::Phrase2(l),
                                              oplist::Phrase3(rng() & 0xFF, rng() & 0xFF, rng() & 0xFF)));
             break;
         default:
-            records.push_back(objBenchRecord(address, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l), 0));
+            records.push_back(oplist::Record(address, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l), 0));
             break;
         }
     }
@@ -124,7 +108,7 @@ void objects_window()
     l.depth = 4;
     l.iwidth = 80;
     l.dwidth = 80;
-    const cx::OpObject object = cx::opDecode(objBenchRecord(0x1000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l), 0));
+    const cx::OpObject object = cx::opDecode(oplist::Record(0x1000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l), 0));
     cx::OpRenderOptions options;
     options.colorMode = cx::kOpColorCry;
     bool ok = true;

@@ -3,12 +3,31 @@
 #pragma once
 
 #include "chips/tom.h"
+#include "debug/cxdebug.h"
 #include "common/byteorder.h"
 #include "machine/jaguar.h"
 
 #include <stdint.h>
 
 namespace oplist {
+
+// One captured object as the debugger table hands it over: phrase n is
+// pNhi << 32 | pNlo.
+inline cx_debug_op_obj Record(uint32_t address, uint32_t type, uint32_t phrases, uint64_t p0, uint64_t p1 = 0,
+                              uint64_t p2 = 0)
+{
+    cx_debug_op_obj r = {};
+    r.address = address;
+    r.type = type;
+    r.phrases = phrases;
+    r.p0hi = (uint32_t)(p0 >> 32);
+    r.p0lo = (uint32_t)p0;
+    r.p1hi = (uint32_t)(p1 >> 32);
+    r.p1lo = (uint32_t)p1;
+    r.p2hi = (uint32_t)(p2 >> 32);
+    r.p2lo = (uint32_t)p2;
+    return r;
+}
 
 // First phrase of a bitmap (type 0) or scaled bitmap (type 1).
 struct Header

@@ -33,19 +33,6 @@ std::vector<uint32_t> g_ouDestroyed;
 uint32_t OuCreate(const void *, int, int) { return (uint32_t)(100 + ++g_ouCreated); }
 void OuDestroy(uint32_t texture) { g_ouDestroyed.push_back(texture); }
 
-cx_debug_op_obj OuRecord(uint32_t address, uint32_t type, uint32_t phrases, uint64_t p0, uint64_t p1 = 0)
-{
-    cx_debug_op_obj r = {};
-    r.address = address;
-    r.type = type;
-    r.phrases = phrases;
-    r.p0hi = (uint32_t)(p0 >> 32);
-    r.p0lo = (uint32_t)p0;
-    r.p1hi = (uint32_t)(p1 >> 32);
-    r.p1lo = (uint32_t)p1;
-    return r;
-}
-
 // Pixel x of row r of the bitmap below.
 uint16_t OuWord(uint32_t r, uint32_t x) { return (uint16_t)(0x1000 * (r + 1) + 0x111 * x); }
 
@@ -93,8 +80,8 @@ protected:
         l.iwidth = 2;
         l.dwidth = 2;
         fakedebug::State &s = fakedebug::state();
-        s.ops = {OuRecord(0x1000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l)),
-                 OuRecord(0x1020, 2, 1, oplist::GpuObject(7)), OuRecord(0x1028, 4, 1, oplist::Stop(true))};
+        s.ops = {oplist::Record(0x1000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l)),
+                 oplist::Record(0x1020, 2, 1, oplist::GpuObject(7)), oplist::Record(0x1028, 4, 1, oplist::Stop(true))};
         s.opAnswer = 3;
         s.opLine = 40;
         for (uint32_t r = 0; r < 4; ++r)
@@ -334,7 +321,7 @@ TEST_F(ObjectsUiTest, LiveArmsAgainOnlyWhenTheViewsRefresh)
     Frames(2);
     EXPECT_EQ(fakedebug::state().opArmCalls.load(), 2);
     // The new list is taken: a fourth object appears.
-    fakedebug::state().ops.push_back(OuRecord(0x1030, 4, 1, oplist::Stop(false)));
+    fakedebug::state().ops.push_back(oplist::Record(0x1030, 4, 1, oplist::Stop(false)));
     fakedebug::state().opAnswer = 4;
     session->viewSerial.fetch_add(1);
     const std::string text = Frames(2);
@@ -380,7 +367,7 @@ TEST_F(ObjectsUiTest, AFullSnapshotSaysItHoldsTheFirst1024)
 {
     fakedebug::State &s = fakedebug::state();
     for (uint32_t i = 0; i < 1024; ++i)
-        s.ops.push_back(OuRecord(0x1000 + 8 * i, 2, 1, oplist::GpuObject(i)));
+        s.ops.push_back(oplist::Record(0x1000 + 8 * i, 2, 1, oplist::GpuObject(i)));
     s.opAnswer = 1024;
     s.opLine = 12;
     ASSERT_NO_FATAL_FAILURE(Open());

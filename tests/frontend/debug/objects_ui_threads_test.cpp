@@ -115,19 +115,6 @@ struct OtGate {
     }
 };
 
-cx_debug_op_obj OtRecord(uint32_t address, uint32_t type, uint32_t phrases, uint64_t p0, uint64_t p1 = 0)
-{
-    cx_debug_op_obj r = {};
-    r.address = address;
-    r.type = type;
-    r.phrases = phrases;
-    r.p0hi = (uint32_t)(p0 >> 32);
-    r.p0lo = (uint32_t)p0;
-    r.p1hi = (uint32_t)(p1 >> 32);
-    r.p1lo = (uint32_t)p1;
-    return r;
-}
-
 uint32_t OtCreate(const void *, int, int) { return 7; }
 void OtDestroy(uint32_t) {}
 
@@ -149,8 +136,8 @@ protected:
         l.iwidth = 2;
         l.dwidth = 2;
         fakedebug::State &s = fakedebug::state();
-        s.ops = {OtRecord(0x2000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l)),
-                 OtRecord(0x2018, 2, 1, oplist::GpuObject(1)), OtRecord(0x2020, 4, 1, oplist::Stop(false))};
+        s.ops = {oplist::Record(0x2000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l)),
+                 oplist::Record(0x2018, 2, 1, oplist::GpuObject(1)), oplist::Record(0x2020, 4, 1, oplist::Stop(false))};
         s.opAnswer = 3;
         s.onPeek = [this] { gate.pass(); };
         core = std::make_unique<OtCoreThread>();

@@ -19,22 +19,6 @@
 
 namespace {
 
-cx_debug_op_obj OdRecord(uint32_t address, uint32_t type, uint32_t phrases, uint64_t p0, uint64_t p1 = 0,
-                         uint64_t p2 = 0)
-{
-    cx_debug_op_obj r = {};
-    r.address = address;
-    r.type = type;
-    r.phrases = phrases;
-    r.p0hi = (uint32_t)(p0 >> 32);
-    r.p0lo = (uint32_t)p0;
-    r.p1hi = (uint32_t)(p1 >> 32);
-    r.p1lo = (uint32_t)p1;
-    r.p2hi = (uint32_t)(p2 >> 32);
-    r.p2lo = (uint32_t)p2;
-    return r;
-}
-
 oplist::Header OdHeader(uint32_t height, uint32_t link, uint32_t data, uint32_t type = 0)
 {
     oplist::Header h;
@@ -80,38 +64,38 @@ std::vector<OdCase> OdCases()
         l.trans = true;
         const uint64_t p1 = oplist::Phrase2(l) | 1ull << 48;
         const uint64_t p0 = oplist::Phrase1(OdHeader(12, 0x1020, 0x20000));
-        cases.push_back({"FIRSTPIX at 4 bits", OdRecord(0x1000, 0, 2, p0, p1), 0, true, false, 12, 0x1020, 0, 0x20000,
+        cases.push_back({"FIRSTPIX at 4 bits", oplist::Record(0x1000, 0, 2, p0, p1), 0, true, false, 12, 0x1020, 0, 0x20000,
                          -5, 4, 16, 3, 0x30, 2, 46, 0, "", nullptr});
     }
     cases.push_back({"IWIDTH 0 counts as one phrase",
-                     OdRecord(0x1040, 0, 2, oplist::Phrase1(OdHeader(2, 0, 0x20000)), oplist::Phrase2(OdLayout(4, 0))),
+                     oplist::Record(0x1040, 0, 2, oplist::Phrase1(OdHeader(2, 0, 0x20000)), oplist::Phrase2(OdLayout(4, 0))),
                      0, true, false, 2, 0, 0, 0x20000, 0, 16, 4, 1, 0, 0, 4, 0, "", nullptr});
     cases.push_back({"a link above main RAM folds onto it",
-                     OdRecord(0x1080, 0, 2, oplist::Phrase1(OdHeader(2, 0x2A0010, 0x20000)),
+                     oplist::Record(0x1080, 0, 2, oplist::Phrase1(OdHeader(2, 0x2A0010, 0x20000)),
                               oplist::Phrase2(OdLayout(4, 1))),
                      0, true, false, 2, 0x0A0010, 0, 0x20000, 0, 16, 4, 1, 0, 0, 4, 0, "", nullptr});
-    cases.push_back({"a branch keeps its target and CC", OdRecord(0x10C0, 3, 1, oplist::Branch(2, 100, 0x2A0010)), 3,
+    cases.push_back({"a branch keeps its target and CC", oplist::Record(0x10C0, 3, 1, oplist::Branch(2, 100, 0x2A0010)), 3,
                      false, false, 0, 0x2A0010, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, "branch to $2A0010 when YPOS < line",
                      "not a bitmap object"});
     cases.push_back({"HSCALE 16 draws half as wide",
-                     OdRecord(0x1100, 1, 3, oplist::Phrase1(OdHeader(3, 0, 0x20000, 1)),
+                     oplist::Record(0x1100, 1, 3, oplist::Phrase1(OdHeader(3, 0, 0x20000, 1)),
                               oplist::Phrase2(OdLayout(4, 5)), oplist::Phrase3(16, 32, 0)),
                      1, true, true, 3, 0, 0, 0x20000, 0, 16, 4, 5, 0, 0, 20, 10, "", nullptr});
     cases.push_back({"DEPTH 6 has no pixels",
-                     OdRecord(0x1140, 0, 2, oplist::Phrase1(OdHeader(2, 0, 0x20000)), oplist::Phrase2(OdLayout(6, 2))),
+                     oplist::Record(0x1140, 0, 2, oplist::Phrase1(OdHeader(2, 0, 0x20000)), oplist::Phrase2(OdLayout(6, 2))),
                      0, true, false, 2, 0, 0, 0x20000, 0, 0, 0, 2, 0, 0, 0, 0, "", "invalid DEPTH"});
-    cases.push_back({"one phrase captured", OdRecord(0x1180, 0, 1, oplist::Phrase1(OdHeader(2, 0, 0x20000))), 0, false,
+    cases.push_back({"one phrase captured", oplist::Record(0x1180, 0, 1, oplist::Phrase1(OdHeader(2, 0, 0x20000))), 0, false,
                      false, 2, 0, 0, 0x20000, 0, 0, 0, 0, 0, 0, 0, 0, "",
                      "the object's second phrase was not captured"});
     cases.push_back({"HEIGHT 0",
-                     OdRecord(0x11C0, 0, 2, oplist::Phrase1(OdHeader(0, 0, 0x20000)), oplist::Phrase2(OdLayout(4, 1))),
+                     oplist::Record(0x11C0, 0, 2, oplist::Phrase1(OdHeader(0, 0, 0x20000)), oplist::Phrase2(OdLayout(4, 1))),
                      0, true, false, 0, 0, 0, 0x20000, 0, 16, 4, 1, 0, 0, 4, 0, "HEIGHT 0: done for this field",
                      "HEIGHT is 0: nothing to draw"});
-    cases.push_back({"a stop that interrupts", OdRecord(0x1200, 4, 1, oplist::Stop(true)), 4, false, false, 0, 0, 0, 0,
+    cases.push_back({"a stop that interrupts", oplist::Record(0x1200, 4, 1, oplist::Stop(true)), 4, false, false, 0, 0, 0, 0,
                      0, 0, 0, 0, 0, 0, 0, 0, "stop; interrupts the 68000", "not a bitmap object"});
-    cases.push_back({"a plain stop", OdRecord(0x1208, 4, 1, oplist::Stop(false)), 4, false, false, 0, 0, 0, 0, 0, 0, 0,
+    cases.push_back({"a plain stop", oplist::Record(0x1208, 4, 1, oplist::Stop(false)), 4, false, false, 0, 0, 0, 0, 0, 0, 0,
                      0, 0, 0, 0, 0, "stop", "not a bitmap object"});
-    cases.push_back({"a GPU object", OdRecord(0x1210, 2, 1, oplist::GpuObject(0x1234)), 2, false, false, 0, 0, 0, 0, 0,
+    cases.push_back({"a GPU object", oplist::Record(0x1210, 2, 1, oplist::GpuObject(0x1234)), 2, false, false, 0, 0, 0, 0, 0,
                      0, 0, 0, 0, 0, 0, 0, "GPU interrupt object", "not a bitmap object"});
     return cases;
 }
@@ -230,7 +214,7 @@ TEST_F(OpDecodeTest, AnyRecordDecodesWithEveryFieldInItsWidth)
     EXPECT_EQ(error, "invalid DEPTH");
 
     // A count of phrases past three is three; none leaves every phrase 0.
-    r = OdRecord(0x2000, 0, 0, 0x123456789ull, 0xABCDEFull);
+    r = oplist::Record(0x2000, 0, 0, 0x123456789ull, 0xABCDEFull);
     const cx::OpObject none = cx::opDecode(r);
     EXPECT_EQ(none.phrases, 0u);
     EXPECT_EQ(none.phrase[0], 0u);
@@ -253,7 +237,7 @@ TEST_F(OpDecodeTest, BranchConditionsAreSaidInWords)
         {5, 20, "branch with CC 5: never taken"},
     };
     for (const Case &c : cases) {
-        const cx::OpObject o = cx::opDecode(OdRecord(0x1000, 3, 1, oplist::Branch(c.cc, c.ypos, 0x4000)));
+        const cx::OpObject o = cx::opDecode(oplist::Record(0x1000, 3, 1, oplist::Branch(c.cc, c.ypos, 0x4000)));
         EXPECT_EQ(o.note, c.note) << c.cc;
         EXPECT_EQ(o.ypos, c.ypos);
     }
@@ -269,16 +253,16 @@ TEST_F(OpDecodeTest, RowTextsShowWhatEachTypeHas)
         std::vector<std::string> cells;
     };
     const Case cases[] = {
-        {OdRecord(0x1000, 0, 2, oplist::Phrase1(OdHeader(7, 0x1040, 0x8000)), oplist::Phrase2(l)),
+        {oplist::Record(0x1000, 0, 2, oplist::Phrase1(OdHeader(7, 0x1040, 0x8000)), oplist::Phrase2(l)),
          {"0", "$001000", "bitmap", "40", "7", "-12", "8", "16", "$008000", "$001040", "TRANS RMW REFLECT"}},
-        {OdRecord(0x1040, 1, 3, oplist::Phrase1(OdHeader(3, 0, 0x8000, 1)), oplist::Phrase2(OdLayout(3, 1)),
+        {oplist::Record(0x1040, 1, 3, oplist::Phrase1(OdHeader(3, 0, 0x8000, 1)), oplist::Phrase2(OdLayout(3, 1)),
                   oplist::Phrase3(32, 32, 0)),
          {"1", "$001040", "scaled", "40", "3", "0", "8", "8", "$008000", "$000000", ""}},
-        {OdRecord(0x1058, 3, 1, oplist::Branch(2, 100, 0x2A0010)),
+        {oplist::Record(0x1058, 3, 1, oplist::Branch(2, 100, 0x2A0010)),
          {"2", "$001058", "branch", "100", "-", "-", "-", "-", "-", "$2A0010", ""}},
-        {OdRecord(0x1060, 2, 1, oplist::GpuObject(1)), {"3", "$001060", "GPU", "-", "-", "-", "-", "-", "-", "-", ""}},
-        {OdRecord(0x1068, 4, 1, oplist::Stop(true)), {"4", "$001068", "stop", "-", "-", "-", "-", "-", "-", "-", ""}},
-        {OdRecord(0x1070, 6, 1, 6), {"5", "$001070", "type 6", "-", "-", "-", "-", "-", "-", "-", ""}},
+        {oplist::Record(0x1060, 2, 1, oplist::GpuObject(1)), {"3", "$001060", "GPU", "-", "-", "-", "-", "-", "-", "-", ""}},
+        {oplist::Record(0x1068, 4, 1, oplist::Stop(true)), {"4", "$001068", "stop", "-", "-", "-", "-", "-", "-", "-", ""}},
+        {oplist::Record(0x1070, 6, 1, 6), {"5", "$001070", "type 6", "-", "-", "-", "-", "-", "-", "-", ""}},
     };
     uint32_t index = 0;
     for (const Case &c : cases) {
