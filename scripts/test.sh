@@ -79,12 +79,34 @@ asan_build() {
   say "building the sanitizer pass in $ASAN_BUILD"
   configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON "${SAN_FLAGS[@]}" && cmake --build "$ASAN_BUILD" -j "$JOBS"
 }
-asan_tests() {
-  say "running the tests under AddressSanitizer and UBSan"
+asan_ctest() {  # CTEST ARGS...
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
-    xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" \
-    2>&1 | tee "$ASAN_BUILD/ctest.log"
+    xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$ASAN_BUILD" --output-on-failure "$@"
+}
+# The failed tests of the last ctest run in DIR whose output holds
+# LeakSanitizer's own fatal error (its checker crashed while stopping the
+# process's threads at exit, so it gave no verdict), one name a line; nothing
+# when any other test failed.
+checker_crashes() {  # DIR
+  local log=$1/Testing/Temporary/LastTest.log
+  awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3; crashed = 0; passed = 0 }
+       /LeakSanitizer has encountered a fatal error/ { crashed = 1 }
+       /^Test Passed\./ { passed = 1 }
+       /^"[^"]+" end time:/ { if (!passed) { failed++; if (crashed) list = list name "\n"; else other = 1 } }
+       END { if (failed && !other) printf "%s", list }' "$log" 2>/dev/null
+}
+asan_tests() {
+  say "running the tests under AddressSanitizer and UBSan"
+  asan_ctest -j "$JOBS" 2>&1 | tee "$ASAN_BUILD/ctest.log"
+  local rc=${PIPESTATUS[0]} crashed
+  crashed=$(checker_crashes "$ASAN_BUILD")
+  [ "$rc" != 0 ] && [ -n "$crashed" ] || return "$rc"
+  # A crash of the leak checker itself is no finding about the program: those
+  # tests, and only those, run once more from the start; a leak report or any
+  # other failure is never run again.
+  say "LeakSanitizer's checker crashed (no leak report) in: $(echo $crashed); running them once more"
+  asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" 2>&1 | tee -a "$ASAN_BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
 # ThreadSanitizer: only TSAN_TARGETS, only the tests labelled "threads" (the
@@ -110,8 +132,8 @@ tsan_tests() {
   return "${PIPESTATUS[0]}"
 }
 
-summary() {  # LOG
-  grep -E 'tests passed|tests failed' "$1" 2>/dev/null || echo 'did not run'
+summary() {  # LOG (with the line of a run again after the first)
+  grep -E 'tests passed|tests failed' "$1" 2>/dev/null | awk '{ printf "%s%s", (NR > 1 ? "; run again: " : ""), $0 } END { if (!NR) printf "did not run"; print "" }'
 }
 
 mode=${1:-all}
