@@ -225,6 +225,28 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
 void padOpensPopup(App &app, const lib::Entry &entry, bool focused, ImVec2 tilePos, float tileHeight,
                    const char *popupId);
 
+// What every library tile, game or BIOS file, starts from at the cursor.
+struct TileFrame {
+    ImDrawList *list = nullptr;
+    ImVec2 pos;          // the tile's top left corner
+    ImVec2 coverMax;     // the cover's bottom right corner
+    float height = 0.0f; // cover and caption
+    bool clicked = false;
+    bool hovered = false;
+    bool focused = false;  // the gamepad's focus is on it
+    bool padFocus = false; // and shown (from drawTileCard on)
+};
+// Pushes the entry's ID (the caller pops it once it has drawn the tile's
+// menu), makes the tile's button and opens popupId when the gamepad asks
+// for this tile's menu.
+TileFrame beginTile(App &app, const lib::Entry &entry, float width, float coverHeight, float captionHeight,
+                    bool focused, const char *popupId);
+// The cover's card, hover-lit, over the gamepad focus shadow when that
+// focus is shown now (after the tile's menu had its say).
+void drawTileCard(App &app, TileFrame &tile, float rounding);
+// The hover ring and the gamepad focus ring around the cover.
+void drawTileRings(const TileFrame &tile, float rounding);
+
 // ---- BIOS tiles -------------------------------------------------------------
 
 // The palette colour a BIOS tile's status line is drawn in.
