@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -233,14 +234,17 @@ struct TileFrame {
     float height = 0.0f; // cover and caption
     bool clicked = false;
     bool hovered = false;
+    bool menuOpen = false;
     bool focused = false;  // the gamepad's focus is on it
     bool padFocus = false; // and shown (from drawTileCard on)
 };
-// Pushes the entry's ID (the caller pops it once it has drawn the tile's
-// menu), makes the tile's button and opens popupId when the gamepad asks
-// for this tile's menu.
+// How a tile's menu opens with the mouse.
+enum class TileMenuOn : int { Click = 0, RightClick = 1 };
+// Makes the tile's button under the entry's ID and draws its menu popupId
+// with menu while it is open; the menu also opens when the gamepad asks for
+// this tile's.
 TileFrame beginTile(App &app, const lib::Entry &entry, float width, float coverHeight, float captionHeight,
-                    bool focused, const char *popupId);
+                    bool focused, const char *popupId, TileMenuOn on, const std::function<void()> &menu);
 // The cover's card, hover-lit, over the gamepad focus shadow when that
 // focus is shown now (after the tile's menu had its say).
 void drawTileCard(App &app, TileFrame &tile, float rounding);

@@ -187,21 +187,13 @@ void drawBiosCell(App &app, LibraryService &service, const lib::Entry &entry, fl
 {
     const theme::Palette &pal = theme::pal();
     const float fs = ImGui::GetFontSize();
-    TileFrame tile = beginTile(app, entry, width, coverHeight, captionHeight, focused, "##bios");
     const BiosFacts facts = factsOf(app, service, entry);
-    if (tile.clicked)
-        ImGui::OpenPopup("##bios");
-    if (ImGui::BeginPopup("##bios")) {
-        drawBiosMenu(app, service, entry, facts);
-        ImGui::EndPopup();
-    }
-    const bool menuOpen = ImGui::IsPopupOpen("##bios");
-    ImGui::PopID();
-
+    TileFrame tile = beginTile(app, entry, width, coverHeight, captionHeight, focused, "##bios", TileMenuOn::Click,
+                               [&] { drawBiosMenu(app, service, entry, facts); });
+    drawTileCard(app, tile, kBiosRounding);
     ImDrawList *list = tile.list;
     const ImVec2 pos = tile.pos, coverMax = tile.coverMax;
     const float height = tile.height;
-    drawTileCard(app, tile, kBiosRounding);
 
     float r = 0.0f, g = 0.0f, b = 0.0f;
     ImGui::ColorConvertHSVtoRGB(biosFaceHue(entry.bios.role), kBiosFaceSaturation, pal.biosValue, r, g, b);
@@ -230,7 +222,7 @@ void drawBiosCell(App &app, LibraryService &service, const lib::Entry &entry, fl
     list->AddText(ImGui::GetFont(), fs, ImVec2(pos.x + 2.0f, pos.y + height - fs - 2.0f), toneColour(status.tone),
                   status.text, nullptr, width - 4.0f, &captionClip);
 
-    if (tile.hovered && !menuOpen)
+    if (tile.hovered && !tile.menuOpen)
         drawBiosTooltip(entry, facts);
 }
 

@@ -193,18 +193,12 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
 {
     const theme::Palette &pal = theme::pal();
     const float fs = ImGui::GetFontSize();
-    TileFrame tile = beginTile(app, entry, width, coverHeight, captionHeight, focused, "##cellmenu");
-    if (ImGui::BeginPopupContextItem("##cellmenu")) {
-        drawTileMenu(app, service, entry);
-        ImGui::EndPopup();
-    }
-    const bool menuOpen = ImGui::IsPopupOpen("##cellmenu");
-    ImGui::PopID();
-
+    TileFrame tile = beginTile(app, entry, width, coverHeight, captionHeight, focused, "##cellmenu",
+                               TileMenuOn::RightClick, [&] { drawTileMenu(app, service, entry); });
     ImDrawList *list = tile.list;
     const ImVec2 pos = tile.pos, coverMax = tile.coverMax;
     const float height = tile.height;
-    const bool clicked = tile.clicked, hovered = tile.hovered;
+    const bool clicked = tile.clicked, hovered = tile.hovered, menuOpen = tile.menuOpen;
     if (!noDropTarget)
         addDropTarget(service, list, pos, ImVec2(pos.x + width, pos.y + height), entry);
     drawTileCard(app, tile, kCellRounding);
@@ -257,7 +251,7 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
 }
 
 TileFrame beginTile(App &app, const lib::Entry &entry, float width, float coverHeight, float captionHeight,
-                    bool focused, const char *popupId)
+                    bool focused, const char *popupId, TileMenuOn on, const std::function<void()> &menu)
 {
     TileFrame tile;
     tile.list = ImGui::GetWindowDrawList();
@@ -269,6 +263,14 @@ TileFrame beginTile(App &app, const lib::Entry &entry, float width, float coverH
     tile.clicked = ImGui::InvisibleButton("##cell", ImVec2(std::max(width, 1.0f), std::max(tile.height, 1.0f)));
     tile.hovered = ImGui::IsItemHovered();
     padOpensPopup(app, entry, focused, tile.pos, tile.height, popupId);
+    if (on == TileMenuOn::Click && tile.clicked)
+        ImGui::OpenPopup(popupId);
+    if (on == TileMenuOn::Click ? ImGui::BeginPopup(popupId) : ImGui::BeginPopupContextItem(popupId)) {
+        menu();
+        ImGui::EndPopup();
+    }
+    tile.menuOpen = ImGui::IsPopupOpen(popupId);
+    ImGui::PopID();
     tile.focused = focused;
     return tile;
 }
