@@ -70,14 +70,9 @@ bool tabSelectNow(int r, int p, int v)
     return r == v && r != p;
 }
 
-ImVec4 colourOf(theme::Color colour)
-{
-    return ImGui::ColorConvertU32ToFloat4((ImU32)colour);
-}
-
 void colourLine(theme::Color colour, const char *text)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, colourOf(colour));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
 }

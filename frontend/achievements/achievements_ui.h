@@ -32,8 +32,6 @@ namespace achui {
 void picture(Achievements &ach, const std::string &url, float size, const std::string &version = std::string());
 // One line on the hardcore or softcore state.
 void modeChip(Achievements &ach);
-// A colour of the theme as Dear ImGui takes it.
-ImVec4 colourOf(theme::Color colour);
 // A wrapped line of text (never a format) in a colour of the theme.
 void colourLine(theme::Color colour, const char *text);
 // The window body (achievements_window.cpp).

@@ -150,8 +150,8 @@ void gameProgressCell(const ra::GameEntry &game)
     snprintf(text, sizeof text, "%u / %u", unlocked, game.numAchievements);
     const bool complete = unlocked >= game.numAchievements;
     if (complete) {
-        ImGui::PushStyleColor(ImGuiCol_PlotHistogram, colourOf(theme::pal().hardcoreBar));
-        ImGui::PushStyleColor(ImGuiCol_Text, colourOf(theme::pal().hardcoreBarText));
+        ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ui::colorVec(theme::pal().hardcoreBar));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().hardcoreBarText));
     }
     ImGui::ProgressBar(std::min(1.0f, (float)unlocked / (float)game.numAchievements), ImVec2(-FLT_MIN, 0.0f), text);
     if (complete)
@@ -246,7 +246,7 @@ void drawGames(Achievements &ach)
             gameProgressCell(game);
             ImGui::TableSetColumnIndex(4);
             if (snap.gameId != 0 && game.id == snap.gameId) {
-                ImGui::PushStyleColor(ImGuiCol_Text, colourOf(theme::pal().gold));
+                ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().gold));
                 ImGui::TextUnformatted("Playing");
                 ImGui::PopStyleColor();
             } else if (game.libraryIndex >= 0) {

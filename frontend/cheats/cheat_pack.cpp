@@ -78,12 +78,7 @@ bool flagOf(const Json &value)
 // straddles it.
 std::string cutMessage(const std::string &text)
 {
-    if (text.size() <= kMessageMaxBytes)
-        return text;
-    size_t n = kMessageMaxBytes;
-    while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80)
-        n--;
-    return text.substr(0, n);
+    return text.substr(0, text::utf8Cut(text, kMessageMaxBytes));
 }
 
 int parseEntry(const Json &entry, PackMeta &meta)

@@ -207,12 +207,7 @@ std::string spacedName(const std::string &relativePath, const std::string &key)
     const std::string name = relativePath.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string ext = pathExt(name);
     std::string stem = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
-    if (stem.size() > kMaxSpacedStem) {
-        size_t cut = kMaxSpacedStem;
-        while (cut > 0 && text::isUtf8Continuation(stem[cut]))
-            cut--;
-        stem.resize(cut);
-    }
+    stem.resize(text::utf8Cut(stem, kMaxSpacedStem));
     // Without an extension no "." is added: a name must not end in one.
     return folder + stem + "-tks-" + sha256Hex(key.data(), key.size()).substr(0, 16) + (ext.empty() ? "" : "." + ext);
 }

@@ -182,7 +182,7 @@ void blitterToolDraw()
         return;
     }
     if (!session->usable()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)theme::pal().warning));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
         ImGui::TextWrapped("%s", session->disabledReason().c_str());
         ImGui::PopStyleColor();
         ImGui::End();

@@ -24,7 +24,7 @@ const char kClutWritesOff[] = "Editing the palette writes TOM's registers; tick 
 
 void clutWrappedIn(theme::Color colour, const char *text)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)colour));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
 }

@@ -10,6 +10,7 @@
 #include "debug/symbols_ui.h"
 #include "debug/texture_ui.h"
 #include "desktop/theme.h"
+#include "desktop/ui.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"
 #include "video/video.h"
@@ -38,11 +39,6 @@ void toolsTooltip(const char *text)
 {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip | ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", text);
-}
-
-ImVec4 colourOf(theme::Color c)
-{
-    return ImGui::ColorConvertU32ToFloat4((ImU32)c);
 }
 
 SymbolsUiContext symbolsContext(App &app)
@@ -207,7 +203,7 @@ void drawDebugOverlay(App &app, float x, float y)
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##debug_halt_bar", nullptr, flags)) {
-        ImGui::TextColored(colourOf(theme::pal().warning), "%s", session.foreignHalt ? "HALTED by gdb" : "HALTED");
+        ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", session.foreignHalt ? "HALTED by gdb" : "HALTED");
         ImGui::SameLine();
         ImGui::TextUnformatted(debugHaltText(session).c_str());
         const std::string reason = dbgReasonName(session.shown.reason);

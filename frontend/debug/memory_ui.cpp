@@ -27,7 +27,7 @@ const char kFooterHint[] = "Click a cell to select it; double-click or Enter edi
 
 void memWrappedIn(theme::Color colour, const char *text)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)colour));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
 }

@@ -195,7 +195,7 @@ void drawObjectsWindow(DebugSession &session, const ObjectsFrame &frame)
         return;
     }
     if (!session.usable()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)theme::pal().warning));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
         ImGui::TextWrapped("%s", session.disabledReason().c_str());
         ImGui::PopStyleColor();
         ImGui::End();

@@ -24,7 +24,7 @@ constexpr int kModeCount = 12;
 
 void scanWrappedIn(theme::Color colour, const char *text)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)colour));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
 }

@@ -390,7 +390,7 @@ void drawMessage(const TextureTool &t)
     if (t.message.empty())
         return;
     if (t.messageError) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)theme::pal().error));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().error));
         ImGui::TextWrapped("%s", t.message.c_str());
         ImGui::PopStyleColor();
     } else {
@@ -567,7 +567,7 @@ void drawPackTab(TextureTool &t)
             const bool warn = f.kind == texpack::Verdict::Warning || f.kind == texpack::Verdict::Ignored;
             if (bad || warn)
                 ImGui::PushStyleColor(ImGuiCol_Text,
-                                      ImGui::ColorConvertU32ToFloat4((ImU32)(bad ? theme::pal().error : theme::pal().warning)));
+                                      ui::colorVec((bad ? theme::pal().error : theme::pal().warning)));
             ImGui::TextUnformatted(f.verdict.c_str());
             if (bad || warn)
                 ImGui::PopStyleColor();
@@ -647,7 +647,7 @@ void textureToolDraw()
     const bool shown = ui::beginWindow("Textures", &t.open, 0);
     if (!t.session->usable()) {
         if (shown) {
-            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4((ImU32)theme::pal().warning));
+            ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
             ImGui::TextWrapped("%s", t.session->disabledReason().c_str());
             ImGui::PopStyleColor();
         }

@@ -51,9 +51,7 @@ void drawDesktopSettings(App &app)
     const char *note = app.viewportsNote();
     if (note && *note) {
         const theme::Color warning = theme::pal().warning;
-        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(theme::redOf(warning) / 255.0f, theme::greenOf(warning) / 255.0f,
-                                                    theme::blueOf(warning) / 255.0f,
-                                                    theme::alphaOf(warning) / 255.0f));
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(warning));
         ImGui::TextWrapped("%s", note);
         ImGui::PopStyleColor();
     }

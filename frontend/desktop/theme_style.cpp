@@ -1,6 +1,7 @@
 #include "desktop/theme_style.h"
 
 #include "desktop/theme_custom.h"
+#include "desktop/ui.h"
 
 #include <imgui.h>
 
@@ -15,12 +16,6 @@ namespace {
 ImVec4 rgbByte(int r, int g, int b, float a = 1.0f)
 {
     return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a);
-}
-
-// Every byte, the alpha included, over 255.
-ImVec4 toVec(Color c)
-{
-    return ImVec4(redOf(c) / 255.0f, greenOf(c) / 255.0f, blueOf(c) / 255.0f, alphaOf(c) / 255.0f);
 }
 
 ImVec4 withAlpha(ImVec4 v, float a)
@@ -104,11 +99,11 @@ void applyCustomColors(ImGuiStyle &style, const Custom &custom)
 {
     // The base scheme's colours stay for every entry not set below.
     applyStyleColors(style, custom.base);
-    const ImVec4 W = toVec(custom.window);
-    const ImVec4 T = toVec(custom.text);
-    const ImVec4 F = toVec(custom.frame);
-    const ImVec4 M = toVec(custom.muted);
-    const ImVec4 A = toVec(custom.accent);
+    const ImVec4 W = ui::colorVec(custom.window);
+    const ImVec4 T = ui::colorVec(custom.text);
+    const ImVec4 F = ui::colorVec(custom.frame);
+    const ImVec4 M = ui::colorVec(custom.muted);
+    const ImVec4 A = ui::colorVec(custom.accent);
     ImVec4 *c = style.Colors;
     c[ImGuiCol_Text] = T;
     c[ImGuiCol_TextDisabled] = M;

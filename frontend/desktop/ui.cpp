@@ -234,6 +234,12 @@ theme::Color noticeTextColor(const theme::OverlayColors &overlay, int kind)
     return overlay.noticeText;
 }
 
+ImVec4 colorVec(theme::Color color)
+{
+    return ImVec4(theme::redOf(color) / 255.0f, theme::greenOf(color) / 255.0f, theme::blueOf(color) / 255.0f,
+                  theme::alphaOf(color) / 255.0f);
+}
+
 ImU32 colorWithAlpha(theme::Color color, float factor)
 {
     const float scaled = std::round((float)theme::alphaOf(color) * factor);

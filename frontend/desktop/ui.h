@@ -82,6 +82,9 @@ void expireNotices(Notices &notices, double now)
 theme::Color noticeTextColor(const theme::OverlayColors &overlay, int kind);
 // The colour with its alpha byte times factor, rounded and held to 0..255.
 ImU32 colorWithAlpha(theme::Color color, float factor);
+// The colour as Dear ImGui's float colour: every byte, the alpha included,
+// over 255.
+ImVec4 colorVec(theme::Color color);
 
 // The save-state grid: columns for an available width aw with item spacing
 // sp, and the picture width for a cell cw wide (4:3 pictures).

@@ -95,6 +95,17 @@ bool CoreHost::noteOffOwner(const char *name)
     return true;
 }
 
+const char *CoreHost::refusal(const char *name, bool needsContent)
+{
+    if (noteOffOwner(name))
+        return kOffOwner;
+    if (needsContent && !contentLoaded)
+        return "no game loaded";
+    if (inRetroRun)
+        return kHalted;
+    return nullptr;
+}
+
 bool CoreHost::noteWaitingRead(const char *name)
 {
     if (!uiWaiting.load() || onOwner())
@@ -174,12 +185,8 @@ bool CoreHost::startSession(std::string &error)
 bool CoreHost::loadContent(const std::string &path, std::string &error, const std::vector<uint8_t> *bytes,
                            const std::string &label)
 {
-    if (noteOffOwner("loadContent")) {
-        error = kOffOwner;
-        return false;
-    }
-    if (inRetroRun) {
-        error = kHalted;
+    if (const char *why = refusal("loadContent", false)) {
+        error = why;
         return false;
     }
     if (!startSession(error))
@@ -252,12 +259,8 @@ bool CoreHost::loadContent(const std::string &path, std::string &error, const st
 
 bool CoreHost::loadNoContent(std::string &error)
 {
-    if (noteOffOwner("loadNoContent")) {
-        error = kOffOwner;
-        return false;
-    }
-    if (inRetroRun) {
-        error = kHalted;
+    if (const char *why = refusal("loadNoContent", false)) {
+        error = why;
         return false;
     }
     if (!startSession(error))
@@ -341,14 +344,14 @@ void CoreHost::stopSession()
 
 void CoreHost::unloadContent()
 {
-    if (noteOffOwner("unloadContent") || inRetroRun)
+    if (refusal("unloadContent", false))
         return;
     stopSession();
 }
 
 void CoreHost::runFrame()
 {
-    if (noteOffOwner("runFrame") || !contentLoaded || inRetroRun)
+    if (refusal("runFrame", true))
         return;
     if (audioBufferCb && audioStatus) {
         bool active = false, underrunLikely = false;
@@ -365,7 +368,7 @@ void CoreHost::runFrame()
 
 void CoreHost::reset()
 {
-    if (noteOffOwner("reset") || !contentLoaded || inRetroRun)
+    if (refusal("reset", true))
         return;
     retro_reset();
 }

@@ -240,6 +240,10 @@ public:
     // True (and the name logged once) when an owner is set and the caller is
     // another thread: the operation must then do nothing.
     bool noteOffOwner(const char *name);
+    // Why the operation may not run now, or null when it may: off the owner
+    // (noted as above), without content when it needs some, or inside
+    // retro_run (a debugger halt), checked in that order.
+    const char *refusal(const char *name, bool needsContent);
     // Like noteOffOwner, but only while uiWaiting is set.
     bool noteWaitingRead(const char *name);
     // Hands fn to the owner through poster; dropped (and logged) without one.

@@ -38,7 +38,7 @@ int CoreHost::appendDiscImage(const std::string &path)
 
 int CoreHost::discAppend(const std::string &path)
 {
-    if (noteOffOwner("discAppend") || !contentLoaded || inRetroRun)
+    if (refusal("discAppend", true))
         return -1;
     const int index = appendDiscImage(path);
     if (index >= 0) {

@@ -5,25 +5,10 @@
 
 namespace cx {
 
-namespace {
-
-const char kOffOwner[] = "called off the emulation thread";
-const char kHalted[] = "the debugger has the game halted (resume it first: F9)";
-
-}  // namespace
-
 bool CoreHost::saveStateToFile(const std::string &path, std::string &error)
 {
-    if (noteOffOwner("saveStateToFile")) {
-        error = kOffOwner;
-        return false;
-    }
-    if (!contentLoaded) {
-        error = "no game loaded";
-        return false;
-    }
-    if (inRetroRun) {
-        error = kHalted;
+    if (const char *why = refusal("saveStateToFile", true)) {
+        error = why;
         return false;
     }
     const size_t size = retro_serialize_size();
@@ -45,16 +30,8 @@ bool CoreHost::saveStateToFile(const std::string &path, std::string &error)
 
 bool CoreHost::loadStateFromFile(const std::string &path, std::string &error)
 {
-    if (noteOffOwner("loadStateFromFile")) {
-        error = kOffOwner;
-        return false;
-    }
-    if (!contentLoaded) {
-        error = "no game loaded";
-        return false;
-    }
-    if (inRetroRun) {
-        error = kHalted;
+    if (const char *why = refusal("loadStateFromFile", true)) {
+        error = why;
         return false;
     }
     std::vector<uint8_t> bytes;

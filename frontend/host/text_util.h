@@ -90,6 +90,18 @@ inline size_t nextCharEnd(const std::string &s, size_t pos)
     return pos;
 }
 
+// Where a text cut to at most max bytes ends without splitting a character:
+// max moved back to the start of the character at byte max, or the text's
+// length when it is no longer than max.
+inline size_t utf8Cut(const std::string &s, size_t max)
+{
+    if (max >= s.size())
+        return s.size();
+    while (max > 0 && isUtf8Continuation(s[max]))
+        --max;
+    return max;
+}
+
 // The length of the well-formed UTF-8 character at byte pos (2 to 4), or 0
 // when the bytes there are not one (a stray continuation byte, an overlong
 // form, a surrogate, a code point past U+10FFFF, a cut sequence).

@@ -17,15 +17,9 @@ namespace {
 constexpr const char *kCheatsheetUiFooter =
     "Hide: click / tap, Esc or the Controls overlay key. Rebind: Settings > Input.";
 
-ImVec4 cheatsheetUiColor(theme::Color c)
-{
-    return ImVec4(theme::redOf(c) / 255.0f, theme::greenOf(c) / 255.0f, theme::blueOf(c) / 255.0f,
-                  theme::alphaOf(c) / 255.0f);
-}
-
 void cheatsheetUiWrapped(const std::string &text, theme::Color color)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, cheatsheetUiColor(color));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(color));
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
 }
@@ -155,10 +149,10 @@ void drawControlsOverlay(InputManager &input, bool gameLoaded, ImVec2 pos, ImVec
     ImGui::SetNextWindowPos(ImVec2(pos.x + 0.5f * size.x, pos.y + 0.6f * u), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(palette.sheetAlpha);
     ImGui::SetNextWindowSize(ImVec2(layout.width, 0.0f), ImGuiCond_Always);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, cheatsheetUiColor(palette.sheetBg));
-    ImGui::PushStyleColor(ImGuiCol_Text, cheatsheetUiColor(palette.sheetText));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, cheatsheetUiColor(palette.sheetMuted));
-    ImGui::PushStyleColor(ImGuiCol_Separator, cheatsheetUiColor(palette.sheetSeparator));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::colorVec(palette.sheetBg));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(palette.sheetText));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, ui::colorVec(palette.sheetMuted));
+    ImGui::PushStyleColor(ImGuiCol_Separator, ui::colorVec(palette.sheetSeparator));
     if (ImGui::Begin("##controls_overlay", nullptr, controlsOverlayFlags())) {
         ImGui::PushFont(nullptr, style.FontSizeBase * layout.scale);
         cheatsheetUiWrapped(sheet.title, palette.sheetTitle);

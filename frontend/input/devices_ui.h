@@ -167,5 +167,9 @@ const char *keyboardDefaultPlayer(bool haveStore, int keyboardPort);
 }  // namespace devicesui
 
 void drawDevicesPanel(App &app);
+// The "Everywhere / This game only" choice of the Devices and the bindings
+// tabs: scope falls back to 0 (everywhere) without a game, whose choice is
+// then disabled; with one, a muted line of gameFormat with the content id.
+void drawScopeChoice(int &scope, const std::string &contentId, const char *gameFormat);
 
 }  // namespace cx

@@ -167,6 +167,19 @@ void devicesPanelSection(const char *title)
 
 }  // namespace
 
+void drawScopeChoice(int &scope, const std::string &contentId, const char *gameFormat)
+{
+    if (contentId.empty())
+        scope = 0;
+    ImGui::RadioButton("Everywhere", &scope, 0);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(contentId.empty());
+    ImGui::RadioButton("This game only", &scope, 1);
+    ImGui::EndDisabled();
+    if (!contentId.empty())
+        ui::hint(gameFormat, contentId.c_str());
+}
+
 void drawDevicesPanel(App &app)
 {
     using devicesui::Choice;
@@ -181,15 +194,7 @@ void drawDevicesPanel(App &app)
     ImGui::Separator();
 
     const std::string contentId = input.contentId;
-    if (contentId.empty())
-        scope = 0;
-    ImGui::RadioButton("Everywhere", &scope, 0);
-    ImGui::SameLine();
-    ImGui::BeginDisabled(contentId.empty());
-    ImGui::RadioButton("This game only", &scope, 1);
-    ImGui::EndDisabled();
-    if (!contentId.empty())
-        ui::hint("(%s)", contentId.c_str());
+    drawScopeChoice(scope, contentId, "(%s)");
     ui::hint("Choices apply to this scope; a game's own choice overrides the global one.");
     ImGui::Separator();
     const bool gameScope = scope == 1;

@@ -66,8 +66,7 @@ void drawKeypadOverlay(KeypadOverlay &overlay)
         ImGui::RadioButton("Player 2", &overlay.player, 1);
 
         const theme::Color selection = theme::pal().accentFill;
-        const ImVec4 selectionColor(theme::redOf(selection) / 255.0f, theme::greenOf(selection) / 255.0f,
-                                    theme::blueOf(selection) / 255.0f, theme::alphaOf(selection) / 255.0f);
+        const ImVec4 selectionColor = ui::colorVec(selection);
         for (int32_t row = 0; row < 4; row++)
             for (int32_t col = 0; col < 3; col++) {
                 if (col > 0)

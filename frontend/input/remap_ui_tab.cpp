@@ -8,6 +8,7 @@
 #include "host/config.h"
 #include "input/cheatsheet.h"
 #include "input/devices.h"
+#include "input/devices_ui.h"
 #include "input/input.h"
 #include "shell/app.h"
 
@@ -345,15 +346,7 @@ void drawControlsTab(App &app)
 
     // 2. Scope.
     const std::string contentId = input.contentId;
-    if (contentId.empty())
-        scope = 0;
-    ImGui::RadioButton("Everywhere", &scope, 0);
-    ImGui::SameLine();
-    ImGui::BeginDisabled(contentId.empty());
-    ImGui::RadioButton("This game only", &scope, 1);
-    ImGui::EndDisabled();
-    if (!contentId.empty())
-        ui::hint("Game: %s", contentId.c_str());
+    drawScopeChoice(scope, contentId, "Game: %s");
 
     // 3. Who plays, or the keyboard's port.
     if (device >= 1) {

@@ -18,10 +18,9 @@ namespace cx {
 
 namespace {
 
-// The palette's colours share ImGui's packed layout.
 void wrappedIn(theme::Color color, const char *text)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(color));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(color));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
 }

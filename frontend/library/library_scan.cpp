@@ -6,6 +6,8 @@
 
 #include "library/disc_hash.h"
 
+#include "host/text_util.h"
+
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_stdinc.h>
@@ -82,37 +84,14 @@ bool scanValidUtf8(const std::string &text)
 {
     size_t i = 0;
     while (i < text.size()) {
-        const unsigned char c = (unsigned char)text[i];
-        if (c < 0x80) {
+        if ((unsigned char)text[i] < 0x80) {
             ++i;
             continue;
         }
-        int more = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
+        const size_t length = text::utf8CharLength(text, i);
+        if (length == 0)
             return false;
-        }
-        if (i + (size_t)more >= text.size())
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            const unsigned char d = (unsigned char)text[i + (size_t)k];
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += (size_t)more + 1;
+        i += length;
     }
     return true;
 }

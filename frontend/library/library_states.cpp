@@ -6,6 +6,7 @@
 #include "library/library_lists.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_iostream.h>
@@ -73,12 +74,7 @@ std::string recordLine(const std::string &text, size_t max)
     for (char &c : out)
         if (c == '\n' || c == '\r')
             c = '?';
-    if (out.size() > max) {
-        size_t cut = max;
-        while (cut > 0 && ((unsigned char)out[cut] & 0xC0) == 0x80)
-            --cut;
-        out.resize(cut);
-    }
+    out.resize(text::utf8Cut(out, max));
     return out;
 }
 

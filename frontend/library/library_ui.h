@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,31 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
 // focused tile; a request more than 8 frames old is dropped instead.
 void padOpensPopup(App &app, const lib::Entry &entry, bool focused, ImVec2 tilePos, float tileHeight,
                    const char *popupId);
+
+// What every library tile, game or BIOS file, starts from at the cursor.
+struct TileFrame {
+    ImDrawList *list = nullptr;
+    ImVec2 pos;          // the tile's top left corner
+    ImVec2 coverMax;     // the cover's bottom right corner
+    float height = 0.0f; // cover and caption
+    bool clicked = false;
+    bool hovered = false;
+    bool menuOpen = false;
+    bool focused = false;  // the gamepad's focus is on it
+    bool padFocus = false; // and shown (from drawTileCard on)
+};
+// How a tile's menu opens with the mouse.
+enum class TileMenuOn : int { Click = 0, RightClick = 1 };
+// Makes the tile's button under the entry's ID and draws its menu popupId
+// with menu while it is open; the menu also opens when the gamepad asks for
+// this tile's.
+TileFrame beginTile(App &app, const lib::Entry &entry, float width, float coverHeight, float captionHeight,
+                    bool focused, const char *popupId, TileMenuOn on, const std::function<void()> &menu);
+// The cover's card, hover-lit, over the gamepad focus shadow when that
+// focus is shown now (after the tile's menu had its say).
+void drawTileCard(App &app, TileFrame &tile, float rounding);
+// The hover ring and the gamepad focus ring around the cover.
+void drawTileRings(const TileFrame &tile, float rounding);
 
 // ---- BIOS tiles -------------------------------------------------------------
 

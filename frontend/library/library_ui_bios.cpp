@@ -187,29 +187,13 @@ void drawBiosCell(App &app, LibraryService &service, const lib::Entry &entry, fl
 {
     const theme::Palette &pal = theme::pal();
     const float fs = ImGui::GetFontSize();
-    ImDrawList *list = ImGui::GetWindowDrawList();
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const float height = coverHeight + captionHeight;
-
-    ImGui::PushID(entry.file.path.c_str());
-    const bool clicked = ImGui::InvisibleButton("##cell", ImVec2(std::max(width, 1.0f), std::max(height, 1.0f)));
-    const bool hovered = ImGui::IsItemHovered();
-    padOpensPopup(app, entry, focused, pos, height, "##bios");
     const BiosFacts facts = factsOf(app, service, entry);
-    if (clicked)
-        ImGui::OpenPopup("##bios");
-    if (ImGui::BeginPopup("##bios")) {
-        drawBiosMenu(app, service, entry, facts);
-        ImGui::EndPopup();
-    }
-    const bool menuOpen = ImGui::IsPopupOpen("##bios");
-    ImGui::PopID();
-
-    const ImVec2 coverMax(pos.x + width, pos.y + coverHeight);
-    const bool padFocus = focused && deskPadShown(app);
-    if (padFocus)
-        deskDrawFocusShadow(list, pos, coverMax, kBiosRounding);
-    list->AddRectFilled(pos, coverMax, hovered ? pal.cardHover : pal.card, kBiosRounding);
+    TileFrame tile = beginTile(app, entry, width, coverHeight, captionHeight, focused, "##bios", TileMenuOn::Click,
+                               [&] { drawBiosMenu(app, service, entry, facts); });
+    drawTileCard(app, tile, kBiosRounding);
+    ImDrawList *list = tile.list;
+    const ImVec2 pos = tile.pos, coverMax = tile.coverMax;
+    const float height = tile.height;
 
     float r = 0.0f, g = 0.0f, b = 0.0f;
     ImGui::ColorConvertHSVtoRGB(biosFaceHue(entry.bios.role), kBiosFaceSaturation, pal.biosValue, r, g, b);
@@ -228,10 +212,7 @@ void drawBiosCell(App &app, LibraryService &service, const lib::Entry &entry, fl
                       ui::colorWithAlpha(pal.coverTitle, kBiosKindAlpha), kind, nullptr, wrap);
     }
 
-    if (hovered)
-        list->AddRect(pos, coverMax, pal.accent, kBiosRounding, 0, 2.0f);
-    if (padFocus)
-        deskDrawFocusRing(list, pos, coverMax, kBiosRounding);
+    drawTileRings(tile, kBiosRounding);
 
     const ImVec4 titleClip(pos.x, coverMax.y, pos.x + width, pos.y + height - fs - 2.0f);
     list->AddText(ImGui::GetFont(), fs, ImVec2(pos.x + 2.0f, coverMax.y + 3.0f), pal.text, entry.title.c_str(),
@@ -241,7 +222,7 @@ void drawBiosCell(App &app, LibraryService &service, const lib::Entry &entry, fl
     list->AddText(ImGui::GetFont(), fs, ImVec2(pos.x + 2.0f, pos.y + height - fs - 2.0f), toneColour(status.tone),
                   status.text, nullptr, width - 4.0f, &captionClip);
 
-    if (hovered && !menuOpen)
+    if (tile.hovered && !tile.menuOpen)
         drawBiosTooltip(entry, facts);
 }
 

@@ -193,29 +193,15 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
 {
     const theme::Palette &pal = theme::pal();
     const float fs = ImGui::GetFontSize();
-    ImDrawList *list = ImGui::GetWindowDrawList();
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const float height = coverHeight + captionHeight;
-
-    ImGui::PushID(entry.file.path.c_str());
-    const bool clicked = ImGui::InvisibleButton("##cell", ImVec2(std::max(width, 1.0f), std::max(height, 1.0f)));
-    const bool hovered = ImGui::IsItemHovered();
-    padOpensPopup(app, entry, focused, pos, height, "##cellmenu");
-    if (ImGui::BeginPopupContextItem("##cellmenu")) {
-        drawTileMenu(app, service, entry);
-        ImGui::EndPopup();
-    }
-    const bool menuOpen = ImGui::IsPopupOpen("##cellmenu");
-    ImGui::PopID();
-
-    const ImVec2 coverMax(pos.x + width, pos.y + coverHeight);
+    TileFrame tile = beginTile(app, entry, width, coverHeight, captionHeight, focused, "##cellmenu",
+                               TileMenuOn::RightClick, [&] { drawTileMenu(app, service, entry); });
+    ImDrawList *list = tile.list;
+    const ImVec2 pos = tile.pos, coverMax = tile.coverMax;
+    const float height = tile.height;
+    const bool clicked = tile.clicked, hovered = tile.hovered, menuOpen = tile.menuOpen;
     if (!noDropTarget)
         addDropTarget(service, list, pos, ImVec2(pos.x + width, pos.y + height), entry);
-
-    const bool padFocus = focused && deskPadShown(app);
-    if (padFocus)
-        deskDrawFocusShadow(list, pos, coverMax, kCellRounding);
-    list->AddRectFilled(pos, coverMax, hovered ? pal.cardHover : pal.card, kCellRounding);
+    drawTileCard(app, tile, kCellRounding);
 
     const LibraryService::Art art = service.art(entry);
     const bool picture = art.state == kArtReady && art.texture != 0 && art.width > 0 && art.height > 0;
@@ -228,10 +214,7 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
         drawPlaceholder(list, pos, coverMax, entry, art.state == kArtLoading);
     }
 
-    if (hovered)
-        list->AddRect(pos, coverMax, pal.accent, kCellRounding, 0, 2.0f);
-    if (padFocus)
-        deskDrawFocusRing(list, pos, coverMax, kCellRounding);
+    drawTileRings(tile, kCellRounding);
     // A cartridge with a cover needs no badge; a disc always has one.
     if (entry.file.kind == 1)
         drawBadge(list, cellAdd(pos, 4.0f, 4.0f), "CD");
@@ -265,6 +248,48 @@ void drawCell(App &app, LibraryService &service, const lib::Entry &entry, float 
         else
             service.launch(entry, false);
     }
+}
+
+TileFrame beginTile(App &app, const lib::Entry &entry, float width, float coverHeight, float captionHeight,
+                    bool focused, const char *popupId, TileMenuOn on, const std::function<void()> &menu)
+{
+    TileFrame tile;
+    tile.list = ImGui::GetWindowDrawList();
+    tile.pos = ImGui::GetCursorScreenPos();
+    tile.height = coverHeight + captionHeight;
+    tile.coverMax = ImVec2(tile.pos.x + width, tile.pos.y + coverHeight);
+
+    ImGui::PushID(entry.file.path.c_str());
+    tile.clicked = ImGui::InvisibleButton("##cell", ImVec2(std::max(width, 1.0f), std::max(tile.height, 1.0f)));
+    tile.hovered = ImGui::IsItemHovered();
+    padOpensPopup(app, entry, focused, tile.pos, tile.height, popupId);
+    if (on == TileMenuOn::Click && tile.clicked)
+        ImGui::OpenPopup(popupId);
+    if (on == TileMenuOn::Click ? ImGui::BeginPopup(popupId) : ImGui::BeginPopupContextItem(popupId)) {
+        menu();
+        ImGui::EndPopup();
+    }
+    tile.menuOpen = ImGui::IsPopupOpen(popupId);
+    ImGui::PopID();
+    tile.focused = focused;
+    return tile;
+}
+
+void drawTileCard(App &app, TileFrame &tile, float rounding)
+{
+    const theme::Palette &pal = theme::pal();
+    tile.padFocus = tile.focused && deskPadShown(app);
+    if (tile.padFocus)
+        deskDrawFocusShadow(tile.list, tile.pos, tile.coverMax, rounding);
+    tile.list->AddRectFilled(tile.pos, tile.coverMax, tile.hovered ? pal.cardHover : pal.card, rounding);
+}
+
+void drawTileRings(const TileFrame &tile, float rounding)
+{
+    if (tile.hovered)
+        tile.list->AddRect(tile.pos, tile.coverMax, theme::pal().accent, rounding, 0, 2.0f);
+    if (tile.padFocus)
+        deskDrawFocusRing(tile.list, tile.pos, tile.coverMax, rounding);
 }
 
 void padOpensPopup(App &app, const lib::Entry &entry, bool focused, ImVec2 tilePos, float tileHeight,

@@ -43,8 +43,7 @@ ImVec4 toneColour(Tone tone)
                            : tone == Tone::Warning ? p.warning
                            : tone == Tone::Error   ? p.error
                                                    : p.success;
-    return ImVec4(theme::redOf(c) / 255.0f, theme::greenOf(c) / 255.0f, theme::blueOf(c) / 255.0f,
-                  theme::alphaOf(c) / 255.0f);
+    return ui::colorVec(c);
 }
 
 const char *grade(double hopMs)

@@ -373,6 +373,13 @@ public:
     bool openContentOnCore(const std::string &path, std::string &error, std::vector<std::string> &messages,
                            const std::vector<uint8_t> *image, const std::string &identity);
     void closeContent();
+    // The steps every way out of a session takes first (opening a game,
+    // booting a BIOS, closing): closes the in-game TV menu, drops held inputs,
+    // the resume prompt and a pending state load, chooses the give-up
+    // predicate (releasing a debugger halt when the thread runs) and, when
+    // writeState, writes the automatic state of the game being left. Returns
+    // that predicate for the command that follows.
+    EmuThread::GiveUp leaveSession(bool writeState);
     bool reset();
     bool reloadContent();
     bool testRestartGiveUp();

@@ -83,14 +83,7 @@ bool App::openNoContent()
         return false;
     }
     sessionHardcore.store(achievements.hardcoreNextGame());
-    if (tvShell && tvShell->menuOpen)
-        tvShell->closeMenu();
-    input.clearHolds();
-    resumePrompt = ResumePrompt();
-    pendingLoad = PendingLoad();
-
-    const EmuThread::GiveUp giveUp = commandGiveUp();
-    autoSave(giveUp);
+    const EmuThread::GiveUp giveUp = leaveSession(true);
     DebugBoot plan = planDebugBoot(std::string());
 
     std::string error;

@@ -103,15 +103,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
             image = &replaced;
     }
 
-    if (tvShell && tvShell->menuOpen)
-        tvShell->closeMenu();
-    input.clearHolds();
-    resumePrompt = ResumePrompt();
-    pendingLoad = PendingLoad();
-
-    const EmuThread::GiveUp giveUp = commandGiveUp();
-    if (!reloading)
-        autoSave(giveUp);
+    const EmuThread::GiveUp giveUp = leaveSession(!reloading);
     for (std::string &boot : bootBiosFiles)
         boot.clear();
     bootRole = 0;
@@ -238,6 +230,20 @@ void takeGdbStubSetting(App &app)
     app.attachGdbHostOnCore();
 }
 
+EmuThread::GiveUp App::leaveSession(bool writeState)
+{
+    if (tvShell && tvShell->menuOpen)
+        tvShell->closeMenu();
+    input.clearHolds();
+    resumePrompt = ResumePrompt();
+    pendingLoad = PendingLoad();
+
+    const EmuThread::GiveUp giveUp = commandGiveUp();
+    if (writeState)
+        autoSave(giveUp);
+    return giveUp;
+}
+
 void App::closeContent()
 {
     host.noteWaitingRead("isLoaded");
@@ -247,14 +253,7 @@ void App::closeContent()
         toastHalted();
         return;
     }
-    if (tvShell && tvShell->menuOpen)
-        tvShell->closeMenu();
-    input.clearHolds();
-    resumePrompt = ResumePrompt();
-    pendingLoad = PendingLoad();
-
-    const EmuThread::GiveUp giveUp = commandGiveUp();
-    autoSave(giveUp);
+    const EmuThread::GiveUp giveUp = leaveSession(true);
     const bool ran = runOnCore(
         [this] {
             host.unloadContent();

@@ -1,6 +1,7 @@
 #include "video/shader_decisions.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +80,7 @@ ShaderFailureTexts shaderFailureTexts(const std::string &presetPath, const std::
     std::string reason = text;
     if (text.size() > kShaderReasonMax) {
         // Never end inside a UTF-8 sequence.
-        size_t cut = kShaderReasonMax;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        reason = text.substr(0, cut) + "...";
+        reason = text.substr(0, text::utf8Cut(text, kShaderReasonMax)) + "...";
     }
     if (text.find(kShaderArraysExtension) != std::string::npos) {
         out.refused = true;

@@ -6,6 +6,7 @@
 #include "video/shaders.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 #include "video/shaders_impl.h"
 
 #include <SDL3/SDL_error.h>
@@ -106,13 +107,8 @@ std::string errorText(const libra_instance_t &table, libra_error_t error)
     table.error_free(&error);
     std::replace(text.begin(), text.end(), '\n', ' ');
     std::replace(text.begin(), text.end(), '\r', ' ');
-    if (text.size() > kErrorTextMax) {
-        // Never end inside a UTF-8 sequence (at most three bytes back).
-        size_t cut = kErrorTextMax;
-        for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i)
-            --cut;
-        text.resize(cut);
-    }
+    // Never end inside a UTF-8 sequence.
+    text.resize(text::utf8Cut(text, kErrorTextMax));
     return text;
 }
 

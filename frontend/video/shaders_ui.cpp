@@ -6,6 +6,7 @@
 #include "desktop/ui.h"
 #include "host/config.h"
 #include "host/paths.h"
+#include "host/text_util.h"
 #include "shell/app.h"
 #include "shell/dialog_result.h"
 #include "video/present_util.h"
@@ -219,10 +220,7 @@ void drawBuiltinList(App &app)
 // character boundary so the field never shows half a character.
 void fillFolderBuffer(char (&buffer)[512], const std::string &folder)
 {
-    size_t n = std::min(folder.size(), sizeof buffer - 1);
-    if (n < folder.size())
-        while (n > 0 && ((unsigned char)folder[n] & 0xC0) == 0x80)
-            --n;
+    const size_t n = text::utf8Cut(folder, sizeof buffer - 1);
     memcpy(buffer, folder.data(), n);
     buffer[n] = '\0';
 }

@@ -37,3 +37,27 @@ TEST(LogText, ControlCharactersAndStrayBytesAreShownEscaped)
         EXPECT_EQ(cx::text::forLog(c.logged), c.logged) << "an escaped text has nothing left to escape";
     }
 }
+
+// A text cut to a byte budget never ends inside a character.
+TEST(LogText, ACutEndsBetweenCharacters)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        size_t max, cut;
+    } cases[] = {
+        {"shorter than the budget", "abc", 8, 3},
+        {"exactly the budget", "abcd", 4, 4},
+        {"ASCII cut at the budget", "abcdef", 4, 4},
+        {"budget 0", "abc", 0, 0},
+        {"the budget falls on a lead byte", "ab\xC3\xA9", 2, 2},
+        {"inside a two-byte character", "ab\xC3\xA9z", 3, 2},
+        {"after a two-byte character", "ab\xC3\xA9z", 4, 4},
+        {"inside a four-byte character", "a\xF0\x9F\x98\x80z", 4, 1},
+        {"a text of continuation bytes", "\x80\x80\x80\x80", 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cx::text::utf8Cut(c.text, c.max), c.cut);
+    }
+}

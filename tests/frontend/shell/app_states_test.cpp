@@ -422,6 +422,80 @@ TEST_F(AppStates, QuittingOrOpeningAnotherFileWritesTheAutomaticState)
     }
 }
 
+// A keyboard whose A key is held down, for the release guard to see.
+const bool *KeyAHeld(int *numkeys)
+{
+    static bool keys[SDL_SCANCODE_COUNT] = {};
+    keys[SDL_SCANCODE_A] = true;
+    *numkeys = SDL_SCANCODE_COUNT;
+    return keys;
+}
+
+// Every way out of a running game leaves it the same way: the in-game TV
+// menu closes, held inputs are dropped and guarded until released, the
+// resume prompt and a pending state load go, and the automatic state is
+// written (a reload of the same file leaves it alone).
+TEST_F(AppStates, EveryWayOutOfAGameLeavesItTheSameWay)
+{
+    struct Case {
+        const char *way;
+        bool written;
+    };
+    const Case cases[] = {
+        {"another file", true},
+        {"close", true},
+        {"BIOS boot", true},
+        {"reload", false},
+    };
+    for (const Case &c : cases) {
+        for (const bool menu : {false, true}) {
+            SCOPED_TRACE(std::string(c.way) + (menu ? ", TV menu open" : ""));
+            scripted::reset();
+            scripted::script().stateSize = kStateSize;
+            std::filesystem::remove_all(Path("data"));
+            cx::App app;
+            Start(app);
+            ASSERT_NE(app.tvShell, nullptr);
+            Open(app, cartridge("Game.j64"));
+            app.runInlineFrames(4);
+            app.framesSinceOpen = 400;
+            app.tvShell->menuOpen = menu;
+            app.input.tvMenuRequested = true;
+            app.input.releaseGuard.clear();
+            app.input.keyboardState = KeyAHeld;
+            app.resumePrompt.open = true;
+            app.pendingLoad.active = true;
+
+            const std::string way = c.way;
+            testing::internal::CaptureStderr();
+            bool done = true;
+            if (way == "another file")
+                done = app.openContent(cartridge("Other.j64"));
+            else if (way == "close")
+                app.closeContent();
+            else if (way == "BIOS boot")
+                done = app.bootBios(2, "");
+            else
+                done = app.reloadContent();
+            testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(done);
+            EXPECT_EQ(app.host.isLoaded(), way != "close");
+
+            EXPECT_FALSE(app.tvShell->menuOpen);
+            EXPECT_FALSE(app.input.tvMenuRequested);
+            ASSERT_EQ(app.input.releaseGuard.masks().size(), 1u) << "the held key is guarded";
+            EXPECT_EQ(app.input.releaseGuard.masks()[0].device, 0u);
+            EXPECT_EQ(app.input.releaseGuard.masks()[0].keys, std::vector<int32_t>{SDL_SCANCODE_A});
+            EXPECT_FALSE(app.resumePrompt.open);
+            EXPECT_FALSE(app.pendingLoad.active);
+            EXPECT_EQ(Exists(States("Game.auto.state")), c.written);
+            EXPECT_EQ(Exists(States("Game.auto.png")), c.written);
+            app.input.keyboardState = SDL_GetKeyboardState;
+            app.shutdown();
+        }
+    }
+}
+
 // Two different cartridges of one file name in two folders: the first one's
 // states are neither offered, listed nor loaded for the second (F7 says
 // whose the state is), the first one's own states still load, and a state
