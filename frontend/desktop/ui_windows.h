@@ -35,12 +35,12 @@ struct DesktopWindow {
     Counts counts;
     // Opened by its name only once the library and the content servers
     // have started.
-    bool afterServices;
+    bool afterServices = false;
     // A window whose name may go on: it takes the rest of the name (the
     // Settings window, its page and filter); nullptr: only the exact name.
-    void (*openAt)(App &app, const std::string &rest);
+    void (*openAt)(App &app, const std::string &rest) = nullptr;
     // What the help writes after its name for the rest; nullptr for none.
-    std::string (*showSuffixes)();
+    std::string (*showSuffixes)() = nullptr;
 };
 
 // Every desktop window, in the order the frame draws them.
