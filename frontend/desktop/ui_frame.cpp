@@ -290,23 +290,23 @@ const DesktopWindow kDesktopWindows[] = {
      Counts::Always},
     {"Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, &Started::netplay, drawNetplay,
      Counts::Always},
-    {"About", "about", [](App &a) -> bool & { return a.aboutOpen; }, &Started::about, frameDrawAbout,
+    {"About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, &Started::about, frameDrawAbout,
      Counts::Always},
     // Its first drawn frame sets up the editor's working copy.
     {"Theme editor", "theme-editor", [](App &a) -> bool & { return a.showThemeEditor; }, &Started::themeEditor,
      drawThemeEditor, Counts::Always},
     // Drawn by their subsystems' steps further down the frame.
-    {"Library", "library", [](App &a) -> bool & { return a.library.visible; }, &Started::library, nullptr,
+    {"Game library", "library", [](App &a) -> bool & { return a.library.visible; }, &Started::library, nullptr,
      Counts::NotForPad, true},
     {"Server library", "server-library", [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr,
      nullptr, Counts::Always, true},
-    {"Keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, nullptr,
+    {"Jaguar keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, nullptr,
      Counts::Always},
-    {"Sign in", "login", [](App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login,
+    {"Sign in to RetroAchievements", "login", [](App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login,
      nullptr, Counts::Never},
     {"Achievements", "achievements", [](App &a) -> bool & { return a.achievements.listWindowOpen; },
      &Started::achievements, nullptr, Counts::Never},
-    {"Controls overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; },
+    {"##controls_overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; },
      &Started::controls, nullptr, Counts::Never},
 };
 

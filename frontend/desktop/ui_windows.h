@@ -22,6 +22,7 @@ struct DesktopWindow {
         Never,
     };
 
+    // The name its window is drawn under (its title).
     const char *name;
     // The `--show-window` name that opens it at start-up.
     const char *show;
