@@ -711,6 +711,7 @@ const DebugToolName kTools[9] = {
     {"cpu", "CPU debugger..."},     {"symbols", "Symbols..."},     {"objects", "Object list..."},
     {"blitter", "Blitter log..."},  {"textures", "Textures..."},   {"scope", "Audio scope..."},
 };
+const char kAllToolsWindow[] = "tools";
 
 void DebugSession::registerTool(const DebugTool &tool)
 {

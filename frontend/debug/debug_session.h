@@ -67,6 +67,8 @@ struct DebugToolName {
     const char *label;
 };
 extern const DebugToolName kTools[9];
+// The --show-window name that opens every tool.
+extern const char kAllToolsWindow[];
 
 // One value asked of the emulation thread without waiting for it. The state
 // is shared with the posted job, so either may outlive the other.
@@ -309,9 +311,12 @@ bool CoreJob<T>::submit(DebugSession &session, Fn fn)
 std::string dbgReasonName(int32_t reason);
 // "68000" 0, "GPU" 1, "DSP" 2, else "?".
 std::string dbgTargetName(int32_t target);
-// Opens a tool for --show-window: "bitmap" shows the memory viewer in
-// bitmap mode, "palette" is the tool "clut"; false for a name no tool with
-// a toggle has.
+// Opens a tool for --show-window: a tool's id, or another name of a tool
+// ("bitmap" shows the memory viewer in bitmap mode, "palette" is the tool
+// "clut"); false for a name no tool with a toggle has.
 bool openDebugWindow(DebugSession &session, const std::string &name);
+// "memory|bitmap|clut|palette|...|tools" for the help: each tool's id in
+// menu order followed by its other names, then kAllToolsWindow.
+std::string debugWindowsHelp();
 
 }  // namespace cx

@@ -18,6 +18,8 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace cx {
@@ -231,13 +233,36 @@ void shutdownDebugTools()
     releaseBitmap();
 }
 
+namespace {
+
+// A tool's other --show-window names, each written after its tool's id in
+// the help.
+struct DebugWindowAlias {
+    const char *name;
+    const char *tool;
+    // Opens a view of the tool of its own; nullptr: the tool's window.
+    void (*open)(DebugSession &session);
+};
+const DebugWindowAlias kDebugWindowAliases[] = {
+    {"bitmap", "memory", [](DebugSession &session) { showMemoryBitmapAt(session, 0); }},
+    {"palette", "clut", nullptr},
+};
+
+}  // namespace
+
 bool openDebugWindow(DebugSession &session, const std::string &name)
 {
-    if (name == "bitmap") {
-        showMemoryBitmapAt(session, 0);
-        return true;
+    std::string id = name;
+    for (const DebugWindowAlias &alias : kDebugWindowAliases) {
+        if (name != alias.name)
+            continue;
+        if (alias.open) {
+            alias.open(session);
+            return true;
+        }
+        id = alias.tool;
     }
-    const DebugTool *tool = session.findTool(name == "palette" ? "clut" : name);
+    const DebugTool *tool = session.findTool(id);
     if (!tool || !tool->toggle)
         return false;
     if (tool->isOpen && tool->isOpen())
@@ -246,6 +271,19 @@ bool openDebugWindow(DebugSession &session, const std::string &name)
     const std::function<void()> toggle = tool->toggle;
     toggle();
     return true;
+}
+
+std::string debugWindowsHelp()
+{
+    std::string text;
+    for (const DebugToolName &tool : kTools) {
+        text += tool.id;
+        text += "|";
+        for (const DebugWindowAlias &alias : kDebugWindowAliases)
+            if (strcmp(alias.tool, tool.id) == 0)
+                text += std::string(alias.name) + "|";
+    }
+    return text + kAllToolsWindow;
 }
 
 void SDLCALL symbolFilePicked(void *, const char *const *files, int)

@@ -15,11 +15,12 @@
 
 namespace cx {
 
+const char kResetAllTitle[] = "Reset all settings";
+
 namespace {
 
 const char kResetSecondaryLine[] = "This window is a secondary copy: the change lasts for this session only.";
 const char kResetRestartTail[] = " 'Restart required' options apply on the next load.";
-const char kResetAllTitle[] = "Reset all settings";
 
 std::string resetFormat(const char *fmt, ...) IM_FMTARGS(1);
 std::string resetFormat(const char *fmt, ...)

@@ -24,6 +24,8 @@ void drawAppGroupReset(App &app, AppGroup group);
 void drawCoreGroupReset(App &app, const std::string &category, bool filterActive);
 // The right-aligned "Reset all settings..." button and its modal window.
 void drawResetAllSettings(App &app);
+// The modal window's title; a request for this page opens it.
+extern const char kResetAllTitle[];
 
 // A tab reset.
 void resetAppGroup(App &app, AppGroup group);

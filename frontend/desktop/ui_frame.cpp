@@ -24,6 +24,8 @@
 #include <SDL3/SDL_version.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace cx {
@@ -276,19 +278,42 @@ void frameDrawNotices(App &app, const FrameArea &area)
     }
 }
 
+using Counts = DesktopWindow::Counts;
+using Started = App::StartWindows;
+
 const DesktopWindow kDesktopWindows[] = {
-    {"Settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, drawSettings, false},
-    {"Save states", [](App &a) -> bool & { return a.statesWindowOpen; },
-     [](App &a) { frameDrawStates(a, frameGameLoaded(a)); }, false},
-    {"Cheats", [](App &a) -> bool & { return a.cheatsOpen; }, drawCheats, false},
-    {"Netplay", [](App &a) -> bool & { return a.netplayOpen; }, drawNetplay, false},
-    {"About", [](App &a) -> bool & { return a.aboutOpen; }, frameDrawAbout, false},
-    {"Theme editor", [](App &a) -> bool & { return a.showThemeEditor; }, drawThemeEditor, false},
+    {"Settings", "settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, &Started::settings,
+     drawSettings, Counts::Always, false, openSettingsAt, settingsShowSuffixes},
+    {"Save states", "states", [](App &a) -> bool & { return a.statesWindowOpen; }, &Started::states,
+     [](App &a) { frameDrawStates(a, frameGameLoaded(a)); }, Counts::Always},
+    {"Cheats", "cheats", [](App &a) -> bool & { return a.cheatsOpen; }, &Started::cheats, drawCheats,
+     Counts::Always},
+    {"Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, &Started::netplay, drawNetplay,
+     Counts::Always},
+    {"About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, &Started::about, frameDrawAbout,
+     Counts::Always},
+    // Its first drawn frame sets up the editor's working copy.
+    {"Theme editor", "theme-editor", [](App &a) -> bool & { return a.showThemeEditor; }, &Started::themeEditor,
+     drawThemeEditor, Counts::Always},
     // Drawn by their subsystems' steps further down the frame.
-    {"Library", [](App &a) -> bool & { return a.library.visible; }, nullptr, true},
-    {"Server library", [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr, false},
-    {"Keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, nullptr, false},
+    {"Game library", "library", [](App &a) -> bool & { return a.library.visible; }, &Started::library, nullptr,
+     Counts::NotForPad, true},
+    {"Server library", "server-library", [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr,
+     nullptr, Counts::Always, true},
+    {"Jaguar keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, nullptr,
+     Counts::Always},
+    {"Sign in to RetroAchievements", "login", [](App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login,
+     nullptr, Counts::Never},
+    {"Achievements", "achievements", [](App &a) -> bool & { return a.achievements.listWindowOpen; },
+     &Started::achievements, nullptr, Counts::Never},
+    {"##controls_overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; },
+     &Started::controls, nullptr, Counts::Never},
 };
+
+bool frameShowPrefix(const std::string &text, const char *prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -303,9 +328,39 @@ bool anyDesktopWindowOpen(const App &app, bool countPadDriven)
     // The flags are only read here; the accessors serve the frame too.
     App &flags = const_cast<App &>(app);
     for (const DesktopWindow &w : kDesktopWindows)
-        if ((countPadDriven || !w.padDriven) && w.flag(flags))
+        if ((w.counts == Counts::Always || (countPadDriven && w.counts == Counts::NotForPad)) && w.flag(flags))
             return true;
     return false;
+}
+
+const DesktopWindow *desktopWindowNamed(const std::string &show)
+{
+    for (const DesktopWindow &w : kDesktopWindows)
+        if (w.openAt ? frameShowPrefix(show, w.show) : show == w.show)
+            return &w;
+    return nullptr;
+}
+
+void showDesktopWindow(App &app, const DesktopWindow &window, const std::string &show)
+{
+    if (window.started)
+        app.startWindows.*window.started = true;
+    window.flag(app) = true;
+    if (window.openAt)
+        window.openAt(app, show.substr(std::min(show.size(), strlen(window.show))));
+}
+
+std::string desktopWindowsHelp()
+{
+    std::string text;
+    for (const DesktopWindow &w : kDesktopWindows) {
+        if (!text.empty())
+            text += "|";
+        text += w.show;
+        if (w.showSuffixes)
+            text += w.showSuffixes();
+    }
+    return text;
 }
 
 void drawUi(App &app, bool &wantKeyboard)

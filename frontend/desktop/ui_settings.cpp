@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <stdio.h>
 
 namespace cx {
 namespace ui {
@@ -118,15 +120,19 @@ void drawStorageTab(App &app)
 
 namespace {
 
-// A tab that a request can bring to the front; in TV mode the open tab is
-// where the gamepad's navigation starts.
-bool settingsTabItem(App &app, const char *label, bool tv)
+constexpr size_t kSettingsSearchMax = 63;
+const char kSettingsInputTab[] = "Input";
+const char kSettingsBindingsTab[] = "Key / button bindings";
+
+// A tab that a request can bring to the front when it is requestable; in TV
+// mode the open tab is where the gamepad's navigation starts.
+bool settingsTabItem(App &app, const char *label, bool requestable, bool tv)
 {
     // "Tab/Sub-tab" selects the tab and leaves the sub-tab's request.
     std::string &requested = app.settingsRequestedPage;
     const size_t length = strlen(label);
-    bool select = ui::takeRequestedPage(requested, label);
-    if (!select && requested.size() > length + 1 && requested.compare(0, length, label) == 0 &&
+    bool select = requestable && ui::takeRequestedPage(requested, label);
+    if (requestable && !select && requested.size() > length + 1 && requested.compare(0, length, label) == 0 &&
         requested[length] == '/') {
         requested.erase(0, length + 1);
         select = true;
@@ -138,7 +144,72 @@ bool settingsTabItem(App &app, const char *label, bool tv)
     return open;
 }
 
+void settingsInputTab(App &app)
+{
+    drawAppGroupReset(app, AppGroup::Input);
+    if (!ImGui::BeginTabBar("##inputtabs"))
+        return;
+    if (ImGui::BeginTabItem("Devices & players")) {
+        drawDevicesPanel(app);
+        ImGui::EndTabItem();
+    }
+    const bool bindingsAsked = ui::takeRequestedPage(app.settingsRequestedPage, kSettingsBindingsTab);
+    if (ImGui::BeginTabItem(kSettingsBindingsTab, nullptr, bindingsAsked ? ImGuiTabItemFlags_SetSelected : 0)) {
+        drawControlsTab(app);
+        ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
+}
+
+const SettingsPage kSettingsPages[] = {
+    {"Core options", nullptr, nullptr, ui::drawCoreOptionsTab},
+    {"Video", nullptr, "video", ui::drawVideoTab},
+    {"Audio", nullptr, "audio", ui::drawAudioTab},
+    {kSettingsInputTab, nullptr, "input", settingsInputTab},
+    {kSettingsBindingsTab, kSettingsInputTab, "input-bindings", nullptr},
+    {"BIOS", nullptr, "bios", drawBiosPanel},
+    {"Storage", nullptr, "storage", ui::drawStorageTab},
+    {"Interface", nullptr, "interface", ui::drawInterfaceTab},
+    {"Discord", nullptr, "discord", ui::drawDiscordTab},
+    {"Neuro", nullptr, "neuro", drawNeuroTab},
+    // Drawn over the window by its "Reset all settings..." button.
+    {kResetAllTitle, nullptr, "reset", nullptr},
+};
+
 }  // namespace
+
+const SettingsPage *settingsPages(size_t &count)
+{
+    count = std::size(kSettingsPages);
+    return kSettingsPages;
+}
+
+std::string settingsPageRequest(const SettingsPage &page)
+{
+    return page.within ? std::string(page.within) + "/" + page.title : std::string(page.title);
+}
+
+void openSettingsAt(App &app, const std::string &rest)
+{
+    App::StartWindows &start = app.startWindows;
+    for (const SettingsPage &page : kSettingsPages)
+        if (page.suffix && rest.rfind(std::string("-") + page.suffix, 0) == 0)
+            start.settingsTab = settingsPageRequest(page);
+    const size_t colon = rest.find(':');
+    if (colon != std::string::npos)
+        start.settingsSearch = rest.substr(colon + 1, kSettingsSearchMax);
+    app.settingsRequestedPage = start.settingsTab;
+    snprintf(app.optionFilter, sizeof(app.optionFilter), "%s", start.settingsSearch.c_str());
+}
+
+std::string settingsShowSuffixes()
+{
+    std::string text;
+    for (const SettingsPage &page : kSettingsPages)
+        if (page.suffix)
+            text += std::string(text.empty() ? "[-" : "|-") + page.suffix;
+    return text.empty() ? text : text + "]";
+}
 
 void drawSettings(App &app)
 {
@@ -162,58 +233,12 @@ void drawSettings(App &app)
     if (ui::beginWindow(name, &app.settingsWindowOpen, flags)) {
         drawResetAllSettings(app);
         if (ImGui::BeginTabBar("##tabs", ImGuiTabBarFlags_FittingPolicyScroll)) {
-            if (ImGui::BeginTabItem("Core options")) {
-                if (tv)
-                    ImGui::SetItemDefaultFocus();
-                ui::drawCoreOptionsTab(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Video", tv)) {
-                ui::drawVideoTab(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Audio", tv)) {
-                ui::drawAudioTab(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Input", tv)) {
-                drawAppGroupReset(app, AppGroup::Input);
-                if (ImGui::BeginTabBar("##inputtabs")) {
-                    if (ImGui::BeginTabItem("Devices & players")) {
-                        drawDevicesPanel(app);
-                        ImGui::EndTabItem();
-                    }
-                    const bool bindingsAsked =
-                        ui::takeRequestedPage(app.settingsRequestedPage, "Key / button bindings");
-                    if (ImGui::BeginTabItem("Key / button bindings", nullptr,
-                                            bindingsAsked ? ImGuiTabItemFlags_SetSelected : 0)) {
-                        drawControlsTab(app);
-                        ImGui::EndTabItem();
-                    }
-                    ImGui::EndTabBar();
+            for (const SettingsPage &page : kSettingsPages)
+                // A tab without a name to ask for it by takes no request.
+                if (page.draw && settingsTabItem(app, page.title, page.suffix != nullptr, tv)) {
+                    page.draw(app);
+                    ImGui::EndTabItem();
                 }
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "BIOS", tv)) {
-                drawBiosPanel(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Storage", tv)) {
-                ui::drawStorageTab(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Interface", tv)) {
-                ui::drawInterfaceTab(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Discord", tv)) {
-                ui::drawDiscordTab(app);
-                ImGui::EndTabItem();
-            }
-            if (settingsTabItem(app, "Neuro", tv)) {
-                drawNeuroTab(app);
-                ImGui::EndTabItem();
-            }
             ImGui::EndTabBar();
         }
     }

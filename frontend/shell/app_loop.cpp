@@ -6,6 +6,7 @@
 #include "shell/app.h"
 
 #include "desktop/platform.h"
+#include "desktop/ui_windows.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
 
@@ -42,81 +43,28 @@ constexpr uint32_t kDensityLogTurn = 5;
 constexpr uint64_t kBlockingSwapNs = 250000; // a swap this long waited for the display
 constexpr uint64_t kIdleSleepNs = 8000000;
 constexpr double kMaxInlineSlack = 0.016;    // s
-constexpr size_t kSettingsSearchMax = 63;
 
 const char kInstanceLocksUnavailable[] =
     "Instance locks are unavailable in this data folder: other copies will share settings and saves";
-
-struct SettingsTab {
-    const char *prefix;
-    const char *tab;
-};
-const SettingsTab kSettingsTabs[] = {
-    {"settings-video", "Video"},         {"settings-input", "Input"},   {"settings-audio", "Audio"},
-    {"settings-storage", "Storage"},     {"settings-interface", "Interface"},
-    {"settings-discord", "Discord"},     {"settings-neuro", "Neuro"},   {"settings-bios", "BIOS"},
-    // Later entries win: a sub-tab of Input, and the Reset all settings
-    // dialog over the window (pictures of them are checked for cut text).
-    {"settings-input-bindings", "Input/Key / button bindings"}, {"settings-reset", "Reset all settings"},
-};
-
-bool startsWith(const std::string &text, const char *prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
 
 }  // namespace
 
 void App::openStartWindow(const std::string &name)
 {
-    if (startsWith(name, "settings")) {
-        startWindows.settings = true;
-        for (const SettingsTab &entry : kSettingsTabs)
-            if (startsWith(name, entry.prefix))
-                startWindows.settingsTab = entry.tab;
-        const size_t colon = name.find(':');
-        if (colon != std::string::npos)
-            startWindows.settingsSearch = name.substr(colon + 1, kSettingsSearchMax);
-        // The window opens at its tab with the search in its filter box.
-        settingsWindowOpen = true;
-        settingsRequestedPage = startWindows.settingsTab;
-        snprintf(optionFilter, sizeof(optionFilter), "%s", startWindows.settingsSearch.c_str());
+    if (const DesktopWindow *window = desktopWindowNamed(name)) {
+        // The library windows open once their services have started.
+        if (!window->afterServices)
+            showDesktopWindow(*this, *window, name);
         return;
     }
-    struct Named {
-        const char *name;
-        bool StartWindows::*flag;
-    };
-    static const Named named[] = {
-        {"states", &StartWindows::states},           {"about", &StartWindows::about},
-        {"cheats", &StartWindows::cheats},           {"login", &StartWindows::login},
-        {"achievements", &StartWindows::achievements}, {"keypad", &StartWindows::keypad},
-        {"netplay", &StartWindows::netplay},         {"theme-editor", &StartWindows::themeEditor},
-        {"controls", &StartWindows::controls},       {"startup", &StartWindows::startupScreen},
-    };
-    for (const Named &entry : named)
-        if (name == entry.name) {
-            startWindows.*entry.flag = true;
-            // The interface frame draws these while their flags are set; the
-            // theme editor sets up its working copy in its first frame.
-            statesWindowOpen = statesWindowOpen || startWindows.states;
-            aboutOpen = aboutOpen || startWindows.about;
-            cheatsOpen = cheatsOpen || startWindows.cheats;
-            netplayOpen = netplayOpen || startWindows.netplay;
-            showThemeEditor = showThemeEditor || startWindows.themeEditor;
-            input.keypadOverlay.open = input.keypadOverlay.open || startWindows.keypad;
-            input.overlayState.shown = input.overlayState.shown || startWindows.controls;
-            achievements.signInWindowOpen = achievements.signInWindowOpen || startWindows.login;
-            achievements.listWindowOpen = achievements.listWindowOpen || startWindows.achievements;
-            return;
-        }
-    if (name == "tools") {
+    if (name == "startup") {
+        startWindows.startupScreen = true;
+        return;
+    }
+    if (name == kAllToolsWindow) {
         openToolWindows("");
         return;
     }
-    // These two open once the library and the servers have started.
-    if (name == "server-library" || name == "library")
-        return;
     openDebugWindow(debug, name);
 }
 
@@ -247,10 +195,9 @@ int App::runInteractive(const CliArgs &args)
     host.noteWaitingRead("isLoaded");
     library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.isOn());
     servers.init(config, paths.dataDir, paths.instance < 2);
-    if (args.showWindow == "server-library")
-        servers.showServerLibrary = true;
-    else if (args.showWindow == "library")
-        startWindows.library = library.visible = true;
+    if (const DesktopWindow *window = desktopWindowNamed(args.showWindow))
+        if (window->afterServices)
+            showDesktopWindow(*this, *window, args.showWindow);
     int result = 0;
     const bool tvScript = !args.tvTestScript.empty();
     if (tvScript && !tvScriptBegin(args, true)) {

@@ -1,7 +1,9 @@
 #include "shell/cli.h"
 
 #include "cheats/ips.h"
+#include "debug/debug_session.h"
 #include "desktop/platform.h"
+#include "desktop/ui_windows.h"
 #include "host/paths.h"
 
 #include <cctype>
@@ -409,8 +411,8 @@ dev: --dump-native-menu   print and check the real macOS menu bar and Dock menu,
 dev: --screenshot PNG [--screenshot-frame N] [--screenshot-emu-frames M] [--screenshot-on-unlock] [--ui-scale X] [--low-dpi] [--pixel-density N]
      (the capture waits for N UI frames and, with M, for the core to have shown M frames: a picture, not the boot; or for an achievement's unlock notice)
      [--font retro|system|mono[:SIZE]|custom:FILE] [--font-then SPEC]   (this run only; --font-then switches live after 60 frames)
-     [--show-window settings[-video|-input|-input-bindings|-audio|-bios|-storage|-interface|-reset]|states|about|cheats|library|login|achievements|keypad|netplay|controls|theme-editor]
-     [--show-window memory|bitmap|clut|palette|scanner|cpu|symbols|objects|blitter|textures|scope|tools]   (Tools windows; needs a game; tools = all)
+     [--show-window %s]
+     [--show-window %s]   (Tools windows; needs a game; %s = all)
 
 headless (no window, no GL, SDL dummy audio/video drivers):
   --headless            load each game as a drop event, run it, print a frame hash
@@ -459,7 +461,9 @@ std::string helpText(const std::string &program)
 {
     // Filled by hand rather than by printf: the program path may hold "%".
     std::string text = kHelp;
-    const std::string fills[] = {CORVANE_VERSION, program};
+    // The window names come from the lists the windows are opened from.
+    const std::string fills[] = {CORVANE_VERSION, program, desktopWindowsHelp(), debugWindowsHelp(),
+                                 kAllToolsWindow};
     size_t at = 0;
     for (const std::string &fill : fills) {
         at = text.find("%s", at);

@@ -3,6 +3,7 @@
 // a window, the Save states and About windows, the resume prompt and the
 // notices.
 #include "desktop/desktop.h"
+#include "desktop/ui_windows.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/frontend/desktop/ui_frame_driver.h"
@@ -118,6 +119,39 @@ TEST_F(UiFrame, SaveStatesAndAboutAppearWhileTheirFlagsAreSet)
     Draw(ui, app);
     EXPECT_FALSE(ImGui::FindWindowByName("About Corvane")->Active);
     EXPECT_TRUE(ImGui::FindWindowByName("Save states")->Active);
+    app.shutdown();
+}
+
+TEST_F(UiFrame, EachWindowTheFrameDrawsFromTheListIsDrawnUnderItsNameWhileItsFlagIsSet)
+{
+    cx::App app;
+    Start(app);
+    size_t count = 0;
+    const cx::DesktopWindow *windows = cx::desktopWindows(count);
+    size_t drawn = 0;
+    for (size_t i = 0; i < count; i++) {
+        const cx::DesktopWindow &w = windows[i];
+        // The others are drawn by their subsystems when those have
+        // something to show.
+        if (!w.draw)
+            continue;
+        ++drawn;
+        SCOPED_TRACE(w.name);
+        ImGuiHarness ui;
+        Draw(ui, app);
+        EXPECT_FALSE(ImGuiHarness::windowShown(w.name));
+        w.flag(app) = true;
+        Draw(ui, app);
+        Draw(ui, app);
+        EXPECT_TRUE(ImGuiHarness::windowShown(w.name));
+        // Only this one: no other listed window is drawn with it.
+        for (size_t j = 0; j < count; j++)
+            if (j != i) {
+                EXPECT_FALSE(ImGuiHarness::windowShown(windows[j].name)) << windows[j].name;
+            }
+        w.flag(app) = false;
+    }
+    EXPECT_EQ(drawn, 6u);
     app.shutdown();
 }
 

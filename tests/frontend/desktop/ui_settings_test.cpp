@@ -4,6 +4,8 @@
 // aspect, the Storage note and the Discord switches of a second window, the
 // Application ID field and its saved file, and the TV variant of the window.
 #include "desktop/desktop.h"
+#include "desktop/settings_reset_ui.h"
+#include "desktop/ui_settings.h"
 #include "integrations/discord.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,15 @@ protected:
 
     // One frame of the interface; returns the text it drew.
     static std::string Draw(ImGuiHarness &ui, cx::App &app) { return drawUiFrameText(ui, app); }
+
+    // Opens the window and draws it twice (a new window shows its items
+    // from its second frame); returns the text of the second.
+    static std::string Open(ImGuiHarness &ui, cx::App &app)
+    {
+        app.settingsWindowOpen = true;
+        Draw(ui, app);
+        return Draw(ui, app);
+    }
 
     static void Click(ImGuiHarness &ui, cx::App &app, const std::string &label) { clickUiItem(ui, app, label); }
     static void ClickAt(ImGuiHarness &ui, cx::App &app, ImVec2 centre) { clickUiAt(ui, app, centre); }
@@ -50,9 +62,7 @@ TEST_F(SettingsWindow, EveryTabDrawsWhenRequestedAndTheRequestIsUsedUp)
     cx::App app;
     Start(app);
     ImGuiHarness ui(1280.0f, 1024.0f);
-    app.settingsWindowOpen = true;
-    Draw(ui, app);
-    std::string text = Draw(ui, app);
+    std::string text = Open(ui, app);
     ASSERT_TRUE(ImGuiHarness::windowShown("Settings"));
     EXPECT_NE(text.find("Reset all settings..."), std::string::npos);
     ImGuiTabBar *bar = Tabs("Settings");
@@ -92,6 +102,59 @@ TEST_F(SettingsWindow, EveryTabDrawsWhenRequestedAndTheRequestIsUsedUp)
     ASSERT_TRUE(ui.rectOf(ImHashStr("#CLOSE", 0, window->ID), close));
     ClickAt(ui, app, close.GetCenter());
     EXPECT_FALSE(app.settingsWindowOpen);
+    app.shutdown();
+}
+
+TEST_F(SettingsWindow, TheTabsAreThePageListsAndEveryNamedPageOpensWhenRequested)
+{
+    cx::App app;
+    Start(app);
+    ImGuiHarness ui(1280.0f, 1024.0f);
+    Open(ui, app);
+    ImGuiTabBar *bar = Tabs("Settings");
+    ASSERT_NE(bar, nullptr);
+    size_t count = 0;
+    const cx::SettingsPage *pages = cx::settingsPages(count);
+    std::vector<std::string> listed, drawn;
+    for (size_t i = 0; i < count; i++)
+        if (pages[i].draw)
+            listed.push_back(pages[i].title);
+    for (ImGuiTabItem &tab : bar->Tabs)
+        drawn.push_back(ImGui::TabBarGetTabName(bar, &tab));
+    EXPECT_EQ(drawn, listed);
+    const std::vector<std::string> order = {"Core options", "Video",     "Audio",   "Input", "BIOS",
+                                            "Storage",      "Interface", "Discord", "Neuro"};
+    EXPECT_EQ(drawn, order);
+
+    // Each page asked for by name: its tab in front, a sub-tab inside it,
+    // the dialog over the window.
+    for (size_t i = 0; i < count; i++) {
+        const cx::SettingsPage &page = pages[i];
+        if (!page.suffix)
+            continue;
+        SCOPED_TRACE(page.title);
+        app.settingsRequestedPage = cx::settingsPageRequest(page);
+        for (int frame = 0; frame < 3; frame++)
+            Draw(ui, app);
+        EXPECT_TRUE(app.settingsRequestedPage.empty()) << app.settingsRequestedPage;
+        if (page.draw) {
+            EXPECT_EQ(TabName(bar, bar->SelectedTabId), page.title);
+        } else if (page.within) {
+            EXPECT_EQ(TabName(bar, bar->SelectedTabId), page.within);
+            ImGuiWindow *w = ImGui::FindWindowByName("Settings");
+            ASSERT_NE(w, nullptr);
+            ImGuiTabBar *inner = nullptr;
+            for (int n = 0; n < GImGui->TabBars.GetMapSize() && !inner; n++)
+                if (ImGuiTabBar *b = GImGui->TabBars.TryGetMapData(n))
+                    if (b != bar && b->Tabs.Size > 0 && TabName(b, b->SelectedTabId) == page.title)
+                        inner = b;
+            EXPECT_NE(inner, nullptr) << "no tab bar shows " << page.title;
+        } else {
+            EXPECT_STREQ(page.title, cx::kResetAllTitle);
+            EXPECT_TRUE(ImGuiHarness::windowShown(page.title));
+            Click(ui, app, "Cancel");
+        }
+    }
     app.shutdown();
 }
 

@@ -61,12 +61,15 @@ TEST_F(DevicesUiApp, EachDesktopWindowAndAnyPopupCountsAsOpen)
     }
     size_t count = 0;
     const cx::DesktopWindow *windows = cx::desktopWindows(count);
-    EXPECT_EQ(count, std::size(flags));
+    size_t counted = 0;
     for (size_t i = 0; i < count; i++) {
+        const bool counts = windows[i].counts != cx::DesktopWindow::Counts::Never;
+        counted += counts ? 1 : 0;
         windows[i].flag(app) = true;
-        EXPECT_TRUE(app.desktopWindowOpen()) << windows[i].name;
+        EXPECT_EQ(app.desktopWindowOpen(), counts) << windows[i].name;
         windows[i].flag(app) = false;
     }
+    EXPECT_EQ(counted, std::size(flags));
     // The TV menu does not count here.
     app.tvShell->menuOpen = true;
     EXPECT_FALSE(app.desktopWindowOpen());
