@@ -130,8 +130,8 @@ std::vector<SettingRow> AppHost::settingRows()
                                 app.config.getBool("ui.controls.autoshow", false)));
     rows.push_back(themeRow(theme::choiceKey(), themeNames()));
     rows.push_back(tvModeRow(s.tvSetting));
-    for (SettingRow &row : tvAutoRows(s.tvSetting, app.config.getBool("ui.tv_auto_fullscreen", true),
-                                      app.config.getBool("ui.tv_auto_controller", true)))
+    for (SettingRow &row : tvAutoRows(s.tvSetting, appSettingOn(app, kTvAutoFullscreenKey),
+                                      appSettingOn(app, kTvAutoControllerKey)))
         rows.push_back(std::move(row));
     if (platform::nativeMenuActive())
         rows.push_back(interfaceRow("menu_in_window", "Show the menu bar inside the window", s.menubarInWindow));
