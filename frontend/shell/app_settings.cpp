@@ -43,18 +43,38 @@ int32_t padFilterOf(const std::string &text)
     return -1;
 }
 
-// A member of App::Settings, read and written as it is.
-template <auto Member>
-SettingValue settingsMemberGet(const App &app, const AppSetting &)
+// A member of one of the App's parts (its settings, input, debug workflow),
+// read and written as it is.
+template <auto Part, auto Member>
+SettingValue partMemberGet(const App &app, const AppSetting &)
 {
-    return SettingValue(app.settings.*Member);
+    return SettingValue((app.*Part).*Member);
+}
+
+template <auto Part, auto Member>
+void partMemberSet(App &app, const AppSetting &, const SettingValue &value)
+{
+    using Type = std::decay_t<decltype((app.*Part).*Member)>;
+    (app.*Part).*Member = std::get<Type>(value);
 }
 
 template <auto Member>
-void settingsMemberSet(App &app, const AppSetting &, const SettingValue &value)
+SettingValue settingsMemberGet(const App &app, const AppSetting &row)
 {
-    using Type = std::decay_t<decltype(app.settings.*Member)>;
-    app.settings.*Member = std::get<Type>(value);
+    return partMemberGet<&App::settings, Member>(app, row);
+}
+
+template <auto Member>
+void settingsMemberSet(App &app, const AppSetting &row, const SettingValue &value)
+{
+    partMemberSet<&App::settings, Member>(app, row, value);
+}
+
+// A size held to its least value.
+template <auto Member, int32_t Least>
+void settingsAtLeastSet(App &app, const AppSetting &, const SettingValue &value)
+{
+    app.settings.*Member = std::max(std::get<int32_t>(value), Least);
 }
 
 // A value kept only in the settings store.
@@ -133,10 +153,9 @@ std::vector<AppSetting> makeAppSettings()
                        [](App &app, const AppSetting &, const SettingValue &value) {
                            app.settings.resumeMode = lib::clampResumeMode(std::get<int32_t>(value));
                        }),
-        settingsMember(
-            "input.stick_dpad", KeyClass::ControllerMappings, T::Bool, true,
-            [](const App &app, const AppSetting &) { return SettingValue(app.input.stickDpad); },
-            [](App &app, const AppSetting &, const SettingValue &value) { app.input.stickDpad = std::get<bool>(value); }),
+        settingsMember("input.stick_dpad", KeyClass::ControllerMappings, T::Bool, true,
+                       partMemberGet<&App::input, &InputManager::stickDpad>,
+                       partMemberSet<&App::input, &InputManager::stickDpad>),
         // Absent: the build decides whether the core runs on its own thread.
         settingsMember(
             "ui.emu_thread", KeyClass::Interface, T::Bool, std::monostate(),
@@ -146,33 +165,17 @@ std::vector<AppSetting> makeAppSettings()
             [](App &app, const AppSetting &, const SettingValue &value) {
                 app.settings.emuThread = std::holds_alternative<bool>(value) ? (std::get<bool>(value) ? 1 : 0) : -1;
             }),
-        settingsMember(
-            kBreakAtBootKey, KeyClass::Other, T::Bool, false,
-            [](const App &app, const AppSetting &) { return SettingValue(app.devFlow.breakAtBoot); },
-            [](App &app, const AppSetting &, const SettingValue &value) {
-                app.devFlow.breakAtBoot = std::get<bool>(value);
-            },
-            writtenWhenChanged),
-        settingsMember(
-            kReloadOnChangeKey, KeyClass::Other, T::Bool, false,
-            [](const App &app, const AppSetting &) { return SettingValue(app.devFlow.reloadOnChange); },
-            [](App &app, const AppSetting &, const SettingValue &value) {
-                app.devFlow.reloadOnChange = std::get<bool>(value);
-            },
-            writtenWhenChanged),
+        settingsMember(kBreakAtBootKey, KeyClass::Other, T::Bool, false,
+                       partMemberGet<&App::devFlow, &App::DebugWorkflow::breakAtBoot>,
+                       partMemberSet<&App::devFlow, &App::DebugWorkflow::breakAtBoot>, writtenWhenChanged),
+        settingsMember(kReloadOnChangeKey, KeyClass::Other, T::Bool, false,
+                       partMemberGet<&App::devFlow, &App::DebugWorkflow::reloadOnChange>,
+                       partMemberSet<&App::devFlow, &App::DebugWorkflow::reloadOnChange>, writtenWhenChanged),
         // The window size is written when the program ends.
-        settingsMember(
-            kWindowWidthKey, KeyClass::Other, T::Int, int32_t(960), settingsMemberGet<&S::windowWidth>,
-            [](App &app, const AppSetting &, const SettingValue &value) {
-                app.settings.windowWidth = std::max(std::get<int32_t>(value), kMinWindowWidth);
-            },
-            writtenWhenChanged),
-        settingsMember(
-            kWindowHeightKey, KeyClass::Other, T::Int, int32_t(760), settingsMemberGet<&S::windowHeight>,
-            [](App &app, const AppSetting &, const SettingValue &value) {
-                app.settings.windowHeight = std::max(std::get<int32_t>(value), kMinWindowHeight);
-            },
-            writtenWhenChanged),
+        settingsMember(kWindowWidthKey, KeyClass::Other, T::Int, int32_t(960), settingsMemberGet<&S::windowWidth>,
+                       settingsAtLeastSet<&S::windowWidth, kMinWindowWidth>, writtenWhenChanged),
+        settingsMember(kWindowHeightKey, KeyClass::Other, T::Int, int32_t(760), settingsMemberGet<&S::windowHeight>,
+                       settingsAtLeastSet<&S::windowHeight, kMinWindowHeight>, writtenWhenChanged),
         // Read only: the settings file or --ui-scale give it, held to its
         // range when the window is made.
         settingsMember("ui.scale", KeyClass::Other, T::Float, 1.0f, settingsMemberGet<&S::uiScale>,
@@ -188,10 +191,10 @@ std::vector<AppSetting> makeAppSettings()
                 tv::settingFromKey(std::get<std::string>(value), app.settings.tvSetting);
             },
             writtenWhenChanged),
-        AppSetting{kTvAutoFullscreenKey, KeyClass::Interface, T::Bool, SettingHeld::Store, true, settingStoredGet, settingStoredSet,
-                   writtenWhenChanged},
-        AppSetting{kTvAutoControllerKey, KeyClass::Interface, T::Bool, SettingHeld::Store, true, settingStoredGet, settingStoredSet,
-                   writtenWhenChanged},
+        AppSetting{kTvAutoFullscreenKey, KeyClass::Interface, T::Bool, SettingHeld::Store, true, settingStoredGet,
+                   settingStoredSet, writtenWhenChanged},
+        AppSetting{kTvAutoControllerKey, KeyClass::Interface, T::Bool, SettingHeld::Store, true, settingStoredGet,
+                   settingStoredSet, writtenWhenChanged},
         // Read once TV mode is configured by the settings above.
         AppSetting{"ui.theme", KeyClass::Interface, T::Text, SettingHeld::Live, std::string("system"),
                    [](const App &app, const AppSetting &) {
@@ -216,7 +219,9 @@ std::vector<AppSetting> makeAppSettings()
                    }},
         AppSetting{"ui.last_dir", KeyClass::Other, T::Text, SettingHeld::Live, std::string(),
                    [](const App &, const AppSetting &) { return SettingValue(g_openLastDir); },
-                   [](App &, const AppSetting &, const SettingValue &value) { g_openLastDir = std::get<std::string>(value); },
+                   [](App &, const AppSetting &, const SettingValue &value) {
+                       g_openLastDir = std::get<std::string>(value);
+                   },
                    nullptr},
     };
 }
