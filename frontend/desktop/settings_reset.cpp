@@ -3,6 +3,7 @@
 #include "host/config.h"
 #include "host/core_host.h"
 #include "host/core_options.h"
+#include "input/cheatsheet.h"
 #include "shell/app_setting_keys.h"
 
 #include <cctype>
@@ -19,7 +20,7 @@ const KeyClassRow kServiceKeys[] = {
     {"shader.chosen", KeyClass::Shader},
     {"shader.hint_shown", KeyClass::Shader},
     {"input.kb.port", KeyClass::ControllerMappings},
-    {"ui.controls.autoshow", KeyClass::Interface},
+    {kControlsAutoshowKey, KeyClass::Interface},
     {"ui.tv_hint_shown", KeyClass::Interface},
     {"updates.windows.background", KeyClass::Interface},
     {"library.art", KeyClass::Interface},

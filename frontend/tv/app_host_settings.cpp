@@ -10,6 +10,7 @@
 #include "desktop/theme_custom.h"
 #include "desktop/ui_options.h"
 #include "host/core_options.h"
+#include "input/cheatsheet.h"
 #include "input/devices.h"
 #include "input/devices_ui.h"
 #include "library/library.h"
@@ -127,7 +128,7 @@ std::vector<SettingRow> AppHost::settingRows()
 
     rows.push_back(interfaceRow("fps", "Show FPS", s.showFps));
     rows.push_back(interfaceRow("controls_at_start", "Show the controls overlay when a game starts",
-                                app.config.getBool("ui.controls.autoshow", false)));
+                                app.config.getBool(kControlsAutoshowKey, false)));
     rows.push_back(themeRow(theme::choiceKey(), themeNames()));
     rows.push_back(tvModeRow(s.tvSetting));
     for (SettingRow &row : tvAutoRows(s.tvSetting, appSettingOn(app, kTvAutoFullscreenKey),
@@ -249,7 +250,7 @@ void AppHost::setSetting(const std::string &key, int index)
     } else if (key == "fps") {
         s.showFps = on;
     } else if (key == "controls_at_start") {
-        app.config.setBool("ui.controls.autoshow", on);
+        app.config.setBool(kControlsAutoshowKey, on);
     } else if (key == "theme") {
         const std::string choice = themeKeyAt(index, themeNames());
         if (!choice.empty())
