@@ -4,6 +4,7 @@
 #include "host/core_host.h"
 #include "host/core_options.h"
 #include "input/cheatsheet.h"
+#include "integrations/discord.h"
 #include "shell/app_setting_keys.h"
 
 #include <cctype>
@@ -29,9 +30,9 @@ const KeyClassRow kServiceKeys[] = {
     {"library.section", KeyClass::Interface},
     {"library.favorites.show", KeyClass::Interface},
     {"library.recents.show", KeyClass::Interface},
-    {"discord.enabled", KeyClass::Discord},
-    {"discord.art", KeyClass::Discord},
-    {"discord.buttons", KeyClass::Discord},
+    {kDiscordEnabledKey, KeyClass::Discord},
+    {kDiscordArtKey, KeyClass::Discord},
+    {kDiscordButtonsKey, KeyClass::Discord},
 };
 
 std::vector<KeyClassRow> makeExactKeyRows()

@@ -13,6 +13,7 @@
 #include "input/cheatsheet.h"
 #include "input/devices.h"
 #include "input/devices_ui.h"
+#include "integrations/discord.h"
 #include "library/library.h"
 #include "library/library_lists.h"
 #include "shell/app.h"
@@ -181,11 +182,11 @@ std::vector<SettingRow> AppHost::settingRows()
                                 app.achievements.imagesWanted));
     if (!app.discord.appId.empty() && app.paths.instance <= 1) {
         rows.push_back(onOffRow("discord_enabled", "Show what I'm playing on Discord", "discord", "Discord",
-                                app.config.getBool("discord.enabled", true)));
+                                discordSwitchOn(app.config, DiscordSwitch::Enabled)));
         rows.push_back(onOffRow("discord_art", "Show game artwork", "discord", "Discord",
-                                app.config.getBool("discord.art", true)));
+                                discordSwitchOn(app.config, DiscordSwitch::Art)));
         rows.push_back(onOffRow("discord_buttons", "Show buttons", "discord", "Discord",
-                                app.config.getBool("discord.buttons", true)));
+                                discordSwitchOn(app.config, DiscordSwitch::Buttons)));
     }
     rows.push_back(
         onOffRow("neuro_enabled", "Connect to Neuro", "neuro", "Neuro", app.config.getBool("neuro.enabled", false)));
@@ -313,7 +314,10 @@ void AppHost::setSetting(const std::string &key, int index)
     } else if (key == "ra_images") {
         app.achievements.setImagesWanted(on);
     } else if (key == "discord_enabled" || key == "discord_art" || key == "discord_buttons") {
-        app.config.setBool("discord." + key.substr(8), on);
+        const DiscordSwitch which = key == "discord_enabled" ? DiscordSwitch::Enabled
+                                    : key == "discord_art"   ? DiscordSwitch::Art
+                                                             : DiscordSwitch::Buttons;
+        setDiscordSwitch(app.config, which, on);
     } else if (key == "neuro_enabled") {
         app.config.setBool("neuro.enabled", on);
     } else if (key == "neuro_auto_force") {
