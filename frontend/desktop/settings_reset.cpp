@@ -3,6 +3,7 @@
 #include "host/config.h"
 #include "host/core_host.h"
 #include "host/core_options.h"
+#include "input/binding_store.h"
 #include "input/cheatsheet.h"
 #include "integrations/discord.h"
 #include "shell/app_setting_keys.h"
@@ -20,9 +21,8 @@ const KeyClassRow kServiceKeys[] = {
     {"shader.preset", KeyClass::Shader},
     {"shader.chosen", KeyClass::Shader},
     {"shader.hint_shown", KeyClass::Shader},
-    {"input.kb.port", KeyClass::ControllerMappings},
+    {kKeyboardPortKey, KeyClass::ControllerMappings},
     {kControlsAutoshowKey, KeyClass::Interface},
-    {"ui.tv_hint_shown", KeyClass::Interface},
     {"updates.windows.background", KeyClass::Interface},
     {"library.art", KeyClass::Interface},
     {"library.hide_on_launch", KeyClass::Interface},

@@ -61,6 +61,7 @@ extern const char kTvModeKey[];
 extern const char kTvManualOnKey[];
 extern const char kTvAutoFullscreenKey[];
 extern const char kTvAutoControllerKey[];
+extern const char kTvHintShownKey[];
 
 // The row's value as the store holds it (its default when absent).
 SettingValue readSetting(const Config &config, const AppSetting &row);

@@ -23,6 +23,7 @@ const char kTvModeKey[] = "ui.tv_mode";
 const char kTvManualOnKey[] = "ui.tv_manual_on";
 const char kTvAutoFullscreenKey[] = "ui.tv_auto_fullscreen";
 const char kTvAutoControllerKey[] = "ui.tv_auto_controller";
+const char kTvHintShownKey[] = "ui.tv_hint_shown";
 
 namespace {
 
@@ -194,6 +195,9 @@ std::vector<AppSetting> makeAppSettings()
         AppSetting{kTvAutoFullscreenKey, KeyClass::Interface, T::Bool, SettingHeld::Store, true, settingStoredGet,
                    settingStoredSet, writtenWhenChanged},
         AppSetting{kTvAutoControllerKey, KeyClass::Interface, T::Bool, SettingHeld::Store, true, settingStoredGet,
+                   settingStoredSet, writtenWhenChanged},
+        // The first pad press told how to enter TV mode by hand: never again.
+        AppSetting{kTvHintShownKey, KeyClass::Interface, T::Bool, SettingHeld::Store, false, settingStoredGet,
                    settingStoredSet, writtenWhenChanged},
         // Read once TV mode is configured by the settings above.
         AppSetting{"ui.theme", KeyClass::Interface, T::Text, SettingHeld::Live, std::string("system"),

@@ -118,6 +118,7 @@ TEST_F(AppSettingKeys, TheTableHoldsTheKeysOfTheFileWithTheirResetClasses)
         {"ui.tv_manual_on", KeyClass::Interface},
         {"ui.tv_auto_fullscreen", KeyClass::Interface},
         {"ui.tv_auto_controller", KeyClass::Interface},
+        {"ui.tv_hint_shown", KeyClass::Interface},
         {"debug.break_at_boot", KeyClass::Other},
         {"debug.reload_on_change", KeyClass::Other},
         {"window.w", KeyClass::Other},
