@@ -3,55 +3,55 @@
 #include "host/config.h"
 #include "host/core_host.h"
 #include "host/core_options.h"
+#include "input/binding_store.h"
+#include "input/cheatsheet.h"
+#include "integrations/discord.h"
+#include "shell/app_setting_keys.h"
 
 #include <cctype>
+#include <iterator>
 
 namespace cx {
 
-const KeyClassRow kExact[kExactRows] = {
-    {"video.integer", KeyClass::Video},
-    {"video.linear", KeyClass::Video},
-    {"video.stretch", KeyClass::Video},
-    {"video.aspect", KeyClass::Video},
-    {"video.vsync", KeyClass::Video},
-    {"video.pacing", KeyClass::Video},
+namespace {
+
+// The whole keys of the services; the App's own come from its table.
+const KeyClassRow kServiceKeys[] = {
     {"shader.enabled", KeyClass::Shader},
     {"shader.preset", KeyClass::Shader},
     {"shader.chosen", KeyClass::Shader},
     {"shader.hint_shown", KeyClass::Shader},
-    {"audio.volume", KeyClass::Audio},
-    {"audio.mute", KeyClass::Audio},
-    {"audio.target_ms", KeyClass::Audio},
-    {"input.stick_dpad", KeyClass::ControllerMappings},
-    {"input.kb.port", KeyClass::ControllerMappings},
-    {"saves.autosave", KeyClass::Storage},
-    {"ui.show_fps", KeyClass::Interface},
-    {"ui.theme", KeyClass::Interface},
-    {"ui.controls.autoshow", KeyClass::Interface},
-    {"ui.home_library", KeyClass::Interface},
-    {"saves.resume", KeyClass::Interface},
-    {"ui.tray", KeyClass::Interface},
-    {"ui.keep_awake", KeyClass::Interface},
-    {"ui.tv_mode", KeyClass::Interface},
-    {"ui.tv_auto_fullscreen", KeyClass::Interface},
-    {"ui.tv_auto_controller", KeyClass::Interface},
-    {"ui.tv_manual_on", KeyClass::Interface},
-    {"ui.tv_hint_shown", KeyClass::Interface},
-    {"ui.fullscreen_autohide_menu", KeyClass::Interface},
-    {"ui.viewports", KeyClass::Interface},
-    {"ui.menubar_in_window", KeyClass::Interface},
+    {kKeyboardPortKey, KeyClass::ControllerMappings},
+    {kControlsAutoshowKey, KeyClass::Interface},
     {"updates.windows.background", KeyClass::Interface},
-    {"ui.emu_thread", KeyClass::Interface},
     {"library.art", KeyClass::Interface},
     {"library.hide_on_launch", KeyClass::Interface},
     {"library.size", KeyClass::Interface},
     {"library.section", KeyClass::Interface},
     {"library.favorites.show", KeyClass::Interface},
     {"library.recents.show", KeyClass::Interface},
-    {"discord.enabled", KeyClass::Discord},
-    {"discord.art", KeyClass::Discord},
-    {"discord.buttons", KeyClass::Discord},
+    {kDiscordEnabledKey, KeyClass::Discord},
+    {kDiscordArtKey, KeyClass::Discord},
+    {kDiscordButtonsKey, KeyClass::Discord},
 };
+
+std::vector<KeyClassRow> makeExactKeyRows()
+{
+    std::vector<KeyClassRow> rows;
+    for (const AppSetting &setting : appSettings())
+        if (setting.resetClass != KeyClass::Other)
+            rows.push_back({setting.key, setting.resetClass});
+    rows.insert(rows.end(), std::begin(kServiceKeys), std::end(kServiceKeys));
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<KeyClassRow> &exactKeyRows()
+{
+    static const std::vector<KeyClassRow> rows = makeExactKeyRows();
+    return rows;
+}
 
 namespace {
 
@@ -76,7 +76,7 @@ KeyClass classifyKey(const std::string &key)
         return KeyClass::Other;
     if (resetKeyBegins(key, "opt."))
         return KeyClass::CoreOption;
-    for (const KeyClassRow &row : kExact)
+    for (const KeyClassRow &row : exactKeyRows())
         if (key == row.key)
             return row.keyClass;
 

@@ -42,9 +42,10 @@ struct KeyClassRow {
     const char *key;
     KeyClass keyClass;
 };
-constexpr size_t kExactRows = 42;
-// The whole keys, searched before the prefix rules.
-extern const KeyClassRow kExact[kExactRows];
+// The whole keys a reset erases, searched before the prefix rules: the App's
+// own settings (with their class in the App's settings table), then those
+// kept by the services (shaders, bindings, library, Discord...).
+const std::vector<KeyClassRow> &exactKeyRows();
 
 // The choices of "Reset all settings".
 struct ResetAllRequest {

@@ -5,6 +5,7 @@
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "desktop/ui_settings.h"
+#include "integrations/discord.h"
 #include "shell/app.h"
 
 #include <imgui.h>
@@ -33,23 +34,23 @@ void drawDiscordTab(App &app)
     drawAppGroupReset(app, AppGroup::Discord);
     // Only the first window publishes, and only under an application id.
     const bool canPublish = !app.discord.appId.empty() && app.paths.instance <= 1;
-    bool enabled = config.getBool("discord.enabled", true);
-    bool art = config.getBool("discord.art", true);
-    bool buttons = config.getBool("discord.buttons", true);
+    bool enabled = discordSwitchOn(config, DiscordSwitch::Enabled);
+    bool art = discordSwitchOn(config, DiscordSwitch::Art);
+    bool buttons = discordSwitchOn(config, DiscordSwitch::Buttons);
 
     ImGui::TextWrapped("Show on your Discord profile which game you are playing, how long, and (for RetroAchievements "
                        "games) your progress. Discord has to be running on this computer.");
     ImGui::Spacing();
     ImGui::BeginDisabled(!canPublish);
     if (ImGui::Checkbox("Show what I'm playing on Discord", &enabled))
-        config.setBool("discord.enabled", enabled);
+        setDiscordSwitch(config, DiscordSwitch::Enabled, enabled);
     ImGui::BeginDisabled(!enabled);
     if (ImGui::Checkbox("Show game artwork", &art))
-        config.setBool("discord.art", art);
+        setDiscordSwitch(config, DiscordSwitch::Art, art);
     hint("The game's box art (the same picture the library shows) is sent to Discord as a public web address. Off: a "
          "generic Jaguar picture. Only art already downloaded by the library is used.");
     if (ImGui::Checkbox("Show buttons", &buttons))
-        config.setBool("discord.buttons", buttons);
+        setDiscordSwitch(config, DiscordSwitch::Buttons, buttons);
     hint("\"Get Corvane\" (the download page), and for a RetroAchievements game a link to its page. Discord shows "
          "buttons to other people only, never on your own profile.");
     ImGui::EndDisabled();

@@ -38,8 +38,8 @@ void drawTvModeSettings(App &app)
     }
     if (app.settings.tvSetting == tv::TvSetting::Auto) {
         // Read from the settings each frame: the TV screens change them too.
-        bool onFullscreen = app.config.getBool("ui.tv_auto_fullscreen", true);
-        bool onController = app.config.getBool("ui.tv_auto_controller", true);
+        bool onFullscreen = appSettingOn(app, kTvAutoFullscreenKey);
+        bool onController = appSettingOn(app, kTvAutoControllerKey);
         if (ImGui::Checkbox("Turn on in fullscreen", &onFullscreen)) {
             app.setTvAuto(true, onFullscreen);
             app.saveConfig();

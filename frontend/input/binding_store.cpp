@@ -6,9 +6,9 @@
 
 namespace cx {
 
-namespace {
-
 const char kKeyboardPortKey[] = "input.kb.port";
+
+namespace {
 
 std::string ctlKey(const LayerId &layer, Ctl ctl)
 {

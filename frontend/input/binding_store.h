@@ -25,6 +25,9 @@
 
 namespace cx {
 
+// The key of the console port the keyboard plays.
+extern const char kKeyboardPortKey[];
+
 class Config;
 
 struct LayerId {

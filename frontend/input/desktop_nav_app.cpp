@@ -44,10 +44,10 @@ bool deskPadAnyPopupOpen()
 void deskPadTvHint(App &app, SDL_JoystickID pad)
 {
     if (app.settings.tvSetting != tv::TvSetting::Manual || app.tvHintGiven ||
-        app.config.getBool("ui.tv_hint_shown", false))
+        appSettingOn(app, kTvHintShownKey))
         return;
     app.tvHintGiven = true;
-    app.config.setBool("ui.tv_hint_shown", true);
+    storeSettingValue(app.config, kTvHintShownKey, true);
     if (app.input.config)
         app.input.saveSettings();
     else

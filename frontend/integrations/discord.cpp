@@ -74,6 +74,34 @@ int64_t unixSeconds()
 
 }  // namespace
 
+const char kDiscordEnabledKey[] = "discord.enabled";
+const char kDiscordArtKey[] = "discord.art";
+const char kDiscordButtonsKey[] = "discord.buttons";
+
+namespace {
+
+const char *discordSwitchKey(DiscordSwitch which)
+{
+    switch (which) {
+    case DiscordSwitch::Enabled: return kDiscordEnabledKey;
+    case DiscordSwitch::Art: return kDiscordArtKey;
+    case DiscordSwitch::Buttons: return kDiscordButtonsKey;
+    }
+    return kDiscordEnabledKey;
+}
+
+}  // namespace
+
+bool discordSwitchOn(const Config &config, DiscordSwitch which)
+{
+    return config.getBool(discordSwitchKey(which), true);
+}
+
+void setDiscordSwitch(Config &config, DiscordSwitch which, bool on)
+{
+    config.setBool(discordSwitchKey(which), on);
+}
+
 std::string discordConfiguredAppId(const Config &config)
 {
     const std::string value = trim(config.get("discord.app_id", ""));
@@ -100,7 +128,7 @@ void discordTickAt(App &app, double now)
 
     discord::PresenceSettings settings;
     settings.appId = discordConfiguredAppId(app.config);
-    settings.enabled = app.config.getBool("discord.enabled", true);
+    settings.enabled = discordSwitchOn(app.config, DiscordSwitch::Enabled);
     settings.instance = app.paths.instance;
     settings.pid = (uint32_t)processId();
     app.discord.configure(settings);
@@ -109,8 +137,8 @@ void discordTickAt(App &app, double now)
 
     discord::PresenceInput input;
     input.version = CORVANE_VERSION;
-    input.artEnabled = app.config.getBool("discord.art", true);
-    input.buttonsEnabled = app.config.getBool("discord.buttons", true);
+    input.artEnabled = discordSwitchOn(app.config, DiscordSwitch::Art);
+    input.buttonsEnabled = discordSwitchOn(app.config, DiscordSwitch::Buttons);
     app.host.noteWaitingRead("isLoaded");
     input.inGame = app.host.isLoaded();
     if (!input.inGame) {

@@ -37,6 +37,15 @@ void addAchievements(PresenceInput &input, const Achievements::Snapshot &snapsho
 
 // "discord.app_id" without surrounding whitespace, else the build's id.
 std::string discordConfiguredAppId(const Config &config);
+
+// The presence's switches in the settings ("Show what I'm playing", game
+// artwork, buttons), each on until turned off.
+enum class DiscordSwitch : int32_t { Enabled = 0, Art = 1, Buttons = 2 };
+extern const char kDiscordEnabledKey[];
+extern const char kDiscordArtKey[];
+extern const char kDiscordButtonsKey[];
+bool discordSwitchOn(const Config &config, DiscordSwitch which);
+void setDiscordSwitch(Config &config, DiscordSwitch which, bool on);
 void discordNoteGameStarted(App &app);
 void discordTick(App &app);
 // discordTick at a reading of App::now() given by the caller.

@@ -13,8 +13,9 @@ std::string g_openLastDir;
 App::App()
     : host(CoreHost::instance()), netplay(host)
 {
+    applySettingDefaults();
     audio.rate = 48000;
-    audio.targetMs = 64.0f;
+    audio.targetMs = settings.audioTargetMs;
     devFlow.debugger = std::make_shared<SessionDevDebugger>(debug);
     tvHost = std::make_unique<tv::AppHost>(*this);
     tvShell = std::make_unique<tv::Shell>(*tvHost);

@@ -41,6 +41,7 @@
 #include "library/library.h"
 #include "library/library_service.h"
 #include "netplay/netplay.h"
+#include "shell/app_setting_keys.h"
 #include "shell/cli.h"
 #include "shell/dev_debugger.h"
 #include "shell/inline_step.h"
@@ -84,8 +85,8 @@ public:
     // Break at boot, reload on change, and the breakpoints and watchpoint of
     // the command line, armed at the next load (dev_workflow.cpp).
     struct DebugWorkflow {
-        bool breakAtBoot = false;
-        bool reloadOnChange = false;
+        bool breakAtBoot{};    // debug.break_at_boot
+        bool reloadOnChange{}; // debug.reload_on_change
         std::vector<std::string> breaks;
         std::string watch;
         bool arm = false;          // specs armed: cleared by the first plan that uses them
@@ -98,31 +99,32 @@ public:
         std::shared_ptr<DevDebugger> debugger;
     };
 
-    // The application settings and this run's overrides.
+    // The application settings and this run's overrides. The saved ones
+    // start at the defaults of the settings table (applySettingDefaults).
     struct Settings {
-        bool videoInteger = false;
-        bool videoLinear = false;
-        bool videoStretch = false;
-        float videoAspect = 0.0f;
-        bool vsync = true;
-        bool displayPacing = false;
-        float volume = 1.0f;
-        bool mute = false;
-        float audioTargetMs = 64.0f;
-        bool showFps = false;
-        bool homeLibrary = true;
-        bool autosave = true;
-        bool tray = false;
-        bool keepAwake = true;
-        bool viewports = true;
-        bool menubarInWindow = false;
-        bool fullscreenAutohideMenu = false;
-        int32_t resumeMode = 1;
-        int32_t emuThread = -1; // ui.emu_thread: -1 unset, 0 off, 1 on
-        int32_t windowWidth = 960;  // at least 320
-        int32_t windowHeight = 760; // at least 240
-        float uiScale = 1.0f;       // held to its range when the window is made
-        tv::TvSetting tvSetting = tv::TvSetting::Manual;
+        bool videoInteger{};
+        bool videoLinear{};
+        bool videoStretch{};
+        float videoAspect{};
+        bool vsync{};
+        bool displayPacing{};
+        float volume{};
+        bool mute{};
+        float audioTargetMs{};
+        bool showFps{};
+        bool homeLibrary{};
+        bool autosave{};
+        bool tray{};
+        bool keepAwake{};
+        bool viewports{};
+        bool menubarInWindow{};
+        bool fullscreenAutohideMenu{};
+        int32_t resumeMode{};
+        int32_t emuThread{};   // ui.emu_thread: -1 unset, 0 off, 1 on
+        int32_t windowWidth{};  // at least 320
+        int32_t windowHeight{}; // at least 240
+        float uiScale{};        // held to its range when the window is made
+        tv::TvSetting tvSetting{};
         std::vector<std::string> recent;
         bios::Selection bios;
         // A theme preview is on; the choice from before it is what is saved.
@@ -244,7 +246,10 @@ public:
     // Seconds on the performance counter.
     double now() const;
 
-    // Settings (app_settings.cpp).
+    // Settings (app_settings.cpp; the keys and their defaults are the table
+    // of app_setting_keys.h).
+    // Gives every setting held in a member its default (the constructor).
+    void applySettingDefaults();
     void loadConfig();
     void applySettingsFromConfig();
     // The store's save result: true when the file was written (or nothing

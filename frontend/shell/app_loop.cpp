@@ -397,8 +397,8 @@ int App::runInteractive(const CliArgs &args)
             const int32_t density = forcedDensity ? (int32_t)forcedDensity : 1;
             settings.windowWidth = std::max(width / density, kMinWindowWidth);
             settings.windowHeight = std::max(height / density, kMinWindowHeight);
-            config.setInt("window.w", settings.windowWidth);
-            config.setInt("window.h", settings.windowHeight);
+            storeAppSetting(*this, kWindowWidthKey);
+            storeAppSetting(*this, kWindowHeightKey);
         }
     }
     host.noteWaitingRead("isLoaded");

@@ -13,11 +13,11 @@ void App::setTvSetting(tv::TvSetting setting)
 {
     const bool wasOn = tvMode.isOn();
     if (setting != settings.tvSetting) {
-        config.set("ui.tv_mode", tv::settingKey(setting));
         settings.tvSetting = setting;
+        storeAppSetting(*this, kTvModeKey);
     }
     if (setting == tv::TvSetting::Off)
-        config.setBool("ui.tv_manual_on", false);
+        storeSettingValue(config, kTvManualOnKey, false);
     configureTvMode();
     // TV mode itself refuses to stay on while the setting is off.
     if (wasOn)
@@ -27,7 +27,7 @@ void App::setTvSetting(tv::TvSetting setting)
 void App::setTvAuto(bool which, bool on)
 {
     const bool wasOn = tvMode.isOn();
-    config.setBool(which ? "ui.tv_auto_fullscreen" : "ui.tv_auto_controller", on);
+    storeSettingValue(config, which ? kTvAutoFullscreenKey : kTvAutoControllerKey, on);
     configureTvMode();
     if (wasOn)
         tvMode.setOn(true);

@@ -189,14 +189,14 @@ void App::finishDebugBoot(const DebugBoot &plan, bool loaded, const std::string 
 void App::setBreakAtBoot(bool on)
 {
     devFlow.breakAtBoot = on;
-    config.setBool("debug.break_at_boot", on);
+    storeAppSetting(*this, kBreakAtBootKey);
     saveConfig();
 }
 
 void App::setReloadOnChange(bool on)
 {
     devFlow.reloadOnChange = on;
-    config.setBool("debug.reload_on_change", on);
+    storeAppSetting(*this, kReloadOnChangeKey);
     saveConfig();
     if (!on)
         return;

@@ -10,8 +10,10 @@
 #include "desktop/theme_custom.h"
 #include "desktop/ui_options.h"
 #include "host/core_options.h"
+#include "input/cheatsheet.h"
 #include "input/devices.h"
 #include "input/devices_ui.h"
+#include "integrations/discord.h"
 #include "library/library.h"
 #include "library/library_lists.h"
 #include "shell/app.h"
@@ -127,11 +129,11 @@ std::vector<SettingRow> AppHost::settingRows()
 
     rows.push_back(interfaceRow("fps", "Show FPS", s.showFps));
     rows.push_back(interfaceRow("controls_at_start", "Show the controls overlay when a game starts",
-                                app.config.getBool("ui.controls.autoshow", false)));
+                                app.config.getBool(kControlsAutoshowKey, false)));
     rows.push_back(themeRow(theme::choiceKey(), themeNames()));
     rows.push_back(tvModeRow(s.tvSetting));
-    for (SettingRow &row : tvAutoRows(s.tvSetting, app.config.getBool("ui.tv_auto_fullscreen", true),
-                                      app.config.getBool("ui.tv_auto_controller", true)))
+    for (SettingRow &row : tvAutoRows(s.tvSetting, appSettingOn(app, kTvAutoFullscreenKey),
+                                      appSettingOn(app, kTvAutoControllerKey)))
         rows.push_back(std::move(row));
     if (platform::nativeMenuActive())
         rows.push_back(interfaceRow("menu_in_window", "Show the menu bar inside the window", s.menubarInWindow));
@@ -180,11 +182,11 @@ std::vector<SettingRow> AppHost::settingRows()
                                 app.achievements.imagesWanted));
     if (!app.discord.appId.empty() && app.paths.instance <= 1) {
         rows.push_back(onOffRow("discord_enabled", "Show what I'm playing on Discord", "discord", "Discord",
-                                app.config.getBool("discord.enabled", true)));
+                                discordSwitchOn(app.config, DiscordSwitch::Enabled)));
         rows.push_back(onOffRow("discord_art", "Show game artwork", "discord", "Discord",
-                                app.config.getBool("discord.art", true)));
+                                discordSwitchOn(app.config, DiscordSwitch::Art)));
         rows.push_back(onOffRow("discord_buttons", "Show buttons", "discord", "Discord",
-                                app.config.getBool("discord.buttons", true)));
+                                discordSwitchOn(app.config, DiscordSwitch::Buttons)));
     }
     rows.push_back(
         onOffRow("neuro_enabled", "Connect to Neuro", "neuro", "Neuro", app.config.getBool("neuro.enabled", false)));
@@ -249,7 +251,7 @@ void AppHost::setSetting(const std::string &key, int index)
     } else if (key == "fps") {
         s.showFps = on;
     } else if (key == "controls_at_start") {
-        app.config.setBool("ui.controls.autoshow", on);
+        app.config.setBool(kControlsAutoshowKey, on);
     } else if (key == "theme") {
         const std::string choice = themeKeyAt(index, themeNames());
         if (!choice.empty())
@@ -312,7 +314,10 @@ void AppHost::setSetting(const std::string &key, int index)
     } else if (key == "ra_images") {
         app.achievements.setImagesWanted(on);
     } else if (key == "discord_enabled" || key == "discord_art" || key == "discord_buttons") {
-        app.config.setBool("discord." + key.substr(8), on);
+        const DiscordSwitch which = key == "discord_enabled" ? DiscordSwitch::Enabled
+                                    : key == "discord_art"   ? DiscordSwitch::Art
+                                                             : DiscordSwitch::Buttons;
+        setDiscordSwitch(app.config, which, on);
     } else if (key == "neuro_enabled") {
         app.config.setBool("neuro.enabled", on);
     } else if (key == "neuro_auto_force") {

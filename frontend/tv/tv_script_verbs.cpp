@@ -333,7 +333,7 @@ bool tvScriptVerb(App &app, App::TvScriptRun &run, const TvScriptLine &line, std
     if (verb == "navdefault")
         return verbNavDefault(app, a1, failure);
     if (verb == "hintreset") {
-        app.config.erase("ui.tv_hint_shown");
+        app.config.erase(kTvHintShownKey);
         app.tvHintGiven = false;
         app.toastCount = 0;
         return true;

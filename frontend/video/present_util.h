@@ -11,8 +11,8 @@
 
 namespace cx {
 
-// How the picture fits its area; the application fills it from the settings
-// "video.integer", "video.linear", "video.aspect" and "video.stretch".
+// How the picture fits its area; the application fills it from its video
+// settings (integer scaling, linear filtering, aspect and stretch).
 struct PresentOptions {
     bool integer = false; // the picture height is a whole multiple of the frame height
     bool linear = false;  // bilinear filtering; only without integer scaling

@@ -71,12 +71,13 @@ TEST(SettingsResetClassify, TheExactTableHasFortyTwoDistinctRowsEachClassifiedAs
 {
     std::set<std::string> keys;
     std::map<KeyClass, int> perClass;
-    for (const cx::KeyClassRow &row : cx::kExact) {
+    for (const cx::KeyClassRow &row : cx::exactKeyRows()) {
         ASSERT_NE(row.key, nullptr);
         keys.insert(row.key);
         perClass[row.keyClass]++;
         EXPECT_EQ(cx::classifyKey(row.key), row.keyClass) << row.key;
     }
+    EXPECT_EQ(cx::exactKeyRows().size(), 42u);
     EXPECT_EQ(keys.size(), 42u);
     EXPECT_EQ(perClass[KeyClass::Video], 6);
     EXPECT_EQ(perClass[KeyClass::Shader], 4);

@@ -9,6 +9,7 @@
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
 
+#include "desktop/settings_reset.h"
 #include "host/config.h"
 #include "library/library.h"
 #include "shell/app.h"
@@ -30,6 +31,31 @@ TEST(DiscordHookRules, TheApplicationIdIsTrimmedAndBlankMeansTheBuildsOwn)
     EXPECT_EQ(cx::discordConfiguredAppId(config), std::string(dhk::kBuiltInAppId));
     config.set("discord.app_id", " 123 \t");
     EXPECT_EQ(cx::discordConfiguredAppId(config), "123");
+}
+
+TEST(DiscordHookRules, TheThreeSwitchesAreOnUntilTurnedOffEachUnderItsOwnKey)
+{
+    const struct {
+        cx::DiscordSwitch which;
+        const char *key;
+    } cases[] = {
+        {cx::DiscordSwitch::Enabled, "discord.enabled"},
+        {cx::DiscordSwitch::Art, "discord.art"},
+        {cx::DiscordSwitch::Buttons, "discord.buttons"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        cx::Config config;
+        EXPECT_TRUE(cx::discordSwitchOn(config, c.which));
+        cx::setDiscordSwitch(config, c.which, false);
+        EXPECT_EQ(config.get(c.key), "0");
+        EXPECT_EQ(config.entries.size(), 1u);
+        EXPECT_FALSE(cx::discordSwitchOn(config, c.which));
+        config.set(c.key, "true");
+        EXPECT_TRUE(cx::discordSwitchOn(config, c.which));
+        // The Discord tab's reset erases it.
+        EXPECT_EQ(cx::classifyKey(c.key), cx::KeyClass::Discord);
+    }
 }
 
 TEST(DiscordHookRules, ContentTitlesAndKinds)
