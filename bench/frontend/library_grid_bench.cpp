@@ -3,6 +3,7 @@
 // grid is virtualised, so both cost about the same: only the rows in view
 // call the tile code.
 #include "bench/bench.h"
+#include "bench/frontend/bench_imgui.h"
 
 #include "library/library_service.h"
 #include "library/library_ui.h"
@@ -57,15 +58,7 @@ double gridFrameMs(cx::App &app, int count)
 
 void library_grid_frame()
 {
-    ImGuiContext *context = ImGui::CreateContext();
-    ImGuiIO &io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(1280.0f, 720.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    // Font textures are requested and never made: no renderer runs.
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.Fonts->AddFontDefault();
+    ImGuiContext *context = benchImGuiContext(1280.0f, 720.0f);
     {
         cx::App app;
         const double small = gridFrameMs(app, 100);

@@ -5,6 +5,7 @@
 // and microseconds for the texts of 256 launches (what the core keeps
 // between two refreshes).
 #include "bench/bench.h"
+#include "bench/frontend/bench_imgui.h"
 
 #include "debug/blitter_log.h"
 #include "debug/scope.h"
@@ -52,14 +53,7 @@ double scopeBenchTap(cx::ScopeRing &ring, const std::vector<int16_t> &field, siz
 
 void scope_and_blitter_log()
 {
-    ImGuiContext *context = ImGui::CreateContext();
-    ImGuiIO &io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(1280.0f, 720.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.Fonts->AddFontDefault();
+    ImGuiContext *context = benchImGuiContext(1280.0f, 720.0f);
     ImGui::NewFrame();
 
     std::mt19937 rng(173);

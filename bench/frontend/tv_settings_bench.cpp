@@ -7,6 +7,7 @@
 // focused (aim: under 1 ms): every frame rebuilds the catalogue and wraps
 // every row of that group.
 #include "bench/bench.h"
+#include "bench/frontend/bench_imgui.h"
 
 #include "host/core_host.h"
 #include "shell/app.h"
@@ -99,15 +100,7 @@ void tv_settings_catalogue()
             printf("  %zu rows: %.4f ms per build (aim: under 0.2 ms)%s\n", rows, ms,
                    total == rows * kBuilds ? "" : ", the row count changed");
 
-            ImGuiContext *context = ImGui::CreateContext();
-            ImGuiIO &io = ImGui::GetIO();
-            io.IniFilename = nullptr;
-            io.LogFilename = nullptr;
-            io.DisplaySize = ImVec2(1920.0f, 1080.0f);
-            io.DeltaTime = 1.0f / 60.0f;
-            // Font textures are requested and never made: no renderer runs.
-            io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-            io.Fonts->AddFontDefault();
+            ImGuiContext *context = benchImGuiContext(1920.0f, 1080.0f);
             size_t shown = 0;
             const double drawMs = settingsDrawMs(app, shown);
             printf("  Settings screen at 1080 lines, %zu rows in the group: %.4f ms per draw (aim: under 1 ms)\n",
