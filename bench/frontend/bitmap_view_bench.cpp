@@ -3,6 +3,7 @@
 // and into the memory of an earlier picture as the live view does), and per
 // guess over 64 KiB at 8 bpp. Each must stay well below one field (16 ms).
 #include "bench/bench.h"
+#include "bench/frontend/bench_debug_bus.h"
 
 #include "debug/bitmap_view.h"
 
@@ -14,33 +15,10 @@
 
 namespace {
 
-std::vector<uint8_t> g_bvBenchBus;
-
-int bvBenchPeek(uint32_t address, uint8_t *out, uint32_t count)
-{
-    if ((uint64_t)address + count > g_bvBenchBus.size())
-        return -1;
-    memcpy(out, g_bvBenchBus.data() + address, count);
-    return (int)count;
-}
-
-uint32_t bvBenchCry(uint32_t cry)
-{
-    const uint32_t y = cry & 0xFF;
-    return y << 16 | ((cry >> 8) & 0xFF) << 8 | y;
-}
-
 void bitmap_view_jobs()
 {
-    g_bvBenchBus.assign(0x1000000, 0);
     std::mt19937 rng(155);
-    for (uint32_t i = 0; i < 0x800000; ++i)
-        g_bvBenchBus[i] = (uint8_t)rng();
-    cx_debug_iface table = {};
-    table.size = sizeof table;
-    table.version = 1;
-    table.peek = bvBenchPeek;
-    table.cry_to_rgb = bvBenchCry;
+    cx_debug_iface table = benchBusTable(rng, 0x800000);
 
     const int kRuns = 5;
     bool ok = true;
@@ -81,7 +59,7 @@ void bitmap_view_jobs()
         seconds += benchSeconds(start);
     }
     printf("  guess over 64 KiB at 8 bpp: %.2f ms%s\n", seconds * 1e3 / kRuns, ok ? "" : ", but a job failed");
-    g_bvBenchBus = std::vector<uint8_t>();
+    benchBusRelease();
 }
 
 CORVANE_BENCH(bitmap_view_jobs);

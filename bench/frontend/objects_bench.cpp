@@ -3,6 +3,7 @@
 // in view), and milliseconds for one preview of a 320 x 240 object at 16
 // bits as the emulation thread renders it.
 #include "bench/bench.h"
+#include "bench/frontend/bench_debug_bus.h"
 
 #include "debug/objects_view.h"
 #include "debug/op_render.h"
@@ -16,22 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> g_objBenchBus;
-
-int objBenchPeek(uint32_t address, uint8_t *out, uint32_t count)
-{
-    if ((uint64_t)address + count > g_objBenchBus.size())
-        return -1;
-    memcpy(out, g_objBenchBus.data() + address, count);
-    return (int)count;
-}
-
-uint32_t objBenchCry(uint32_t cry)
-{
-    const uint32_t y = cry & 0xFF;
-    return y << 16 | ((cry >> 8) & 0xFF) << 8 | y;
-}
 
 void objects_window()
 {
@@ -93,14 +78,7 @@ void objects_window()
            rowSeconds * 1e6 / kRuns, check % 1000);
 
     // One preview: 320 x 240 at 16 bits (80 phrases a line), read as CRY.
-    g_objBenchBus.assign(0x1000000, 0);
-    for (uint32_t i = 0; i < 0x200000; ++i)
-        g_objBenchBus[i] = (uint8_t)rng();
-    cx_debug_iface table = {};
-    table.size = sizeof table;
-    table.version = 1;
-    table.peek = objBenchPeek;
-    table.cry_to_rgb = objBenchCry;
+    cx_debug_iface table = benchBusTable(rng, 0x200000);
     oplist::Header h;
     h.height = 240;
     h.data = 0x40000;
@@ -122,7 +100,7 @@ void objects_window()
     }
     printf("  preview of a 320x240 object at 16 bits: %.3f ms%s\n", renderSeconds * 1e3 / kRuns,
            ok ? "" : ", but a render failed");
-    g_objBenchBus = std::vector<uint8_t>();
+    benchBusRelease();
 }
 
 CORVANE_BENCH(objects_window);
