@@ -1,9 +1,7 @@
 #include "debug/blitter_log.h"
 
 #include "debug/debug_views.h"
-
-#include <cstdarg>
-#include <cstdio>
+#include "host/text_util.h"
 
 namespace cx {
 
@@ -28,17 +26,6 @@ constexpr uint32_t kDsta2 = 1u << 11;
 // Phrases from one data phrase to the next, by pitch code.
 const unsigned kBlitPitch[4] = {1, 2, 4, 3};
 const char *const kBlitXAdd[4] = {"phrase", "+pixel", "+0", "+inc"};
-
-std::string blitFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string blitFormat(const char *fmt, ...)
-{
-    char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    return text;
-}
 
 // The fields of a FLAGS word.
 struct BlitFlagsFields {
@@ -65,13 +52,13 @@ BlitFlagsFields blitFlagsFields(uint32_t flags)
 std::string blitDepthText(unsigned code)
 {
     // 6 and 7 are no pixel size.
-    return code <= 5 ? blitFormat("%u bpp", 1u << code) : blitFormat("invalid depth %u", code);
+    return code <= 5 ? text::printed("%u bpp", 1u << code) : text::printed("invalid depth %u", code);
 }
 
 std::string blitPitchText(unsigned code)
 {
     const unsigned phrases = kBlitPitch[code & 3u];
-    return blitFormat(phrases == 1 ? "%u phrase" : "%u phrases", phrases);
+    return text::printed(phrases == 1 ? "%u phrase" : "%u phrases", phrases);
 }
 
 uint32_t blitWindowWidth(const BlitFlagsFields &f)
@@ -81,7 +68,7 @@ uint32_t blitWindowWidth(const BlitFlagsFields &f)
 
 std::string blitStepText(uint32_t step)
 {
-    return blitFormat("(%d, %d)", (int)(int16_t)(step & 0xFFFFu), (int)(int16_t)(step >> 16));
+    return text::printed("(%d, %d)", (int)(int16_t)(step & 0xFFFFu), (int)(int16_t)(step >> 16));
 }
 
 BlitChannelText blitChannel(const char *name, uint32_t base, uint32_t flags, uint32_t pixel, uint32_t step)
@@ -89,10 +76,10 @@ BlitChannelText blitChannel(const char *name, uint32_t base, uint32_t flags, uin
     const BlitFlagsFields f = blitFlagsFields(flags);
     BlitChannelText c;
     c.name = name;
-    c.base = blitFormat("$%06X", (unsigned)(base & 0xFFFFFFu));
-    c.pixel = blitFormat("(%u, %u)", (unsigned)(pixel & 0xFFFFu), (unsigned)(pixel >> 16));
+    c.base = text::printed("$%06X", (unsigned)(base & 0xFFFFFFu));
+    c.pixel = text::printed("(%u, %u)", (unsigned)(pixel & 0xFFFFu), (unsigned)(pixel >> 16));
     c.depth = blitDepthText(f.depthCode);
-    c.width = blitFormat("%u", (unsigned)blitWindowWidth(f));
+    c.width = text::printed("%u", (unsigned)blitWindowWidth(f));
     c.pitch = blitPitchText(f.pitchCode);
     c.xAdd = kBlitXAdd[f.xAdd];
     c.step = blitStepText(step);
@@ -110,8 +97,8 @@ std::string blitFlagsWordText(uint32_t flags, bool isA2)
 {
     const BlitFlagsFields f = blitFlagsFields(flags);
     std::string text = "pitch " + blitPitchText(f.pitchCode) + ", " + blitDepthText(f.depthCode) +
-                       blitFormat(", Z offset %u, width %u (m %u, e %u), X add %s", f.zOffset,
-                                  (unsigned)blitWindowWidth(f), f.mantissa, f.exponent, kBlitXAdd[f.xAdd]);
+                       text::printed(", Z offset %u, width %u (m %u, e %u), X add %s", f.zOffset,
+                                     (unsigned)blitWindowWidth(f), f.mantissa, f.exponent, kBlitXAdd[f.xAdd]);
     if (isA2 && f.maskEnable)
         text += ", mask";
     if (f.yAdd)
@@ -125,12 +112,12 @@ std::string blitFlagsWordText(uint32_t flags, bool isA2)
 
 std::string blitPixelWordText(uint32_t pixel)
 {
-    return blitFormat("x %u, y %u", (unsigned)(pixel & 0xFFFFu), (unsigned)(pixel >> 16));
+    return text::printed("x %u, y %u", (unsigned)(pixel & 0xFFFFu), (unsigned)(pixel >> 16));
 }
 
 std::string blitStepWordText(uint32_t step)
 {
-    return blitFormat("x %d, y %d", (int)(int16_t)(step & 0xFFFFu), (int)(int16_t)(step >> 16));
+    return text::printed("x %d, y %d", (int)(int16_t)(step & 0xFFFFu), (int)(int16_t)(step >> 16));
 }
 
 }  // namespace
@@ -154,9 +141,9 @@ BlitText blitText(const cx_debug_blit &blit)
     }
     const unsigned zmode = cmd >> 18 & 7u;
     const unsigned lfu = cmd >> 21 & 15u;
-    t.modes = zmode ? blitFormat("ZMODE %u  LFU %X", zmode, lfu) : blitFormat("LFU %X", lfu);
+    t.modes = zmode ? text::printed("ZMODE %u  LFU %X", zmode, lfu) : text::printed("LFU %X", lfu);
     t.command = blitCommandText(t);
-    t.size = blitFormat("%u x %u", (unsigned)(blit.count & 0xFFFFu), (unsigned)(blit.count >> 16));
+    t.size = text::printed("%u x %u", (unsigned)(blit.count & 0xFFFFu), (unsigned)(blit.count >> 16));
     const BlitChannelText a1 = blitChannel("A1", blit.a1Base, blit.a1Flags, blit.a1Pixel, blit.a1Step);
     const BlitChannelText a2 = blitChannel("A2", blit.a2Base, blit.a2Flags, blit.a2Pixel, blit.a2Step);
     const bool dsta2 = (cmd & kDsta2) != 0;
@@ -173,19 +160,20 @@ std::vector<BlitWord> blitWords(const cx_debug_blit &blit)
     const BlitText t = blitText(blit);
     std::vector<BlitWord> words;
     words.reserve(13);
-    words.push_back({"seq", blit.seq, blitFormat("launch %u", (unsigned)blit.seq)});
-    words.push_back({"frame", blit.frame, blitFormat("frame %u", (unsigned)blit.frame)});
+    words.push_back({"seq", blit.seq, text::printed("launch %u", (unsigned)blit.seq)});
+    words.push_back({"frame", blit.frame, text::printed("frame %u", (unsigned)blit.frame)});
     words.push_back({"B_CMD", blit.cmd, t.command});
-    words.push_back({"A1_BASE", blit.a1Base, blitFormat("$%06X", (unsigned)(blit.a1Base & 0xFFFFFFu))});
+    words.push_back({"A1_BASE", blit.a1Base, text::printed("$%06X", (unsigned)(blit.a1Base & 0xFFFFFFu))});
     words.push_back({"A1_FLAGS", blit.a1Flags, blitFlagsWordText(blit.a1Flags, false)});
     words.push_back({"A1_PIXEL", blit.a1Pixel, blitPixelWordText(blit.a1Pixel)});
     words.push_back({"A1_STEP", blit.a1Step, blitStepWordText(blit.a1Step)});
-    words.push_back({"A2_BASE", blit.a2Base, blitFormat("$%06X", (unsigned)(blit.a2Base & 0xFFFFFFu))});
+    words.push_back({"A2_BASE", blit.a2Base, text::printed("$%06X", (unsigned)(blit.a2Base & 0xFFFFFFu))});
     words.push_back({"A2_FLAGS", blit.a2Flags, blitFlagsWordText(blit.a2Flags, true)});
     words.push_back({"A2_PIXEL", blit.a2Pixel, blitPixelWordText(blit.a2Pixel)});
     words.push_back({"A2_STEP", blit.a2Step, blitStepWordText(blit.a2Step)});
     words.push_back({"B_COUNT", blit.count,
-                     blitFormat("inner %u, outer %u", (unsigned)(blit.count & 0xFFFFu), (unsigned)(blit.count >> 16))});
+                     text::printed("inner %u, outer %u", (unsigned)(blit.count & 0xFFFFu),
+                                   (unsigned)(blit.count >> 16))});
     words.push_back({"engine", blit.engine, t.engine});
     return words;
 }

@@ -3,10 +3,10 @@
 // more entries than the file's bytes can hold.
 #include "debug/symbol_file.h"
 
+#include "host/text_util.h"
+
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
-#include <cstdio>
 
 namespace cx {
 
@@ -49,17 +49,6 @@ bool symPrintableName(const std::string &name)
     return true;
 }
 
-std::string symPrinted(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string symPrinted(const char *fmt, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
-
 void symNotExecutable(SymbolFileResult &r, const std::string &name)
 {
     r.status = name + " is not a COFF (.cof) or DRI (.abs) executable";
@@ -73,18 +62,18 @@ void symNoTable(SymbolFileResult &r, const std::string &name)
 void symTableOutside(SymbolFileResult &r, const std::string &name, uint32_t entries, uint64_t offset, size_t size)
 {
     r.entriesNamed = entries;
-    r.status = symPrinted("%s names %u symbol entries at offset %" PRIu64 " but holds only %zu bytes", name.c_str(),
-                      (unsigned)entries, offset, size);
+    r.status = text::printed("%s names %u symbol entries at offset %" PRIu64 " but holds only %zu bytes",
+                             name.c_str(), (unsigned)entries, offset, size);
 }
 
 void symFinish(SymbolFileResult &r, const std::string &name)
 {
     r.ok = true;
-    r.status = symPrinted("%zu symbols from %s", r.symbols.size(), name.c_str());
+    r.status = text::printed("%zu symbols from %s", r.symbols.size(), name.c_str());
     if (r.damaged)
-        r.status += symPrinted("; %zu damaged entries skipped", r.damaged);
+        r.status += text::printed("; %zu damaged entries skipped", r.damaged);
     if (r.cutShort)
-        r.status += symPrinted("; table cut short after %zu of %u entries", r.entriesRead, (unsigned)r.entriesNamed);
+        r.status += text::printed("; table cut short after %zu of %u entries", r.entriesRead, (unsigned)r.entriesNamed);
 }
 
 // A name in the string table [table, table + length); offsets below 4 are

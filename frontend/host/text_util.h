@@ -1,7 +1,9 @@
 #pragma once
 // Small character helpers shared by the front-end's text readers and writers.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace cx::text {
@@ -173,6 +175,29 @@ inline std::string forLog(const std::string &text)
             i += length;
         }
     }
+    return out;
+}
+
+// printf into a string of any length.
+inline std::string printed(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+inline std::string printed(const char *fmt, ...)
+{
+    char small[512];
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int n = vsnprintf(small, sizeof small, fmt, args);
+    va_end(args);
+    std::string out;
+    if (n >= 0 && (size_t)n < sizeof small) {
+        out.assign(small, (size_t)n);
+    } else if (n >= 0) {
+        out.resize((size_t)n + 1);
+        vsnprintf(out.data(), out.size(), fmt, again);
+        out.resize((size_t)n);
+    }
+    va_end(again);
     return out;
 }
 

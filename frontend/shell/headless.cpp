@@ -1,9 +1,7 @@
 #include "shell/headless.h"
 
 #include "host/fnv1a.h"
-
-#include <stdarg.h>
-#include <stdio.h>
+#include "host/text_util.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,33 +11,6 @@ namespace cx {
 namespace {
 
 constexpr uint32_t kColourMask = 0x00ffffffu;
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char *fmt, ...)
-{
-    char small[512];
-    va_list args;
-    va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int n = vsnprintf(small, sizeof small, fmt, args);
-    va_end(args);
-    std::string out;
-    if (n < 0) {
-        va_end(again);
-        return out;
-    }
-    if ((size_t)n < sizeof small) {
-        out.assign(small, (size_t)n);
-    } else {
-        out.resize((size_t)n + 1);
-        vsnprintf(out.data(), out.size(), fmt, again);
-        out.resize((size_t)n);
-    }
-    va_end(again);
-    return out;
-}
 
 }  // namespace
 
@@ -94,7 +65,7 @@ const char *biosSourceWord(const CoreHost::BiosReport &report)
 
 std::string hashText(uint32_t hash)
 {
-    return format("%08x", (unsigned)hash);
+    return text::printed("%08x", (unsigned)hash);
 }
 
 bool expectedHashMatches(uint32_t hash, const std::string &expected, std::string &lowered)
@@ -107,9 +78,9 @@ bool expectedHashMatches(uint32_t hash, const std::string &expected, std::string
 
 std::string hashLine(const App::HeadlessResult &result)
 {
-    return format("HASH %08x %ux%u audio_frames=%zu options=%u/%u %s", (unsigned)result.hash, (unsigned)result.width,
-                  (unsigned)result.height, (size_t)result.audioFrames, (unsigned)result.optionsVisible,
-                  (unsigned)result.optionsTotal, result.label.c_str());
+    return text::printed("HASH %08x %ux%u audio_frames=%zu options=%u/%u %s", (unsigned)result.hash,
+                         (unsigned)result.width, (unsigned)result.height, (size_t)result.audioFrames,
+                         (unsigned)result.optionsVisible, (unsigned)result.optionsTotal, result.label.c_str());
 }
 
 std::string timingLine(uint32_t frames, double loopSeconds, double runSeconds, const std::string &label)
@@ -117,8 +88,8 @@ std::string timingLine(uint32_t frames, double loopSeconds, double runSeconds, c
     // No time measured (no frames) gives a rate of 0, not a division by zero.
     const double loopRate = loopSeconds > 0.0 ? frames / loopSeconds : 0.0;
     const double runRate = runSeconds > 0.0 ? frames / runSeconds : 0.0;
-    return format("TIMING %u frames: loop %.3f s (%.1f fps), retro_run %.3f s (%.1f fps), cpu %s %s",
-                  (unsigned)frames, loopSeconds, loopRate, runSeconds, runRate, "n/a", label.c_str());
+    return text::printed("TIMING %u frames: loop %.3f s (%.1f fps), retro_run %.3f s (%.1f fps), cpu %s %s",
+                         (unsigned)frames, loopSeconds, loopRate, runSeconds, runRate, "n/a", label.c_str());
 }
 
 std::vector<std::string> reloadLeakLines(const std::vector<App::HeadlessResult> &results)
@@ -130,18 +101,19 @@ std::vector<std::string> reloadLeakLines(const std::vector<App::HeadlessResult> 
             if (a.label != b.label)
                 continue;
             if (a.optionsVisible != b.optionsVisible || a.optionsTotal != b.optionsTotal)
-                lines.push_back(format("headless: FAIL %s shows %u/%u options, then %u/%u after another game was "
-                                       "loaded in between -- option visibility leaked across a reload",
-                                       a.label.c_str(), (unsigned)a.optionsVisible, (unsigned)a.optionsTotal,
-                                       (unsigned)b.optionsVisible, (unsigned)b.optionsTotal));
+                lines.push_back(text::printed("headless: FAIL %s shows %u/%u options, then %u/%u after another "
+                                              "game was loaded in between -- option visibility leaked across a reload",
+                                              a.label.c_str(), (unsigned)a.optionsVisible,
+                                              (unsigned)a.optionsTotal, (unsigned)b.optionsVisible,
+                                              (unsigned)b.optionsTotal));
         }
     for (size_t i = 0; i < results.size(); ++i)
         for (size_t j = i + 1; j < results.size(); ++j) {
             const App::HeadlessResult &a = results[i], &b = results[j];
             if (a.label == b.label && a.hash != b.hash)
-                lines.push_back(format("headless: FAIL %s hashed %08x then %08x after another game was loaded in "
-                                       "between -- core state leaked across a reload",
-                                       a.label.c_str(), (unsigned)a.hash, (unsigned)b.hash));
+                lines.push_back(text::printed("headless: FAIL %s hashed %08x then %08x after another game was "
+                                              "loaded in between -- core state leaked across a reload",
+                                              a.label.c_str(), (unsigned)a.hash, (unsigned)b.hash));
         }
     return lines;
 }

@@ -61,3 +61,15 @@ TEST(LogText, ACutEndsBetweenCharacters)
         EXPECT_EQ(cx::text::utf8Cut(c.text, c.max), c.cut);
     }
 }
+
+TEST(LogText, PrintedTextIsWholeAtAnyLength)
+{
+    EXPECT_EQ(cx::text::printed("%s %u, %08x", "inner", 7u, 0xBEEFu), "inner 7, 0000beef");
+    EXPECT_EQ(cx::text::printed("%s", ""), "");
+    // Past the first buffer (512 bytes) the text is printed again whole.
+    for (size_t length : {511u, 512u, 513u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        EXPECT_EQ(cx::text::printed("<%s>", name.c_str()), "<" + name + ">");
+    }
+}
