@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <future>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,10 +155,7 @@ TEST_F(CheatStoreThreads, ARefusedConnectionGivesTheTransportText)
     FetchManifest();
     // libcurl names how long the attempt took; that part differs between the
     // two attempts, the rest must not.
-    const auto sameWords = [](const std::string &text) {
-        return std::regex_replace(text, std::regex("after [0-9]+ ms"), "after N ms");
-    };
-    EXPECT_EQ(sameWords(store.message), sameWords(Framed(direct.error)));
+    EXPECT_EQ(httptest::withoutElapsedTime(store.message), httptest::withoutElapsedTime(Framed(direct.error)));
 }
 
 TEST_F(CheatStoreThreads, APackChangedOnTheServerIsNotInstalled)

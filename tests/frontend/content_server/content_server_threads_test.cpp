@@ -126,5 +126,7 @@ TEST_F(ContentServerThreads, ARefusedPortGivesTheTransportText)
     ASSERT_FALSE(cx::http::get(origin + "/api/x", direct, 1024));
     ASSERT_FALSE(direct.error.empty());
     const Client client(origin, "T", cx::http::get, Protocol::TovikServer);
-    EXPECT_EQ(ThrownText([&] { client.json("/api/x", nullptr, false); }), direct.error);
+    // The transport's own text reaches the user; only the time libcurl names differs.
+    EXPECT_EQ(httptest::withoutElapsedTime(ThrownText([&] { client.json("/api/x", nullptr, false); })),
+              httptest::withoutElapsedTime(direct.error));
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 
 namespace httptest {
 
@@ -275,6 +276,12 @@ RefusingPort::~RefusingPort()
 {
     if (fd_ >= 0)
         close(fd_);
+}
+
+std::string withoutElapsedTime(const std::string &text)
+{
+    static const std::regex elapsed("after [0-9]+ ms");
+    return std::regex_replace(text, elapsed, "after N ms");
 }
 
 }  // namespace httptest

@@ -119,4 +119,8 @@ private:
     uint16_t port_ = 0;
 };
 
+// A transport text with the time libcurl names ("after 1 ms") made "after N ms":
+// two attempts at one refusing port differ only there.
+std::string withoutElapsedTime(const std::string &text);
+
 }  // namespace httptest
