@@ -16,10 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "tests/support/test_paths.h"
 
-#ifndef CORVANE_TESTDATA
-#define CORVANE_TESTDATA "../shared/testdata"
-#endif
 
 namespace {
 
@@ -79,7 +77,7 @@ void report(const char *mode, const std::string &timing)
 
 void headless_runner()
 {
-    const std::string cart = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+    const std::string cart = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
     if (!std::filesystem::exists(cart)) {
         printf("  test data missing: %s\n", cart.c_str());
         return;

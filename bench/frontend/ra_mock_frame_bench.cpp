@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void ra_mock_frame()
 {
     constexpr int kFrames = 10000;
     cx::Achievements ach;
-    ach.mockDir = CORVANE_BENCH_RA_FIXTURES;
+    ach.mockDir = std::string(testpaths::kCoreTestData) + "/ra-mock";
     ach.client = rc_client_create(cx::AchCallbacks::readMemory, cx::AchCallbacks::serverCall);
     rc_client_set_userdata(ach.client, &ach);
     rc_client_begin_login_with_token(ach.client, "MockUser", "mocktoken0", nullptr, nullptr);

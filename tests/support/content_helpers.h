@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace content_test {
 
@@ -152,7 +153,7 @@ inline void ForgeCrc32(std::vector<uint8_t> &b, size_t pos, uint32_t target)
 // assembler was missing.
 inline std::vector<uint8_t> M68kProgram(const char *name)
 {
-    std::string path = std::string(CORVANE_M68K_PROGRAMS) + "/" + name + ".bin";
+    std::string path = std::string(testpaths::kM68kPrograms) + "/" + name + ".bin";
     std::vector<uint8_t> bytes;
     if (FILE *f = fopen(path.c_str(), "rb")) {
         uint8_t chunk[4096];

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ protected:
         WriteFile(cart, BlitCart());
         args.insert(args.begin(), {"--system", dir, "--save", dir});
         args.push_back(cart);
-        return toolrun::Run(BLITCMP_PATH, args);
+        return toolrun::Run(testpaths::kBlitcmp, args);
     }
 };
 
@@ -149,7 +150,7 @@ TEST_F(BlitCmp, BadArgumentsExitWithTwo)
         {"--bogus", "a.j64"}, {"a.j64", "b.j64"},
     };
     for (const auto &args : cases) {
-        const toolrun::Output run = toolrun::Run(BLITCMP_PATH, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kBlitcmp, args);
         EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "" : args[0]);
     }
 }

@@ -17,14 +17,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
+const std::string kHomebrew = std::string(testpaths::kTestData) + "/homebrew";
 
 using toolrun::Output;
 
-Output Corerun(const std::vector<std::string> &args) { return toolrun::Run(CORERUN_PATH, args); }
+Output Corerun(const std::vector<std::string> &args) { return toolrun::Run(testpaths::kCorerun, args); }
 
 uint32_t Hex(const std::string &s) { return (uint32_t)strtoul(s.c_str(), nullptr, 16); }
 
@@ -219,11 +220,11 @@ TEST_F(CoreRun, WavesStartsTheGpuAndStops)
 void CoreRun::ExpectGoldenPictures(const std::string &content, const std::vector<Golden> &goldens)
 {
     const std::string stem = content.substr(0, content.find('.'));
-    std::filesystem::create_directories(CORVANE_TEST_PICTURES);
+    std::filesystem::create_directories(testpaths::kTestPictures);
     Output last;
     for (const Golden &g : goldens) {
         SCOPED_TRACE(testing::Message() << content << " field " << g.field);
-        const std::string png = std::string(CORVANE_TEST_PICTURES) + "/" + stem + "_field" + std::to_string(g.field) + ".png";
+        const std::string png = std::string(testpaths::kTestPictures) + "/" + stem + "_field" + std::to_string(g.field) + ".png";
         last = Start({"--fields", std::to_string(g.field), "--png", png, kHomebrew + "/" + content});
         ExpectLoadedWithoutErrors(last);
         EXPECT_TRUE(last.Has("png " + png));

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ protected:
 TEST_F(CorvaneBiosDiscRuns, ACartBootWithoutItsBootRomFailsHonestly)
 {
     const toolrun::Output run =
-        BiosDiscRun(CORVANE_EXE, {"--data-dir", Path("data"), "--boot-bios", "cart", "--frames", "300", "--allow-blank"});
+        BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", Path("data"), "--boot-bios", "cart", "--frames", "300", "--allow-blank"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.HasErr("[core ERROR] [BOOT] this content needs the console's cartridge boot ROM and none was "
                            "found -- put jagboot.rom (131072 bytes) in the system directory"));
@@ -112,7 +113,7 @@ TEST_F(CorvaneBiosDiscRuns, ACartBootRunsTheSystemFoldersBootRomWithAnEmptySlot)
         const std::string crc = BiosDiscCrc(WriteBootRom(data));
         const std::string described = "system-folder file jagboot.rom (CRC32 " + crc + ")";
         const toolrun::Output run =
-            BiosDiscRun(CORVANE_EXE, {"--data-dir", data, "--boot-bios", "cart", "--frames", "300", "--allow-blank",
+            BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", data, "--boot-bios", "cart", "--frames", "300", "--allow-blank",
                                       "--expect-bios", "cart:system", "--emu-thread", thread});
         EXPECT_EQ(run.exitCode, 0) << thread;
         EXPECT_TRUE(run.HasErr("[osd] Booted the cartridge boot ROM with an empty slot: " + described)) << thread;
@@ -127,7 +128,7 @@ TEST_F(CorvaneBiosDiscRuns, ACartBootRunsTheSystemFoldersBootRomWithAnEmptySlot)
         EXPECT_EQ(ReadFile(data + "/config.ini").find("recent."), std::string::npos) << thread;
 
         const toolrun::Output wrong =
-            BiosDiscRun(CORVANE_EXE, {"--data-dir", data, "--boot-bios", "cart", "--frames", "30", "--allow-blank",
+            BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", data, "--boot-bios", "cart", "--frames", "30", "--allow-blank",
                                       "--expect-bios", "cart:builtin", "--emu-thread", thread});
         EXPECT_EQ(wrong.exitCode, 1) << thread;
         EXPECT_TRUE(wrong.HasErr("headless: FAIL expected the Cart boot ROM from 'builtin', the core ran 'system'"))
@@ -140,7 +141,7 @@ TEST_F(CorvaneBiosDiscRuns, TheCdBiosBootsThroughTheBootRomAndNeedsBoth)
     const std::string data = Path("data");
     WriteBootRom(data);
     const toolrun::Output missing =
-        BiosDiscRun(CORVANE_EXE, {"--data-dir", data, "--no-content", "--frames", "60", "--allow-blank"});
+        BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", data, "--no-content", "--frames", "60", "--allow-blank"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.HasErr(
         "[core ERROR] [BOOT] starting with no content needs the console's CD BIOS and none was found"));
@@ -148,7 +149,7 @@ TEST_F(CorvaneBiosDiscRuns, TheCdBiosBootsThroughTheBootRomAndNeedsBoth)
 
     const std::string crc = BiosDiscCrc(WriteCdBios(data));
     const toolrun::Output booted =
-        BiosDiscRun(CORVANE_EXE, {"--data-dir", data, "--no-content", "--frames", "60", "--allow-blank",
+        BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", data, "--no-content", "--frames", "60", "--allow-blank",
                                   "--expect-bios", "cd:system"});
     EXPECT_EQ(booted.exitCode, 0);
     EXPECT_TRUE(booted.HasErr("[osd] Booted the CD BIOS with no disc: system-folder file jagcd_bios.bin (CRC32 " +
@@ -158,7 +159,7 @@ TEST_F(CorvaneBiosDiscRuns, TheCdBiosBootsThroughTheBootRomAndNeedsBoth)
     // The CD BIOS alone: the boot ROM that enters it is missing.
     std::filesystem::remove(data + "/system/jagboot.rom");
     const toolrun::Output alone =
-        BiosDiscRun(CORVANE_EXE, {"--data-dir", data, "--no-content", "--frames", "60", "--allow-blank"});
+        BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", data, "--no-content", "--frames", "60", "--allow-blank"});
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_TRUE(alone.HasErr("headless: FAIL could not boot the BIOS"));
 }
@@ -180,7 +181,7 @@ TEST_F(CorvaneBiosDiscRuns, ASwapNeedsExactlyTheLoadedDiscInTheList)
     for (const char *thread : {"off", "on"})
         for (const Case &c : {Case{cart, 0}, Case{Path("Pair.m3u"), 2}}) {
             const toolrun::Output run = BiosDiscRun(
-                CORVANE_SCRIPTED_EXE, {c.content, "--frames", "3", "--disc-swap", other, "--emu-thread", thread});
+                testpaths::kScriptedExe, {c.content, "--frames", "3", "--disc-swap", other, "--emu-thread", thread});
             EXPECT_EQ(run.exitCode, 1) << c.content << " " << thread;
             EXPECT_TRUE(run.HasErr("headless: FAIL --disc-swap: the loaded disc is not in the disc list (" +
                                    std::to_string(c.listed) + " image(s))"))
@@ -196,7 +197,7 @@ TEST_F(CorvaneBiosDiscRuns, ASwapPlaysOnTheSecondDiscAndComesBackToTheFirst)
     const std::string first = ScriptedDisc("a.cue", "states a"), second = ScriptedDisc("b.cue", "states b");
     for (const char *thread : {"off", "on"}) {
         const std::string data = Path(std::string("data-") + thread);
-        const toolrun::Output run = BiosDiscRun(CORVANE_SCRIPTED_EXE, {"--data-dir", data, first, "--frames", "3",
+        const toolrun::Output run = BiosDiscRun(testpaths::kScriptedExe, {"--data-dir", data, first, "--frames", "3",
                                                                        "--disc-swap", second, "--emu-thread", thread});
         EXPECT_EQ(run.exitCode, 0) << thread;
         EXPECT_TRUE(run.ErrStarting("headless: FAIL").empty()) << thread << ": " << run.ErrStarting("headless: FAIL")[0];
@@ -220,13 +221,13 @@ TEST_F(CorvaneBiosDiscRuns, AnInsertNeedsAnEmptyClosedTrayAndADiscImage)
     WriteFile(notes, "not a disc\n");
     for (const char *thread : {"off", "on"}) {
         const toolrun::Output inGame = BiosDiscRun(
-            CORVANE_SCRIPTED_EXE, {game, "--frames", "3", "--disc-insert", image, "--emu-thread", thread});
+            testpaths::kScriptedExe, {game, "--frames", "3", "--disc-insert", image, "--emu-thread", thread});
         EXPECT_EQ(inGame.exitCode, 1) << thread;
         EXPECT_TRUE(inGame.HasErr("headless: FAIL --disc-insert: the tray is not empty and closed (1 image(s), tray "
                                   "closed)"))
             << thread;
 
-        const toolrun::Output text = BiosDiscRun(CORVANE_SCRIPTED_EXE, {"--boot-bios", "cd", "--frames", "3",
+        const toolrun::Output text = BiosDiscRun(testpaths::kScriptedExe, {"--boot-bios", "cd", "--frames", "3",
                                                                         "--disc-insert", notes, "--emu-thread", thread});
         EXPECT_EQ(text.exitCode, 1) << thread;
         const long notice = BiosDiscErrIndex(text, "[osd] Not added: notes is not a CD image (cue, cdi or chd)");
@@ -241,7 +242,7 @@ TEST_F(CorvaneBiosDiscRuns, AnInsertGoesIntoTheEmptyTrayOfTheCdBios)
 {
     const std::string image = ScriptedDisc("extra.cue", "plain");
     for (const char *thread : {"off", "on"}) {
-        const toolrun::Output run = BiosDiscRun(CORVANE_SCRIPTED_EXE, {"--boot-bios", "cd", "--frames", "3",
+        const toolrun::Output run = BiosDiscRun(testpaths::kScriptedExe, {"--boot-bios", "cd", "--frames", "3",
                                                                        "--disc-insert", image, "--emu-thread", thread});
         EXPECT_EQ(run.exitCode, 0) << thread;
         EXPECT_TRUE(run.HasErr("[osd] Disc inserted: extra")) << thread;
@@ -262,14 +263,14 @@ TEST_F(CorvaneBiosDiscRuns, APlaylistListsItsDiscsAndComesBackFromItsState)
     for (const char *thread : {"off", "on"}) {
         const std::string mode = std::string(thread) == "on" ? "emulation thread" : "inline";
         const toolrun::Output three =
-            BiosDiscRun(CORVANE_SCRIPTED_EXE, {saga, "--frames", "3", "--expect-discs", "3", "--emu-thread", thread});
+            BiosDiscRun(testpaths::kScriptedExe, {saga, "--frames", "3", "--expect-discs", "3", "--emu-thread", thread});
         EXPECT_EQ(three.exitCode, 1) << thread;
         EXPECT_TRUE(three.HasErr("headless: FAIL --expect-discs: " + saga + " is not a playlist of 3 disc(s) (2 listed)"))
             << thread;
 
         // One disc: the list is checked and no tray is touched.
         const std::string soloData = Path(std::string("solo-") + thread);
-        const toolrun::Output one = BiosDiscRun(CORVANE_SCRIPTED_EXE, {"--data-dir", soloData, solo, "--frames", "3",
+        const toolrun::Output one = BiosDiscRun(testpaths::kScriptedExe, {"--data-dir", soloData, solo, "--frames", "3",
                                                                        "--expect-discs", "1", "--emu-thread", thread,
                                                                        "--verbose"});
         EXPECT_EQ(one.exitCode, 0) << thread;
@@ -281,7 +282,7 @@ TEST_F(CorvaneBiosDiscRuns, APlaylistListsItsDiscsAndComesBackFromItsState)
         EXPECT_TRUE(std::filesystem::is_empty(soloData + "/states")) << thread;
 
         const std::string data = Path(std::string("saga-") + thread);
-        const toolrun::Output two = BiosDiscRun(CORVANE_SCRIPTED_EXE, {"--data-dir", data, saga, "--frames", "3",
+        const toolrun::Output two = BiosDiscRun(testpaths::kScriptedExe, {"--data-dir", data, saga, "--frames", "3",
                                                                        "--expect-discs", "2", "--emu-thread", thread});
         EXPECT_EQ(two.exitCode, 0) << thread;
         EXPECT_TRUE(two.ErrStarting("headless: FAIL").empty()) << thread;
@@ -304,7 +305,7 @@ TEST_F(CorvaneBiosDiscRuns, TheRealCoreSwapsInsertsAndListsDiscs)
     const std::string first = WriteDisc("First", 1), second = WriteDisc("Second", 11);
     WriteFile(Path("Pair.m3u"), "First.cue\nSecond.cue\n");
 
-    const toolrun::Output swap = BiosDiscRun(CORVANE_EXE, {"--data-dir", Path("swap"), first, "--frames", "30",
+    const toolrun::Output swap = BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", Path("swap"), first, "--frames", "30",
                                                            "--allow-blank", "--disc-swap", second});
     EXPECT_EQ(swap.exitCode, 0) << (swap.errLines.empty() ? "" : swap.errLines.back());
     EXPECT_EQ(swap.Starting("DISC "),
@@ -314,7 +315,7 @@ TEST_F(CorvaneBiosDiscRuns, TheRealCoreSwapsInsertsAndListsDiscs)
     const std::string data = Path("insert");
     WriteBootRom(data);
     WriteCdBios(data);
-    const toolrun::Output insert = BiosDiscRun(CORVANE_EXE, {"--data-dir", data, "--boot-bios", "cd", "--frames", "30",
+    const toolrun::Output insert = BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", data, "--boot-bios", "cd", "--frames", "30",
                                                              "--allow-blank", "--disc-insert", second});
     EXPECT_EQ(insert.exitCode, 0) << (insert.errLines.empty() ? "" : insert.errLines.back());
     const std::string line = insert.One("DISC ");
@@ -324,7 +325,7 @@ TEST_F(CorvaneBiosDiscRuns, TheRealCoreSwapsInsertsAndListsDiscs)
     EXPECT_GT(line.size(), head.size() + 1) << line;
     EXPECT_EQ(line.back(), '\'') << line;
 
-    const toolrun::Output list = BiosDiscRun(CORVANE_EXE, {"--data-dir", Path("list"), Path("Pair.m3u"), "--frames",
+    const toolrun::Output list = BiosDiscRun(testpaths::kCorvaneExe, {"--data-dir", Path("list"), Path("Pair.m3u"), "--frames",
                                                            "30", "--allow-blank", "--expect-discs", "2"});
     EXPECT_EQ(list.exitCode, 0) << (list.errLines.empty() ? "" : list.errLines.back());
     EXPECT_EQ(list.One("DISC "),

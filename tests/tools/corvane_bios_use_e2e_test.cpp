@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
         for (const std::string &option : c.options)
             args.insert(args.end(), {"--option", option});
         args.push_back(c.noContent ? std::string("--no-content") : kHomebrew + "/jag_ball.j64");
-        const toolrun::Output run = toolrun::Run(CORERUN_PATH, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorerun, args);
         // The core's line for the file it took.
         const std::string line = info.role == cx::lib::CdBios
                                      ? "LOG INFO [CD-BIOS] using external " + path + " ("

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
     toolrun::Output Run(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"--headless", "--data-dir", Path("data")});
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     }
 
     // The cartridge's CRC-32, which keys its community pack.
@@ -71,7 +72,7 @@ TEST_F(CorvaneCheatRuns, ACommandLineCodeReachesMainRam)
     // The negative control, in a data folder whose game state holds no
     // code: the game leaves the byte at 00.
     const toolrun::Output plain = toolrun::Run(
-        CORVANE_EXE, {"--headless", "--data-dir", Path("fresh"), cart, "--frames", "120", "--expect-ram", "1000=AB"});
+        testpaths::kCorvaneExe, {"--headless", "--data-dir", Path("fresh"), cart, "--frames", "120", "--expect-ram", "1000=AB"});
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_TRUE(plain.HasErr("headless: FAIL ram 0x001000 is 00, expected AB"));
 }
@@ -141,7 +142,7 @@ TEST_F(CorvaneCheatRuns, TheCheatsWindowDrawsOverTheGame)
         std::vector<std::string> args = {"--data-dir", Path(name), "--cheats-dir", Path("fix"), cart,
                                          "--screenshot", Path(name + ".png"), "--screenshot-emu-frames", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     };
     const toolrun::Output plain = shoot("plain", {});
     const toolrun::Output shown = shoot("shown", {"--show-window", "cheats"});

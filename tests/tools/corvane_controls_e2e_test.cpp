@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(CorvaneControlsSheet, PrintControlsGivesTheKeyboardSheetOfTheStandardJoyp
     const std::string golden = cheatsheetGolden("keyboard_joypad.txt", found);
     ASSERT_TRUE(found) << "golden text missing: keyboard_joypad.txt";
     const toolrun::Output run = toolrun::Run(
-        CORVANE_EXE, {"--headless", "--data-dir", Path("data"), "--print-controls", kHomebrew + "/jag_ball.j64"});
+        testpaths::kCorvaneExe, {"--headless", "--data-dir", Path("data"), "--print-controls", kHomebrew + "/jag_ball.j64"});
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
 
     std::vector<std::string> sheet;
@@ -60,7 +61,7 @@ TEST_F(CorvaneControlsSheet, TheOverlayAndTheKeypadDrawOverTheGame)
         std::vector<std::string> args = {"--data-dir", Path(name), "--screenshot", Path(name + ".png"), cart,
                                          "--screenshot-emu-frames", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     };
     const toolrun::Output plain = shoot("plain", "", {});
     // Each window opened at start-up (not the automatic showing, whose 8

@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
 
     toolrun::Output Profile(const std::string &frames)
     {
-        return toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames",
+        return toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames",
                                           frames});
     }
 
@@ -146,7 +147,7 @@ TEST_F(CorvaneDev, PerfInputMeasuresTheLatencyOfItsKeyPresses)
     REQUIRE_HOMEBREW("jag_ball.j64");
     for (const char *thread : {"on", "off"}) {
         const toolrun::Output run =
-            toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "150",
+            toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "150",
                                        "--perf-input", "--emu-thread", thread});
         ASSERT_EQ(run.exitCode, 0) << thread << DevE2eAll(run.errLines);
         for (const char *kind : {"event -> core poll", "event -> present"}) {
@@ -169,7 +170,7 @@ TEST_F(CorvaneDev, PerfHaltHaltsTheGameAndResumesIt)
     REQUIRE_HOMEBREW("jag_ball.j64");
     // Enough turns to reach the halt report and the resume after it.
     const toolrun::Output run = toolrun::Run(
-        CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "430", "--perf-halt"});
+        testpaths::kCorvaneExe, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--perf-frames", "430", "--perf-halt"});
     ASSERT_EQ(run.exitCode, 0) << DevE2eAll(run.errLines);
     EXPECT_TRUE(run.HasErr("[perf] halt requested")) << DevE2eAll(run.errLines);
     EXPECT_TRUE(run.HasErr("[perf] halted=1")) << DevE2eAll(run.errLines);
@@ -182,7 +183,7 @@ TEST_F(CorvaneDev, ARewrittenProgramReloadsOnceAndKeepsRunning)
     std::filesystem::create_directories(Path("work"));
     const std::string game = Path("work/jag_ball.j64");
     std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", game);
-    toolrun::Background run(CORVANE_EXE, {"--data-dir", Path("data"), game, "--reload-on-change"}, Path("out.txt"),
+    toolrun::Background run(testpaths::kCorvaneExe, {"--data-dir", Path("data"), game, "--reload-on-change"}, Path("out.txt"),
                             Path("err.txt"));
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
@@ -223,7 +224,7 @@ protected:
         std::vector<std::string> args = {"--headless", "--data-dir", Path("data"), cart, "--frames", "30",
                                          "--allow-blank"};
         args.insert(args.end(), specs.begin(), specs.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     }
 
     std::string cart;
@@ -261,7 +262,7 @@ TEST_F(CorvaneDevBoot, ABreakOnASymbolHaltsThereInCoffAndDriPrograms)
         const std::string program = Path(name);
         WriteFile(program, std::string(bytes.begin(), bytes.end()));
         const toolrun::Output run = toolrun::Run(
-            CORVANE_EXE, {"--headless", "--data-dir", Path("data"), program, "--frames", "30", "--allow-blank",
+            testpaths::kCorvaneExe, {"--headless", "--data-dir", Path("data"), program, "--frames", "30", "--allow-blank",
                           "--break", "loop", "--break", "nosuch"});
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
         EXPECT_TRUE(run.HasErr("[debug] --break nosuch: no symbol 'nosuch' (2 symbols from " + std::string(name) + ")"))
@@ -276,7 +277,7 @@ TEST_F(CorvaneDevBoot, AProgramWhoseTableLiesPastItsEndSaysSo)
 {
     REQUIRE_HOMEBREW("waves.cof");
     const toolrun::Output run =
-        toolrun::Run(CORVANE_EXE, {"--headless", "--data-dir", Path("data"), kHomebrew + "/waves.cof", "--frames", "30",
+        toolrun::Run(testpaths::kCorvaneExe, {"--headless", "--data-dir", Path("data"), kHomebrew + "/waves.cof", "--frames", "30",
                                    "--allow-blank", "--break", "main"});
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.HasErr("[debug] --break main: no symbol 'main' (waves.cof names 3 symbol entries at offset 1936 "
@@ -305,7 +306,7 @@ protected:
     {
         std::vector<std::string> args = {"--data-dir", Path("data-" + name), cart, "--screenshot", Path(name)};
         args.insert(args.end(), specs.begin(), specs.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     }
 
     const std::string cart = Path("cart.j64");

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ protected:
     // window's id, "" (with a test failure) when it did not come up.
     std::string StartOn(std::unique_ptr<toolrun::Background> &run, const std::string &game)
     {
-        run = std::make_unique<toolrun::Background>(CORVANE_EXE,
+        run = std::make_unique<toolrun::Background>(testpaths::kCorvaneExe,
                                                     std::vector<std::string>{"--data-dir", Path("data"), game},
                                                     Path("out.txt"), Path("err.txt"));
         EXPECT_GT(run->pid, 0);
@@ -108,7 +109,7 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     // The picture jag_ball shows when started directly, after its first
     // notices have gone.
     const toolrun::Output direct =
-        toolrun::Run(CORVANE_EXE, {"--data-dir", Path("direct-data"), game, "--screenshot", Path("direct.png"),
+        toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("direct-data"), game, "--screenshot", Path("direct.png"),
                                    "--screenshot-emu-frames", "330"});
     Screenshot reference;
     ASSERT_TRUE(ReadScreenshot(Path("direct.png"), reference)) << direct.ErrText();

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(CorvaneDiscord, TheGameIsShownOnDiscordAndTakenBackAtTheEnd)
     std::filesystem::create_directories(data);
     WriteFile(data + "/config.ini", "discord.app_id=123\n");
 
-    toolrun::Background run(CORVANE_EXE, {"--data-dir", data, kHomebrew + "/jag_ball.j64"}, Path("out.txt"),
+    toolrun::Background run(testpaths::kCorvaneExe, {"--data-dir", data, kHomebrew + "/jag_ball.j64"}, Path("out.txt"),
                             Path("err.txt"));
     ASSERT_GT(run.pid, 0);
     // The first activity may still show the library; the game's follows.

@@ -18,12 +18,13 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
 toolrun::Output Corvane(const std::vector<std::string> &args)
 {
-    return toolrun::Run(CORVANE_EXE, args);
+    return toolrun::Run(testpaths::kCorvaneExe, args);
 }
 
 TEST(CorvaneProgram, HelpAndVersionExitZero)
@@ -32,7 +33,7 @@ TEST(CorvaneProgram, HelpAndVersionExitZero)
     EXPECT_EQ(help.exitCode, 0);
     ASSERT_GE(help.lines.size(), 3u);
     EXPECT_EQ(help.lines[0], "Corvane " CORVANE_VERSION " -- Atari Jaguar emulator");
-    EXPECT_EQ(help.lines[2], std::string("usage: ") + CORVANE_EXE + " [options] [game.j64 | disc.cue | disc.chd ...]");
+    EXPECT_EQ(help.lines[2], std::string("usage: ") + testpaths::kCorvaneExe + " [options] [game.j64 | disc.cue | disc.chd ...]");
     EXPECT_TRUE(help.errLines.empty());
 
     const toolrun::Output version = Corvane({"--version"});
@@ -59,7 +60,7 @@ TEST(CorvaneProgram, EveryDocumentHelpNamesExists)
     ASSERT_GE(named.size(), 3u) << "--help names the debugger, Neuro and TV-mode guides";
     EXPECT_NE(std::find(named.begin(), named.end(), "docs/app-debug-tools.md"), named.end());
     for (const std::string &path : named)
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(CORVANE_SOURCE_DIR) + "/" + path))
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(testpaths::kSourceDir) + "/" + path))
             << "--help names " << path << ", which is not in the source tree";
 }
 
@@ -193,7 +194,7 @@ TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
 TEST_F(CorvaneHeadless, TheBuildDefaultPresetIsBesideTheProgram)
 {
     const std::string preset =
-        std::filesystem::canonical(std::filesystem::path(CORVANE_EXE).parent_path()).string() +
+        std::filesystem::canonical(std::filesystem::path(testpaths::kCorvaneExe).parent_path()).string() +
         "/shaders/cx-scanlines.slangp";
     ASSERT_TRUE(std::filesystem::is_regular_file(preset)) << preset;
     REQUIRE_HOMEBREW("jag_ball.j64");

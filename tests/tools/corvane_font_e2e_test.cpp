@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
         std::vector<std::string> args = {"--data-dir", data,           "--screenshot",  png,
                                          "--show-window", "about", "--screenshot-frame", "120"};
         args.insert(args.end(), fontArgs.begin(), fontArgs.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, args);
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
         EXPECT_TRUE(ReadScreenshot(png, shot)) << name;
         return run;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
                                          "--show-window", "settings-interface",
                                          "--screenshot-frame", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, args);
         ASSERT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
         ASSERT_TRUE(ReadScreenshot(png, shot)) << name << "\n" << run.ErrText();
         ASSERT_GE(shot.width, kFontSettingsLeft + kFontSettingsWidth) << name;

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string GdbE2eFile(const std::string &path)
 // The address of a symbol of the test program's object, or 0.
 uint32_t GdbE2eSymbol(const std::string &object, const std::string &name)
 {
-    const toolrun::Output nm = toolrun::Run(CORVANE_M68K_NM, {object});
+    const toolrun::Output nm = toolrun::Run(testpaths::kM68kNm, {object});
     for (const std::string &line : nm.lines) {
         unsigned value = 0;
         char kind = 0;
@@ -68,7 +69,7 @@ protected:
         gdb = toolrun::FindOnPath("gdb-multiarch");
         if (gdb.empty())
             GTEST_SKIP() << "gdb-multiarch not installed: skipping the stock GDB test";
-        object = std::string(CORVANE_M68K_PROGRAMS) + "/gdb_loop.o";
+        object = std::string(testpaths::kM68kPrograms) + "/gdb_loop.o";
         const std::vector<uint8_t> program = content_test::M68kProgram("gdb_loop");
         if (program.empty())
             GTEST_SKIP() << "the 68000 cross assembler was missing at build time: no gdb_loop program";
@@ -92,7 +93,7 @@ protected:
                                          "corvane_gdb_port=" + std::to_string(port)};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(cartPath);
-        auto run = std::make_unique<toolrun::Background>(CORVANE_EXE, args, Path("out.txt"), Path("err.txt"));
+        auto run = std::make_unique<toolrun::Background>(testpaths::kCorvaneExe, args, Path("out.txt"), Path("err.txt"));
         listening = run->waitForErr("[core INFO] [GDB] stub listening on 127.0.0.1:" + std::to_string(port), 1);
         return run;
     }
@@ -209,7 +210,7 @@ std::vector<std::string> DocumentedGdbSession()
 {
     std::vector<std::string> commands;
     bool inside = false;
-    for (const std::string &line : toolrun::SplitLines(GdbE2eFile(CORVANE_SOURCE_DIR "/docs/app-debug-tools.md"))) {
+    for (const std::string &line : toolrun::SplitLines(GdbE2eFile(std::string(testpaths::kSourceDir) + "/docs/app-debug-tools.md"))) {
         if (!inside) {
             inside = line == "```gdb";
             continue;

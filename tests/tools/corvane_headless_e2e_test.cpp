@@ -26,19 +26,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
 toolrun::Output RunHeadless(std::vector<std::string> args)
 {
     args.insert(args.begin(), "--headless");
-    return toolrun::Run(CORVANE_EXE, args);
+    return toolrun::Run(testpaths::kCorvaneExe, args);
 }
 
 toolrun::Output RunScripted(std::vector<std::string> args)
 {
     args.insert(args.begin(), "--headless");
-    return toolrun::Run(CORVANE_SCRIPTED_EXE, args);
+    return toolrun::Run(testpaths::kScriptedExe, args);
 }
 
 std::string Last(const std::vector<std::string> &lines)
@@ -146,7 +147,7 @@ TEST_F(CorvaneHeadlessRuns, DumpedFrameIsTheCoresPicture)
     const std::string cart = kHomebrew + "/jag_ball.j64";
     const toolrun::Output run = RunHeadless({cart, "--frames", "300", "--dump-frame", Path("out")});
     ASSERT_EQ(run.exitCode, 0);
-    const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", "300", "--png", Path("core.png"), cart});
+    const toolrun::Output core = toolrun::Run(testpaths::kCorerun, {"--fields", "300", "--png", Path("core.png"), cart});
     ASSERT_EQ(core.exitCode, 0);
 
     PngImage ours{}, theirs{};
@@ -228,7 +229,7 @@ TEST_F(CorvaneHeadlessRuns, ContentThatIsNotARegularFileOrTooLargeIsRefusedAtOnc
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         // A run that waits on the file is ended by the time-out (exit 124).
-        const toolrun::Output run = toolrun::Run("timeout", {"60", CORVANE_EXE, "--headless", c.file});
+        const toolrun::Output run = toolrun::Run("timeout", {"60", testpaths::kCorvaneExe, "--headless", c.file});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.HasErr("open failed: " + c.reason)) << Last(run.errLines);
         EXPECT_TRUE(run.HasErr("headless: FAIL could not load " + c.file));
@@ -279,7 +280,7 @@ TEST_F(CorvaneHeadlessRuns, EveryWayOfRunningFramesGivesTheSameResult)
     const std::vector<std::vector<std::string>> modes = {
         {"--emu-thread", "off"},
         {"--emu-thread", "on"},
-        {"--emu-thread", "on", "--ra-mock", std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock"},
+        {"--emu-thread", "on", "--ra-mock", std::string(testpaths::kCoreTestData) + "/ra-mock"},
         {"--emu-thread", "on", "--neuro", "ws://127.0.0.1:9"},
     };
     for (const std::vector<std::string> &mode : modes) {
@@ -499,7 +500,7 @@ TEST_F(CorvaneHeadlessRuns, InterruptDuringFramesQuitsCleanlyWithTheCodeSoFar)
         args.insert(args.end(), c.files.begin(), c.files.end());
         // Long enough that the interrupt comes during the last load's frames.
         args.insert(args.end(), {"--frames", "3000"});
-        toolrun::Background run(CORVANE_SCRIPTED_EXE, args, Path("out.txt"), Path("err.txt"));
+        toolrun::Background run(testpaths::kScriptedExe, args, Path("out.txt"), Path("err.txt"));
         ASSERT_GT(run.pid, 0);
         ASSERT_TRUE(run.waitForErr("[osd] Loaded ", c.files.size())) << ReadFile(Path("err.txt"));
         EXPECT_EQ(run.signalAndWait(SIGINT), c.code) << c.files.size();

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
         std::vector<std::string> args = {"--data-dir", Path("data"), game};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        toolrun::Background run(CORVANE_SCRIPTED_EXE, args, Path("out.txt"), Path("err.txt"));
+        toolrun::Background run(testpaths::kScriptedExe, args, Path("out.txt"), Path("err.txt"));
         unsetenv("CX_TEST_JOYPAD_LOG");
         unsetenv("SDL_AUDIO_DRIVER");
         ASSERT_GT(run.pid, 0);
@@ -119,7 +120,7 @@ protected:
         const std::string shot = Path(name + ".png");
         const std::string err = Path(name + "-err.txt");
         setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-        toolrun::Background run(CORVANE_EXE,
+        toolrun::Background run(testpaths::kCorvaneExe,
                                 {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64", "--screenshot", shot,
                                  "--screenshot-emu-frames", std::to_string(frames)},
                                 Path(name + "-out.txt"), err);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
         std::vector<std::string> all = {"--data-dir", Path(dir)};
         all.insert(all.end(), content.begin(), content.end());
         all.insert(all.end(), {"--screenshot", png});
-        return toolrun::Run(CORVANE_EXE, all);
+        return toolrun::Run(testpaths::kCorvaneExe, all);
     }
 };
 

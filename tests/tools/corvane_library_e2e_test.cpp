@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         const std::string png = Path(dir + ".png");
         std::vector<std::string> all = {"--data-dir", data, "--screenshot", png, "--screenshot-frame", "240"};
         all.insert(all.end(), args.begin(), args.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, all);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, all);
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
         ASSERT_TRUE(ReadScreenshot(png, shot)) << dir;
         ASSERT_GT(shot.width, 400u);
@@ -85,7 +86,7 @@ TEST_F(CorvaneLibrary, TheScanCacheHoldsTheFolderRows)
 
     // The scan runs on a thread of its own and writes the cache when it
     // ends: the program runs until the rows are there (or a minute passed).
-    toolrun::Background run(CORVANE_EXE, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
+    toolrun::Background run(testpaths::kCorvaneExe, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
     ASSERT_GT(run.pid, 0);
     const std::string cachePath = data + "/library/scan.tsv";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

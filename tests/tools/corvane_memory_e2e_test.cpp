@@ -11,6 +11,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
         std::vector<std::string> args = {"--data-dir", Path(name), Cart(), "--screenshot", Path(name + ".png"),
                                          "--screenshot-emu-frames", "60"};
         args.insert(args.end(), extra.begin(), extra.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, args);
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
         ASSERT_TRUE(ReadScreenshot(Path(name + ".png"), shot)) << name;
         ASSERT_GT(shot.width, 400u);

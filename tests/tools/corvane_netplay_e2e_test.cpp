@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ protected:
             extra.insert(extra.end(), {"--netplay-device", device});
         std::vector<std::string> hostArgs = {"--netplay", "host"};
         hostArgs.insert(hostArgs.end(), extra.begin(), extra.end());
-        toolrun::Background a(CORVANE_EXE, Args("A", hostArgs), Path("a.out"), Path("a.err"));
+        toolrun::Background a(testpaths::kCorvaneExe, Args("A", hostArgs), Path("a.out"), Path("a.err"));
         std::vector<std::string> joinArgs = {"--netplay", "join", "--netplay-addr", "127.0.0.1"};
         joinArgs.insert(joinArgs.end(), extra.begin(), extra.end());
-        const toolrun::Output b = toolrun::Run(CORVANE_EXE, Args("B", joinArgs));
+        const toolrun::Output b = toolrun::Run(testpaths::kCorvaneExe, Args("B", joinArgs));
         const int aCode = a.waitExit(90);
         const std::string shown = device.empty() ? "jaglink" : device;
         const std::string tail = " device=" + shown + " port=" + Ports() + " discovered=0 via=events";
@@ -97,7 +98,7 @@ TEST_F(CorvaneNetplayRuns, TwoInstancesLinkWithTheVoiceModem)
 TEST_F(CorvaneNetplayRuns, EchoTestLinksAlone)
 {
     const toolrun::Output run =
-        toolrun::Run(CORVANE_EXE, Args("A", {"--netplay", "loopback", "--netplay-expect-link", "5"}));
+        toolrun::Run(testpaths::kCorvaneExe, Args("A", {"--netplay", "loopback", "--netplay-expect-link", "5"}));
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     bool found = false;
     for (const std::string &line : run.lines)
@@ -108,7 +109,7 @@ TEST_F(CorvaneNetplayRuns, EchoTestLinksAlone)
 TEST_F(CorvaneNetplayRuns, JoiningNobodyFailsAtItsLimit)
 {
     const toolrun::Output run =
-        toolrun::Run(CORVANE_EXE, Args("B", {"--netplay", "join", "--netplay-addr", "127.0.0.1", "--netplay-port",
+        toolrun::Run(testpaths::kCorvaneExe, Args("B", {"--netplay", "join", "--netplay-addr", "127.0.0.1", "--netplay-port",
                                              Ports(), "--netplay-expect-link", "3"}));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.HasErr("netplay: FAIL no link within 3s (state: Trying to reach 127.0.0.1 (port " + Ports() +
@@ -118,11 +119,11 @@ TEST_F(CorvaneNetplayRuns, JoiningNobodyFailsAtItsLimit)
 
 TEST_F(CorvaneNetplayRuns, BrowseFindsTheHostOrSkips)
 {
-    toolrun::Background a(CORVANE_EXE,
+    toolrun::Background a(testpaths::kCorvaneExe,
                           Args("A", {"--netplay", "host", "--netplay-port", Ports(), "--netplay-expect-link", "20"}),
                           Path("a.out"), Path("a.err"));
     const toolrun::Output b =
-        toolrun::Run(CORVANE_EXE, Args("B", {"--netplay", "browse", "--netplay-port", Ports(),
+        toolrun::Run(testpaths::kCorvaneExe, Args("B", {"--netplay", "browse", "--netplay-port", Ports(),
                                              "--netplay-expect-discovery", "5"}));
     bool found = false;
     for (const std::string &line : b.lines)
@@ -143,7 +144,7 @@ TEST_F(CorvaneNetplayRuns, NoHostFoundSkipsUnlessSomethingFailed)
 {
     const std::vector<std::string> search = {"--netplay", "browse", "--netplay-port", Ports(),
                                              "--netplay-expect-discovery", "1"};
-    const toolrun::Output skipped = toolrun::Run(CORVANE_EXE, Args("B", search));
+    const toolrun::Output skipped = toolrun::Run(testpaths::kCorvaneExe, Args("B", search));
     EXPECT_EQ(skipped.exitCode, 77) << skipped.ErrText();
     EXPECT_TRUE(skipped.Has("netplay: SKIP no host was discovered within 1s (UDP broadcast unavailable here?)"));
     EXPECT_EQ(skipped.Starting("HASH ").size(), 1u);
@@ -151,7 +152,7 @@ TEST_F(CorvaneNetplayRuns, NoHostFoundSkipsUnlessSomethingFailed)
 
     std::vector<std::string> args = Args("C", search);
     args.insert(args.end() - 1, Path("missing.j64"));
-    const toolrun::Output failed = toolrun::Run(CORVANE_EXE, args);
+    const toolrun::Output failed = toolrun::Run(testpaths::kCorvaneExe, args);
     EXPECT_EQ(failed.exitCode, 1) << failed.ErrText();
 }
 
@@ -168,7 +169,7 @@ TEST_F(CorvaneNetplayWindow, TheWindowOpensAtStartUp)
         std::vector<std::string> args = {"--data-dir", Path(name), "--screenshot", Path(name + ".png")};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(cart);
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     };
     const toolrun::Output plain = shoot("plain", {});
     const toolrun::Output shown = shoot("shown", {"--show-window", "netplay"});

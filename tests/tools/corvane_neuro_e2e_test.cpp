@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(CorvaneNeuro, TheServerPlaysTheGameAndTheRunReportsIt)
         if (forced)
             server.sendText(R"({"command":"action","data":{"id":"n1","name":"nudge","data":"{}"}})");
     });
-    const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--headless", "--data-dir", data, "--neuro",
+    const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, {"--headless", "--data-dir", data, "--neuro",
                                                            server.url(), "--frames", "300",
                                                            kHomebrew + "/jag_ball.j64"});
     script.join();

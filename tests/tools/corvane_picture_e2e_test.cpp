@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_P(CorvaneScriptedPicture, FillsItsRectangleAndNothingElse)
     ASSERT_FLOAT_EQ(r.h, c.want.h);
 
     WriteFile(Path("game.j64"), "size=320x200 fill=336699 aspect=1.3333334\n");
-    const toolrun::Output run = Shoot(CORVANE_SCRIPTED_EXE, Path("game.j64"), c.settings, "300");
+    const toolrun::Output run = Shoot(testpaths::kScriptedExe, Path("game.j64"), c.settings, "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
     Screenshot shot;
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, CorvaneScriptedPicture, testing::ValuesIn(kSc
 // The real core's last frame as its headless driver writes it.
 bool CoreRunPicture(const std::string &cart, const std::string &png, Screenshot &frame, const char *fields = "300")
 {
-    const toolrun::Output core = toolrun::Run(CORERUN_PATH, {"--fields", fields, "--png", png, cart});
+    const toolrun::Output core = toolrun::Run(testpaths::kCorerun, {"--fields", fields, "--png", png, cart});
     return core.exitCode == 0 && ReadScreenshot(png, frame);
 }
 
@@ -165,7 +166,7 @@ TEST_F(CorvanePicture, JagBallLiesInItsRectangleAtTheCoresAspect)
     Screenshot frame;
     ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frame));
     // The core reports 4:3 while its widescreen option is off (the default).
-    const toolrun::Output run = Shoot(CORVANE_EXE, cart, "", "300");
+    const toolrun::Output run = Shoot(testpaths::kCorvaneExe, cart, "", "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[shot]").empty()) << run.ErrText();
     Screenshot shot;
@@ -208,7 +209,7 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     ASSERT_EQ(frames[0].height, frames[1].height);
     cx::PresentOptions options;
     options.integer = true;
-    const toolrun::Output run = Shoot(CORVANE_EXE, cart, "video.integer=1\n", "300");
+    const toolrun::Output run = Shoot(testpaths::kCorvaneExe, cart, "video.integer=1\n", "300");
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     Screenshot shot;
     ASSERT_TRUE(ReadScreenshot(Path("shot.png"), shot));
@@ -278,7 +279,7 @@ protected:
     {
         setenv("CX_LIBRASHADER", runtimeDir.c_str(), 1);
         std::filesystem::create_directories(Path("data"));
-        run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--shader",
+        run = toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("data"), kHomebrew + "/jag_ball.j64", "--shader",
                                          WriteShaderPreset(), "--screenshot", Path("shot.png"),
                                          "--screenshot-emu-frames", "120"});
         if (run.exitCode != 0 || !ReadScreenshot(Path("shot.png"), shot))
@@ -314,7 +315,7 @@ TEST_F(CorvaneShaderPicture, TheChainsOutputFillsThePictureRectangle)
     Screenshot shot;
     cx::PresentRect r;
     toolrun::Output run;
-    ASSERT_TRUE(ShootWithShader(std::string(CORVANE_LIBRA_FAKES) + "/abi2", shot, r, run)) << run.ErrText();
+    ASSERT_TRUE(ShootWithShader(std::string(testpaths::kLibraFakes) + "/abi2", shot, r, run)) << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[shader] " + Path("look.slangp") + " built: GLSL").size() == 1) << run.ErrText();
     size_t marked = 0, other = 0;
     ForPicturePixels(shot, r, [&](uint32_t x, uint32_t y, const uint8_t *p) {

@@ -18,10 +18,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kRaFixtures = std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock";
+const std::string kRaFixtures = std::string(testpaths::kCoreTestData) + "/ra-mock";
 
 std::string RaCart()
 {
@@ -52,7 +53,7 @@ protected:
         std::vector<std::string> args = {"--headless", "--data-dir", Path("data" + std::to_string(runs++)),
                                          "--frames",   "300",        "--ra-mock", dir, RaCart()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     }
     int runs = 0;
 };
@@ -247,7 +248,7 @@ TEST_F(CorvaneRaMock, CommandLineRefusals)
     for (const auto &c : cases) {
         std::vector<std::string> args = {"--headless", "--data-dir", Path("data"), "--frames", "120", RaCart()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, args);
         EXPECT_EQ(run.exitCode, c.code) << c.args[0] << " " << c.args[1];
         EXPECT_TRUE(run.HasErr(c.err)) << run.ErrText();
     }
@@ -263,7 +264,7 @@ TEST_F(CorvaneRaMockWindow, TheWindowLoopAdvancesTheSession)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const toolrun::Output run =
-        toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data"), "--ra-mock", kRaFixtures, RaCart(), "--ra-poke",
+        toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("data"), "--ra-mock", kRaFixtures, RaCart(), "--ra-poke",
                                    "60:00001000:AB", "--screenshot", Path("shot.png"), "--screenshot-emu-frames", "900"});
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     const std::vector<std::string> poked = run.ErrStarting("[ra-test] frame ");
@@ -287,7 +288,7 @@ TEST_F(CorvaneRaMockWindow, TheUnlockToastShowsAtTheTopRight)
         std::vector<std::string> args = {"--data-dir", Path("data-" + name), "--ra-mock", kRaFixtures, RaCart(),
                                          "--show-window", "ra-list", "--screenshot", Path(name + ".png")};
         args.insert(args.end(), extra.begin(), extra.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     };
     const toolrun::Output unlocked = shoot("unlocked", {"--ra-poke", "60:00001000:AB", "--screenshot-on-unlock"});
     ASSERT_EQ(unlocked.exitCode, 0) << unlocked.ErrText();

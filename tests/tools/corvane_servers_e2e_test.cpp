@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         const std::string png = Path(name + ".png");
         std::vector<std::string> args = {"--data-dir", data, "--screenshot", png, "--screenshot-frame", "60"};
         args.insert(args.end(), extra.begin(), extra.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, args);
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.ErrText();
         EXPECT_TRUE(ReadScreenshot(png, shot)) << name;
         return run;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         WriteFile(dir + "/system/jagboot.rom", std::string(131072, '\x5a'));
         const std::string png = Path(name + ".png");
         const toolrun::Output run = toolrun::Run(
-            CORVANE_EXE, {"--data-dir", dir, "--theme", theme, "--show-window", window, "--screenshot", png});
+            testpaths::kCorvaneExe, {"--data-dir", dir, "--theme", theme, "--show-window", window, "--screenshot", png});
         ASSERT_EQ(run.exitCode, 0) << window << ": " << run.ErrText();
         ASSERT_TRUE(ReadScreenshot(png, shot)) << window;
         ASSERT_GT(shot.width, 400u);

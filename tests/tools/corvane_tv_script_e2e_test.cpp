@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(CorvaneTvScript, OneKeyLinePassesAfterTheSettlingTime)
 {
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, "0 key tap Return\n");
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, "0 key tap Return\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 1 line(s), 0 expect(s))"});
 }
@@ -87,13 +88,13 @@ TEST_F(CorvaneTvScript, FailuresEndTheRunWithTheirLine)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
-        const toolrun::Output run = RunTvScript(CORVANE_SCRIPTED_EXE, c.script);
+        const toolrun::Output run = RunTvScript(testpaths::kScriptedExe, c.script);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.HasErr(c.line)) << run.ErrText();
         EXPECT_TRUE(run.lines.empty());
     }
     const toolrun::Output missing =
-        toolrun::Run(CORVANE_SCRIPTED_EXE, {"--headless", "--data-dir", Path("data-missing"), "--tv-test-script",
+        toolrun::Run(testpaths::kScriptedExe, {"--headless", "--data-dir", Path("data-missing"), "--tv-test-script",
                                             Path("none.txt")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.HasErr("headless: FAIL tv script: cannot read " + Path("none.txt"))) << missing.ErrText();
@@ -118,7 +119,7 @@ TEST_F(CorvaneTvScript, TvModeByKeyPadAndSettings)
                                "160 capture tvmenu\n"
                                "180 key tap F7\n"
                                "200 expect kb-bind=tvmenu:F7\n";
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script);
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 17 line(s), 9 expect(s))"});
 }
@@ -132,7 +133,7 @@ TEST_F(CorvaneTvScript, TheHomebrewRunsAndThePadReachesIt)
                                "0 expect core-input=0\n"
                                "100 pad down a\n"
                                "100 expect core-input=1\n";
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script);
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 6 line(s), 4 expect(s))"});
     EXPECT_FALSE(std::filesystem::exists(Path("data0/saves0"))) << "the load's empty save folder stayed";
@@ -187,7 +188,7 @@ TEST_F(CorvaneTvScript, TheInGameMenuSavesAsksBeforeResetAndClosesTheGame)
     script("key tap Down")("expect tv-focus=Close game")("key tap Down")("expect tv-focus=Close game");
     script("key tap Return")("expect menu-page=confirm-close")("key tap Up")("expect tv-focus=Yes");
     script("key tap Return")("expect loaded=0")("expect menu-open=0");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -202,7 +203,7 @@ TEST_F(CorvaneTvScript, InHardcoreTheMenuOpensOverTheRunningGame)
         script("key tap Down");
     script("expect tv-focus=Overlays")("key tap Return")("expect menu-slot=overlays");
     script("key tap Escape")("expect menu-slot=none")("expect tv-focus=Overlays")("expect menu-open=1");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -216,7 +217,7 @@ TEST_F(CorvaneTvScript, TvModeOverALibraryFolderStartsOneOfItsGames)
                                "20 expect tv-screen=home\n"
                                "40 load " + games + "/ball_two.j64\n"
                                "40 expect loaded=1\n";
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script, "library.dir.0=" + games + "\n");
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{"headless: OK (tv script: 5 line(s), 3 expect(s))"});
 }
@@ -254,7 +255,7 @@ TEST_F(CorvaneTvScript, HomeContinuesAClosedGameAndOpensDetailsAndAchievements)
     script("key tap Escape")("expect tv-screen=home");
     // Play, the first row of Details.
     script("pad tap start")("expect tv-screen=details")("pad tap a")("expect loaded=1");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -271,7 +272,7 @@ TEST_F(CorvaneTvScript, OverlaysInTheMenuSwitchTheFrameRateAndTheControlsOverlay
     // Show FPS, Keypad overlay, Controls overlay.
     script("key tap Return")("expect cfg=ui.show_fps:1")("expect menu-open=1");
     script("key tap Down")("key tap Down")("key tap Return")("expect menu-open=0")("expect loaded=1");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -293,7 +294,7 @@ TEST_F(CorvaneTvScript, AchievementsShowInTheBaseAndInTheMenuAndStartNothing)
     script("expect tv-focus=Achievements")("key tap Return")("expect menu-slot=achievements");
     script("key tap Return")("expect loaded=1")("expect menu-slot=achievements");
     script("key tap Escape")("expect menu-slot=none")("expect tv-focus=Achievements");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text);
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text);
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -308,7 +309,7 @@ TEST_F(CorvaneTvScript, TheLibraryOpensItsPickerAndDetailsAndBackspaceLeavesIt)
     script("pad tap y")("expect tv-screen=letters")("key tap Escape")("expect tv-screen=library");
     script("pad tap start")("expect tv-screen=details")("key tap Escape")("expect tv-screen=library");
     script("key tap Backspace")("expect tv-screen=home")("expect tv=1");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -327,7 +328,7 @@ TEST_F(CorvaneTvScript, TypedLettersFilterTheLibraryButEndAPadStartedTvModeAtHom
     script("key tap Backspace")("expect tv-screen=home")("expect tv=1");
     // Home takes no letters: a printable key ends the pad's TV mode.
     script("key tap b")("expect tv=0");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
 }
@@ -350,7 +351,7 @@ TEST_F(CorvaneTvScript, TheMenusLibraryConfirmsBeforeStartingAnotherGame)
     script("key tap Escape")("expect menu-slot=library")("expect menu-open=1");
     script("key tap Return")("expect menu-page=confirm-launch")("key tap Up")("expect tv-focus=Yes");
     script("key tap Return")("expect menu-open=0")("expect loaded=1");
-    const toolrun::Output run = RunTvScript(CORVANE_EXE, script.text, "library.dir.0=" + games + "\n");
+    const toolrun::Output run = RunTvScript(testpaths::kCorvaneExe, script.text, "library.dir.0=" + games + "\n");
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_EQ(run.lines, std::vector<std::string>{script.Ok()}) << run.ErrText();
     // The second tile's game is the one running now: the newest recent file.
@@ -377,7 +378,7 @@ TEST_F(CorvaneTvScriptWindow, TheBaseLayerReplacesTheDesktopWithItsTopBar)
                                       "600 shot " +
                                       tv + "\n900 quit\n");
     const toolrun::Output run =
-        toolrun::Run(CORVANE_EXE, {"--data-dir", data, "--theme", "dark", "--tv-test-script", Path("script.txt")});
+        toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", data, "--theme", "dark", "--tv-test-script", Path("script.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.ErrText();
     EXPECT_TRUE(run.HasErr("tv script: shot " + desk)) << run.ErrText();
     EXPECT_TRUE(run.HasErr("tv script: shot " + tv)) << run.ErrText();
@@ -446,7 +447,7 @@ TEST_F(CorvaneTvScriptWindow, TheSettingsRailFollowsTheMouseAtTwoHeights)
                                    "1000 shot " + shot + "\n"
                                    "1300 quit\n";
         WriteFile(Path("script" + tag + ".txt"), script);
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", data, "--theme", "dark",
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", data, "--theme", "dark",
                                                                "--tv-test-script", Path("script" + tag + ".txt")});
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
         EXPECT_FALSE(run.HasErr("FAIL")) << run.ErrText();

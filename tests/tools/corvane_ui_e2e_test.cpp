@@ -26,6 +26,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         WriteFile(Path(dir) + "/config.ini", settings);
         std::vector<std::string> all = {"--data-dir", Path(dir), "--screenshot", png};
         all.insert(all.end(), args.begin(), args.end());
-        return toolrun::Run(CORVANE_EXE, all);
+        return toolrun::Run(testpaths::kCorvaneExe, all);
     }
 };
 

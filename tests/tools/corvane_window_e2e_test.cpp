@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
     {
         std::vector<std::string> args = {"--data-dir", Path("data"), content, "--screenshot", shot};
         args.insert(args.end(), more.begin(), more.end());
-        return toolrun::Run(CORVANE_EXE, args);
+        return toolrun::Run(testpaths::kCorvaneExe, args);
     }
 
     // No sound card is needed; the dummy device stands in.
@@ -145,7 +146,7 @@ TEST_F(CorvaneWindow, FramePacingLogsItsDecisionWithAReasonToken)
         std::vector<std::string> args = {"--data-dir", data, kHomebrew + "/jag_ball.j64", "--verbose", "--screenshot",
                                          Path("shot.png"), "--screenshot-emu-frames", "60"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const toolrun::Output run = toolrun::Run(CORVANE_EXE, args);
+        const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, args);
         EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.ErrText();
         const std::vector<std::string> pacing = run.ErrStarting("[emu] frame pacing: ");
         ASSERT_FALSE(pacing.empty()) << c.name << "\n" << run.ErrText();
@@ -163,7 +164,7 @@ TEST_F(CorvaneWindow, FramePacingLogsItsDecisionWithAReasonToken)
 TEST_F(CorvaneWindow, SigtermEndsTheLoopWithZero)
 {
     const std::string data = Path("data");
-    toolrun::Background run(CORVANE_EXE, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
+    toolrun::Background run(testpaths::kCorvaneExe, {"--data-dir", data}, Path("out.txt"), Path("err.txt"));
     ASSERT_GT(run.pid, 0);
     // The loop is about to begin once start-up says it is ready.
     ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
@@ -186,7 +187,7 @@ TEST_F(CorvaneGraphicsFailure, RetriesOnceOnTheSoftwareRendererThenExitsOne)
     // Without a display the failure's message box cannot wait for a click.
     ScopedEnvVar display("DISPLAY", nullptr);
     ScopedEnvVar wayland("WAYLAND_DISPLAY", nullptr);
-    const toolrun::Output run = toolrun::Run(CORVANE_EXE, {"--data-dir", Path("data")});
+    const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("data")});
     EXPECT_EQ(run.exitCode, 1) << run.ErrText();
     EXPECT_EQ(ErrCount(run, "[gl] automatically retrying with Mesa's software renderer (LIBGL_ALWAYS_SOFTWARE=1)"), 1u)
         << run.ErrText();

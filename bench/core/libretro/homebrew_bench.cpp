@@ -18,10 +18,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
-#ifndef CORVANE_TESTDATA
-#define CORVANE_TESTDATA "../shared/testdata"
-#endif
 
 namespace {
 
@@ -47,7 +45,7 @@ Counts Now()
 
 void RunHomebrew(const char *file)
 {
-    const std::string path = std::string(CORVANE_TESTDATA) + "/homebrew/" + file;
+    const std::string path = std::string(testpaths::kTestData) + "/homebrew/" + file;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         printf("  %s: skipped, %s is missing\n", file, path.c_str());

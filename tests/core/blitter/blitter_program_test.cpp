@@ -7,12 +7,13 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
 using machinetest::MachineTest;
 
-std::string ProgramPath(const char *name) { return std::string(CORVANE_M68K_PROGRAMS) + "/" + name + ".bin"; }
+std::string ProgramPath(const char *name) { return std::string(testpaths::kM68kPrograms) + "/" + name + ".bin"; }
 
 std::vector<uint8_t> ReadProgram(const char *name)
 {

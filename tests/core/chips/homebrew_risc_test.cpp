@@ -29,10 +29,11 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
+const std::string kHomebrew = std::string(testpaths::kTestData) + "/homebrew";
 constexpr unsigned kFields = 300;
 
 struct Outcome

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include "tests/support/test_paths.h"
 
 using namespace libretrotest;
 using namespace machinetest;
@@ -93,8 +94,8 @@ TEST_P(SyntheticFieldTest, FrameMatchesItsCommittedHash)
     ASSERT_EQ(game_width, 352u);
     ASSERT_EQ(game_height, 240u);
 
-    std::filesystem::create_directories(CORVANE_TEST_PICTURES);
-    const std::string png = std::string(CORVANE_TEST_PICTURES) + "/field_" + c.name + ".png";
+    std::filesystem::create_directories(testpaths::kTestPictures);
+    const std::string png = std::string(testpaths::kTestPictures) + "/field_" + c.name + ".png";
     EXPECT_TRUE(WriteFramePng(png)) << png;
     EXPECT_EQ(FrameCRC(), c.crc) << std::hex << FrameCRC() << " (picture: " << png << ")";
 

@@ -15,6 +15,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 using namespace content_test;
 
@@ -718,7 +719,7 @@ TEST_F(ContentLoadTest, EmptyContentFailsSilentlyBeforeClassification)
 
 std::vector<uint8_t> Homebrew(const char *name, bool *found)
 {
-    return ReadFileBytes(std::string(CORVANE_TESTDATA) + "/homebrew/" + name, found);
+    return ReadFileBytes(std::string(testpaths::kTestData) + "/homebrew/" + name, found);
 }
 
 TEST_F(ContentLoadTest, HomebrewCoffExecutables)
@@ -727,7 +728,7 @@ TEST_F(ContentLoadTest, HomebrewCoffExecutables)
         bool found;
         std::vector<uint8_t> b = Homebrew(name, &found);
         if (!found)
-            GTEST_SKIP() << "homebrew test data missing: " << CORVANE_TESTDATA << "/homebrew/" << name;
+            GTEST_SKIP() << "homebrew test data missing: " << testpaths::kTestData << "/homebrew/" << name;
         SetUp();
         ASSERT_EQ(ParseFileType(b.data(), (uint32_t)b.size()), (uint32_t)CONTENT_COFF) << name;
         EXPECT_EQ(GetBE32(b.data() + 0x24), 0x4000u) << name;
@@ -748,7 +749,7 @@ TEST_F(ContentLoadTest, HomebrewCartridge)
     bool found;
     std::vector<uint8_t> b = Homebrew("jag_ball.j64", &found);
     if (!found)
-        GTEST_SKIP() << "homebrew test data missing: " << CORVANE_TESTDATA << "/homebrew/jag_ball.j64";
+        GTEST_SKIP() << "homebrew test data missing: " << testpaths::kTestData << "/homebrew/jag_ball.j64";
     ASSERT_EQ(b.size(), MB);
     EXPECT_EQ(ParseFileType(b.data(), MB), (uint32_t)CONTENT_CART);
     EXPECT_TRUE(JaguarIsHeaderlessCartridge(b.data(), MB));

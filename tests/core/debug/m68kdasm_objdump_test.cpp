@@ -11,6 +11,7 @@
 #include "tests/core/debug/objdump_rules.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/m68k_objdump.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const char kDasmCorpusName[] = "m68kdasm_corpus";
 
 std::string DasmCorpusPath()
 {
-    return std::string(CORVANE_M68K_PROGRAMS) + "/" + kDasmCorpusName + ".bin";
+    return std::string(testpaths::kM68kPrograms) + "/" + kDasmCorpusName + ".bin";
 }
 
 // Whether the six-bit effective-address field is one of the modes of `bit`

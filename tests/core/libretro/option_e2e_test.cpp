@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class OptionE2ETest : public LibretroTest
 protected:
     bool ReadBall()
     {
-        const std::string path = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+        const std::string path = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return false;

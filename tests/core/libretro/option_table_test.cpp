@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(OptionTable, LegacyStringsMatchTheExpectedFile)
     for (size_t i = 0; option_defs_us[i].key; i++)
         actual << option_defs_us[i].key << "=" << Legacy(option_defs_us[i].key) << "\n";
 
-    const std::string path = std::string(CORVANE_CORE_TEST_DATA) + "/options_legacy.txt";
+    const std::string path = std::string(testpaths::kCoreTestData) + "/options_legacy.txt";
     const char *update = getenv("CORVANE_UPDATE_EXPECTED");
     if (update && !strcmp(update, "1")) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << actual.str();

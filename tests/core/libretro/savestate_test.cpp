@@ -28,6 +28,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 using namespace libretrotest;
 using machinetest::RamWord;
@@ -446,7 +447,7 @@ class HomebrewStateTest : public SaveStateTest
 protected:
     bool LoadBall()
     {
-        const std::string path = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+        const std::string path = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return false;
@@ -470,7 +471,7 @@ protected:
 
 #define LOAD_BALL()                                                                                 \
     do {                                                                                            \
-        if (!std::filesystem::exists(std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64"))     \
+        if (!std::filesystem::exists(std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64"))     \
             GTEST_SKIP() << "test data missing: homebrew/jag_ball.j64 (../shared/testdata)";        \
         ASSERT_TRUE(LoadBall());                                                                    \
     } while (0)

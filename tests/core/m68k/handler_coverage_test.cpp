@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/core/m68k/handler_fixture.h"
+#include "tests/support/test_paths.h"
 
 using namespace m68ktest;
 
@@ -19,7 +20,7 @@ std::string generatedBody(const std::string &name)
 {
     const std::string head = "int32_t " + name + "(uint32_t opcode)\n{\n";
     for (int part = 0; part < 64; part++) {
-        std::ifstream in(std::string(CORVANE_M68K_GEN_DIR) + "/cpuemu_5_" + std::to_string(part) + ".cpp");
+        std::ifstream in(std::string(testpaths::kM68kGenDir) + "/cpuemu_5_" + std::to_string(part) + ".cpp");
         if (!in)
             break;
         std::stringstream ss;
@@ -40,7 +41,7 @@ std::string generatedBody(const std::string &name)
 TEST_F(HandlerCoverageTest, ForwardersOnlyJumpToTheirTwins)
 {
     if (generatedBody("op_0_5_ff").empty())
-        GTEST_SKIP() << "generated handler sources not found in " << CORVANE_M68K_GEN_DIR;
+        GTEST_SKIP() << "generated handler sources not found in " << testpaths::kM68kGenDir;
     for (const char *hex : { "148", "1c8", "c30", "c0fc", "c1fc" }) {
         const std::string body = generatedBody(std::string("op_") + hex + "_5_ff");
         EXPECT_EQ(body, std::string("\treturn op_") + hex + "_4_ff(opcode);") << hex;

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "tests/core/m68k/testbus.h"
+#include "tests/support/test_paths.h"
 
 namespace m68ktest {
 
-inline std::string programPath(const char *name) { return std::string(CORVANE_M68K_PROGRAMS) + "/" + name + ".bin"; }
+inline std::string programPath(const char *name) { return std::string(testpaths::kM68kPrograms) + "/" + name + ".bin"; }
 
 // Reads the program; empty when it was not built.
 inline std::vector<uint8_t> readProgram(const char *name)

@@ -9,6 +9,7 @@
 
 #include "tests/core/m68k/family_census.h"
 #include "tests/core/m68k/handler_fixture.h"
+#include "tests/support/test_paths.h"
 
 // Handlers looked up by their generated names.
 int32_t op_0_4_ff(uint32_t opcode);
@@ -71,9 +72,9 @@ TEST_F(UncheckedTableTest, HandlersAreNamedAfterTheLowestOpcodeOfTheirGroup)
     }
 
     // Every row of the generated table source, in order.
-    std::ifstream in(std::string(CORVANE_M68K_GEN_DIR) + "/cpustbl.cpp");
+    std::ifstream in(std::string(testpaths::kM68kGenDir) + "/cpustbl.cpp");
     if (!in)
-        GTEST_SKIP() << "generated table source not found in " << CORVANE_M68K_GEN_DIR;
+        GTEST_SKIP() << "generated table source not found in " << testpaths::kM68kGenDir;
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();

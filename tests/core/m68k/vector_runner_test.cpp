@@ -22,6 +22,7 @@
 #include "tests/core/m68k/handler_fixture.h"
 #include "tests/core/m68k/vector_rules.h"
 #include "tests/core/m68k/vectors.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST(M68kVectorRules, ParsesTheCommittedFile)
 {
     std::vector<Rule> rules;
     std::string err;
-    ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules, err)) << err;
+    ASSERT_TRUE(vectors::parseRules(readText(testpaths::kVectorRules), rules, err)) << err;
     EXPECT_GE(rules.size(), 6u);
 }
 
@@ -389,7 +390,7 @@ protected:
         if (stat(dir_.c_str(), &st) != 0)
             GTEST_SKIP() << "68000 test vectors not found at " << dir_;
         std::string err;
-        ASSERT_TRUE(vectors::parseRules(readText(CORVANE_VECTOR_RULES), rules_, err)) << err;
+        ASSERT_TRUE(vectors::parseRules(readText(testpaths::kVectorRules), rules_, err)) << err;
         files_ = chosenFiles(dir_);
         ASSERT_FALSE(files_.empty()) << "no vector files in " << dir_;
     }

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include "tests/support/test_paths.h"
 
 namespace vectors {
 
@@ -213,7 +214,7 @@ std::vector<Test> readFile(const std::string &path, std::string &error)
 std::string directory()
 {
     const char *env = getenv("CORVANE_M68K_VECTORS");
-    return env && *env ? env : CORVANE_TESTDATA "/m68000";
+    return env && *env ? std::string(env) : std::string(testpaths::kTestData) + "/m68000";
 }
 
 } // namespace vectors

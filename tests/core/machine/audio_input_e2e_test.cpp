@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 using namespace libretrotest;
 using namespace machinetest;
@@ -102,7 +103,7 @@ protected:
 
 TEST_F(PadScriptTest, JagBallFollowsTheScriptedPad)
 {
-    const std::string path = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+    const std::string path = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
     std::ifstream in(path, std::ios::binary);
     if (!in)
         GTEST_SKIP() << "test data missing: " << path << " (../shared/testdata)";

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ protected:
     cx::CliArgs MockArgs() const
     {
         cx::CliArgs args;
-        args.raMock = std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock";
+        args.raMock = std::string(testpaths::kCoreTestData) + "/ra-mock";
         return args;
     }
     // Pumps until the sign-in in flight ended.

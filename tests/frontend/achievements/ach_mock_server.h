@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include "tests/support/test_paths.h"
 
 // Polls pred until it holds or the (generous) limit passes.
 inline bool AchWaitFor(const std::function<bool()> &pred, double seconds = 30.0)
@@ -29,7 +30,7 @@ inline bool AchWaitFor(const std::function<bool()> &pred, double seconds = 30.0)
 
 inline std::string AchFixture(const std::string &name)
 {
-    std::ifstream in(std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock/" + name, std::ios::binary);
+    std::ifstream in(std::string(testpaths::kCoreTestData) + "/ra-mock/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

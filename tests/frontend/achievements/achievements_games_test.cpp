@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class AchGamesService : public AchievementsTest
 {
 protected:
     // A mock session over the fixtures of dir (the shared ones by default).
-    void InitMock(const std::string &dir = std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock")
+    void InitMock(const std::string &dir = std::string(testpaths::kCoreTestData) + "/ra-mock")
     {
         cx::CliArgs args;
         args.raMock = dir;
@@ -170,7 +171,7 @@ TEST_F(AchGamesService, AFailedProgressFetchIsReportedAndTheGamesStayListed)
     const std::string fixtures = Path("fixtures");
     std::filesystem::create_directories(fixtures);
     for (const char *name : {"login2.json", "systemgames_17.json", "systemgames_77.json", "allprogress_17.json"})
-        std::filesystem::copy_file(std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock/" + name, fixtures + "/" + name);
+        std::filesystem::copy_file(std::string(testpaths::kCoreTestData) + "/ra-mock/" + name, fixtures + "/" + name);
     InitMock(fixtures);
     testing::internal::CaptureStderr();
     ach().refreshGames(true);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ protected:
     void InitUiMock(const std::string &showWindow = std::string(), bool lateSignIn = false)
     {
         cx::CliArgs args;
-        args.raMock = std::string(CORVANE_CORE_TEST_DATA) + "/ra-mock";
+        args.raMock = std::string(testpaths::kCoreTestData) + "/ra-mock";
         args.showWindow = showWindow;
         if (lateSignIn)
             args.raLoginAt = 1000000;

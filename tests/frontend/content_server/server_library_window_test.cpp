@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 using cx::ContentServerBrowser;
 using cx::ContentServerTab;
@@ -405,7 +406,7 @@ std::string WindowFileBytes(const std::string &path)
 
 TEST_F(ServerLibraryWindowThreads, AServerAddedConnectedAndListedDownloadsAndPlaysAGame)
 {
-    const std::string cartridge = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+    const std::string cartridge = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
     if (!std::filesystem::exists(cartridge))
         GTEST_SKIP() << "missing test data: " << cartridge;
     const std::string rom = WindowFileBytes(cartridge);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(PlatformRetry, StartsTheCopyWithTheArgumentsDataDirAndSoftwareEnvironment
     setenv("CX_TEST_RETRY_SENTINEL", "kept", 1);
     int code = -7;
     testing::internal::CaptureStderr();
-    const bool ran = Retry(CORVANE_SPAWN_PROBE, {"corvane", "--headless", "game one.j64", "--data-dir", "old"}, code);
+    const bool ran = Retry(testpaths::kSpawnProbe, {"corvane", "--headless", "game one.j64", "--data-dir", "old"}, code);
     const std::string err = testing::internal::GetCapturedStderr();
     unsetenv("CX_TEST_RETRY_SENTINEL");
     ASSERT_TRUE(ran);
@@ -199,7 +200,7 @@ TEST_F(PlatformRetry, RefusesWhenAlreadyARetryOrOnSoftware)
     for (const char *name : kNames) {
         setenv(name, "1", 1);
         int code = -7;
-        EXPECT_FALSE(Retry(CORVANE_SPAWN_PROBE, {"corvane"}, code)) << name;
+        EXPECT_FALSE(Retry(testpaths::kSpawnProbe, {"corvane"}, code)) << name;
         EXPECT_EQ(code, -7) << name;
         EXPECT_TRUE(ProbeLines().empty()) << name;
         unsetenv(name);
@@ -207,7 +208,7 @@ TEST_F(PlatformRetry, RefusesWhenAlreadyARetryOrOnSoftware)
     // Set but empty still counts as set.
     setenv("CX_SOFTWARE_OPENGL_RETRY", "", 1);
     int code = -7;
-    EXPECT_FALSE(Retry(CORVANE_SPAWN_PROBE, {"corvane"}, code));
+    EXPECT_FALSE(Retry(testpaths::kSpawnProbe, {"corvane"}, code));
 }
 
 TEST_F(PlatformRetry, ReportsACopyThatCannotStart)
@@ -247,7 +248,7 @@ TEST_F(PlatformRetry, TheRelaunchedCopyKnowsItselfByTheMarkerAlone)
     unsetenv(kNames[1]);
     int code = -7;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(Retry(CORVANE_SPAWN_PROBE, {"corvane"}, code));
+    ASSERT_TRUE(Retry(testpaths::kSpawnProbe, {"corvane"}, code));
     testing::internal::GetCapturedStderr();
     const Strings lines = ProbeLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("env:CX_SOFTWARE_OPENGL_RETRY=1")), 1);

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(InstanceThreads, NewCopyGetsItsArgumentsAndAFilteredEnvironment)
     setenv("cx_netlink_port", "42171", 1);
     setenv("CX_NETLINK_HOSTX", "stays", 1);
     std::string error;
-    const bool started = cx::spawnInstanceOf(CORVANE_SPAWN_PROBE, data + "/", error);
+    const bool started = cx::spawnInstanceOf(testpaths::kSpawnProbe, data + "/", error);
     unsetenv("CX_NETLINK_HOST");
     unsetenv("cx_netlink_port");
     unsetenv("CX_NETLINK_HOSTX");
@@ -309,7 +310,7 @@ TEST_F(InstanceThreads, NewCopyGetsItsArgumentsAndAFilteredEnvironment)
 
     ProbeReport report;
     ASSERT_TRUE(readProbe(data + "/probe.txt", report)) << "the probe did not report";
-    EXPECT_EQ(report.args, (Strings{CORVANE_SPAWN_PROBE, "--data-dir", data}));
+    EXPECT_EQ(report.args, (Strings{testpaths::kSpawnProbe, "--data-dir", data}));
     EXPECT_TRUE(contains(report.env, "CX_NETLINK_HOSTX=stays"));
     EXPECT_FALSE(contains(report.env, "CX_NETLINK_HOST=10.1.2.3"));
     EXPECT_FALSE(contains(report.env, "cx_netlink_port=42171"));
@@ -328,13 +329,13 @@ TEST_F(InstanceThreads, NewCopyWithoutFolderGetsOnlyTheExecutable)
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     std::string error;
-    const bool started = cx::spawnInstanceOf(CORVANE_SPAWN_PROBE, "", error);
+    const bool started = cx::spawnInstanceOf(testpaths::kSpawnProbe, "", error);
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_TRUE(started) << error;
 
     ProbeReport report;
     ASSERT_TRUE(readProbe(Path("probe.txt"), report)) << "the probe did not report";
-    EXPECT_EQ(report.args, Strings{CORVANE_SPAWN_PROBE});
+    EXPECT_EQ(report.args, Strings{testpaths::kSpawnProbe});
     EXPECT_TRUE(childrenGone()) << "the ended copy was not reaped";
 }
 

@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kHardcoreGame = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+const std::string kHardcoreGame = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
 
 class AchievementsRealCore : public ProbedRealCoreAppTest
 {

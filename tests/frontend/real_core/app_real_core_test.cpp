@@ -19,10 +19,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kJagBall = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+const std::string kJagBall = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
 
 class AppRealCore : public TempDirTest
 {
@@ -169,7 +170,7 @@ TEST_F(AppRealCore, ASaveStateRoundTripsWithAThumbnailOfItsFrame)
 // from the same frame.
 TEST_F(AppRealCore, QuittingOrOpeningAnotherFileKeepsTheGameForTheResumeOffer)
 {
-    const std::string other = std::string(CORVANE_TESTDATA) + "/homebrew/poly_engine.j64";
+    const std::string other = std::string(testpaths::kTestData) + "/homebrew/poly_engine.j64";
     if (!std::filesystem::exists(other))
         GTEST_SKIP() << "test data missing: " << other << " (../shared/testdata)";
     for (bool quit : {true, false}) {
@@ -218,7 +219,7 @@ TEST_F(AppRealCore, QuittingOrOpeningAnotherFileKeepsTheGameForTheResumeOffer)
 // no watchdog finding flags it, so leaving it keeps its automatic state.
 TEST_F(AppRealCore, PolyEngineIsNoRunawayAndKeepsItsResumePoint)
 {
-    const std::string poly = std::string(CORVANE_TESTDATA) + "/homebrew/poly_engine.j64";
+    const std::string poly = std::string(testpaths::kTestData) + "/homebrew/poly_engine.j64";
     if (!std::filesystem::exists(poly))
         GTEST_SKIP() << "test data missing: " << poly << " (../shared/testdata)";
     {

@@ -17,10 +17,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kCheatBall = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+const std::string kCheatBall = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
 
 class CheatsRealCore : public ProbedRealCoreAppTest
 {

@@ -14,10 +14,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
-const std::string kHomebrew = std::string(CORVANE_TESTDATA) + "/homebrew";
+const std::string kHomebrew = std::string(testpaths::kTestData) + "/homebrew";
 
 cx::CoreHost &host() { return cx::CoreHost::instance(); }
 

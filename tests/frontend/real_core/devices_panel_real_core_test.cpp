@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        cart = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+        cart = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
         if (!std::filesystem::exists(cart))
             GTEST_SKIP() << "test data missing: " << cart << " (../shared/testdata)";
         cx::CoreHost::instance().stopSession();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        cart = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+        cart = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
         if (!std::filesystem::exists(cart))
             GTEST_SKIP() << "test data missing: " << cart << " (../shared/testdata)";
         devicesUiHost().stopSession();

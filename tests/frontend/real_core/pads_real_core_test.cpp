@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         InputVirtualPadsTest::SetUp();
         if (IsSkipped())
             return;
-        cart = std::string(CORVANE_TESTDATA) + "/homebrew/jag_ball.j64";
+        cart = std::string(testpaths::kTestData) + "/homebrew/jag_ball.j64";
         if (!std::filesystem::exists(cart))
             GTEST_SKIP() << "test data missing: " << cart << " (../shared/testdata)";
         padsRealCoreHost().stopSession();

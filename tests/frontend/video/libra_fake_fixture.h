@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "tests/support/test_paths.h"
 
 // Sets (or, without a value, removes) an environment variable until the end
 // of the scope, then puts the old value back.
@@ -63,7 +64,7 @@ protected:
 
     // Where the build put a variant: "abi2", "abi1", "no_api_version" or
     // "no_set_param".
-    static std::string FakeFolder(const std::string &variant) { return std::string(CORVANE_LIBRA_FAKES) + "/" + variant; }
+    static std::string FakeFolder(const std::string &variant) { return std::string(testpaths::kLibraFakes) + "/" + variant; }
 
     // Copies a variant into folder (made when missing); the copy's path.
     std::string Install(const std::string &variant, const std::string &folder)
