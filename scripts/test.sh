@@ -59,25 +59,46 @@ configure() {  # BUILD_DIR [CMAKE ARGS...]
     || { say "configure of $dir failed; see the CMake output above"; return 1; }
 }
 
-normal_build() { configure "$BUILD" && say "building in $BUILD" && cmake --build "$BUILD" -j "$JOBS"; }
+# Every compile of a build notes in DIR/ccache-stats.log whether the compile
+# cache served it (ccache's own per-compile log, so builds running beside
+# this one do not count).
+cache_log() {  # DIR
+  mkdir -p "$1" && rm -f "$1/ccache-stats.log"
+  export CCACHE_STATSLOG=$here/$1/ccache-stats.log
+}
+# "N of M compiles from the compile cache (P%)" for the last build in DIR.
+cache_summary() {  # DIR
+  awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit++ } $1 == "cache_miss" { miss++ }
+       END { n = hit + miss; if (n) printf "%d of %d compiles from the compile cache (%.1f%%)", hit, n, 100 * hit / n
+             else printf "nothing compiled" }' "$1/ccache-stats.log" 2>/dev/null
+}
+# Forgets the last test run in DIR, so a pass that does not run shows so.
+forget_tests() {  # DIR
+  rm -f "$1/ctest.log" "$1/LastTest.first.log" "$1"/Testing/Temporary/LastTest*.log
+}
+
+normal_build() {
+  cache_log "$BUILD" && configure "$BUILD" && say "building in $BUILD" && cmake --build "$BUILD" -j "$JOBS"
+}
 # The virtual display. -noreset: Xvfb otherwise resets whenever its last
 # client leaves, and a window test that connects during that reset is
 # refused ("No available video device") although nothing is wrong.
 XVFB_ARGS="-screen 0 1280x1024x24 -noreset"
 normal_tests() {
   say "running the tests"
+  forget_tests "$BUILD"
   xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" \
     2>&1 | tee "$BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
 # The sanitizer passes build what their tests run and nothing else (no
-# benchmarks), at -O1 with line tables only: enough for the sanitizers' stack
-# traces, and far cheaper to compile than the normal build's -O2 -g.
-SAN_FLAGS=(-DCORVANE_BENCHES=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+# benchmarks); CMakeLists.txt gives their code light optimisation, and the
+# code they do not instrument comes compiled from the normal build.
+SAN_FLAGS=(-DCORVANE_BENCHES=OFF)
 asan_build() {
   say "building the sanitizer pass in $ASAN_BUILD"
-  configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON "${SAN_FLAGS[@]}" && cmake --build "$ASAN_BUILD" -j "$JOBS"
+  cache_log "$ASAN_BUILD" && configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON "${SAN_FLAGS[@]}" \
+    && cmake --build "$ASAN_BUILD" -j "$JOBS"
 }
 asan_ctest() {  # CTEST ARGS...
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -98,6 +119,7 @@ checker_crashes() {  # DIR
 }
 asan_tests() {
   say "running the tests under AddressSanitizer and UBSan"
+  forget_tests "$ASAN_BUILD"
   asan_ctest -j "$JOBS" 2>&1 | tee "$ASAN_BUILD/ctest.log"
   local rc=${PIPESTATUS[0]} crashed
   crashed=$(checker_crashes "$ASAN_BUILD")
@@ -106,6 +128,7 @@ asan_tests() {
   # tests, and only those, run once more from the start; a leak report or any
   # other failure is never run again.
   say "LeakSanitizer's checker crashed (no leak report) in: $(echo $crashed); running them once more"
+  cp "$ASAN_BUILD/Testing/Temporary/LastTest.log" "$ASAN_BUILD/LastTest.first.log"
   asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" 2>&1 | tee -a "$ASAN_BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
@@ -117,12 +140,14 @@ asan_tests() {
 # under the large randomisation of newer kernels.
 tsan_build() {
   say "building the ThreadSanitizer pass in $TSAN_BUILD"
-  rm -f "$TSAN_BUILD/ctest.log"
+  forget_tests "$TSAN_BUILD"
   # shellcheck disable=SC2086 # TSAN_TARGETS is a list
-  configure "$TSAN_BUILD" -DCORVANE_TSAN=ON "${SAN_FLAGS[@]}" && cmake --build "$TSAN_BUILD" -j "$JOBS" --target $TSAN_TARGETS
+  cache_log "$TSAN_BUILD" && configure "$TSAN_BUILD" -DCORVANE_TSAN=ON "${SAN_FLAGS[@]}" \
+    && cmake --build "$TSAN_BUILD" -j "$JOBS" --target $TSAN_TARGETS
 }
 tsan_tests() {
   say "running the tests labelled threads under ThreadSanitizer"
+  forget_tests "$TSAN_BUILD"
   local norand=()
   setarch "$(uname -m)" -R true 2>/dev/null && norand=(setarch "$(uname -m)" -R)
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
@@ -132,8 +157,15 @@ tsan_tests() {
   return "${PIPESTATUS[0]}"
 }
 
-summary() {  # LOG (with the line of a run again after the first)
-  grep -E 'tests passed|tests failed' "$1" 2>/dev/null | awk '{ printf "%s%s", (NR > 1 ? "; run again: " : ""), $0 } END { if (!NR) printf "did not run"; print "" }'
+# One pass's results: CTest's line (with the line of a run again after the
+# first), then its GoogleTest cases with every skipped case and its reason.
+summary() {  # NAME DIR
+  local dir=$2
+  say "$1 $(grep -E 'tests passed|tests failed' "$dir/ctest.log" 2>/dev/null \
+    | awk '{ printf "%s%s", (NR > 1 ? "; run again: " : ""), $0 } END { if (!NR) printf "did not run" }')"
+  [ -f "$dir/ctest.log" ] || return 0
+  python3 scripts/test_cases.py "$dir/ctest.log" "$dir/LastTest.first.log" "$dir/Testing/Temporary/LastTest.log" \
+    | sed 's/^/[make]     /'
 }
 
 mode=${1:-all}
@@ -150,11 +182,16 @@ phase "sanitizer build" asan_build && { phase "sanitizer tests" asan_tests; asan
 tsan=1
 phase "thread build" tsan_build && { phase "thread tests" tsan_tests; tsan=$?; }
 
-say "normal run:    $(summary "$BUILD/ctest.log")"
-say "sanitizer run: $(summary "$ASAN_BUILD/ctest.log")"
-say "thread run:    $(summary "$TSAN_BUILD/ctest.log")"
+summary "normal run:   " "$BUILD"
+summary "sanitizer run:" "$ASAN_BUILD"
+summary "thread run:   " "$TSAN_BUILD"
+say "compile cache: build $(cache_summary "$BUILD"); sanitizer build $(cache_summary "$ASAN_BUILD");" \
+  "thread build $(cache_summary "$TSAN_BUILD")"
 say "phase times (wall and CPU seconds):"
+# CI may run on two cores: the CPU seconds halved are about the least wall
+# time the same work takes there.
 awk -F '\t' '{ printf "[make]   %-16s wall %7.1f s   cpu %8.1f s%s\n", $1, $2, $3, ($4 == 0 ? "" : "   (failed)")
                w += $2; c += $3 }
-             END { printf "[make]   %-16s wall %7.1f s   cpu %8.1f s (%.1f CPU-minutes)\n", "total", w, c, c / 60 }' "$times_file"
+             END { printf "[make]   %-16s wall %7.1f s   cpu %8.1f s (%.1f CPU-minutes)\n", "total", w, c, c / 60
+                   printf "[make]   on 2 cores: about %.1f minutes (CPU seconds / 2)\n", c / 120 }' "$times_file"
 [ "$normal" = 0 ] && [ "$asan" = 0 ] && [ "$tsan" = 0 ]
