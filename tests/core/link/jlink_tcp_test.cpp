@@ -3,6 +3,7 @@
 // waiting consoles.
 #include "tests/support/jlink_fixture.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace linktest {
@@ -23,6 +24,32 @@ protected:
     int port = 0;
 };
 
+// Everything the test console receives up to and including `marker`, a byte
+// sent after whatever the test expects it not to get: the connection keeps
+// order, so a byte sent before the marker would be here too.
+std::vector<uint8_t> ReadThroughMarker(TestTcp &c, uint8_t marker)
+{
+    std::vector<uint8_t> got;
+    Eventually([&] {
+        const std::vector<uint8_t> more = c.ReadAvailable();
+        got.insert(got.end(), more.begin(), more.end());
+        return std::find(got.begin(), got.end(), marker) != got.end();
+    });
+    return got;
+}
+
+// The first byte the core takes after the console in the last seat sends
+// `marker`: the marker itself unless a console seated meanwhile sent one
+// before. The core reads its seats from the first, so a console put in any
+// seat freed for it is read before the last seat.
+uint8_t FirstByteAfterMarker(TestTcp &seated, uint8_t marker)
+{
+    uint8_t got = 0;
+    if (!seated.Send({marker}) || !CoreReceives(&got))
+        return 0;
+    return got;
+}
+
 TEST_F(LinkTcp, ServerRelaysEveryByteToTheOtherPeers)
 {
     OpenServer();
@@ -36,11 +63,11 @@ TEST_F(LinkTcp, ServerRelaysEveryByteToTheOtherPeers)
     ASSERT_TRUE(CoreReceives(&got));
     EXPECT_EQ(got, 0x41);
     EXPECT_EQ(b.ReadN(1), (std::vector<uint8_t>{0x41}));
-    RealSleepMs(20);
-    EXPECT_TRUE(a.ReadAvailable().empty());  // never echoed to its sender
 
+    // The core's own byte goes to both; the sender gets nothing before it,
+    // so its byte was never echoed back.
     JLinkSendByte(0x5A);
-    EXPECT_EQ(a.ReadN(1), (std::vector<uint8_t>{0x5A}));
+    EXPECT_EQ(ReadThroughMarker(a, 0x5A), (std::vector<uint8_t>{0x5A})) << "never echoed to its sender";
     EXPECT_EQ(b.ReadN(1), (std::vector<uint8_t>{0x5A}));
 }
 
@@ -55,10 +82,7 @@ TEST_F(LinkTcp, EighthClientWaitsUntilASlotFrees)
     TestTcp eighth;
     ASSERT_TRUE(eighth.Connect(port));  // completes in the listen backlog
     ASSERT_TRUE(eighth.Send({0x88}));
-    for (int i = 0; i < 50; i++) {
-        JLinkPoll();
-        RealSleepMs(1);
-    }
+    EXPECT_EQ(FirstByteAfterMarker(*clients[6], 0x66), 0x66) << "the eighth was not seated";
     EXPECT_EQ(JLinkTCPPeerCount(), 7);
     EXPECT_EQ(JLinkRxPending(), 0u);
 
@@ -106,28 +130,30 @@ TEST_F(LinkTcp, ASilentPeerGivesItsSeatToAWaitingConsoleOnlyAfterItsGraceTime)
     for (int i = 0; i < 20; i++)
         JLinkPoll();
     EXPECT_EQ(JLinkTCPPeerCount(), 7);
-    // The fourth speaks; the first six are then long silent, the fourth not.
-    ASSERT_TRUE(seated[3]->Send({0x33}));
+    // The first speaks: seated longest, it is no longer the one silent
+    // longest; the other six are long silent.
+    ASSERT_TRUE(seated[0]->Send({0x30}));
     uint8_t got = 0;
     ASSERT_TRUE(CoreReceives(&got));
-    EXPECT_EQ(got, 0x33);
+    EXPECT_EQ(got, 0x30);
 
     TestTcp waiting;
     ASSERT_TRUE(waiting.Connect(port));  // completes in the listen backlog
     ASSERT_TRUE(waiting.Send({0x99}));
-    ASSERT_TRUE(ClosedByCore(*seated[0])) << "the peer silent longest";
+    ASSERT_TRUE(ClosedByCore(*seated[1])) << "the peer silent longest";
     ASSERT_TRUE(CoreReceives(&got));
     EXPECT_EQ(got, 0x99) << "the waiting console took its seat";
+    EXPECT_LT(ReadToTheEnd(*seated[0]), 0) << "the peer that spoke kept its seat";
     EXPECT_EQ(JLinkTCPPeerCount(), 7);
     EXPECT_EQ(JLinkRefusedCount(JLINK_REFUSE_IDLE), refusedBefore + 1);
 
-    // A console that comes now waits: the fourth and the newcomer spoke
+    // A console that comes now waits: the first and the newcomer spoke
     // within the grace time, the others are silent but only one goes per
     // waiting console, the next silent longest.
     TestTcp next;
     ASSERT_TRUE(next.Connect(port));
-    ASSERT_TRUE(ClosedByCore(*seated[1]));
-    for (int i : {2, 3, 4, 5, 6})
+    ASSERT_TRUE(ClosedByCore(*seated[2]));
+    for (int i : {0, 3, 4, 5, 6})
         EXPECT_LT(ReadToTheEnd(*seated[i]), 0) << "seat " << i << " kept";
     EXPECT_EQ(JLinkTCPPeerCount(), 7);
 }
@@ -144,11 +170,8 @@ TEST_F(LinkTcp, AWaitingConsoleDoesNotTakeTheSeatOfAPeerSilentForLessThanTheGrac
     ASSERT_TRUE(waiting.Connect(port));
     ASSERT_TRUE(waiting.Send({0x77}));
     fakeNowUsec += 4999000;
-    for (int i = 0; i < 50; i++) {
-        JLinkPoll();
-        RealSleepMs(1);
-    }
-    EXPECT_EQ(JLinkRxPending(), 0u) << "still waiting 1 ms before the grace time ends";
+    EXPECT_EQ(FirstByteAfterMarker(*seated[6], 0x66), 0x66) << "still waiting 1 ms before the grace time ends";
+    EXPECT_EQ(JLinkRxPending(), 0u);
     fakeNowUsec += 1000;
     uint8_t got = 0;
     ASSERT_TRUE(CoreReceives(&got));

@@ -291,6 +291,34 @@ TEST_F(WatchdogTest, AJumpOfTheGpusOwnCodeTrustsWrittenMemoryOnly)
     GPUWriteLong(0xF02114, 0, WHO_M68K);
 }
 
+// Code outside every trusted window is not the program's own, however it
+// was reached (here by running on past the window of a GO page): a jump it
+// makes trusts nothing, even into written memory, so the GPU spinning there
+// is a runaway.
+TEST_F(WatchdogTest, AJumpFromUntrustedCodeDoesNotTrustItsTarget)
+{
+    using namespace jrisc;
+    GPUWriteLong(0xF02114, 0, WHO_M68K);
+    // The GO page at $4000 trusts up to $13FFF. Its code jumps to $13FF8,
+    // four NOPs lead into $14000, and the code there jumps to a spin.
+    Program start(0x004000);
+    start.movei(0x013FF8, 1).jump(T, 1).nop();
+    Load(start);
+    Program edge(0x013FF8);
+    edge.nop().nop().nop().nop().movei(0x100000, 2).jump(T, 2).nop();
+    Load(edge);
+    Load(Spin(0x100000));
+    GpuGo(0x004000);
+    Fields(20, 200);
+    EXPECT_EQ(GPUGetPC() & 0xFFFFF0, 0x100000u) << "the GPU spins in main RAM";
+    EXPECT_EQ(CrashDetectInGOPage(0x100000), 0);
+    EXPECT_EQ(CrashDetectGOPageCount(), 1u) << "the GO page alone";
+    const auto runaways = Reports("gpu_runaway");
+    ASSERT_EQ(runaways.size(), 1u);
+    EXPECT_EQ(runaways[0]->text.rfind("[CRASH-DETECT] gpu_runaway frame=1 pc=$001000", 0), 0u) << runaways[0]->text;
+    GPUWriteLong(0xF02114, 0, WHO_M68K);
+}
+
 TEST_F(WatchdogTest, ProgramCounterRanges)
 {
     struct Case

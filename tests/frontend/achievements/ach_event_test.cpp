@@ -223,6 +223,19 @@ TEST_F(AchEvents, AnUnlockIsToastedListedAndLogged)
     }
 }
 
+TEST_F(AchEvents, AServersTitleReachesTheLogWithItsControlsEscaped)
+{
+    cx::AchEvent e = EvtOf(1);
+    e.id = 9;
+    // A terminal title change, and CSI in its one-character form.
+    e.title = "Boss \x1B]0;owned\x07 \xC2\x9B" "2J";
+    e.points = 5;
+    const std::string err = Handle(e);
+    EXPECT_NE(err.find("[ra] unlocked id=9 \"Boss \\x1B]0;owned\\x07 \\xC2\\x9B2J\" 5 points\n"), std::string::npos)
+        << testing::PrintToString(err);
+    EXPECT_EQ(err.find_first_of("\x1B\x07\xC2"), std::string::npos) << "nothing reaches the terminal unescaped";
+}
+
 TEST_F(AchEvents, OverlongTextsAreCutToTheirBuffers)
 {
     cx::AchEvent e = EvtOf(1);

@@ -118,9 +118,11 @@ TEST_F(CheatGuard, ACheatFileOverSixteenMebibytesIsRefusedUnread)
     fs::resize_file(Path("community/DEADBEEF.cht"), cx::kMaxChtFile + 1);
     Load("Zoop", kCrc);
     EXPECT_FALSE(mgr.communityLoaded);
-    const std::string refused =
-        "cheats: could not read community pack " + Path("community/DEADBEEF.cht") + ": the cheat file is over 16 MiB";
-    EXPECT_NE(std::find(messages.begin(), messages.end(), refused), messages.end()) << messages.back();
+    // The set left past the limit above is refused again, then the pack.
+    ASSERT_EQ(messages.size(), 2u) << testing::PrintToString(messages);
+    EXPECT_EQ(messages[0], "cheats: could not read " + Path("lib/Zoop.cht") + ": the cheat file is over 16 MiB");
+    EXPECT_EQ(messages[1],
+              "cheats: could not read community pack " + Path("community/DEADBEEF.cht") + ": the cheat file is over 16 MiB");
 }
 
 TEST_F(CheatGuard, OnlyTheFirstFiveThousandCheatsOfASetCanBeUsed)

@@ -64,6 +64,39 @@ bool waitForBridgeHalt(const cx::DebugCore &core, uint64_t after, cx::DebugHalt 
     return false;
 }
 
+// Polls until the value reaches `count`; false after the safety bound.
+bool waitForCount(const std::atomic<int> &value, int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBridgeSafety;
+    while (value.load() < count) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// However a test ends, its emulation thread is answered until its halt
+// loops return, and joined: a failed assertion fails the test instead of
+// leaving a thread running.
+struct JoinAtEnd {
+    std::thread &thread;
+    cx::DebugCore &core;
+    const std::atomic<bool> &ended;
+    ~JoinAtEnd()
+    {
+        if (!thread.joinable())
+            return;
+        while (!ended.load()) {
+            const cx::DebugHalt h = core.halt();
+            if (h.halted)
+                core.offerVerdict(1, h.epoch);
+            std::this_thread::sleep_for(1ms);
+        }
+        thread.join();
+    }
+};
+
 class DebugCoreThreads : public testing::Test
 {
 protected:
@@ -110,23 +143,32 @@ TEST_F(DebugCoreThreads, StaleAndStepVerdictsFromTheInterfaceThread)
 {
     std::atomic<int> resumes{0};
     std::atomic<int> halts{0};
+    // The halt loop's passes, counted as each enters its wait.
+    std::atomic<int> waits{0};
+    core.wait = [&] { waits.fetch_add(1); };
     core.haltListeners.push_back([&](int32_t, uint32_t, int32_t) { halts.fetch_add(1); });
     core.resumeListeners.push_back([&] { resumes.fetch_add(1); });
     std::atomic<int> firstAnswer{-1}, secondAnswer{-1};
     std::atomic<int> resumesAtStepHalt{-1};
+    std::atomic<bool> loopEnded{false};
     std::thread emu([&] {
         // Halted at $802000; a step lets it halt at $802002.
         firstAnswer = fakedebug::haltLoop(0, 0x802000);
         resumesAtStepHalt = resumes.load();
         if (firstAnswer == cx::DebugCore::PumpStep)
             secondAnswer = fakedebug::haltLoop(0, 0x802002);
+        loopEnded = true;
     });
+    const JoinAtEnd joiner{emu, core, loopEnded};
 
     cx::DebugHalt first;
     ASSERT_TRUE(waitForBridgeHalt(core, 0, first));
-    // An answer for a halt that is already gone does nothing.
+    // An answer for a halt that is already gone does nothing: the halt loop
+    // takes it and stays. Of the next two passes to reach their wait, the
+    // second does only after a pass took the answer offered before.
+    const int waitsBefore = waits.load();
     core.offerVerdict(1, first.epoch - 1);
-    std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(waitForCount(waits, waitsBefore + 2)) << "the halt loop did not stay after the stale answer";
     EXPECT_TRUE(core.halt().halted);
     EXPECT_EQ(core.halt().epoch, first.epoch);
 

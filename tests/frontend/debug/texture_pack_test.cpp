@@ -3,6 +3,7 @@
 // pictures built byte by byte, and art written into the pack.
 #include "debug/texture_pack.h"
 
+#include "tests/support/open_watch.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,6 +207,44 @@ TEST_F(TexturePackFiles, ArtChecksAndVerdictsSayWhatTheCoreWouldDo)
     cx::texpack::Tile missing = TpSixteen(0x77, 8, 4);
     EXPECT_EQ(cx::texpack::artState(index, missing), cx::texpack::ArtState::None);
     EXPECT_STREQ(cx::texpack::artStateText(cx::texpack::ArtState::Art2x), "2x art");
+}
+
+// Art is read for the checks and for thumbnails; a file past 8 MiB is
+// refused from its size, without being opened, let alone read whole.
+TEST_F(TexturePackFiles, ArtOverEightMiBIsRefusedUnread)
+{
+    std::filesystem::create_directories(Path("pack"));
+    // A picture the decoder takes, followed by zeroes up to the size.
+    const pngfix::Bytes art = TpRgb(8, 4);
+    const struct {
+        const char *file;
+        size_t size;
+        bool read;
+    } cases[] = {
+        {"0000000000000001.png", 8u << 20, true},
+        {"0000000000000002.png", (8u << 20) + 1, false},
+        {"0000000000000003.png", 9u << 20, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        pngfix::Bytes bytes = art;
+        bytes.resize(c.size, 0);
+        Put(c.file, bytes);
+        OpenWatch watch(Path(std::string("pack/") + c.file));
+        ASSERT_TRUE(watch.watching());
+        std::vector<uint8_t> got{1};
+        std::string problem;
+        EXPECT_EQ(cx::texpack::readArtFile(Path(std::string("pack/") + c.file), got, problem), c.read);
+        if (c.read) {
+            EXPECT_EQ(got, bytes);
+            EXPECT_GT(watch.events(), 0);
+            continue;
+        }
+        EXPECT_EQ(problem, "the file is empty or over 8 MiB");
+        EXPECT_EQ(got, std::vector<uint8_t>{1}) << "untouched";
+        EXPECT_EQ(watch.events(), 0) << "opened";
+        EXPECT_TRUE(watch.seesAnOpen()) << "the watch sees an open";
+    }
 }
 
 TEST_F(TexturePackFiles, PastTheCoresLimitPicturesAreNotLoaded)

@@ -1,6 +1,6 @@
-// The list of desktop windows and the Settings window's pages, walked entry
-// by entry: each opens by its --show-window name at start-up, counts as an
-// open window (or not) as the entry says, and is named in --help.
+// The desktop windows and the Settings window's pages: each window the test
+// knows opens by its --show-window name at start-up, counts as an open
+// window (or not) as it should, and is named in --help; so is every page.
 #include "desktop/ui_settings.h"
 #include "desktop/ui_windows.h"
 #include "input/desktop_nav_app.h"
@@ -61,40 +61,73 @@ class DesktopWindows : public DeskPadAppTest
 {
 };
 
-TEST_F(DesktopWindows, EveryWindowOpensByItsNameCountsAsTheListSaysAndIsInTheHelp)
+// The windows as a user knows them: the name --show-window takes, the flag
+// that holds the window open, where start-up records the request, how the
+// open window counts, and whether it waits for the library's services.
+using Started = cx::App::StartWindows;
+struct KnownWindow {
+    const char *show;
+    bool &(*flag)(cx::App &app);
+    bool Started::*started; // nullptr: none
+    Counts counts;
+    bool afterServices;
+};
+const KnownWindow kKnownWindows[] = {
+    {"settings", [](cx::App &a) -> bool & { return a.settingsWindowOpen; }, &Started::settings, Counts::Always, false},
+    {"states", [](cx::App &a) -> bool & { return a.statesWindowOpen; }, &Started::states, Counts::Always, false},
+    {"cheats", [](cx::App &a) -> bool & { return a.cheatsOpen; }, &Started::cheats, Counts::Always, false},
+    {"netplay", [](cx::App &a) -> bool & { return a.netplayOpen; }, &Started::netplay, Counts::Always, false},
+    {"about", [](cx::App &a) -> bool & { return a.aboutOpen; }, &Started::about, Counts::Always, false},
+    {"theme-editor", [](cx::App &a) -> bool & { return a.showThemeEditor; }, &Started::themeEditor, Counts::Always,
+     false},
+    {"library", [](cx::App &a) -> bool & { return a.library.visible; }, &Started::library, Counts::NotForPad, true},
+    {"server-library", [](cx::App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr, Counts::Always,
+     true},
+    {"keypad", [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, Counts::Always,
+     false},
+    {"login", [](cx::App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login, Counts::Never,
+     false},
+    {"achievements", [](cx::App &a) -> bool & { return a.achievements.listWindowOpen; }, &Started::achievements,
+     Counts::Never, false},
+    {"controls", [](cx::App &a) -> bool & { return a.input.overlayState.shown; }, &Started::controls, Counts::Never,
+     false},
+};
+
+TEST_F(DesktopWindows, EveryWindowOpensByItsNameCountsAsItShouldAndIsInTheHelp)
 {
     size_t count = 0;
-    const cx::DesktopWindow *windows = cx::desktopWindows(count);
-    ASSERT_GT(count, 0u);
+    cx::desktopWindows(count);
+    EXPECT_EQ(count, std::size(kKnownWindows)) << "the list holds exactly the known windows";
     const HelpWindows help = ReadHelpWindows();
-    EXPECT_EQ(help.names.size(), count) << "the help names exactly the listed windows";
-    std::vector<std::string> seen;
-    for (size_t i = 0; i < count; i++) {
-        const cx::DesktopWindow &w = windows[i];
-        SCOPED_TRACE(w.name);
-        EXPECT_FALSE(Has(seen, w.show)) << "two windows share the name " << w.show;
-        seen.push_back(w.show);
-        EXPECT_TRUE(Has(help.names, w.show)) << w.show;
-        EXPECT_EQ(cx::desktopWindowNamed(w.show), &w);
+    EXPECT_EQ(help.names.size(), std::size(kKnownWindows)) << "the help names exactly the known windows";
+    std::vector<const cx::DesktopWindow *> seen;
+    for (const KnownWindow &known : kKnownWindows) {
+        SCOPED_TRACE(known.show);
+        const cx::DesktopWindow *w = cx::desktopWindowNamed(known.show);
+        ASSERT_NE(w, nullptr) << "no window opens by this name";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), w), 0) << "another name opens the same window";
+        seen.push_back(w);
+        EXPECT_TRUE(Has(help.names, known.show));
 
         app = std::make_unique<cx::App>();
-        ASSERT_FALSE(w.flag(*app));
+        ASSERT_FALSE(known.flag(*app));
         ASSERT_FALSE(app->desktopWindowOpen());
         ASSERT_TRUE(cx::deskPadActive(*app)) << "the home screen's library takes the pad";
-        app->openStartWindow(w.show);
+        app->openStartWindow(known.show);
         // The library windows wait for their services: start-up opens them
         // once those have started, through the same entry.
-        EXPECT_EQ(w.flag(*app), !w.afterServices);
-        if (w.afterServices)
-            cx::showDesktopWindow(*app, w, w.show);
-        EXPECT_TRUE(w.flag(*app));
-        if (w.started) {
-            EXPECT_TRUE(app->startWindows.*w.started);
+        EXPECT_EQ(known.flag(*app), !known.afterServices);
+        if (known.afterServices)
+            cx::showDesktopWindow(*app, *w, known.show);
+        EXPECT_TRUE(known.flag(*app));
+        if (known.started) {
+            EXPECT_TRUE(app->startWindows.*known.started);
         }
-        EXPECT_EQ(app->desktopWindowOpen(), w.counts != Counts::Never);
-        EXPECT_EQ(cx::deskPadActive(*app), w.counts != Counts::Always);
+        EXPECT_EQ(app->desktopWindowOpen(), known.counts != Counts::Never);
+        EXPECT_EQ(cx::deskPadActive(*app), known.counts != Counts::Always);
         // Its close box clears the same flag: nothing is open then.
-        w.flag(*app) = false;
+        EXPECT_EQ(&w->flag(*app), &known.flag(*app));
+        known.flag(*app) = false;
         EXPECT_FALSE(app->desktopWindowOpen());
     }
     // Names are matched exactly, but for the Settings window's pages.

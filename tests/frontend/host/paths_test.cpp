@@ -2,6 +2,7 @@
 // the whole-file read's refusals among them.
 #include "host/paths.h"
 
+#include "tests/support/open_watch.h"
 #include "tests/support/temp_dir.h"
 
 #include <SDL3/SDL.h>
@@ -355,6 +356,44 @@ TEST_F(PathsReadThreads, ReadFileRefusesAnythingButARegularFileAtOnce)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(cx::readFile(Path("link-to-real.j64"), bytes)) << "a link to a regular file is read";
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "cart");
+}
+
+// The refusals come from the file's status, before anything is opened:
+// opening a FIFO waits for a writer, opening a device may act. The kernel's
+// own record of opens tells, so the answer does not depend on the machine
+// having a terminal or any other device.
+TEST_F(PathsTest, ReadFileRefusesFromTheStatusWithoutOpening)
+{
+    ASSERT_EQ(mkfifo(Path("fifo.j64").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Path("folder.j64").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(Path("fifo.j64").c_str(), Path("link-to-fifo.j64").c_str()), 0);
+    WriteFile(Path("ten"), "0123456789");
+    const struct {
+        std::string path;
+        uint64_t max;
+        cx::ReadFailure failure;
+    } cases[] = {
+        {Path("fifo.j64"), cx::kReadAnySize, cx::ReadFailure::NotRegular},
+        {Path("folder.j64"), cx::kReadAnySize, cx::ReadFailure::NotRegular},
+        {Path("link-to-fifo.j64"), cx::kReadAnySize, cx::ReadFailure::NotRegular},
+        {Path("ten"), 9, cx::ReadFailure::TooLarge},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        OpenWatch watch(c.path);
+        ASSERT_TRUE(watch.watching());
+        std::vector<uint8_t> bytes{7};
+        cx::ReadFailure failure = cx::ReadFailure::None;
+        EXPECT_FALSE(cx::readFile(c.path, bytes, c.max, nullptr, &failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(watch.events(), 0) << "opened";
+        EXPECT_TRUE(watch.seesAnOpen()) << "the watch sees an open";
+    }
+    // A file it reads is opened, and the watch sees that.
+    OpenWatch watch(Path("ten"));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(cx::readFile(Path("ten"), bytes));
+    EXPECT_GT(watch.events(), 0);
 }
 
 TEST_F(PathsTest, ReadFileRefusesAFileOverTheCallersLimit)

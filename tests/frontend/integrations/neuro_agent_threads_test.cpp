@@ -348,6 +348,25 @@ TEST_F(NeuroAgentThreads, AServerActionQueuesInputAndADropClearsIt)
     ASSERT_TRUE(Connected(tempest, 2));
 }
 
+TEST_F(NeuroAgentThreads, TheServersCloseReasonReachesTheLogWithItsControlsEscaped)
+{
+    const GameState tempest = gameOf("Tempest 2000");
+    agent.configure(On("Test Game"));
+    ASSERT_TRUE(Connected(tempest));
+    // ESC itself already reads "?" in the reason; its one-character form,
+    // CSI (U+009B), is a character of UTF-8 that only the log escapes.
+    server.sendClose(4000, "bye \x1B[2J \xC2\x9B" "31m red");
+    ASSERT_TRUE(TickUntil(tempest, [&] {
+        return std::find(notices.begin(), notices.end(), "Neuro disconnected") != notices.end();
+    }));
+    std::vector<std::string> told;
+    for (const std::string &line : logged)
+        if (line.rfind("neuro: disconnected: ", 0) == 0)
+            told.push_back(line);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "neuro: disconnected: closed by the server (4000 bye ?[2J \\xC2\\x9B31m red)"}));
+}
+
 TEST_F(NeuroAgentThreads, AForceCarriesTheStateText)
 {
     const GameState tempest = gameOf("Tempest 2000");

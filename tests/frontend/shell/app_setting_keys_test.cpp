@@ -1,8 +1,8 @@
-// The table of the App's setting keys walked row by row: the keys and their
-// reset classes are the ones the settings file has always used, a fresh App
-// and an App that read an empty file hold each default, every key reads back
-// a changed value from the saved file, and the resets erase exactly the keys
-// of their classes.
+// The table of the App's setting keys against the keys the settings file
+// has always used: their reset classes, the default a fresh App and an App
+// that read an empty file hold, the file's text for another value read into
+// that setting alone and written back the same, and the resets that erase
+// exactly the keys of their classes.
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
@@ -34,30 +34,56 @@ std::string Shown(const SettingValue &value)
     return "(absent)";
 }
 
-// A value other than the row's default, by its type; texts name one.
-bool ChangedValue(const AppSetting &row, SettingValue &out)
+// Every key as the settings file knows it: the value a file without it
+// means, another value, and the text the file holds for that one.
+struct KnownSetting {
+    const char *key;
+    SettingValue fallback;
+    SettingValue changed;
+    const char *text;
+};
+const SettingValue kAbsent;
+const KnownSetting kKnownSettings[] = {
+    {"video.integer", false, true, "1"},
+    {"video.linear", false, true, "1"},
+    {"video.stretch", false, true, "1"},
+    {"video.aspect", 0.0f, 1.25f, "1.25"},
+    {"video.vsync", true, false, "0"},
+    {"video.pacing", std::string("jaguar"), std::string("display"), "display"},
+    {"audio.volume", 1.0f, 0.5f, "0.5"},
+    {"audio.mute", false, true, "1"},
+    {"audio.target_ms", 64.0f, 96.5f, "96.5"},
+    {"input.stick_dpad", true, false, "0"},
+    {"saves.autosave", true, false, "0"},
+    {"saves.resume", int32_t(1), int32_t(2), "2"},
+    {"ui.show_fps", false, true, "1"},
+    {"ui.theme", std::string("system"), std::string("dark"), "dark"},
+    {"ui.home_library", true, false, "0"},
+    {"ui.tray", false, true, "1"},
+    {"ui.keep_awake", true, false, "0"},
+    {"ui.viewports", true, false, "0"},
+    {"ui.menubar_in_window", false, true, "1"},
+    {"ui.fullscreen_autohide_menu", false, true, "1"},
+    {"ui.emu_thread", kAbsent, true, "1"},
+    {"ui.tv_mode", std::string("manual"), std::string("auto"), "auto"},
+    {"ui.tv_manual_on", false, true, "1"},
+    {"ui.tv_auto_fullscreen", true, false, "0"},
+    {"ui.tv_auto_controller", true, false, "0"},
+    {"ui.tv_hint_shown", false, true, "1"},
+    {"debug.break_at_boot", false, true, "1"},
+    {"debug.reload_on_change", false, true, "1"},
+    {"window.w", int32_t(960), int32_t(1280), "1280"},
+    {"window.h", int32_t(760), int32_t(800), "800"},
+    {"ui.scale", 1.0f, 1.5f, "1.5"},
+    {"ui.last_dir", std::string(), std::string("/games"), "/games"},
+};
+
+const KnownSetting *Known(const std::string &key)
 {
-    static const std::map<std::string, std::string> kTexts = {
-        {"video.pacing", "display"},
-        {"ui.theme", "dark"},
-        {"ui.tv_mode", "auto"},
-        {"ui.last_dir", "/games"},
-    };
-    switch (row.type) {
-    case cx::SettingType::Bool:
-        out = std::holds_alternative<bool>(row.fallback) ? !std::get<bool>(row.fallback) : true;
-        return true;
-    case cx::SettingType::Int: out = std::get<int32_t>(row.fallback) + 1; return true;
-    case cx::SettingType::Float: out = std::get<float>(row.fallback) + 0.5f; return true;
-    case cx::SettingType::Text: {
-        const auto it = kTexts.find(row.key);
-        if (it == kTexts.end())
-            return false;
-        out = it->second;
-        return true;
-    }
-    }
-    return false;
+    for (const KnownSetting &known : kKnownSettings)
+        if (key == known.key)
+            return &known;
+    return nullptr;
 }
 
 class AppSettingKeys : public CoreHostTest
@@ -77,13 +103,13 @@ protected:
         CoreHostTest::TearDown();
     }
 
-    // The App's paths for a fresh data directory of the test with an empty
-    // settings file.
-    void Prepare(cx::App &app, const std::string &name)
+    // The App's paths for a fresh data directory of the test whose settings
+    // file holds `file`.
+    void Prepare(cx::App &app, const std::string &name, const std::string &file = "")
     {
         const std::string data = Path(name);
         std::filesystem::create_directories(data);
-        WriteFile(data + "/config.ini", "");
+        WriteFile(data + "/config.ini", file);
         std::string error;
         ASSERT_TRUE(app.paths.resolve(data, error)) << error;
         ASSERT_TRUE(app.paths.applyInstance(1, error)) << error;
@@ -148,46 +174,66 @@ TEST_F(AppSettingKeys, AFreshAppAndAnEmptyFileHoldEveryDefault)
     cx::App loaded;
     Prepare(loaded, "data");
     loaded.loadConfig();
+    EXPECT_EQ(cx::appSettings().size(), std::size(kKnownSettings));
     for (const AppSetting &row : cx::appSettings()) {
         SCOPED_TRACE(row.key);
-        EXPECT_EQ(row.get(fresh, row), row.fallback) << Shown(row.get(fresh, row)) << " != " << Shown(row.fallback);
-        EXPECT_EQ(row.get(loaded, row), row.fallback) << Shown(row.get(loaded, row)) << " != " << Shown(row.fallback);
+        const KnownSetting *known = Known(row.key);
+        ASSERT_NE(known, nullptr) << "a key the file never held";
+        EXPECT_EQ(row.fallback, known->fallback) << Shown(row.fallback) << " != " << Shown(known->fallback);
+        EXPECT_EQ(row.get(fresh, row), known->fallback) << Shown(row.get(fresh, row));
+        EXPECT_EQ(row.get(loaded, row), known->fallback) << Shown(row.get(loaded, row));
     }
     // The audio queue starts at the setting's target.
     EXPECT_EQ(fresh.audio.targetMs.load(), fresh.settings.audioTargetMs);
 }
 
-TEST_F(AppSettingKeys, EveryKeyReadsBackAChangedValueFromTheSavedFile)
+TEST_F(AppSettingKeys, EveryKeyIsReadFromTheFilesTextAndSavedAsThatText)
 {
     int n = 0;
-    for (const AppSetting &row : cx::appSettings()) {
-        SCOPED_TRACE(row.key);
-        SettingValue changed;
-        ASSERT_TRUE(ChangedValue(row, changed)) << "no changed value for a text key";
-        ASSERT_NE(changed, row.fallback);
+    for (const KnownSetting &known : kKnownSettings) {
+        SCOPED_TRACE(known.key);
+        const AppSetting *row = cx::findAppSetting(known.key);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(known.changed, known.fallback);
+
+        // A file holding the key changes that setting and no other.
         cx::theme::setMode(cx::theme::System);
         cx::g_openLastDir.clear();
+        cx::App read;
+        Prepare(read, "data" + std::to_string(n++), std::string(known.key) + "=" + known.text + "\n");
+        read.loadConfig();
+        EXPECT_EQ(row->get(read, *row), known.changed) << Shown(row->get(read, *row));
+        for (const KnownSetting &other : kKnownSettings) {
+            const AppSetting *otherRow = cx::findAppSetting(other.key);
+            if (&other == &known || !otherRow)
+                continue;
+            EXPECT_EQ(otherRow->get(read, *otherRow), other.fallback)
+                << other.key << " is " << Shown(otherRow->get(read, *otherRow));
+        }
 
+        // A changed value is saved as that text and read back.
+        cx::theme::setMode(cx::theme::System);
+        cx::g_openLastDir.clear();
         cx::App app;
         Prepare(app, "data" + std::to_string(n++));
         app.loadConfig();
-        row.set(app, row, changed);
-        ASSERT_EQ(row.get(app, row), changed) << Shown(row.get(app, row));
+        row->set(app, *row, known.changed);
+        ASSERT_EQ(row->get(app, *row), known.changed) << Shown(row->get(app, *row));
         // A key that every save writes is written by the save alone; the
         // others by the code that changes them.
-        if (row.held == cx::SettingHeld::Store || (row.saved && !row.saved(app)))
-            cx::storeAppSetting(app, row.key);
+        if (row->held == cx::SettingHeld::Store || (row->saved && !row->saved(app)))
+            cx::storeAppSetting(app, row->key);
         ASSERT_TRUE(app.saveConfig());
         cx::Config file;
         file.load(app.paths.configFile);
-        EXPECT_TRUE(file.has(row.key)) << "not in the file";
+        EXPECT_EQ(file.get(known.key, "(absent)"), known.text);
 
         cx::theme::setMode(cx::theme::System);
         cx::g_openLastDir.clear();
         cx::App again;
         again.paths = app.paths;
         again.loadConfig();
-        EXPECT_EQ(row.get(again, row), changed) << Shown(row.get(again, row)) << " != " << Shown(changed);
+        EXPECT_EQ(row->get(again, *row), known.changed) << Shown(row->get(again, *row));
     }
 }
 
@@ -197,9 +243,9 @@ TEST_F(AppSettingKeys, ResetsEraseEveryKeyOfTheirClassesAndKeepTheOthers)
     Prepare(app, "data");
     app.loadConfig();
     for (const AppSetting &row : cx::appSettings()) {
-        SettingValue changed;
-        ASSERT_TRUE(ChangedValue(row, changed)) << row.key;
-        cx::storeSetting(app.config, row, changed);
+        const KnownSetting *known = Known(row.key);
+        ASSERT_NE(known, nullptr) << row.key;
+        cx::storeSetting(app.config, row, known->changed);
     }
     // Every class but Other belongs to a tab's "Reset group" or to "Reset
     // all settings".

@@ -1,13 +1,11 @@
 // The command-line parser on its own: what each option stores, which values
 // are refused with which message, launcher arguments, and the help and
 // version answers.
-#include "debug/debug_session.h"
 #include "shell/cli.h"
 #include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -564,14 +562,11 @@ TEST(CliHelp, TheToolWindowsLineNamesEveryToolId)
     std::stringstream list(help.substr(from, end - from));
     for (std::string name; std::getline(list, name, '|');)
         names.push_back(name);
-    auto listed = [&](const std::string &name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    for (const cx::DebugToolName &tool : cx::kTools)
-        EXPECT_TRUE(listed(tool.id)) << tool.id;
-    for (const char *alias : {"bitmap", "palette", "tools"})
-        EXPECT_TRUE(listed(alias)) << alias;
-    EXPECT_EQ(names.size(), 9u + 3u) << help.substr(from, end - from);
+    // The tools in menu order, each other name after its tool's, then the
+    // name of them all.
+    const std::vector<std::string> expected = {"memory",  "bitmap",  "clut",    "palette",  "scanner", "cpu",
+                                               "symbols", "objects", "blitter", "textures", "scope",   "tools"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(CliHelp, ImplementerLinesAreWorded)
