@@ -308,8 +308,14 @@ bool readArtFile(const std::string &path, std::vector<uint8_t> &out, std::string
     // The shared reader takes only regular files and no more than the bound,
     // and allocates what the file holds, not the bound.
     ReadFailure failure = ReadFailure::None;
-    if (!readFile(path, out, kArtMaxBytes, nullptr, &failure)) {
-        problem = failure == ReadFailure::TooLarge ? "the file is empty or over 8 MiB" : "cannot read " + path;
+    std::string error;
+    if (!readFile(path, out, kArtMaxBytes, &error, &failure)) {
+        if (failure == ReadFailure::TooLarge)
+            problem = "the file is empty or over 8 MiB";
+        else if (failure == ReadFailure::NotRegular)
+            problem = error;  // "PATH is not a regular file": a folder, a FIFO, a device
+        else
+            problem = "cannot read " + path;
         return false;
     }
     if (out.empty()) {

@@ -176,7 +176,9 @@ TEST_F(TexturePackFiles, ArtChecksAndVerdictsSayWhatTheCoreWouldDo)
     };
     for (const Case &c : cases)
         Put(c.file, c.bytes);
-    std::filesystem::create_directories(Path("pack/0000000000000013.png")); // a folder: not listed
+    // A folder and a FIFO without a writer: not listed, and never opened.
+    std::filesystem::create_directories(Path("pack/0000000000000013.png"));
+    ASSERT_EQ(mkfifo(Path("pack/0000000000000014.png").c_str(), 0644), 0);
 
     cx::texpack::PackCheck check;
     check.begin(Path("pack"), &m);
@@ -206,6 +208,15 @@ TEST_F(TexturePackFiles, ArtChecksAndVerdictsSayWhatTheCoreWouldDo)
     cx::texpack::Tile missing = TpSixteen(0x77, 8, 4);
     EXPECT_EQ(cx::texpack::artState(index, missing), cx::texpack::ArtState::None);
     EXPECT_STREQ(cx::texpack::artStateText(cx::texpack::ArtState::Art2x), "2x art");
+
+    // Read as art, each is refused with what it is.
+    for (const char *name : {"0000000000000013.png", "0000000000000014.png"}) {
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        EXPECT_FALSE(cx::texpack::readArtFile(Path("pack/") + name, bytes, problem)) << name;
+        EXPECT_EQ(problem, Path("pack/") + name + " is not a regular file");
+        EXPECT_TRUE(bytes.empty()) << name;
+    }
 }
 
 TEST_F(TexturePackFiles, PastTheCoresLimitPicturesAreNotLoaded)
