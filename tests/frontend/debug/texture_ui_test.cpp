@@ -3,8 +3,8 @@
 // entry, what a disabled session shows, a dump listed with its counts and
 // filter, art written from a preview and from a picked file through a
 // dialog stand-in with the Replace popup, a FIFO or a folder refused, the
-// pack check's slices, "Reload pack"'s answers, thumbnails made through
-// counted hooks, and the close hook.
+// pack check's slices, "Reload pack"'s answers and thumbnails made through
+// counted hooks. The close hook is in tool_close_reasons_test.cpp.
 #include "debug/debug_session.h"
 #include "debug/texture_pack.h"
 #include "debug/texture_ui.h"
@@ -339,25 +339,6 @@ TEST_F(TextureUiTest, AFifoOrAFolderInThePackOrPickedIsRefusedAtOnce)
     EXPECT_TRUE(Has(text, "00000000000000a1.png")) << text;
     EXPECT_FALSE(Has(text, "00000000000000b2.png")) << text;
     EXPECT_FALSE(Has(text, "00000000000000c3.png")) << text;
-}
-
-TEST_F(TextureUiTest, TheCloseHookForgetsEverythingAndClosesUnlessReloading)
-{
-    MakeDump();
-    Open();
-    Frame();
-    ASSERT_GT(cx::texture_test::thumbnails(), 0u);
-    for (const char *reason : {"reload", "closed", "hardcore", "no core"}) {
-        for (auto &listener : session->closeListeners)
-            listener(reason);
-        EXPECT_EQ(cx::texture_test::thumbnails(), 0u) << reason;
-        EXPECT_TRUE(live.empty()) << reason << ": the textures were freed";
-        EXPECT_EQ(cx::texture_test::open(), std::string(reason) == "reload") << reason;
-        cx::texture_test::setOpen(true);
-        const std::string text = Frame(true);
-        EXPECT_TRUE(Has(text, "3 tiles")) << reason << ": the dump read again";
-        Frame();
-    }
 }
 
 TEST_F(TextureUiTest, TheOptionsFollowTheCoreHost)
