@@ -227,9 +227,23 @@ bool loadManifest(const std::string &folder, Manifest &out, std::string &error)
         error = "no manifest.tsv in " + folder;
         return false;
     }
-    std::string text(kManifestMaxBytes + 1, '\0');
-    in.read(&text[0], (std::streamsize)text.size());
-    text.resize((size_t)in.gcount());
+    // Read a chunk at a time up to one byte past the bound, into room for
+    // what the file holds: a buffer of the bound itself would touch 64 MiB
+    // for every read of a small manifest.
+    std::string text;
+    std::error_code sizeError;
+    const uintmax_t size = fs::file_size(path, sizeError);
+    if (!sizeError)
+        text.reserve((size_t)std::min<uintmax_t>(size, kManifestMaxBytes + 1));
+    std::vector<char> chunk(1u << 16);
+    while (text.size() <= kManifestMaxBytes) {
+        const size_t want = std::min(chunk.size(), kManifestMaxBytes + 1 - text.size());
+        in.read(chunk.data(), (std::streamsize)want);
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        text.append(chunk.data(), (size_t)got);
+    }
     const bool cut = text.size() > kManifestMaxBytes;
     if (cut) {
         // Only whole lines of the first 64 MiB; the one cut counts as not
@@ -308,8 +322,14 @@ bool readArtFile(const std::string &path, std::vector<uint8_t> &out, std::string
     // The shared reader takes only regular files and no more than the bound,
     // and allocates what the file holds, not the bound.
     ReadFailure failure = ReadFailure::None;
-    if (!readFile(path, out, kArtMaxBytes, nullptr, &failure)) {
-        problem = failure == ReadFailure::TooLarge ? "the file is empty or over 8 MiB" : "cannot read " + path;
+    std::string error;
+    if (!readFile(path, out, kArtMaxBytes, &error, &failure)) {
+        if (failure == ReadFailure::TooLarge)
+            problem = "the file is empty or over 8 MiB";
+        else if (failure == ReadFailure::NotRegular)
+            problem = error;  // "PATH is not a regular file": a folder, a FIFO, a device
+        else
+            problem = "cannot read " + path;
         return false;
     }
     if (out.empty()) {

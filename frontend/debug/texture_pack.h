@@ -73,8 +73,9 @@ ArtCheck checkArt(const std::vector<uint8_t> &bytes, const Tile &tile);
 // Only the size and decode checks (for a picture whose tile is unknown).
 ArtCheck checkPicture(const std::vector<uint8_t> &bytes);
 
-// Reads a file of at most kArtMaxBytes; false with the art checks' text
-// for an empty or larger file, or "cannot read PATH".
+// Reads a regular file of at most kArtMaxBytes, never waiting on what is
+// not one (a FIFO without a writer); false with the art checks' text for an
+// empty or larger file, "PATH is not a regular file", or "cannot read PATH".
 bool readArtFile(const std::string &path, std::vector<uint8_t> &out, std::string &problem);
 
 // Width and height from a PNG's header, without decoding; false when the

@@ -1,8 +1,9 @@
 // The Blitter log window drawn in the Dear ImGui harness over the fake
 // debugger table (jobs and view fills run inline): the core's log switched
 // on while the window is open and off when it closes, the list following
-// the fake core's head, "Pause" and "Clear", the selected launch's words,
-// a log that started again, and what each close reason does.
+// the fake core's head, "Pause" and "Clear", the selected launch's words
+// and a log that started again. What each close reason does is in
+// tool_close_reasons_test.cpp with the other tools'.
 #include "debug/blitter_ui.h"
 #include "debug/debug_session.h"
 
@@ -168,36 +169,6 @@ TEST_F(BlitterUiTest, ALogThatStartedAgainIsSwitchedOnAgainAndGoesOnFromZero)
     EXPECT_EQ(fakedebug::state().blitOnCalls.load(), 2);
     EXPECT_TRUE(Has(text, CountLine(60, 0))) << text;
     EXPECT_EQ(cx::blitterWindow().log.records.back().seq, 9u);
-}
-
-TEST_F(BlitterUiTest, EveryCloseReasonEmptiesTheListAndOnlyReloadKeepsTheWindow)
-{
-    struct Case {
-        const char *reason;
-        bool staysOpen;
-        int onCalls, offCalls; // after the reason and two frames
-    };
-    const Case cases[] = {
-        {"reload", true, 2, 0},   // the next draw switches the new core's log on
-        {"no core", false, 1, 0}, // there is no log to switch off
-        {"closed", false, 1, 1},
-        {"hardcore", false, 1, 1},
-    };
-    for (const Case &c : cases) {
-        TearDown();
-        SetUp();
-        Toggle();
-        Launches(8);
-        Frames(3);
-        ASSERT_EQ(cx::blitterWindow().log.records.size(), 8u) << c.reason;
-        session->closeAllTools(c.reason);
-        EXPECT_TRUE(cx::blitterWindow().log.records.empty()) << c.reason;
-        EXPECT_EQ(cx::blitterWindow().log.since, 0u) << c.reason;
-        EXPECT_EQ(cx::blitterWindow().open, c.staysOpen) << c.reason;
-        Frames(2);
-        EXPECT_EQ(fakedebug::state().blitOnCalls.load(), c.onCalls) << c.reason;
-        EXPECT_EQ(fakedebug::state().blitOffCalls.load(), c.offCalls) << c.reason;
-    }
 }
 
 TEST_F(BlitterUiTest, WithoutAGameTheWindowSaysWhyAndTheLogStaysOff)

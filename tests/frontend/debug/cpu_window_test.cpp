@@ -1,7 +1,8 @@
 // The CPU debugger window: its pure decisions (placement, wheel, columns,
-// texts, the start-up value), its actions and listeners over a session on
-// the fake debugger table, and whole frames of the window in the Dear ImGui
-// harness, halted and running.
+// texts, the start-up value), its actions and halt listener over a session
+// on the fake debugger table, and whole frames of the window in the Dear
+// ImGui harness, halted and running. The close listener is in
+// tool_close_reasons_test.cpp.
 #include "debug/cpu_ui.h"
 #include "debug/cpu_window.h"
 
@@ -271,24 +272,6 @@ TEST_F(CpuWindowTest, HaltListenerOpensOnTheHaltedTabUnlessItIsAStep)
     EXPECT_TRUE(w.tabs[0].prevValid);
     EXPECT_EQ(w.tabs[0].prevRegs.d[0], 5u);
     EXPECT_EQ(cx::cpuTabLabel(session.shown.target, true), "GPU *###t1");
-}
-
-TEST_F(CpuWindowTest, CloseListenerKeepsTheWindowOnReloadOnly)
-{
-    cx::CpuWindowState &w = cx::cpuWindow();
-    w.open = true;
-    for (cx::CpuTabState &tab : w.tabs) {
-        tab.listing = CpuWinRows(0x802000, 3);
-        tab.regsValid = tab.prevValid = tab.topKnown = true;
-    }
-    session.closeAllTools("reload");
-    EXPECT_TRUE(w.open);
-    for (const cx::CpuTabState &tab : w.tabs) {
-        EXPECT_TRUE(tab.listing.empty());
-        EXPECT_FALSE(tab.regsValid || tab.prevValid || tab.topKnown);
-    }
-    session.closeAllTools("closed");
-    EXPECT_FALSE(w.open);
 }
 
 TEST_F(CpuWindowTest, RegisterWritesOnlyWhileHaltedAndReportTheName)

@@ -369,14 +369,50 @@ TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
 
 TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
 {
+    // The App's own Textures window and Object list over the fake table,
+    // each holding a texture made through its module's hooks.
+    fakedebug::resetAsConsole(0xF20000);
     cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
     cx::App app;
     Start(app);
+    app.debug.setIface(&fakedebug::state().table);
+    app.debug.setContentLoaded(true);
+    std::vector<std::string> freed;
+    g_freed = &freed;
+    cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
+    cx::texture_test::setTextureHooks([](const void *, int, int) { return 77u; },
+                                      [](uint32_t) { NoteFreed("textures"); });
+    const std::string dump = app.paths.systemDir + "cx_texdump/1a2b3c4d";
+    std::filesystem::create_directories(dump);
+    WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
+                                      "00000000000000a1\t8x4\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
+    const pngfix::Bytes png =
+        pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
+    WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
+    cx::texture_test::setOpen(true);
+    const cx::objects_test::TextureHooks savedObjects = cx::objects_test::textureHooks();
+    cx::objects_test::textureHooks() = {ObjectsTextureStandIn, ObjectsFreeStandIn};
+    cx::OpRenderOptions options;
+    options.maxWidth = 4096;
+    options.maxHeight = 1024;
+    options.maxPixels = 0x400000;
+    cx::showObjectPreview(app.debug, cx::bitmapObject(cx::BitmapSettings()), options);
+
+    ImGuiHarness ui;
+    for (int i = 0; i < 200 && (cx::texture_test::thumbnails() == 0 || cx::objects_test::texture() == 0); i++)
+        ui.frame([&] { cx::drawDebugWindows(app); });
+    EXPECT_EQ(cx::texture_test::thumbnails(), 1u);
+    EXPECT_EQ(cx::objects_test::texture(), 55u);
+    EXPECT_TRUE(freed.empty());
+
     const uint64_t before = bitmap.generation;
     app.shutdown();
+    g_freed = nullptr;
+    EXPECT_EQ(freed, (std::vector<std::string>{"textures", "objects"}));
     EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
     EXPECT_EQ(cx::objects_test::texture(), 0u);
     EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
+    cx::objects_test::textureHooks() = savedObjects;
 }
 
 TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)

@@ -2,8 +2,8 @@
 // table laid out like the console (jobs run inline): selection, history and
 // go-to, pointer following, the cell editor's outcomes, search and its
 // "Find next" from the last match, change highlighting over slot refills,
-// the grid slot's window, the footer's texts, the "Add as cheat" rule, the
-// reset on a new core and the close hook.
+// the grid slot's window, the footer's texts, the "Add as cheat" rule and the
+// reset on a new core. The close hook is in tool_close_reasons_test.cpp.
 #include "cheats/cheats.h"
 #include "debug/debug_session.h"
 #include "debug/memory_window.h"
@@ -481,36 +481,6 @@ TEST_F(MemoryWindowTest, AddAsCheatNeedsAGameMainRamAndTheValue)
     EXPECT_EQ(cheats.users[0].desc, "Memory $001000");
     EXPECT_EQ(cheats.users[0].code, "00001000:AB");
     EXPECT_TRUE(cheats.users[0].on);
-}
-
-TEST_F(MemoryWindowTest, TheCloseHookKeepsTheWindowsForAReloadOnly)
-{
-    W().open = true;
-    cx::clutWindowOpen() = true;
-    cx::memSelect(W(), Regions(), 0x1000, -1, false);
-    cx::memOpenEditor(W(), *session, 0x1000, 1);
-    std::strcpy(W().findText, "00 00");
-    ASSERT_TRUE(cx::memStartSearch(W(), *session, Regions()));
-    cx::memFeedGrid(W(), *session, Regions()[0], 0, 20);
-    ASSERT_NE(W().gridSlot, 0u);
-
-    cx::memOnClose(W(), *session, "reload");
-    EXPECT_TRUE(W().open);
-    EXPECT_TRUE(cx::clutWindowOpen());
-    EXPECT_FALSE(W().editing);
-    EXPECT_FALSE(W().search);
-    EXPECT_EQ(W().gridSlot, 0u);
-    EXPECT_EQ(W().footerAddress, -1);
-    EXPECT_EQ(session->views.count(), 0u) << "the slots were given back";
-    EXPECT_TRUE(W().hasSelection) << "the selection stays for the reloaded game";
-
-    for (const char *reason : {"hardcore", "closed", "no core", ""}) {
-        W().open = true;
-        cx::clutWindowOpen() = true;
-        cx::memOnClose(W(), *session, reason);
-        EXPECT_FALSE(W().open) << reason;
-        EXPECT_FALSE(cx::clutWindowOpen()) << reason;
-    }
 }
 
 TEST_F(MemoryWindowTest, ANewCoreResetsTheWindow)

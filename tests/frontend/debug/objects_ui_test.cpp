@@ -3,7 +3,8 @@
 // inline): opening arms the snapshot once, the texts while no list has come,
 // the table's rows, a bitmap's preview holding its data's pixels through one
 // texture per image, a GPU object's refusal, the bitmap viewer's hand-over,
-// the close hook, live capture, PNG export and the 1024-object limit.
+// live capture, PNG export and the 1024-object limit. The close hook is in
+// tool_close_reasons_test.cpp.
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
 #include "debug/debug_session.h"
@@ -276,38 +277,6 @@ TEST_F(ObjectsUiTest, OpenAsOpObjectInTheBitmapViewerOpensTheList)
     const std::vector<uint8_t> &memory = fakedebug::state().memory;
     for (int i = 0; i < 320 * 2; i += 37)
         EXPECT_EQ(W().image.raw[(size_t)i], memory[0x1000 + (size_t)i]) << i;
-}
-
-TEST_F(ObjectsUiTest, TheCloseHookForgetsAndClosesExceptOnReload)
-{
-    ThreeObjects();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    Frames(2);
-    ClickRow(0);
-    Frames(2);
-    ASSERT_EQ(cx::objects_test::texture(), 101u);
-
-    session->closeAllTools("reload");
-    EXPECT_TRUE(W().open) << "a reload keeps the window";
-    EXPECT_FALSE(W().captured);
-    EXPECT_EQ(W().selected, -1);
-    EXPECT_EQ(g_ouDestroyed, std::vector<uint32_t>{101});
-    EXPECT_EQ(cx::objects_test::texture(), 0u);
-    const std::string text = Frames(2);
-    EXPECT_EQ(fakedebug::state().opArmCalls.load(), 2) << "captured again";
-    EXPECT_TRUE(Has(text, "Half-line 40: 3 objects")) << text;
-
-    ClickRow(0);
-    Frames(2);
-    ASSERT_EQ(cx::objects_test::texture(), 102u);
-    session->closeAllTools("closed");
-    EXPECT_FALSE(W().open);
-    EXPECT_FALSE(W().captured);
-    EXPECT_EQ(g_ouDestroyed, (std::vector<uint32_t>{101, 102}));
-    EXPECT_EQ(cx::objects_test::texture(), 0u);
-    Frames(2);
-    EXPECT_FALSE(ImGuiHarness::windowShown("Object list"));
-    EXPECT_EQ(fakedebug::state().opArmCalls.load(), 2);
 }
 
 TEST_F(ObjectsUiTest, LiveArmsAgainOnlyWhenTheViewsRefresh)

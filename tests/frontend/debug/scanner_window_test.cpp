@@ -1,8 +1,9 @@
 // The Cheat scanner window's decisions without drawing: which buffers a
 // waiting press may run on (and that it runs once), a second press replacing
 // the first, the typed fields' and the engine's refusals, the status line,
-// the page of candidates in view, the "Add as cheat" rule, the whole-RAM
-// slot over the fake debugger table, and the close hook.
+// the page of candidates in view, the "Add as cheat" rule and the whole-RAM
+// slot over the fake debugger table. The close hook is in
+// tool_close_reasons_test.cpp with the other tools'.
 #include "cheats/cheats.h"
 #include "debug/debug_session.h"
 #include "debug/scanner_window.h"
@@ -381,31 +382,6 @@ TEST_F(ScannerWindowTest, TheSlotHoldsWholeRamReadAfterThePress)
     EXPECT_EQ(W().slot, 0u);
     EXPECT_EQ(W().ram, nullptr);
     EXPECT_EQ(session.views.count(), 0u);
-}
-
-TEST_F(ScannerWindowTest, EveryCloseReasonForgetsTheSearchAndOnlyReloadKeepsTheWindow)
-{
-    session.setIface(&fakedebug::state().table);
-    session.setContentLoaded(true);
-    for (const char *reason : {"closed", "reload", "hardcore", "no core"}) {
-        W().open = true;
-        Choose(0, cx::ScanMode::Unknown);
-        cx::scanFeed(W(), session);
-        ASSERT_TRUE(cx::scanPress(W(), session, true));
-        cx::scanFeed(W(), session);
-        ASSERT_FALSE(W().scan.history().empty()) << reason;
-        Choose(0, cx::ScanMode::Unchanged);
-        ASSERT_TRUE(cx::scanPress(W(), session, false)) << reason;
-        ASSERT_TRUE(W().waiting);
-        cx::scanOnClose(W(), session, reason);
-        EXPECT_TRUE(W().scan.history().empty()) << reason;
-        EXPECT_EQ(W().scan.blockSize(), 0u) << reason;
-        EXPECT_FALSE(W().waiting) << reason;
-        EXPECT_EQ(cx::scanStatus(W()), "") << reason;
-        EXPECT_EQ(W().open, std::string(reason) == "reload") << reason;
-        EXPECT_EQ(W().slot, 0u) << reason;
-        EXPECT_EQ(session.views.count(), 0u) << reason;
-    }
 }
 
 TEST_F(ScannerWindowTest, OffsetsAreHexWithinMainRam)

@@ -3,8 +3,8 @@
 // through the core host's tap on a headless App whatever mute and
 // fast-forward do to the output, the reduction of frames to pixel columns,
 // and the window drawn in the Dear ImGui harness: its traces found by
-// colour inside their bands, "Freeze", what it says while empty or halted,
-// and the close reasons.
+// colour inside their bands, "Freeze" and what it says while empty or
+// halted. The close reasons are in tool_close_reasons_test.cpp.
 #include "debug/debug_session.h"
 #include "debug/scope.h"
 #include "debug/scope_ui.h"
@@ -262,29 +262,6 @@ TEST_F(ScopeUiTest, FreezeHoldsThePictureAndAHaltIsSaidOverIt)
     ui.clickAt(ui.find("Freeze")->rect.GetCenter(), [&] { Frame(); });
     EXPECT_EQ(cx::scopeWindow().frames, 800u);
     EXPECT_FALSE(Has(Frame(), "Halted")) << "running again";
-}
-
-TEST_F(ScopeUiTest, ClosingReasonsCloseTheWindowAndEmptyTheRingButReload)
-{
-    const struct {
-        const char *reason;
-        bool staysOpen;
-    } cases[] = {{"closed", false}, {"no core", false}, {"hardcore", false}, {"reload", true}};
-    const std::vector<int16_t> batch = ScopeRamp(0, 300);
-    for (const auto &c : cases) {
-        cx::scopeWindow().open = true;
-        Frame();
-        cx::scopeRing().tap(batch.data(), 300);
-        ASSERT_EQ(cx::scopeRing().size(), 300u) << c.reason;
-        session.closeAllTools(c.reason);
-        EXPECT_EQ(cx::scopeWindow().open, c.staysOpen) << c.reason;
-        EXPECT_EQ(cx::scopeRing().size(), c.staysOpen ? 300u : 0u) << c.reason;
-        cx::CoreHost::audioBatchCb(batch.data(), 300);
-        EXPECT_EQ(cx::scopeRing().size(), c.staysOpen ? 600u : 0u) << c.reason << ": the tap follows";
-        cx::scopeWindow().open = false;
-        Frame();
-        cx::scopeRing().clear();
-    }
 }
 
 // The scripted core's sound on a headless App: the tap sees every batch,

@@ -1,7 +1,8 @@
 // The Symbols window over a table read from files the test writes: its
 // status and source lines, the filter, the buttons of each row, the buttons
-// that choose the file, the close hook, and a picked path handed over from
-// another thread; frames drawn in the Dear ImGui harness.
+// that choose the file and a picked path handed over from another thread;
+// frames drawn in the Dear ImGui harness. The close hook is in
+// tool_close_reasons_test.cpp.
 #include "debug/symbols_ui.h"
 
 #include "debug/debug_session.h"
@@ -205,19 +206,6 @@ TEST_F(SymbolsWindowTest, FileButtonsPickReadAgainAndGoBackToTheProgramsOwn)
     text = Frame();
     EXPECT_TRUE(session.symbols.picked.empty());
     EXPECT_NE(text.find("1 symbols from game.cof"), std::string::npos) << text;
-}
-
-TEST_F(SymbolsWindowTest, OnlyHardcoreModeClosesTheWindow)
-{
-    Open();
-    for (const char *reason : {"reload", "no core", "closed"}) {
-        for (const auto &listener : session.closeListeners)
-            listener(reason);
-        EXPECT_TRUE(cx::symbolsWindow().open) << reason;
-    }
-    for (const auto &listener : session.closeListeners)
-        listener("hardcore");
-    EXPECT_FALSE(cx::symbolsWindow().open);
 }
 
 TEST(SymbolsWindowRules, ValueTextsAndButtons)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,9 @@ TEST_F(TexturePackFiles, ArtChecksAndVerdictsSayWhatTheCoreWouldDo)
     };
     for (const Case &c : cases)
         Put(c.file, c.bytes);
-    std::filesystem::create_directories(Path("pack/0000000000000013.png")); // a folder: not listed
+    // A folder and a FIFO without a writer: not listed, and never opened.
+    std::filesystem::create_directories(Path("pack/0000000000000013.png"));
+    ASSERT_EQ(mkfifo(Path("pack/0000000000000014.png").c_str(), 0644), 0);
 
     cx::texpack::PackCheck check;
     check.begin(Path("pack"), &m);
@@ -207,6 +210,15 @@ TEST_F(TexturePackFiles, ArtChecksAndVerdictsSayWhatTheCoreWouldDo)
     cx::texpack::Tile missing = TpSixteen(0x77, 8, 4);
     EXPECT_EQ(cx::texpack::artState(index, missing), cx::texpack::ArtState::None);
     EXPECT_STREQ(cx::texpack::artStateText(cx::texpack::ArtState::Art2x), "2x art");
+
+    // Read as art, each is refused with what it is.
+    for (const char *name : {"0000000000000013.png", "0000000000000014.png"}) {
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        EXPECT_FALSE(cx::texpack::readArtFile(Path("pack/") + name, bytes, problem)) << name;
+        EXPECT_EQ(problem, Path("pack/") + name + " is not a regular file");
+        EXPECT_TRUE(bytes.empty()) << name;
+    }
 }
 
 // Art is read for the checks and for thumbnails; a file past 8 MiB is
@@ -294,6 +306,32 @@ TEST_F(TexturePackFiles, WritesMakeTheFolderAndReplaceOnlyWhenAsked)
     EXPECT_EQ(message, "cannot write " + file);
     chmod(pack.c_str(), 0755);
     EXPECT_EQ(ReadFile(file), std::string(second.begin(), second.end())) << "the old file unchanged";
+}
+
+TEST_F(TexturePackFiles, AManifestOverTheBoundIsReadToItsLastWholeLine)
+{
+    // Tile a1; then a line of zero bytes (a hole in the file) too long to be
+    // a row, ending 10 bytes before the bound; tile b2 runs across the bound
+    // and c3 lies beyond it.
+    const size_t bound = cx::texpack::kManifestMaxBytes;
+    const std::string file = Path("dump/manifest.tsv");
+    std::filesystem::create_directories(Path("dump"));
+    WriteFile(file, std::string(kTpHeader) + "00000000000000a1\t2x2\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
+    std::filesystem::resize_file(file, bound - 11);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << "\n00000000000000b2\t2x2\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n"
+               "00000000000000c3\t2x2\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(file), bound + 50);
+
+    cx::texpack::Manifest m;
+    std::string error;
+    ASSERT_TRUE(cx::texpack::loadManifest(Path("dump"), m, error)) << error;
+    EXPECT_TRUE(m.cut);
+    ASSERT_EQ(m.tiles.size(), 1u);
+    EXPECT_EQ(m.tiles[0].hash, 0xA1u);
+    EXPECT_EQ(m.notUnderstood, 2u) << "the long line, and the one cut";
 }
 
 TEST_F(TexturePackFiles, TheManifestFileAndThePreviewsAreFoundInTheDumpFolder)

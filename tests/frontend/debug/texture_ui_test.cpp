@@ -2,8 +2,9 @@
 // debugger table (jobs run inline) and clicked as a user does: the tool
 // entry, what a disabled session shows, a dump listed with its counts and
 // filter, art written from a preview and from a picked file through a
-// dialog stand-in with the Replace popup, the pack check's slices, "Reload
-// pack"'s answers, thumbnails made through counted hooks, and the close hook.
+// dialog stand-in with the Replace popup, a FIFO or a folder refused, the
+// pack check's slices, "Reload pack"'s answers and thumbnails made through
+// counted hooks. The close hook is in tool_close_reasons_test.cpp.
 #include "debug/debug_session.h"
 #include "debug/texture_pack.h"
 #include "debug/texture_ui.h"
@@ -16,6 +17,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -300,23 +303,42 @@ TEST_F(TextureUiTest, ThePackCheckRunsInSlicesAndGivesItsVerdicts)
     EXPECT_TRUE(Has(text, "8x4")) << text;
 }
 
-TEST_F(TextureUiTest, TheCloseHookForgetsEverythingAndClosesUnlessReloading)
+TEST_F(TextureUiTest, AFifoOrAFolderInThePackOrPickedIsRefusedAtOnce)
 {
+    // Neither has a writer or bytes: opening one to read would wait or fail.
     MakeDump();
+    const pngfix::Bytes art = TexUiRgb(8, 4);
+    PutFile(PackDir() + "/00000000000000a1.png", art);
+    ASSERT_EQ(mkfifo((PackDir() + "/00000000000000b2.png").c_str(), 0644), 0);
+    std::filesystem::create_directories(PackDir() + "/00000000000000c3.png");
+    ASSERT_EQ(mkfifo(Path("fifo.png").c_str(), 0644), 0);
+    std::filesystem::create_directories(Path("folder.png"));
     Open();
-    Frame();
-    ASSERT_GT(cx::texture_test::thumbnails(), 0u);
-    for (const char *reason : {"reload", "closed", "hardcore", "no core"}) {
-        for (auto &listener : session->closeListeners)
-            listener(reason);
-        EXPECT_EQ(cx::texture_test::thumbnails(), 0u) << reason;
-        EXPECT_TRUE(live.empty()) << reason << ": the textures were freed";
-        EXPECT_EQ(cx::texture_test::open(), std::string(reason) == "reload") << reason;
-        cx::texture_test::setOpen(true);
+
+    // Picked with "Import art...": refused with what it is; the art stays.
+    ASSERT_NO_FATAL_FAILURE(Click("00000000000000a1"));
+    ASSERT_NO_FATAL_FAILURE(Click("Import art..."));
+    ASSERT_EQ(dialog.calls, 1);
+    for (const std::string &picked : {Path("fifo.png"), Path("folder.png")}) {
+        const char *const files[] = {picked.c_str(), nullptr};
+        dialog.done(dialog.user, files, 0);
         const std::string text = Frame(true);
-        EXPECT_TRUE(Has(text, "3 tiles")) << reason << ": the dump read again";
-        Frame();
+        EXPECT_EQ(cx::texture_test::message(), picked + " is not a regular file");
+        EXPECT_TRUE(Has(text, picked + " is not a regular file")) << text;
+        EXPECT_FALSE(Has(text, "Replace the art")) << text;
+        EXPECT_EQ(ReadFile(PackDir() + "/00000000000000a1.png"), std::string(art.begin(), art.end())) << picked;
     }
+
+    // In the pack folder: "Check pack" lists only the regular file.
+    ShowPackTab();
+    ASSERT_NO_FATAL_FAILURE(Click("Check pack"));
+    std::string text;
+    for (int i = 0; i < 40 && !Has(text, "with problems"); ++i)
+        text = Frame(true);
+    EXPECT_TRUE(Has(text, "1 ready, 0 with problems")) << text;
+    EXPECT_TRUE(Has(text, "00000000000000a1.png")) << text;
+    EXPECT_FALSE(Has(text, "00000000000000b2.png")) << text;
+    EXPECT_FALSE(Has(text, "00000000000000c3.png")) << text;
 }
 
 TEST_F(TextureUiTest, TheOptionsFollowTheCoreHost)

@@ -239,23 +239,27 @@ TEST_F(UpdateCheckThreads, StopCancelsAndDropsTheMessage)
     EXPECT_FALSE(updates::pending.valid());
     EXPECT_EQ(updates::poll(), "");
 
-    httptest::Reply gated = httptest::reply(200, updatesRelease(updatesTag("v3.14.0"), {updatesAsset("3.14.0")}));
-    gated.tail = gated.head.substr(gated.head.size() / 2);
-    gated.head.resize(gated.head.size() / 2);
-    gated.gated = true;
-    Serve({gated});
+    // An answer whose body trickles in a byte every half second and would
+    // take minutes to finish: stop must end the transfer, and the server
+    // sees the client close the connection while it still holds the rest.
+    const std::string release = updatesRelease(updatesTag("v3.14.0"), {updatesAsset("3.14.0")});
+    httptest::Reply trickle;
+    trickle.drip = std::string(600, ' ');  // leading white space of the record
+    trickle.head = "HTTP/1.1 200 X\r\nContent-Length: " + std::to_string(trickle.drip.size() + release.size()) +
+                   "\r\nConnection: close\r\n\r\n";
+    trickle.tail = release;
+    trickle.gated = true;
+    server.gateWait = std::chrono::seconds(20);
+    Serve({trickle});
     ASSERT_TRUE(updates::start());
     EXPECT_FALSE(updates::cancelled.load());
-    // The server holds back half the answer until the gate opens; stop
-    // cancels the check in the client and waits for it to end.
-    std::thread opener([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        server.openGate();
-    });
+    for (int i = 0; i < 1000 && server.requests().empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.requests().size(), 1u) << "the check asked";
     updates::stop();
-    opener.join();
     EXPECT_TRUE(updates::cancelled.load());
     EXPECT_FALSE(updates::pending.valid());
     EXPECT_EQ(updates::poll(), "") << "a stopped check's message is dropped";
     server.finish();
+    EXPECT_EQ(server.closedWhileHeld(), 1) << "the client hung up before the body was complete";
 }

@@ -26,6 +26,21 @@ namespace {
 const int kAcceptWaitMs = 15000;
 const int kRequestWaitMs = 5000;
 const int kPollStepMs = 50;
+// A gated reply's drip: one byte this often.
+const auto kDripStep = std::chrono::milliseconds(500);
+
+// Whether the client closed its end: it sends nothing after its request, so
+// a readable socket that reads end-of-file (or fails) has been closed.
+bool peerClosed(int fd)
+{
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0)
+        return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
+        return true;
+    char byte;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
 
 // The Content-Length of a request head; 0 when it names none.
 size_t contentLength(const std::string &head)
@@ -167,21 +182,35 @@ std::vector<Request> Server::received() const
 
 bool Server::waitGate(int fd, const std::string &drip)
 {
-    const auto until = std::chrono::steady_clock::now() + gateWait;
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + gateWait;
+    auto nextDrip = start + kDripStep;
     std::unique_lock<std::mutex> lock(mutex_);
     for (size_t dripped = 0;;) {
-        const auto step = dripped < drip.size() ? std::chrono::steady_clock::now() + std::chrono::milliseconds(500)
-                                                : until;
+        // Short steps, so a client that goes away is seen at once.
+        const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollStepMs);
         if (gateCv_.wait_until(lock, std::min(step, until), [this] { return gateOpen_ || stopping_; }) ||
             std::chrono::steady_clock::now() >= until)
             break;
-        if (dripped < drip.size()) {
-            lock.unlock();
+        lock.unlock();
+        const bool gone = peerClosed(fd);
+        if (!gone && dripped < drip.size() && std::chrono::steady_clock::now() >= nextDrip) {
             SendAll(fd, drip.substr(dripped++, 1));
-            lock.lock();
+            nextDrip += kDripStep;
+        }
+        lock.lock();
+        if (gone) {
+            ++closedWhileHeld_;
+            return false;
         }
     }
     return gateOpen_ && !stopping_;
+}
+
+int Server::closedWhileHeld() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closedWhileHeld_;
 }
 
 void Server::run(int connections, Responder responder)

@@ -24,7 +24,8 @@ struct Reply {
     std::string tail;     // sent after openGate() when gated
     bool gated = false;
     // While a gated reply waits, one byte of this about every 500 ms, so a
-    // client's stall limit does not end the wait (cut when used up).
+    // client's stall limit does not end the wait (cut when used up). A
+    // client that closes its end also ends the wait.
     std::string drip;
     // Then this many bytes made of piece repeated (cut in the last copy), so
     // a large body never sits in memory whole.
@@ -77,6 +78,9 @@ public:
     void finish();
     // Lets a gated reply send its tail.
     void openGate();
+    // How many clients closed their connection while a gated reply waited
+    // (the wait then ends at once, without the tail).
+    int closedWhileHeld() const;
     // How long a gated reply waits for openGate before it closes the
     // connection without its tail; set before start.
     std::chrono::milliseconds gateWait{10000};
@@ -98,6 +102,7 @@ private:
     std::condition_variable gateCv_;
     bool gateOpen_ = false;
     bool stopping_ = false;
+    int closedWhileHeld_ = 0;
     std::vector<Request> requests_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "common/png.h"
 #include "host/instance.h"
+#include "shell/window_setup.h"
 #include "video/gl_context.h"
 #include "tests/frontend/shell/windowed_app_fixture.h"
 #include "tests/support/screenshot.h"
@@ -514,6 +515,30 @@ TEST_F(WindowStartup, InstanceTitleAndForcedDensityWindow)
     app.shutdown();
     EXPECT_EQ(app.window, nullptr);
     EXPECT_EQ(app.glContext, nullptr);
+}
+
+TEST_F(WindowStartup, ASavedSizeLargerThanTheDisplayComesUpInsideItsUsableArea)
+{
+    cx::App app;
+    Start(app);
+    SDL_Rect usable{};
+    ASSERT_TRUE(SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable)) << SDL_GetError();
+    ASSERT_GT(usable.w, cx::kMinWindowWidth + cx::kWindowFrameWidth);
+    ASSERT_GT(usable.h, cx::kMinWindowHeight + cx::kWindowFrameHeight);
+    // Saved on a larger screen: wider and taller than this one.
+    app.settings.windowWidth = usable.w + 400;
+    app.settings.windowHeight = usable.h + 300;
+    app.noHighDensity = true;
+    testing::internal::CaptureStderr();
+    const bool made = app.initWindow();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(made) << err;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(app.window, &w, &h);
+    // The window with the window manager's title bar and frame fits.
+    EXPECT_EQ(w, usable.w - cx::kWindowFrameWidth);
+    EXPECT_EQ(h, usable.h - cx::kWindowFrameHeight);
+    app.shutdown();
 }
 
 TEST_F(WindowStartup, StartupFrameLogsEachTextOnceAndKeepsOtherEvents)
