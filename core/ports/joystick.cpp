@@ -4,6 +4,7 @@
 #include "ports/joystick.h"
 
 #include "ports/inputdev.h"
+#include "machine/log.h"
 #include "machine/settings.h"
 
 #include <string.h>
@@ -18,6 +19,10 @@ uint32_t joystickReads = 0;
 
 static uint8_t teamTapAttached[2];
 
+// The buttons of each port's own pad (socket 0) that the game's latest read
+// of their row showed pressed, a bit per button index.
+static uint32_t gameSeen[2];
+
 // Row and socket chosen by a select nibble, per port.
 static const uint8_t teamTapRow0[16] = {0, 1, 2, 3, 0, 1, 2, 3, 3, 0, 1, 2, 2, 1, 0, 3};
 static const uint8_t teamTapSocket0[16] = {1, 1, 1, 1, 2, 2, 2, 0, 2, 3, 3, 0, 3, 0, 0, 3};
@@ -26,6 +31,9 @@ static const uint8_t teamTapSocket1[16] = {1, 2, 2, 3, 1, 3, 2, 0, 1, 3, 2, 0, 1
 
 // Low JOYSTICK bits each row pulls down, per port.
 static const uint16_t kRowMask[2][4] = {{0xFFFF, 0xFFFD, 0xFFFB, 0xFFF7}, {0xFF7F, 0xFFBF, 0xFFDF, 0xFFEF}};
+
+// The button each row shows on the first JOYBUTS bit of its port.
+static const uint8_t kRowButton[4] = {JOY_A, JOY_B, JOY_C, JOY_OPTION};
 
 struct PortSelect
 {
@@ -51,6 +59,7 @@ static inline const uint8_t *Record(int port) { return port == 0 ? joypad0Button
 
 void JoystickInit(void)
 {
+    gameSeen[0] = gameSeen[1] = 0;
     memset(joystick_ram, 0, sizeof joystick_ram);
     memset(joypad0Buttons, 0, sizeof joypad0Buttons);
     memset(joypad1Buttons, 0, sizeof joypad1Buttons);
@@ -111,13 +120,12 @@ static uint16_t ReadButtons(void)
         return v;
     PortSelect sel[2];
     Decode(sel);
-    static const uint8_t kFirst[4] = {JOY_A, JOY_B, JOY_C, JOY_OPTION};
     for (int p = 0; p < 2; p++) {
         if (!sel[p].selected)
             continue;
         const uint8_t *socket = Record(p) + JOY_SOCKET_BYTES * sel[p].socket;
         const int first = p == 0 ? 1 : 3, second = p == 0 ? 0 : 2;
-        if (socket[kFirst[sel[p].row]])
+        if (socket[kRowButton[sel[p].row]])
             v &= (uint16_t)~(1u << first);
         if (sel[p].row == 0 && socket[JOY_PAUSE])
             v &= (uint16_t)~(1u << second);
@@ -127,11 +135,54 @@ static uint16_t ReadButtons(void)
     return InputDevOverlayF14002(v, sel[0].deviceRow, sel[1].deviceRow);
 }
 
+// The buttons a read of JOYSTICK (offset 0) or JOYBUTS (offset 2) shows in
+// `row`, a bit per button index.
+static uint32_t RowButtons(uint32_t offset, uint32_t row)
+{
+    if (offset == 0)
+        return 0xFu << (4 * row);
+    return (1u << kRowButton[row]) | (row == 0 ? 1u << JOY_PAUSE : 0u);
+}
+
+// After a read by the game: the buttons of each selected port's own pad that
+// the read showed replace what earlier reads of those rows showed, and any
+// change is logged at INFO. Unlike the host's pad state, the line tells when
+// the game itself has seen a press or a release.
+static void NoteGameRead(uint32_t offset)
+{
+    static const char *const kNames[JOY_NONE] = {"Up", "Down", "Left", "Right", "*", "7", "4", "1", "0", "8", "5",
+                                                 "2",  "#",    "9",    "6",     "3", "A", "B", "C", "Option", "Pause"};
+    if (!joysticksEnabled)
+        return;
+    PortSelect sel[2];
+    Decode(sel);
+    for (int p = 0; p < 2; p++) {
+        if (!sel[p].selected || sel[p].socket != 0)
+            continue;
+        const uint32_t shown = RowButtons(offset, sel[p].row);
+        const uint8_t *buttons = Record(p);
+        uint32_t seen = gameSeen[p] & ~shown;
+        for (uint32_t left = shown; left; left &= left - 1)
+            if (buttons[__builtin_ctz(left)])
+                seen |= left & -left;
+        if (seen == gameSeen[p])
+            continue;
+        gameSeen[p] = seen;
+        char names[128] = "";
+        for (uint32_t b = 0; b < JOY_NONE; b++)
+            if (seen >> b & 1) {
+                strcat(names, " ");
+                strcat(names, kNames[b]);
+            }
+        cx_log(RETRO_LOG_INFO, "[input] port %d: the game reads%s\n", p + 1, seen ? names : " no button");
+    }
+}
+
 uint16_t JoystickReadWord(uint32_t offset)
 {
     switch (offset & 3) {
-    case 0: joystickReads++; return ReadJoystick(true);
-    case 2: return ReadButtons();
+    case 0: joystickReads++; NoteGameRead(0); return ReadJoystick(true);
+    case 2: NoteGameRead(2); return ReadButtons();
     default: return 0xFFFF;
     }
 }

@@ -53,7 +53,9 @@ void JoystickReset(void);
 void JoystickDone(void);
 void JoystickExec(void);
 
-// Register offset: low 2 bits of the address.
+// Register offset: low 2 bits of the address. A read logs (at INFO, as
+// "[input] port N: the game reads Up A") each change in the buttons of a
+// port's own pad that the game has seen pressed.
 void JoystickWriteWord(uint32_t offset, uint16_t data);
 uint16_t JoystickReadWord(uint32_t offset);
 // The same as the debugger sees it: the read neither counts nor steps a port

@@ -3,10 +3,14 @@
 #include "ports/joystick.h"
 
 #include "machine/settings.h"
+#include "tests/support/content_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +139,77 @@ TEST_F(JoystickTest, JoybutsExtraButtons)
         Port(c.port)[c.button] = 0xFF;
         Select(c.select);
         EXPECT_EQ(JoystickReadWord(2), c.want) << "port " << c.port + 1 << " button " << (int)c.button;
+    }
+}
+
+// The game's reads log what it has seen of each port's own pad, once per
+// change: a row's read replaces only that row's buttons, the debugger's peek
+// and the other sockets of a Team Tap say nothing, and a reset forgets.
+TEST_F(JoystickTest, TheButtonsTheGameReadsAreLoggedWhenTheyChange)
+{
+    struct Step
+    {
+        const char *what;
+        int port, button;  // pressed (pressed = 1) or released; -1: none
+        int pressed;
+        uint8_t select;
+        uint32_t offset;
+        bool peek;
+        const char *logged;  // nullptr: nothing
+    };
+    const Step steps[] = {
+        {"nothing pressed, nothing seen before", -1, 0, 0, 0xE, 0, false, nullptr},
+        {"Up held, row 0 of JOYSTICK", 0, JOY_UP, 1, 0xE, 0, false, "[input] port 1: the game reads Up\n"},
+        {"the same again", -1, 0, 0, 0xE, 0, false, nullptr},
+        {"A held: JOYSTICK does not show it", 0, JOY_A, 1, 0xE, 0, false, nullptr},
+        {"the debugger's peek of JOYBUTS", -1, 0, 0, 0xE, 2, true, nullptr},
+        {"JOYBUTS row 0 shows A", -1, 0, 0, 0xE, 2, false, "[input] port 1: the game reads Up A\n"},
+        {"7 held, row 1 keeps Up and A", 0, JOY_7, 1, 0xD, 0, false, "[input] port 1: the game reads Up 7 A\n"},
+        {"Up let go: row 1 does not show it", 0, JOY_UP, 0, 0xD, 0, false, nullptr},
+        {"row 0 shows it gone", -1, 0, 0, 0xE, 0, false, "[input] port 1: the game reads 7 A\n"},
+        {"Option on JOYBUTS row 3", 0, JOY_OPTION, 1, 0x7, 2, false, "[input] port 1: the game reads 7 A Option\n"},
+        {"port 2's Pause, JOYBUTS row 0", 1, JOY_PAUSE, 1, 0x70, 2, false, "[input] port 2: the game reads Pause\n"},
+        {"A let go, JOYBUTS row 0", 0, JOY_A, 0, 0xE, 2, false, "[input] port 1: the game reads 7 Option\n"},
+        {"7 let go, row 1", 0, JOY_7, 0, 0xD, 0, false, "[input] port 1: the game reads Option\n"},
+        {"Option let go, row 3", 0, JOY_OPTION, 0, 0x7, 2, false, "[input] port 1: the game reads no button\n"},
+    };
+    content_test::LogCapture capture;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        content_test::CapturedLog().clear();
+        if (s.port >= 0)
+            Port(s.port)[s.button] = s.pressed ? 0xFF : 0;
+        Select(s.select);
+        s.peek ? JoystickPeekWord(s.offset) : JoystickReadWord(s.offset);
+        std::vector<std::string> lines;
+        for (const content_test::LogLine &l : content_test::CapturedLog()) {
+            EXPECT_EQ(l.level, RETRO_LOG_INFO) << l.text;
+            lines.push_back(l.text);
+        }
+        EXPECT_EQ(lines, s.logged ? std::vector<std::string>{s.logged} : std::vector<std::string>{});
+    }
+
+    // Another socket of a Team Tap is not the port's own pad, though both
+    // hold Up here.
+    content_test::CapturedLog().clear();
+    JoystickSetTeamTap(0, 1);
+    joypad0Buttons[JOY_UP] = 0xFF;
+    joypad0Buttons[2 * JOY_SOCKET_BYTES + JOY_UP] = 0xFF;
+    Select(0x4);  // port 1 socket 2 row 0
+    EXPECT_EQ(JoystickReadWord(0) & 0x0100, 0) << "the socket's Up reads pressed";
+    EXPECT_TRUE(content_test::CapturedLog().empty()) << content_test::DumpLog();
+
+    // The own pad's Up is seen; after a reset that is forgotten, so Up held
+    // again is news.
+    for (int load = 0; load < 2; load++) {
+        SCOPED_TRACE(load ? "after the reset" : "before the reset");
+        content_test::CapturedLog().clear();
+        joypad0Buttons[JOY_UP] = 0xFF;
+        Select(0xE);
+        JoystickReadWord(0);
+        EXPECT_TRUE(content_test::Logged(RETRO_LOG_INFO, "[input] port 1: the game reads Up\n"))
+            << content_test::DumpLog();
+        JoystickInit();
     }
 }
 
