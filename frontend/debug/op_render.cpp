@@ -11,7 +11,6 @@ namespace cx {
 namespace {
 
 constexpr uint32_t kOpBusEnd = 0x1000000;
-constexpr uint32_t kOpVmode = 0xF00028;
 
 // Fills out with count bytes at address; what cannot be read stays zero.
 // False when any byte was missing. One peek serves the whole range unless
@@ -42,15 +41,19 @@ bool opReadBytes(const cx_debug_iface *iface, uint32_t address, uint32_t limit, 
     return false;
 }
 
+// The automatic mode from the VMODE TOM keeps. A read of $F00028 would not
+// do: VMODE is write-only and the bus answers MEMCON1 there. A core whose
+// table cannot tell reads as CRY, the mode after a reset.
 uint32_t opResolveMode(const cx_debug_iface *iface, uint32_t mode)
 {
     if (mode != kOpColorAuto)
         return mode;
-    uint8_t b[2] = {0, 0};
-    if (iface->peek(kOpVmode, b, 2) != 2)
+    const auto videoMode = debugTableSlot(iface, &cx_debug_iface::video_mode);
+    const int stored = videoMode ? videoMode() : -1;
+    if (stored < 0)
         return kOpColorCry;
-    uint32_t vmode = (uint32_t)b[0] << 8 | b[1];
-    uint32_t field = (vmode >> 1) & 3;
+    const uint32_t vmode = (uint32_t)stored & 0xFFFF;
+    const uint32_t field = (vmode >> 1) & 3;
     if (field == 2 || field == 3)
         return kOpColorRgb16;
     if ((vmode & 0x106) == 0x100)
