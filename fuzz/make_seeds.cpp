@@ -835,8 +835,8 @@ int main(int argc, char **argv)
 
     // Symbol files: the reader's fixtures (COFF entries of every kind with
     // inline and string-table names, DRI entries with a 22-character name),
-    // damaged tables, and a header like waves.cof's, whose table lies past
-    // the end of the file.
+    // damaged tables, a header like waves.cof's, whose table pointer is the
+    // file's size (stripped), and the same pointer one byte further.
     {
         const Bytes text = symfix::loopProgram();
         Put("symbol_file", "loop_cof", symfix::loopCoff());
@@ -856,6 +856,8 @@ int main(int argc, char **argv)
         symfix::put32(waves, 8, (uint32_t)waves.size());
         symfix::put32(waves, 12, 3);
         Put("symbol_file", "waves_like", waves);
+        symfix::put32(waves, 8, (uint32_t)waves.size() + 1);
+        Put("symbol_file", "past_end", waves);
         Put("symbol_file", "cut_short",
             symfix::coffFile(text, 0x4000, {{"start", 0x4000}, {"long_name_here", 0x4002}}, false, 0xFFFFFFFFu));
         Bytes lastLong = symfix::driEntries({{"flagged", textSym, 0x4002}});

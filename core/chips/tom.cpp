@@ -391,6 +391,7 @@ uint16_t TOMGetVI(void) { return RamWord(TOM_VI); }
 uint16_t TOMGetHC(void) { return RamWord(TOM_HC); }
 uint16_t TOMGetMEMCON1(void) { return RamWord(TOM_MEMCON1); }
 uint16_t TOMGetMEMCON2(void) { return RamWord(TOM_MEMCON2); }
+uint16_t TOMGetVMODE(void) { return RamWord(TOM_VMODE); }
 uint8_t *TOMGetRamPointer(void) { return tomRam8; }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,8 @@ uint16_t TOMGetVI(void);
 uint16_t TOMGetHC(void);  // the stored HC, not the computed count
 uint16_t TOMGetMEMCON1(void);
 uint16_t TOMGetMEMCON2(void);
+// The stored VMODE; a bus read of $F00028 answers MEMCON1 instead.
+uint16_t TOMGetVMODE(void);
 uint8_t *TOMGetRamPointer(void);
 // Rows written in the larger of the two fields before the current one.
 uint32_t TOMGetWrittenRowExtent(void);

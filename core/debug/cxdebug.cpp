@@ -9,6 +9,7 @@
 #include "chips/gpu.h"
 #include "chips/op.h"
 #include "chips/texreplace.h"
+#include "chips/tom.h"
 #include "chips/tom_colour.h"
 #include "debug/debug_memory.h"
 #include "debug/gdbtarget.h"
@@ -345,12 +346,19 @@ void CXDbgWatchClear(void)
     watchOwned = false;
 }
 
+int CXDbgVideoMode(void)
+{
+    if (!loaded)
+        return -4;
+    return TOMGetVMODE();
+}
+
 const cx_debug_iface kTable = {
     sizeof(cx_debug_iface), CX_DEBUG_IFACE_VERSION,
     CXDbgRegion,      CXDbgPeek,        CXDbgPoke,       CXDbgGetRegs,   CXDbgSetReg,    CXDbgDisasmRisc,
     CXDbgAttach,      CXDbgDetachIface, CXDbgBreakSet,   CXDbgBreakClear, CXDbgHaltNext, CXDbgHaltedTarget,
     CXDbgOpArm,       CXDbgOpGet,       CXDbgCryToRgb,   CXDbgBlitEnable, CXDbgBlitHead, CXDbgBlitGet,
-    CXDbgTexReload,   CXDbgFrame,       CXDbgHaltReason, CXDbgWatchSet,  CXDbgWatchClear,
+    CXDbgTexReload,   CXDbgFrame,       CXDbgHaltReason, CXDbgWatchSet,  CXDbgWatchClear, CXDbgVideoMode,
 };
 
 }  // namespace

@@ -116,7 +116,7 @@ enum
 /* The table. A slot is present when its offset plus 8 is within `size`. */
 typedef struct cx_debug_iface
 {
-    uint32_t size; /* 192 */
+    uint32_t size; /* 200 */
     uint32_t version;
     /* 1 and a copy of row `index` (0-10); 0 past the table or without `out`. */
     int (*region)(uint32_t index, cx_debug_region *out);
@@ -150,6 +150,9 @@ typedef struct cx_debug_iface
     /* kind: bit value 1 writes, 2 reads. */
     int (*watch_set)(uint32_t address, uint32_t length, uint32_t kind);
     void (*watch_clear)(void);
+    /* The video mode TOM keeps (VMODE, 0-$FFFF), which a read of $F00028
+     * cannot show (it answers MEMCON1); -4 when no game is loaded. */
+    int (*video_mode)(void);
 } cx_debug_iface;
 
 CX_DEBUG_LAYOUT(sizeof(void *) == 8, "the debugger table has 8-byte pointers");
@@ -207,7 +210,7 @@ CX_DEBUG_LAYOUT(offsetof(cx_debug_blit, a2Step) == 40, "cx_debug_blit.a2Step");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_blit, count) == 44, "cx_debug_blit.count");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_blit, engine) == 48, "cx_debug_blit.engine");
 
-CX_DEBUG_LAYOUT(sizeof(cx_debug_iface) == 192, "cx_debug_iface is 192 bytes");
+CX_DEBUG_LAYOUT(sizeof(cx_debug_iface) == 200, "cx_debug_iface is 200 bytes");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, size) == 0, "cx_debug_iface.size");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, version) == 4, "cx_debug_iface.version");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, region) == 8, "cx_debug_iface.region");
@@ -233,6 +236,7 @@ CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, frame) == 160, "cx_debug_iface.frame");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, halt_reason) == 168, "cx_debug_iface.halt_reason");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, watch_set) == 176, "cx_debug_iface.watch_set");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, watch_clear) == 184, "cx_debug_iface.watch_clear");
+CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, video_mode) == 192, "cx_debug_iface.video_mode");
 
 #undef CX_DEBUG_LAYOUT
 

@@ -5,6 +5,7 @@
 #include "debug/debug_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cx::cpuview {
 
@@ -76,6 +77,27 @@ Line disasmOne(const cx_debug_iface *iface, int32_t target, uint32_t addr)
     if (target == 1 || target == 2)
         return disasmRisc(iface, target, line);
     return line;
+}
+
+CodeShape codeShape(const cx_debug_iface *iface, int32_t target, uint32_t addr)
+{
+    CodeShape shape;
+    if (target != 0) {
+        const Line line = disasmOne(iface, target, addr);
+        shape.length = line.ok ? (uint32_t)line.len : 0;
+        return shape;
+    }
+    // The 68000's text and bytes are not kept: this runs a few times per
+    // step of every walk.
+    addr &= 0xFFFFFE;
+    uint8_t buffer[kMaxM68kRead] = {};
+    const uint32_t n = iface ? readCode(iface, addr, buffer, std::min(kMaxM68kRead, kBusEnd - addr)) : 0;
+    if (n == 0)
+        return shape;
+    char text[kDebugDisasmText] = {};
+    shape.length = (uint32_t)std::min(cx_m68k_disasm(buffer, addr, text, kDebugDisasmText, n), (int)n);
+    shape.weak = (buffer[0] == 0 && buffer[1] == 0) || strncmp(text, "dc.w", 4) == 0;
+    return shape;
 }
 
 uint32_t nextAddr(const cx_debug_iface *iface, int32_t target, uint32_t addr)

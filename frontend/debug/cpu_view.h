@@ -64,8 +64,19 @@ uint32_t nextAddr(const cx_debug_iface *iface, int32_t target, uint32_t addr);
 std::vector<Line> disasmForward(const cx_debug_iface *iface, int32_t target, uint32_t addr, int32_t count);
 // The view table's disassembly function (DebugViews::setDisasm).
 std::vector<DisasmLine> disasmRows(const cx_debug_iface *iface, uint32_t target, uint32_t addr, uint32_t rows);
+// What the walk back weighs of the instruction at addr: its length (0 when
+// it cannot be decoded) and whether it is weak evidence of code: a 68000
+// word that reads only as data (dc.w: undefined, line-A and line-F words)
+// or one beginning with the word 0000 (padding reads as ori.b).
+struct CodeShape {
+    uint32_t length = 0;
+    bool weak = false;
+};
+CodeShape codeShape(const cx_debug_iface *iface, int32_t target, uint32_t addr);
 // The start of the instruction n instructions before addr along the longest
-// consistent decoding (as far back as such a chain goes, up to n).
+// consistent decoding (as far back as such a chain goes, up to n), taking
+// at each step the candidate with the longest run of real instructions
+// behind it.
 uint32_t backStart(const cx_debug_iface *iface, int32_t target, uint32_t addr, int32_t n);
 // The start of an instruction ending exactly at addr, or addr.
 uint32_t prevAddr(const cx_debug_iface *iface, int32_t target, uint32_t addr);

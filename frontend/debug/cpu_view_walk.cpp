@@ -1,9 +1,12 @@
 // Walking back through code. 68000 instructions are 2 to 10 bytes long, so
 // the start of the one before an address is a guess: every start whose
 // decoded length ends exactly there is a candidate, and the walk follows the
-// longest chain of such candidates, preferring at each step instructions
-// that do not begin with the word 0000 (padding decodes as ori.b) and then
-// the shortest one.
+// longest chain of such candidates. Among candidates that carry a chain long
+// enough, it takes the one with the longest run of real instructions behind
+// it: words that read only as data (dc.w, line-A and line-F words) and words
+// of 0000 (padding reads as ori.b) are weak, and a guess that starts inside
+// another instruction soon runs into them, while the instructions the
+// assembler wrote form an unbroken run. Ties go to the nearest candidate.
 #include "debug/cpu_view.h"
 
 #include <algorithm>
@@ -14,6 +17,10 @@ namespace cx::cpuview {
 
 namespace {
 
+// How many real instructions back a candidate's run is followed: enough for
+// a guess from inside an instruction to break, few enough to stay cheap.
+constexpr int32_t kRunHorizon = 5;
+
 // One walk's caches; discarded with it.
 class BackWalker
 {
@@ -23,21 +30,23 @@ public:
     {
     }
 
-    // Starts of decodable instructions ending exactly at b: those not
-    // beginning with 0000 first, nearest first.
+    // Starts of decodable instructions ending exactly at b: real
+    // instructions first, then weak ones (data words, a leading 0000),
+    // nearest first within each.
     std::vector<uint32_t> preds(uint32_t b)
     {
-        std::vector<uint32_t> plain, zero;
+        std::vector<uint32_t> real, weak;
         if (window_ < 2)
-            return plain;
+            return real;
         for (uint32_t d = 2; d <= (uint32_t)window_ && d <= b; d += 2) {
             const uint32_t p = b - d;
-            if (lengthAt(p) != d)
+            const CodeShape &at = decodedAt(p);
+            if (at.length != d)
                 continue;
-            (zeroLead_[p] ? zero : plain).push_back(p);
+            (at.weak ? weak : real).push_back(p);
         }
-        plain.insert(plain.end(), zero.begin(), zero.end());
-        return plain;
+        real.insert(real.end(), weak.begin(), weak.end());
+        return real;
     }
 
     // The longest chain of predecessors ending at a, capped at n.
@@ -59,27 +68,64 @@ public:
         return best;
     }
 
-private:
-    // The decoded length at p, 0 when it does not decode; each address is
-    // disassembled once per walk.
-    uint32_t lengthAt(uint32_t p)
+    // Of the candidates (in preds order) with a chain of at least need
+    // instructions behind them, the one with the longest run of real
+    // instructions ending at it, the earliest of equals; false when none
+    // has the chain.
+    bool pick(const std::vector<uint32_t> &candidates, int32_t need, uint32_t &out)
     {
-        const auto found = lenAt_.find(p);
-        if (found != lenAt_.end())
+        int32_t best = -1;
+        for (uint32_t p : candidates) {
+            if (depth(p, need) < need)
+                continue;
+            // The processors of fixed-size words have no data words to weigh.
+            const int32_t run = target_ == 0 ? realRun(p, kRunHorizon) : 0;
+            if (run > best) {
+                best = run;
+                out = p;
+            }
+            if (target_ != 0 || best >= kRunHorizon)
+                break;
+        }
+        return best >= 0;
+    }
+
+private:
+    // The instruction at p; each address is decoded once per walk.
+    const CodeShape &decodedAt(uint32_t p)
+    {
+        const auto found = decoded_.find(p);
+        if (found != decoded_.end())
             return found->second;
-        const Line line = disasmOne(iface_, target_, p);
-        const uint32_t length = line.ok ? (uint32_t)line.len : 0;
-        lenAt_[p] = length;
-        zeroLead_[p] = target_ == 0 && line.bytes.compare(0, 4, "0000") == 0;
-        return length;
+        return decoded_.emplace(p, codeShape(iface_, target_, p)).first->second;
+    }
+
+    // Real instructions in an unbroken chain ending at a, a included,
+    // capped at cap; 0 when a itself is weak.
+    int32_t realRun(uint32_t a, int32_t cap)
+    {
+        if (cap <= 0 || decodedAt(a).weak)
+            return 0;
+        const auto key = std::make_pair(a, cap);
+        const auto found = runs_.find(key);
+        if (found != runs_.end())
+            return found->second;
+        int32_t run = 1;
+        for (uint32_t p : preds(a)) {
+            if (run >= cap || decodedAt(p).weak)
+                break; // the weak ones come last
+            run = std::max(run, realRun(p, cap - 1) + 1);
+        }
+        runs_[key] = run;
+        return run;
     }
 
     const cx_debug_iface *iface_;
     int32_t target_;
     int32_t window_; // the longest instruction considered, in bytes
-    std::map<uint32_t, uint32_t> lenAt_;
-    std::map<uint32_t, bool> zeroLead_;
+    std::map<uint32_t, CodeShape> decoded_;
     std::map<std::pair<uint32_t, int32_t>, int32_t> memo_;
+    std::map<std::pair<uint32_t, int32_t>, int32_t> runs_;
 };
 
 }  // namespace
@@ -93,23 +139,10 @@ uint32_t backStart(const cx_debug_iface *iface, int32_t target, uint32_t addr, i
     const int32_t d = walker.depth(addr, n);
     uint32_t cur = addr;
     for (int32_t k = d; k >= 1; --k) {
-        const std::vector<uint32_t> candidates = walker.preds(cur);
-        if (candidates.empty())
+        uint32_t next = cur;
+        if (!walker.pick(walker.preds(cur), k - 1, next))
             return cur;
-        if (k == 1) {
-            cur = candidates.front();
-            break;
-        }
-        bool moved = false;
-        for (uint32_t p : candidates) {
-            if (walker.depth(p, k - 1) >= k - 1) {
-                cur = p;
-                moved = true;
-                break;
-            }
-        }
-        if (!moved)
-            return cur;
+        cur = next;
     }
     return cur;
 }
@@ -120,8 +153,9 @@ uint32_t prevAddr(const cx_debug_iface *iface, int32_t target, uint32_t addr)
     if (addr == 0)
         return 0;
     BackWalker walker(iface, target);
-    const std::vector<uint32_t> candidates = walker.preds(addr);
-    return candidates.empty() ? addr : candidates.front();
+    uint32_t out = addr;
+    walker.pick(walker.preds(addr), 0, out);
+    return out;
 }
 
 template <typename Fn>

@@ -11,7 +11,6 @@ namespace cx {
 namespace {
 
 constexpr uint32_t kOpBusEnd = 0x1000000;
-constexpr uint32_t kOpVmode = 0xF00028;
 
 // Fills out with count bytes at address; what cannot be read stays zero.
 // False when any byte was missing. One peek serves the whole range unless
@@ -42,15 +41,19 @@ bool opReadBytes(const cx_debug_iface *iface, uint32_t address, uint32_t limit, 
     return false;
 }
 
+// The automatic mode from the VMODE TOM keeps. A read of $F00028 would not
+// do: VMODE is write-only and the bus answers MEMCON1 there. A core whose
+// table cannot tell reads as CRY, the mode after a reset.
 uint32_t opResolveMode(const cx_debug_iface *iface, uint32_t mode)
 {
     if (mode != kOpColorAuto)
         return mode;
-    uint8_t b[2] = {0, 0};
-    if (iface->peek(kOpVmode, b, 2) != 2)
+    const auto videoMode = debugTableSlot(iface, &cx_debug_iface::video_mode);
+    const int stored = videoMode ? videoMode() : -1;
+    if (stored < 0)
         return kOpColorCry;
-    uint32_t vmode = (uint32_t)b[0] << 8 | b[1];
-    uint32_t field = (vmode >> 1) & 3;
+    const uint32_t vmode = (uint32_t)stored & 0xFFFF;
+    const uint32_t field = (vmode >> 1) & 3;
     if (field == 2 || field == 3)
         return kOpColorRgb16;
     if ((vmode & 0x106) == 0x100)
@@ -312,8 +315,12 @@ bool opRender(const cx_debug_iface *iface, const OpObject &object, const OpRende
             image.palette[i] = (uint16_t)(bytes[i * 2] << 8 | bytes[i * 2 + 1]);
     }
 
-    // Bytes of one row as read, and where row r starts.
+    // Bytes of one row as read, and where row r starts. Without an override
+    // a row's data phrases lie PITCH phrases apart, as the Object Processor
+    // fetches them; PITCH 1 packs them.
     const bool override = options.rowBytes != 0;
+    const uint64_t phraseStep = (uint64_t)object.pitch * 8;
+    const bool spread = !override && object.pitch != 1;
     const uint64_t pixelBits = (uint64_t)(object.firstVisible + width) * stored;
     const uint32_t rowRead = override ? options.rowBytes : std::max<uint32_t>(object.effectiveIwidth * 8, (uint32_t)((pixelBits + 7) / 8));
     const uint64_t stride = override ? options.rowBytes : (uint64_t)object.dwidth * 8;
@@ -331,7 +338,18 @@ bool opRender(const cx_debug_iface *iface, const OpObject &object, const OpRende
 
     for (uint32_t r = 0; r < height; ++r) {
         const uint64_t at = object.data + r * stride;
-        if (at >= kOpBusEnd) {
+        if (spread) {
+            for (uint32_t done = 0; done < rowRead; done += 8) {
+                const uint64_t phrase = at + done / 8 * phraseStep;
+                const uint32_t n = std::min<uint32_t>(8, rowRead - done);
+                if (phrase >= kOpBusEnd) {
+                    std::fill(row.begin() + done, row.begin() + done + n, 0);
+                    image.unreadable = true;
+                } else if (!opReadBytes(iface, (uint32_t)phrase, limit, row.data() + done, n)) {
+                    image.unreadable = true;
+                }
+            }
+        } else if (at >= kOpBusEnd) {
             std::fill(row.begin(), row.begin() + rowRead, 0);
             image.unreadable = true;
         } else if (!opReadBytes(iface, (uint32_t)at, limit, row.data(), rowRead)) {

@@ -16,7 +16,7 @@ uint32_t opBitsPerPixel(uint32_t depth);
 
 // How 16-bit colour values (palette entries, 16-bit pixels) are read.
 enum OpColorMode : uint32_t {
-    kOpColorAuto = 0, // from VMODE at render time
+    kOpColorAuto = 0, // from the stored VMODE at render time
     kOpColorCry = 1,
     kOpColorRgb16 = 2,
     kOpColorMixed = 3, // bit 0 set: RGB16, clear: CRY

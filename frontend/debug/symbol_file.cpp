@@ -59,6 +59,11 @@ void symNoTable(SymbolFileResult &r, const std::string &name)
     r.status = name + " has no symbol table";
 }
 
+void symStripped(SymbolFileResult &r, const std::string &name)
+{
+    r.status = name + " has no symbol table (built without symbols)";
+}
+
 void symTableOutside(SymbolFileResult &r, const std::string &name, uint32_t entries, uint64_t offset, size_t size)
 {
     r.entriesNamed = entries;
@@ -100,6 +105,10 @@ void symReadCoff(const uint8_t *bytes, size_t size, const std::string &name, Sym
     const uint32_t count = symBe32(bytes + 12);
     if (start == 0 || count == 0)
         return symNoTable(r, name);
+    // Linkers that strip a program leave the pointer at the end of the
+    // file and the count as it was: nothing follows, so there is no table.
+    if (start == size)
+        return symStripped(r, name);
     const uint64_t fit = start <= size ? (size - (uint64_t)start) / kSymCoffEntry : 0;
     if (fit == 0)
         return symTableOutside(r, name, count, start, size);

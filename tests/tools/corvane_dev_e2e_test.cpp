@@ -273,15 +273,15 @@ TEST_F(CorvaneDevBoot, ABreakOnASymbolHaltsThereInCoffAndDriPrograms)
     }
 }
 
-TEST_F(CorvaneDevBoot, AProgramWhoseTableLiesPastItsEndSaysSo)
+TEST_F(CorvaneDevBoot, AProgramBuiltWithoutSymbolsSaysSo)
 {
     REQUIRE_HOMEBREW("waves.cof");
     const toolrun::Output run =
         toolrun::Run(testpaths::kCorvaneExe, {"--headless", "--data-dir", Path("data"), kHomebrew + "/waves.cof", "--frames", "30",
                                    "--allow-blank", "--break", "main"});
     EXPECT_EQ(run.exitCode, 0) << run.ErrText();
-    EXPECT_TRUE(run.HasErr("[debug] --break main: no symbol 'main' (waves.cof names 3 symbol entries at offset 1936 "
-                           "but holds only 1936 bytes)"))
+    EXPECT_TRUE(run.HasErr("[debug] --break main: no symbol 'main' (waves.cof has no symbol table (built without "
+                           "symbols))"))
         << run.ErrText();
     EXPECT_TRUE(run.ErrStarting("[debug] armed").empty()) << run.ErrText();
 }

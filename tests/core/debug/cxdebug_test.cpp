@@ -8,6 +8,7 @@
 #include "chips/tom_colour.h"
 #include "debug/cxdebug.h"
 #include "debug/debug_memory.h"
+#include "machine/jaguar.h"
 #include "tests/core/debug/debug_target_fixture.h"
 #include "tests/support/op_lists.h"
 
@@ -22,12 +23,12 @@ using debugtest::DebugTableTest;
 
 TEST_F(DebugTableTest, TableCarriesItsSizeVersionAndEverySlot)
 {
-    EXPECT_EQ(t.size, 192u);
+    EXPECT_EQ(t.size, 200u);
     EXPECT_EQ(t.version, 1u);
-    // The 23 slots follow the two words; every one is filled.
-    void *slots[23];
+    // The 24 slots follow the two words; every one is filled.
+    void *slots[24];
     memcpy(slots, (const char *)&t + 8, sizeof slots);
-    for (int i = 0; i < 23; i++)
+    for (int i = 0; i < 24; i++)
         EXPECT_NE(slots[i], nullptr) << "slot at offset " << 8 + 8 * i;
     EXPECT_EQ(CXDebugIface(), &t) << "one table for the process";
 }
@@ -93,6 +94,7 @@ TEST_F(DebugTableTest, EverySlotIsSafeWithoutContentAndWithMissingPointers)
     EXPECT_EQ(t.watch_set(0x1000, 2, 3), 0);
     t.watch_clear();
     EXPECT_EQ(t.blit_get(0, nullptr), 0);
+    EXPECT_EQ(t.video_mode(), -4);
 
     // Loaded, missing pointers still refuse.
     CXDebugSetLoaded(1);
@@ -478,6 +480,26 @@ TEST_F(DebugTableTest, FrameCounterColoursAndTextureReload)
     EXPECT_EQ(t.tex_reload(), 0) << "no content";
     CXDebugSetLoaded(1);
     EXPECT_EQ(t.tex_reload(), texReplaceEnabled ? 1 : 0);
+}
+
+// VMODE is write-only on the bus: a read of $F00028 answers MEMCON1, as the
+// 68000 sees it. The table's video mode is the word TOM keeps.
+TEST_F(DebugTableTest, TheVideoModeIsTheStoredVmodeWhileTheBusReadsMemcon1)
+{
+    CXDebugSetLoaded(1);
+    const uint8_t memcon1[2] = {0x35, 0xCC}, vmode[2] = {0x06, 0xC1};
+    ASSERT_EQ(t.poke(0xF00000, memcon1, 2, CX_DEBUG_POKE_REGISTERS), 2);
+    ASSERT_EQ(t.poke(0xF00028, vmode, 2, CX_DEBUG_POKE_REGISTERS), 2);
+    EXPECT_EQ(t.video_mode(), 0x06C1);
+    uint8_t read[2] = {};
+    ASSERT_EQ(t.peek(0xF00028, read, 2), 2);
+    EXPECT_EQ(read[0], 0x35);
+    EXPECT_EQ(read[1], 0xCC) << "the bus still answers MEMCON1";
+    EXPECT_EQ(JaguarReadWord(0xF00028, WHO_M68K), 0x35CC) << "and so does the 68000's read";
+
+    const uint8_t rgb16[2] = {0x06, 0xC7};
+    ASSERT_EQ(t.poke(0xF00028, rgb16, 2, CX_DEBUG_POKE_REGISTERS), 2);
+    EXPECT_EQ(t.video_mode(), 0x06C7);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,18 +24,19 @@
 
 namespace {
 
-// VMODE as the scripted bus answers it (-1: unreadable), and a range of
-// the fake memory that cannot be read.
-int g_bvVmode = -1;
+// What the scripted bus answers at $F00028 (-1: unreadable): MEMCON1, as
+// the console's own bus does, never VMODE; and a range of the fake memory
+// that cannot be read.
+int g_bvBusAtVmode = -1;
 uint32_t g_bvFailFrom = 0, g_bvFailTo = 0;
 
 int BvPeek(uint32_t address, uint8_t *out, uint32_t count)
 {
     if (address == 0xF00028 && count == 2) {
-        if (g_bvVmode < 0)
+        if (g_bvBusAtVmode < 0)
             return -1;
-        out[0] = (uint8_t)(g_bvVmode >> 8);
-        out[1] = (uint8_t)g_bvVmode;
+        out[0] = (uint8_t)(g_bvBusAtVmode >> 8);
+        out[1] = (uint8_t)g_bvBusAtVmode;
         return 2;
     }
     std::vector<uint8_t> &memory = fakedebug::state().memory;
@@ -53,7 +55,7 @@ protected:
     {
         fakedebug::reset();
         fakedebug::state().table.peek = BvPeek;
-        g_bvVmode = -1;
+        g_bvBusAtVmode = -1;
         g_bvFailFrom = g_bvFailTo = 0;
     }
     void TearDown() override { fakedebug::reset(); }
@@ -210,26 +212,36 @@ TEST_F(BitmapViewTest, PixelsFollowEachDepthsLayout)
     EXPECT_EQ(image.rgba[2], 0x00);
 }
 
-TEST_F(BitmapViewTest, AutomaticColourComesFromVmode)
+// The stored VMODE decides, through the table's video mode; the bus at
+// $F00028 answers MEMCON1 ($35CC reads as MODE 2, RGB16; $1861 as CRY),
+// which must not count. A table too old to carry the slot reads as CRY.
+TEST_F(BitmapViewTest, AutomaticColourComesFromTheStoredVmode)
 {
     struct Case {
         int vmode;
+        int busAtVmode;
+        uint32_t size;
         uint32_t mode;
     };
+    const uint32_t full = sizeof(cx_debug_iface), older = offsetof(cx_debug_iface, video_mode);
     const Case cases[] = {
-        {0x0004, cx::kOpColorRgb16}, {0x0006, cx::kOpColorRgb16}, {0x0106, cx::kOpColorRgb16},
-        {0x0100, cx::kOpColorMixed}, {0x0000, cx::kOpColorCry},   {0x0002, cx::kOpColorCry},
-        {0x0102, cx::kOpColorCry},   {-1, cx::kOpColorCry},
+        {0x0004, 0x1861, full, cx::kOpColorRgb16}, {0x0006, 0x1861, full, cx::kOpColorRgb16},
+        {0x0106, 0x1861, full, cx::kOpColorRgb16}, {0x0100, 0x1861, full, cx::kOpColorMixed},
+        {0x0000, 0x35CC, full, cx::kOpColorCry},   {0x0002, 0x35CC, full, cx::kOpColorCry},
+        {0x0102, 0x35CC, full, cx::kOpColorCry},   {0x06C1, 0x35CC, full, cx::kOpColorCry},
+        {-4, 0x35CC, full, cx::kOpColorCry},       {0x06C7, 0x35CC, older, cx::kOpColorCry},
     };
     cx::BitmapSettings s = WithPalette();
     s.depth = 4;
     s.end = 0x10000;
     for (const Case &c : cases) {
-        g_bvVmode = c.vmode;
+        fakedebug::state().videoMode = c.vmode;
+        fakedebug::state().table.size = c.size;
+        g_bvBusAtVmode = c.busAtVmode;
         cx::OpImage image;
         std::string error;
         ASSERT_TRUE(cx::bitmapRender(Table(), s, image, error)) << error;
-        EXPECT_EQ(image.colorMode, c.mode) << "VMODE " << c.vmode;
+        EXPECT_EQ(image.colorMode, c.mode) << "VMODE " << c.vmode << ", table of " << c.size << " bytes";
     }
 }
 

@@ -258,6 +258,52 @@ TEST_F(CpuViewTest, TheWalkBackPrefersNonZeroLeadsAndTheLongestChain)
     EXPECT_EQ(cx::cpuview::prevAddr(Table(), 0, 0), 0u);
 }
 
+// jag_ball's code before its wait for the GPU, as the assembler wrote it
+// (readable from $80255C only). Before $8025A4 both $8025A2 (FE66, the
+// move.l's displacement, a line-F word) and $8025A0 end there; before
+// $8025A0 both $80259E (2110, the lea's last word, a move.l of its own) and
+// the lea at $80259A do, but only the lea has real instructions behind it.
+TEST_F(CpuViewTest, TheWalkBackListsTheInstructionsTheAssemblerWrote)
+{
+    UseBus(0x80255C, 0x8025B2, 0x80255C,
+           {0xD642, 0xC444, 0xC644, 0x20F1, 0x3000, 0x20F1, 0x2000, 0xE549, 0x363C, 0x0080, 0xD641, 0xC244,
+            0xC644, 0x20F1, 0x3000, 0x20F1, 0x1000, 0xE548, 0x363C, 0x0080, 0xD640, 0xC044, 0xC644, 0x20F1,
+            0x3000, 0x20F1, 0x0000, 0x20EE, 0x020E, 0x20EE, 0x021C, 0x41F9, 0x00F0, 0x2110, 0x20FA, 0xFE66,
+            0x303C, 0x0001, 0x2080, 0x2010, 0xE248, 0x65FA, 0x4E75});
+    const std::vector<uint32_t> starts = {
+        0x80255C, 0x80255E, 0x802560, 0x802562, 0x802566, 0x80256A, 0x80256C, 0x802570, 0x802572,
+        0x802574, 0x802576, 0x80257A, 0x80257E, 0x802580, 0x802584, 0x802586, 0x802588, 0x80258A,
+        0x80258E, 0x802592, 0x802596, 0x80259A, 0x8025A0, 0x8025A4, 0x8025A8, 0x8025AA};
+    const int32_t pc = (int32_t)starts.size() - 1;
+    for (int32_t n = 1; n <= pc; ++n)
+        EXPECT_EQ(cx::cpuview::backStart(Table(), 0, 0x8025AA, n), starts[(size_t)(pc - n)]) << "back " << n;
+    EXPECT_EQ(cx::cpuview::backStart(Table(), 0, 0x8025AA, pc + 5), starts.front()) << "as far as the code goes";
+    for (int32_t i = pc; i > 0; --i)
+        EXPECT_EQ(cx::cpuview::prevAddr(Table(), 0, starts[(size_t)i]), starts[(size_t)(i - 1)])
+            << "one step back from $" << std::hex << starts[(size_t)i];
+
+    const std::vector<cx::cpuview::Line> rows =
+        cx::cpuview::disasmForward(Table(), 0, cx::cpuview::backStart(Table(), 0, 0x8025AA, 4), 4);
+    EXPECT_EQ(rows[0].bytes, "41F9 00F0 2110");
+    EXPECT_EQ(rows[1].bytes, "20FA FE66");
+    EXPECT_EQ(rows[2].bytes, "303C 0001");
+    EXPECT_EQ(rows[3].bytes, "2080");
+}
+
+// Where only data words or zero words lie before an address, they are still
+// the way back: weak candidates rank last but are not refused.
+TEST_F(CpuViewTest, TheWalkBackCrossesDataWhenNothingElseEndsThere)
+{
+    UseBus(0x5000, 0x5010, 0x5000, {0xFFFF, 0xA000, 0xFFFF, 0x0000, 0x0000, 0xF123, 0x4E71, 0x4E75});
+    EXPECT_EQ(cx::cpuview::codeShape(Table(), 0, 0x5000).weak, true) << "line-F";
+    EXPECT_EQ(cx::cpuview::codeShape(Table(), 0, 0x5002).weak, true) << "line-A";
+    EXPECT_EQ(cx::cpuview::codeShape(Table(), 0, 0x5006).length, 4u) << "ori.b #0, D0";
+    EXPECT_EQ(cx::cpuview::codeShape(Table(), 0, 0x5006).weak, true) << "a leading 0000";
+    EXPECT_EQ(cx::cpuview::codeShape(Table(), 0, 0x500C).weak, false) << "nop";
+    EXPECT_EQ(cx::cpuview::backStart(Table(), 0, 0x500E, 2), 0x500Au) << "dc.w $f123, then the nop";
+    EXPECT_EQ(cx::cpuview::backStart(Table(), 0, 0x500C, 4), 0x5002u) << "dc.w, dc.w, ori.b, dc.w";
+}
+
 TEST_F(CpuViewTest, TheWalkStopsAtTheStartOfAShortRiscChain)
 {
     fakedebug::state().lines[0xF03000] = {"$F03000: 9800 1234 5678  movei #1, r0", 6};
@@ -282,8 +328,10 @@ TEST_F(CpuViewTest, AWalkDecodesEachAddressOnceAndLooksAtMostTenBytesBack)
     }
     for (const auto &entry : decoded)
         EXPECT_EQ(entry.second, 1) << std::hex << entry.first;
-    EXPECT_GE(lowest, 0x5100u - 80 - 10) << "candidates lie within ten bytes of a chain's start";
-    EXPECT_LE(decoded.size(), 45u);
+    // The run weighed at the chain's start reaches four nops further, and
+    // candidates lie within ten bytes of that.
+    EXPECT_GE(lowest, 0x5100u - 80 - 8 - 10) << "candidates lie within ten bytes of the runs weighed";
+    EXPECT_LE(decoded.size(), 40u + 4 + 5);
 }
 
 TEST_F(CpuViewTest, StepOverFindsCallsAndTheAddressAfterTheWholeInstruction)

@@ -200,6 +200,11 @@ void watchClear(void)
     g_state.watchOn = false;
 }
 
+int videoMode(void)
+{
+    return g_state.videoMode;
+}
+
 }  // namespace
 
 State &state()
@@ -213,7 +218,7 @@ void reset()
     s.table = {sizeof(cx_debug_iface), CX_DEBUG_IFACE_VERSION,
                region, peek, poke, getRegs, setReg, disasmRisc, attach, detach, breakSet, breakClear, haltNext,
                haltedTarget, opArm, opGet, cryToRgb, blitEnable, blitHead, blitGet, texReload, frame, haltReason,
-               watchSet, watchClear};
+               watchSet, watchClear, videoMode};
     s.memory.resize(0x200000);
     for (size_t i = 0; i < s.memory.size(); ++i)
         s.memory[i] = (uint8_t)(i * 7 + 3);
@@ -253,6 +258,7 @@ void reset()
     s.watchCalls.store(0);
     s.watchOn = false;
     s.watchAddress = s.watchLength = s.watchKind = 0;
+    s.videoMode = 0x06C1;
 }
 
 void resetAsConsole(size_t memoryBytes)

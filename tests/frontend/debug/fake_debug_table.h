@@ -77,10 +77,13 @@ struct State {
     // The window the core watches (watch_set accepted, not cleared since).
     bool watchOn = false;
     uint32_t watchAddress = 0, watchLength = 0, watchKind = 0;
+    // video_mode's answer: the stored VMODE (16-bit CRY after a reset), or
+    // a negative code.
+    int videoMode = 0x06C1;
 };
 
 State &state();
-// A fresh state: the full table (192 bytes, version 1) over 2 MiB of
+// A fresh state: the full table (200 bytes, version 1) over 2 MiB of
 // memory filled with a pattern (byte i is i * 7 + 3).
 void reset();
 

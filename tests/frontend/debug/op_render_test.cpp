@@ -1,12 +1,15 @@
 // The object renderer against a plain reference decode, pixel by pixel,
 // over a table of objects: every depth and colour mode, TRANS with and
 // without the transparency option, REFLECT honoured or not, INDEX offsets,
-// first visible pixels off a byte boundary, odd widths, phrase strides and
-// row-bytes overrides cut by the read limit, unreadable bytes and rows past
-// the bus, and clamping by width, height and pixel count.
+// first visible pixels off a byte boundary, odd widths, phrase strides,
+// PITCH other than 1 and row-bytes overrides cut by the read limit,
+// unreadable bytes and rows past the bus, and clamping by width, height and
+// pixel count; and objects whose phrases interleave in memory (PITCH 2 and
+// 3), each previewing its own pixels.
 #include "debug/op_render.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/op_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,7 @@ struct OrCase {
     bool honourReflect = true;
     uint32_t dwidth = 0; // phrases; 0: just enough for the row
     uint32_t iwidth = 0;
+    uint32_t pitch = 1; // phrases from one data phrase of a row to the next
     uint32_t rowBytes = 0; // override
     uint32_t readLimit = 0;
     uint32_t maxWidth = 4096, maxHeight = 1024, maxPixels = 0x400000;
@@ -83,6 +87,7 @@ cx::OpObject OrObject(const OrCase &c)
     o.dwidth = c.dwidth ? c.dwidth : phrases;
     o.iwidth = c.iwidth ? c.iwidth : phrases;
     o.effectiveIwidth = o.iwidth ? o.iwidth : 1;
+    o.pitch = c.pitch;
     return o;
 }
 
@@ -143,11 +148,13 @@ cx::OpImage OrReference(const OrCase &c)
     const uint64_t limit = override ? std::min(c.readLimit, kOrBusEnd) : kOrBusEnd;
     for (uint32_t r = 0; r < height; ++r) {
         const uint64_t at = c.data + r * stride;
+        // Byte i of the row: within its data phrase, PITCH phrases apart.
+        auto addressOf = [&](uint64_t i) { return override ? at + i : at + i / 8 * c.pitch * 8 + i % 8; };
         for (uint64_t i = 0; i < rowRead; ++i)
-            if (at + i >= limit || !OrReadable((uint32_t)(at + i)))
+            if (addressOf(i) >= limit || !OrReadable((uint32_t)addressOf(i)))
                 image.unreadable = true;
         auto byteAt = [&](uint64_t offset) -> uint32_t {
-            const uint64_t address = at + offset;
+            const uint64_t address = addressOf(offset);
             return offset < rowRead && address < limit && OrReadable((uint32_t)address) ? memory[address] : 0;
         };
         for (uint32_t x = 0; x < width; ++x) {
@@ -231,7 +238,28 @@ TEST_F(OpRenderReference, EveryDepthModeAndFlagMatchesThePlainDecode)
             c.failFrom = 0x1000 + 72 + 3;
             c.failTo = 0x1000 + 72 + 5;
             cases.push_back(c);
+            for (uint32_t pitch : {0u, 2u, 3u, 7u}) {
+                c = OrCase{"PITCH other than 1", depth, mode, 70, 3};
+                c.pitch = pitch;
+                c.dwidth = 29;
+                c.firstVisible = 1;
+                // Row 1's phrases 17 and 18: read or passed over by PITCH.
+                c.failFrom = 0x1000 + 29 * 8 + 17 * 8 + 2;
+                c.failTo = c.failFrom + 12;
+                cases.push_back(c);
+            }
+            c = OrCase{"PITCH 3 ignored under a row-bytes override", depth, mode, 13, 4};
+            c.pitch = 3;
+            c.rowBytes = 40;
+            c.readLimit = kOrBusEnd;
+            cases.push_back(c);
         }
+    {
+        OrCase c{"PITCH 2 past the bus", 4, kOpColorRgb16, 20, 2};
+        c.pitch = 2;
+        c.data = kOrBusEnd - 48;
+        cases.push_back(c);
+    }
     {
         OrCase c{"no CRY converter", 4, kOpColorMixed, 17, 3};
         c.withCry = false;
@@ -270,7 +298,7 @@ TEST_F(OpRenderReference, EveryDepthModeAndFlagMatchesThePlainDecode)
     cx::OpImage reused;
     for (const OrCase &c : cases) {
         char label[200];
-        snprintf(label, sizeof label, "%s: depth %u, mode %u", c.name, c.depth, c.mode);
+        snprintf(label, sizeof label, "%s: depth %u, mode %u, PITCH %u", c.name, c.depth, c.mode, c.pitch);
         SCOPED_TRACE(label);
         g_orFailFrom = c.failFrom;
         g_orFailTo = c.failTo;
@@ -291,6 +319,53 @@ TEST_F(OpRenderReference, EveryDepthModeAndFlagMatchesThePlainDecode)
             EXPECT_EQ(image->palette, expected.palette);
             EXPECT_EQ(image->raw, expected.raw);
             EXPECT_EQ(image->rgba, expected.rgba);
+        }
+    }
+}
+
+// Objects whose data phrases interleave, as a game lays out several
+// pictures in one buffer: with PITCH 2 two objects take turns phrase by
+// phrase, with PITCH 3 three do. Each object's preview holds only its own
+// pixels: 8-bit pixels whose value names the object (high nibble) and the
+// phrase of its row they came from (low nibble), one row after another
+// DWIDTH phrases apart.
+TEST_F(OpRenderReference, InterleavedObjectsPreviewTheirOwnPixels)
+{
+    std::vector<uint8_t> &memory = fakedebug::state().memory;
+    for (uint32_t pitch : {2u, 3u}) {
+        SCOPED_TRACE(pitch);
+        const uint32_t data = 0x20000, iwidth = 4, rows = 3, dwidth = iwidth * pitch;
+        for (uint32_t object = 0; object < pitch; ++object)
+            for (uint32_t r = 0; r < rows; ++r)
+                for (uint32_t i = 0; i < iwidth; ++i)
+                    for (uint32_t b = 0; b < 8; ++b)
+                        memory[data + (r * dwidth + i * pitch + object) * 8 + b] =
+                            (uint8_t)((object + 1) << 4 | (r * iwidth + i));
+        for (uint32_t object = 0; object < pitch; ++object) {
+            oplist::Header h;
+            h.height = rows;
+            h.data = data + object * 8;
+            oplist::Layout l;
+            l.depth = 3;
+            l.pitch = pitch;
+            l.dwidth = dwidth;
+            l.iwidth = iwidth;
+            const cx::OpObject o =
+                cx::opDecode(oplist::Record(0x1000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l), 0));
+            ASSERT_EQ(o.pitch, pitch);
+            cx::OpRenderOptions options;
+            options.colorMode = cx::kOpColorCry;
+            options.clut = 0x100000;
+            cx::OpImage image;
+            std::string error;
+            ASSERT_TRUE(cx::opRender(&fakedebug::state().table, o, options, image, error)) << error;
+            ASSERT_EQ(image.width, (int)(iwidth * 8));
+            ASSERT_EQ(image.height, (int)rows);
+            EXPECT_FALSE(image.unreadable);
+            for (uint32_t r = 0; r < rows; ++r)
+                for (uint32_t x = 0; x < iwidth * 8; ++x)
+                    EXPECT_EQ(image.raw[r * iwidth * 8 + x], (object + 1) << 4 | (r * iwidth + x / 8))
+                        << "object " << object << ", row " << r << ", pixel " << x;
         }
     }
 }

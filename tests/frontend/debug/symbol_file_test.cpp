@@ -1,6 +1,6 @@
 // The symbol reader over COFF and DRI executables the tests write byte by
 // byte, its refusals of damaged files, and the two COFF executables of the
-// shared homebrew.
+// shared homebrew, both stripped.
 #include "debug/symbol_file.h"
 
 #include "tests/frontend/debug/symbol_file_fixture.h"
@@ -117,9 +117,16 @@ TEST(SymbolFile, DamagedFilesGiveAStatusAndKeepWhatIsWhole)
     const symfix::Bytes cut(good.begin(), good.begin() + (long)(tableAt + 18 + 9));
     // The header names 4 billion entries; the file holds two and no strings.
     const symfix::Bytes huge = symfix::coffFile(text, 0x4000, {{"start", 0x4000}, {"long_name_here", 0x4002}}, false, 0xFFFFFFFFu);
-    // A table that begins where the file ends.
-    symfix::Bytes outside = symfix::coffFile(text, 0x4000, two);
-    outside.resize(tableAt);
+    // A table that begins where the file ends: what a linker leaves when
+    // it strips a program.
+    symfix::Bytes stripped = symfix::coffFile(text, 0x4000, two);
+    stripped.resize(tableAt);
+    // A table that begins one byte past the end, and one whose first entry
+    // the file holds only ten bytes of.
+    symfix::Bytes pastEnd = stripped;
+    symfix::put32(pastEnd, 8, (uint32_t)tableAt + 1);
+    symfix::Bytes partEntry = symfix::coffFile(text, 0x4000, two);
+    partEntry.resize(tableAt + 10);
     // String offsets: inside the size field, past the table, at its last
     // byte (no terminator), and a good one.
     symfix::Bytes offsets = symfix::coffFile(text, 0x4000,
@@ -157,9 +164,13 @@ TEST(SymbolFile, DamagedFilesGiveAStatusAndKeepWhatIsWhole)
         {"table cut short", cut, {{"start", 0x4000, false}}, "1 symbols from t.bin; table cut short after 1 of 2 entries"},
         {"count of $FFFFFFFF", huge, {{"start", 0x4000, false}},
          "1 symbols from t.bin; 1 damaged entries skipped; table cut short after 2 of 4294967295 entries"},
-        {"table outside the file", outside, {},
-         "t.bin names 2 symbol entries at offset " + std::to_string(tableAt) + " but holds only " +
+        {"table pointer at the end of the file", stripped, {}, "t.bin has no symbol table (built without symbols)"},
+        {"table pointer past the end of the file", pastEnd, {},
+         "t.bin names 2 symbol entries at offset " + std::to_string(tableAt + 1) + " but holds only " +
              std::to_string(tableAt) + " bytes"},
+        {"first entry cut by the end of the file", partEntry, {},
+         "t.bin names 2 symbol entries at offset " + std::to_string(tableAt) + " but holds only " +
+             std::to_string(tableAt + 10) + " bytes"},
         {"string offsets", offsets, {{"fine_long_name", 0x4006, false}},
          "1 symbols from t.bin; 3 damaged entries skipped"},
         {"name without a terminator", unterminated, {{"ok", 0x4002, false}},
@@ -187,15 +198,17 @@ TEST(SymbolFile, ANullBufferReadsAsEmpty)
     EXPECT_EQ(r.status, "x.cof is not a COFF (.cof) or DRI (.abs) executable");
 }
 
-TEST(SymbolFile, TheHomebrewExecutablesNameTablesPastTheirEnds)
+// Both were linked without symbols: their headers name three entries at an
+// offset equal to the file's size.
+TEST(SymbolFile, TheHomebrewExecutablesAreBuiltWithoutSymbols)
 {
     struct Case {
         const char *file;
         const char *status;
     };
     const Case cases[] = {
-        {"waves.cof", "waves.cof names 3 symbol entries at offset 1936 but holds only 1936 bytes"},
-        {"jag_ball.cof", "jag_ball.cof names 3 symbol entries at offset 4336 but holds only 4336 bytes"},
+        {"waves.cof", "waves.cof has no symbol table (built without symbols)"},
+        {"jag_ball.cof", "jag_ball.cof has no symbol table (built without symbols)"},
     };
     for (const Case &c : cases) {
         REQUIRE_HOMEBREW(c.file);

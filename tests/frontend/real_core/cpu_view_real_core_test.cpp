@@ -1,15 +1,20 @@
 // The CPU view against the real core: the listing of a cartridge's code is
-// the core's 68000 disassembler's, and a step over a BSR halts after the
-// subroutine has returned.
+// the core's 68000 disassembler's, a step over a BSR halts after the
+// subroutine has returned, and with jag_ball halted in its wait for the GPU
+// the rows before the PC are the instructions its assembler wrote.
 #include "debug/cpu_view.h"
 #include "debug/cx_m68kdasm.h"
 #include "shell/app.h"
 
 #include "tests/frontend/real_core/debug_real_core_fixture.h"
 #include "tests/support/content_helpers.h"
+#include "tests/support/homebrew.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -98,6 +103,67 @@ TEST_F(CpuViewRealCoreThreads, StepOverABsrHaltsAfterTheSubroutineReturned)
     ASSERT_TRUE(WaitShown(app, epoch));
     EXPECT_EQ(app.debug.shown.pc, 0x802006u);
     EXPECT_EQ(app.debug.shown.reason, 2);
+
+    app.debug.detach();
+    advancer.join();
+    testing::internal::GetCapturedStderr();
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+// jag_ball's routine that starts the GPU and waits for it to stop: from
+// $80258A to the loop at $8025AA, the instruction starts its assembler
+// wrote. $8025A2 (FE66) is the displacement of the move.l at $8025A0 and
+// $80259E (2110) the last word of the lea at $80259A.
+const uint32_t kJagBallStarts[] = {0x80258A, 0x80258E, 0x802592, 0x802596, 0x80259A,
+                                   0x8025A0, 0x8025A4, 0x8025A8, 0x8025AA};
+
+TEST_F(CpuViewRealCoreThreads, HaltedInJagBallsWaitTheRowsBeforeThePcAreItsInstructions)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    std::ifstream in(kHomebrew + "/jag_ball.j64", std::ios::binary);
+    const std::vector<uint8_t> cart((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(cart.size(), 0x100000u);
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(DebugRealCoreThreadsTest::StartAndOpen(app, cart));
+    ASSERT_TRUE(app.debug.addBreakpoint(0, 0x8025AA));
+    // Frames run until the breakpoint holds one (the wait runs at start-up).
+    std::atomic<bool> done{false};
+    advancer = std::thread([&app, &done] {
+        for (int frame = 0; frame < 600 && !done; ++frame)
+            app.emu.advance(1);
+    });
+    testing::internal::CaptureStderr();
+    const bool shown = WaitShown(app, 0);
+    done = true;
+    ASSERT_TRUE(shown) << "jag_ball reached $8025AA";
+    EXPECT_EQ(app.debug.shown.pc, 0x8025AAu);
+
+    const int32_t pc = (int32_t)(sizeof kJagBallStarts / sizeof kJagBallStarts[0]) - 1;
+    const cx_debug_iface *table = app.debug.core.table();
+    std::vector<uint32_t> back, prev;
+    app.debug.callCore([&] {
+        for (int32_t n = 1; n <= pc; ++n)
+            back.push_back(cx::cpuview::backStart(table, 0, 0x8025AA, n));
+        for (int32_t i = pc; i > 0; --i)
+            prev.push_back(cx::cpuview::prevAddr(table, 0, kJagBallStarts[i]));
+    });
+    ASSERT_EQ(back.size(), (size_t)pc);
+    ASSERT_EQ(prev.size(), (size_t)pc);
+    for (int32_t n = 1; n <= pc; ++n) {
+        EXPECT_EQ(back[(size_t)n - 1], kJagBallStarts[pc - n]) << "back " << n;
+        EXPECT_EQ(prev[(size_t)n - 1], kJagBallStarts[pc - n]) << "one step back from $" << std::hex
+                                                               << kJagBallStarts[pc - n + 1];
+    }
+    // The listing's rows from four instructions back, as the window gets them.
+    const std::vector<cx::DisasmLine> rows =
+        app.emu.submit([&] { return cx::cpuview::disasmRows(table, 0, back[3], 5); }, cx::EmuCommands::Debug);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].bytes, "41F9 00F0 2110");
+    EXPECT_EQ(rows[1].bytes, "20FA FE66");
+    EXPECT_EQ(rows[2].bytes, "303C 0001");
+    EXPECT_EQ(rows[3].bytes, "2080");
+    EXPECT_EQ(rows[4].addr, 0x8025AAu);
 
     app.debug.detach();
     advancer.join();
