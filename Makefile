@@ -25,9 +25,12 @@ configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null \
 	  || { echo "[make] configure failed; see the CMake output above"; exit 1; }
 
+# Ends with how many compiles the compile cache served (scripts/cache_hits.sh).
 build: configure
 	@echo "[make] building in $(BUILD)"
-	@cmake --build $(BUILD) -j $(JOBS)
+	@rm -f $(BUILD)/ccache-stats.log
+	@CCACHE_STATSLOG=$(abspath $(BUILD))/ccache-stats.log cmake --build $(BUILD) -j $(JOBS)
+	@echo "[make] $$(bash scripts/cache_hits.sh $(BUILD))"
 
 run: build
 	@./$(BUILD)/corvane $(ARGS)

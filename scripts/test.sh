@@ -64,13 +64,7 @@ configure() {  # BUILD_DIR [CMAKE ARGS...]
 # this one do not count).
 cache_log() {  # DIR
   mkdir -p "$1" && rm -f "$1/ccache-stats.log"
-  export CCACHE_STATSLOG=$here/$1/ccache-stats.log
-}
-# "N of M compiles from the compile cache (P%)" for the last build in DIR.
-cache_summary() {  # DIR
-  awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit++ } $1 == "cache_miss" { miss++ }
-       END { n = hit + miss; if (n) printf "%d of %d compiles from the compile cache (%.1f%%)", hit, n, 100 * hit / n
-             else printf "nothing compiled" }' "$1/ccache-stats.log" 2>/dev/null
+  CCACHE_STATSLOG=$(cd "$1" && pwd)/ccache-stats.log && export CCACHE_STATSLOG
 }
 # Forgets the last test run in DIR, so a pass that does not run shows so.
 forget_tests() {  # DIR
@@ -185,8 +179,8 @@ phase "thread build" tsan_build && { phase "thread tests" tsan_tests; tsan=$?; }
 summary "normal run:   " "$BUILD"
 summary "sanitizer run:" "$ASAN_BUILD"
 summary "thread run:   " "$TSAN_BUILD"
-say "compile cache: build $(cache_summary "$BUILD"); sanitizer build $(cache_summary "$ASAN_BUILD");" \
-  "thread build $(cache_summary "$TSAN_BUILD")"
+say "compile cache: build $(bash scripts/cache_hits.sh "$BUILD"); sanitizer build" \
+  "$(bash scripts/cache_hits.sh "$ASAN_BUILD"); thread build $(bash scripts/cache_hits.sh "$TSAN_BUILD")"
 say "phase times (wall and CPU seconds):"
 # CI may run on two cores: the CPU seconds halved are about the least wall
 # time the same work takes there.
