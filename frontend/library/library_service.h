@@ -279,9 +279,11 @@ public:
     void setFavorite(const lib::Entry &entry, bool on);
     void removeRecent(const lib::Entry &entry);
     bool clearRecents();
-    // Records a play of a game the application opened: the library entry of
-    // that path, or, while the library has no entries, the path itself
-    // titled by its stem. Nothing before start or after stop.
+    // Records a play of a game the application opened, however it was
+    // opened: the library entry of that file (the same path, else the same
+    // file under another path), or, while the library has no entries, the
+    // path itself titled by its stem. A game opened before start (from the
+    // command line) is recorded by start; nothing after stop.
     void noteLaunched(const std::string &path);
     // Resolves the lists against the entries again when the lists or the
     // entries changed since the last time.
@@ -319,6 +321,7 @@ public:
     std::string statesDir;    // fixed
     Config *config = nullptr; // not owned
     bool started = false;
+    std::string launchedBeforeStart; // noteLaunched's path before start, recorded by start
     bool texturesLive = false;
     std::vector<std::string> folders;
     std::vector<lib::ScanFile> files;

@@ -238,8 +238,9 @@ void drawLibraryListOptions(LibraryService &service)
     if (changed)
         service.saveSettings();
     ui::hint("A tab lists both cartridges and CDs.  In the Cartridges and Jaguar CD tabs a strip at the top shows the "
-             "games of that media only.  Right-click a game, or click the star on its tile, to favorite it; games you "
-             "boot are added to Recently played (the last %zu).",
+             "games of that media only.  Right-click a game, or click the star on its tile, to favorite it; games of "
+             "the library you boot (from here, the command line, File > Open or a drop) are added to Recently "
+             "played (the last %zu).",
              (size_t)lib::kRecentLimit);
     if (service.instance > 1)
         ui::hint("This is copy %d of the app.  The lists are shared by all copies and every change is saved at once; "
