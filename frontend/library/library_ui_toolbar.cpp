@@ -225,7 +225,7 @@ void drawLibraryListOptions(LibraryService &service)
     for (const auto &list : lists) {
         ImGui::TextUnformatted(list.title);
         ImGui::SetNextItemWidth(24.0f * f);
-        if (ImGui::BeginCombo(list.id, lib::showAsLabel(*list.value))) {
+        if (ui::beginCombo(list.id, lib::showAsLabel(*list.value))) {
             for (int mode = 0; mode < 4; ++mode) {
                 if (ImGui::Selectable(lib::showAsLabel(mode), mode == *list.value) && mode != *list.value) {
                     *list.value = mode;
