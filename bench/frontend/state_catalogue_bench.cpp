@@ -1,7 +1,8 @@
 // The save-state catalogue with the record of each state's game: listing a
 // states folder of ten slots (each with its thumbnail and record) and, as
-// the slot menus do every frame, asking whose each of the ten slots is.
-// Aim: under 1 ms for the ten.
+// the slot menus do every frame, asking whose each of the ten slots is; and
+// another game of the same name choosing the name of its own states, from
+// the disk and from a listing. Aim: under 1 ms for the ten.
 #include "bench/bench.h"
 
 #include "library/library_lists.h"
@@ -55,9 +56,28 @@ void state_catalogue()
             own += cx::lib::stateFileBelongs(state, game) ? 1 : 0;
     const double askSec = benchSeconds(start) / kRounds;
 
+    // Another game of the same name chooses the name of its own states:
+    // from the disk (before a save) and from a listing (the library).
+    cx::lib::StateIdentity other = game;
+    other.crc ^= 1;
+    size_t distinct = 0;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        distinct += cx::lib::stateBaseFor("A Game With A Long Title (World)", other, folder, folder) !=
+                    "A Game With A Long Title (World)";
+    const double nameSec = benchSeconds(start) / kRounds;
+    const std::vector<cx::lib::StateGame> listing = cx::lib::listStatesFor(folder, 1);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        distinct += cx::lib::stateBaseIn(listing, "A Game With A Long Title (World)", other) !=
+                    "A Game With A Long Title (World)";
+    const double listedNameSec = benchSeconds(start) / kRounds;
+
     printf("  state catalogue, ten slots with their records: listing %.1f us (%zu states), whose each is %.1f us "
-           "(%zu own; aim: under 1000 us)\n",
-           listSec * 1e6, listed / kRounds, askSec * 1e6, own / kRounds);
+           "(%zu own), another game's name %.1f us from the disk, %.2f us from the listing (%zu own names; aim: "
+           "under 1000 us)\n",
+           listSec * 1e6, listed / kRounds, askSec * 1e6, own / kRounds, nameSec * 1e6, listedNameSec * 1e6,
+           distinct / kRounds);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

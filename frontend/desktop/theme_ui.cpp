@@ -295,7 +295,7 @@ void drawAppearanceSettings(App &app)
         preview = theme::modeLabel(state.mode);
     }
     ImGui::SetNextItemWidth(themeUiWidth(12.0f, 0.5f, 22.0f));
-    if (ImGui::BeginCombo("Theme", preview.c_str())) {
+    if (ui::beginCombo("Theme", preview.c_str())) {
         for (theme::Mode mode : {theme::System, theme::Dark, theme::Light}) {
             const bool selected = choice == theme::modeKey(mode);
             if (ImGui::Selectable(theme::modeLabel(mode), selected))

@@ -89,6 +89,27 @@ void wrappedTooltip(const char *text)
     ImGui::EndTooltip();
 }
 
+bool comboCutsPreview(float boxWidth, const char *preview, int flags)
+{
+    if (!preview || (flags & (ImGuiComboFlags_NoPreview | ImGuiComboFlags_WidthFitPreview)))
+        return false;
+    // The preview starts after the frame's padding and is clipped where the
+    // arrow button begins.
+    const float arrow = (flags & ImGuiComboFlags_NoArrowButton) ? 0.0f : ImGui::GetFrameHeight();
+    const float room = boxWidth - arrow - ImGui::GetStyle().FramePadding.x;
+    return ImGui::CalcTextSize(preview, nullptr, true).x > room;
+}
+
+bool beginCombo(const char *label, const char *preview, int flags)
+{
+    const bool cut = comboCutsPreview(ImGui::CalcItemWidth(), preview, flags);
+    if (ImGui::BeginCombo(label, preview, flags))
+        return true;
+    if (cut && ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip))
+        wrappedTooltip(preview);
+    return false;
+}
+
 float clampIntoWork(float pos, float size, float workPos, float workSize)
 {
     return std::min(std::max(workPos + workSize - size, workPos), std::max(workPos, pos));

@@ -37,6 +37,12 @@ void hint(const char *fmt, ...) IM_FMTARGS(1);
 float tooltipWrap();
 // A tooltip of one text wrapped at tooltipWrap.
 void wrappedTooltip(const char *text);
+// ImGui::BeginCombo whose preview, when the box is too narrow to show it
+// whole, is shown whole in a tooltip while the closed box is hovered (the
+// open list is as wide as its longest choice).
+bool beginCombo(const char *label, const char *preview, int flags = 0);
+// Whether a combo box of the given width cuts the preview text.
+bool comboCutsPreview(float boxWidth, const char *preview, int flags);
 
 // One axis of the keep-on-screen rule: the window's edge moved into the
 // work area; a window larger than the area keeps its left or top edge at the

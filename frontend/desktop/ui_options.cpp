@@ -83,7 +83,7 @@ bool typedCombo(const char *id, float width, const TypedOption &option, const st
     const std::string preview = typedPreview(values, current, state);
     bool changed = false;
     ImGui::SetNextItemWidth(width);
-    if (!ImGui::BeginCombo(id, preview.c_str()))
+    if (!ui::beginCombo(id, preview.c_str()))
         return false;
     for (size_t i = 0; i < values.size(); ++i) {
         const OptionValue &v = values[i];
@@ -207,7 +207,7 @@ void drawOption(App &app, const OptionDef &def, bool categorised)
         const OptionValue *match = ui::typedMatch(def.values, current);
         const std::string preview = match ? ui::typedDisplay(*match) : current;
         ImGui::SetNextItemWidth(width);
-        if (ImGui::BeginCombo("##v", preview.c_str())) {
+        if (ui::beginCombo("##v", preview.c_str())) {
             for (size_t i = 0; i < def.values.size(); ++i) {
                 const OptionValue &v = def.values[i];
                 const bool selected = v.value == current;

@@ -24,7 +24,7 @@ void drawTvModeSettings(App &app)
     ImGui::SeparatorText("TV mode");
     const int current = (int)app.settings.tvSetting;
     ImGui::SetNextItemWidth(10.0f * ImGui::GetFontSize());
-    if (ImGui::BeginCombo("##tv_mode", current >= 0 && current < 3 ? kLabels[current] : "")) {
+    if (ui::beginCombo("##tv_mode", current >= 0 && current < 3 ? kLabels[current] : "")) {
         for (int i = 0; i < 3; ++i) {
             const bool selected = i == current;
             if (ImGui::Selectable(kLabels[i], selected) && !selected) {
@@ -84,7 +84,7 @@ void drawInterfaceTab(App &app)
     ImGui::SeparatorText("Save states");
     ImGui::TextUnformatted("Resume where I left off");
     ImGui::SetNextItemWidth(10.0f * ImGui::GetFontSize());
-    if (ImGui::BeginCombo("##resume", lib::resumeModeLabel(s.resumeMode))) {
+    if (ui::beginCombo("##resume", lib::resumeModeLabel(s.resumeMode))) {
         for (int mode = 0; mode < 3; ++mode) {
             const bool selected = mode == s.resumeMode;
             if (ImGui::Selectable(lib::resumeModeLabel(mode), selected))

@@ -264,7 +264,7 @@ void drawFontLook(fonts::Settings &s, bool &changed)
         return;
     }
     ImGui::SetNextItemWidth(fontPanelWidth(12.0f, 22.0f));
-    if (ImGui::BeginCombo("Hinting", fonts::hintingLabel(s.hinting))) {
+    if (ui::beginCombo("Hinting", fonts::hintingLabel(s.hinting))) {
         for (fonts::Hinting value : hs)
             if (ImGui::Selectable(fonts::hintingLabel(value), s.hinting == value)) {
                 s.hinting = value;

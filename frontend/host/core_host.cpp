@@ -299,6 +299,11 @@ bool CoreHost::finishLoad(const std::string &name, std::string &error, const std
         saveStem = pathStem(contentPathIn);
     else
         saveStem = name;
+    // Another game's save of the same name keeps its file: the application
+    // may give this content a name of its own.
+    if (saveRamKeeper.stem)
+        saveStem = saveRamKeeper.stem(saveStem, contentPathIn);
+    saveRamRefusalTold = false;
     if (primeKeyboard)
         sendKeyEvent(false, 0, 0, 0);
     loadSaveRam();

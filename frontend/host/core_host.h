@@ -132,6 +132,20 @@ public:
     // Hands a function to the emulation thread's application lane.
     std::function<void(std::function<void()>)> poster;
 
+    // The application's say over save-RAM files, asked on the owner thread;
+    // what is unset leaves the plain name and every read and write as it is.
+    struct SaveRamKeeper {
+        // The stem of the content being loaded, from its plain stem and the
+        // content path (empty for a boot without content).
+        std::function<std::string(const std::string &plainStem, const std::string &contentPath)> stem;
+        // Why the file must not be read (write false) or written over (write
+        // true) as the loaded content's save; empty when it may.
+        std::function<std::string(const std::string &path, bool write)> refusal;
+        // The loaded content's save RAM was just written to path.
+        std::function<void(const std::string &path)> written;
+    };
+    SaveRamKeeper saveRamKeeper;
+
     std::string systemDir;
     std::string saveDir;
     std::string saveFallbackDir;
@@ -151,6 +165,7 @@ public:
     std::string displayName;
     std::string contentPath; // the path the application asked to load
     std::string saveStem;
+    bool saveRamRefusalTold = false; // this session's refused save-RAM write was reported
     uint32_t discChangeCount = 0;
     bool bytesHeld = false; // contentBytes came from the caller, not the file
     std::vector<uint8_t> contentBytes; // kept alive until the session ends

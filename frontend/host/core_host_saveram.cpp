@@ -32,11 +32,15 @@ void CoreHost::loadSaveRam()
     const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
     if (path.empty() || size == 0)
         return;
+    // A file recorded for another game is not this content's save.
+    const auto ours = [this](const std::string &file) {
+        return fileExists(file) && (!saveRamKeeper.refusal || saveRamKeeper.refusal(file, false).empty());
+    };
     std::vector<uint8_t> bytes;
     bool read = false;
-    if (fileExists(path))
+    if (ours(path))
         read = readFile(path, bytes);
-    else if (!saveFallbackPath().empty())
+    else if (!saveFallbackPath().empty() && ours(saveFallbackPath()))
         read = readFile(saveFallbackPath(), bytes);
     // The rest of the region keeps what the core put there.
     if (read)
@@ -73,10 +77,22 @@ bool CoreHost::flushSaveRam(bool force)
             return true;
         }
     }
+    // The last guard: a file recorded for another game is never written
+    // over. The old hash stays, so a later flush asks again (quietly).
+    const std::string refused = saveRamKeeper.refusal ? saveRamKeeper.refusal(path, true) : std::string();
+    if (!refused.empty()) {
+        if (!saveRamRefusalTold) {
+            saveRamRefusalTold = true;
+            pushMessage("Save RAM was not written: " + saveStem + ".srm " + refused + "; it is kept", 8000, 2);
+        }
+        return false;
+    }
     if (!writeFileAtomic(path, region, size))
         return false; // the old hash stays, so the next flush tries again
     saveRamHash = hash;
     saveRamHashValid = true;
+    if (saveRamKeeper.written)
+        saveRamKeeper.written(path);
     return true;
 }
 

@@ -271,7 +271,7 @@ void drawPadFilter(App &app)
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetNextItemWidth(std::max(1.0f, std::min(avail, std::min(30.0f * f, std::max(14.0f * f, 0.55f * avail)))));
     int32_t pick = -2;
-    if (ImGui::BeginCombo("##padfilter", preview.c_str())) {
+    if (ui::beginCombo("##padfilter", preview.c_str())) {
         if (ImGui::Selectable("All controllers", n < 0))
             pick = -1;
         if (ImGui::Selectable("Keyboard only (no controllers)", n == 0))

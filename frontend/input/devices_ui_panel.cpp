@@ -219,7 +219,7 @@ void drawDevicesPanel(App &app)
         std::snprintf(label, sizeof label, "Jaguar port %u", port + 1);
         ImGui::SetNextItemWidth(devicesui::choiceWidth(ImGui::GetContentRegionAvail().x, f));
         bool changed = false;
-        if (ImGui::BeginCombo(label, preview.c_str())) {
+        if (ui::beginCombo(label, preview.c_str())) {
             if (gameScope && ImGui::Selectable("(same as everywhere)", !defined)) {
                 clearPortDevice(config, port, gameId);
                 changed = true;
@@ -265,7 +265,7 @@ void drawDevicesPanel(App &app)
         const std::string preview = devicesui::slotPreview(source, gameScope, defined, now);
         ImGui::SetNextItemWidth(devicesui::choiceWidth(ImGui::GetContentRegionAvail().x, f));
         bool changed = false;
-        if (ImGui::BeginCombo(slotName(slot).c_str(), preview.c_str())) {
+        if (ui::beginCombo(slotName(slot).c_str(), preview.c_str())) {
             if (gameScope && ImGui::Selectable("(same as everywhere)", !defined)) {
                 clearSlot(config, slot, gameId);
                 changed = true;

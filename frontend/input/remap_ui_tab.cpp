@@ -234,7 +234,7 @@ void controlsTabMenuButtons(App &app, int device, int scope, const std::vector<I
         const std::string preview = profile.familySet ? std::string(familyName(profile.family)) : autoText;
         ImGui::SetNextItemWidth(controlstab::familyWidth(ImGui::GetContentRegionAvail().x, f));
         std::string chosen;
-        if (ImGui::BeginCombo("Family", preview.c_str())) {
+        if (ui::beginCombo("Family", preview.c_str())) {
             for (int item = 0; item <= 4; item++) {
                 const bool selected = item == 0 ? !profile.familySet
                                                 : profile.familySet && (int)profile.family == item - 1;
@@ -333,7 +333,7 @@ void drawControlsTab(App &app)
     // 1. Device.
     device = controlstab::clampDevice(device, pads.size());
     ImGui::SetNextItemWidth(controlstab::deviceWidth(ImGui::GetContentRegionAvail().x, f));
-    if (ImGui::BeginCombo("Device", controlstab::devicePreview(device, pads).c_str())) {
+    if (ui::beginCombo("Device", controlstab::devicePreview(device, pads).c_str())) {
         const std::vector<std::string> items = controlstab::deviceItems(pads);
         for (size_t i = 0; i < items.size(); i++) {
             ImGui::PushID((int)i);

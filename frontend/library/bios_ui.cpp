@@ -111,7 +111,7 @@ void optionCombo(App &app, const BiosOption &option)
     ImGui::BeginDisabled(locked);
     // A stored value outside the list shows as it is, with nothing selected.
     const char *preview = index >= 0 ? option.labels[index] : current.c_str();
-    if (ImGui::BeginCombo(option.label, preview)) {
+    if (ui::beginCombo(option.label, preview)) {
         for (int i = 0; i < option.count; ++i) {
             if (ImGui::Selectable(option.labels[i], i == index))
                 host.setOptionValue(option.key, option.values[i]);
@@ -138,7 +138,7 @@ void drawFileCombo(App &app, int32_t role, const std::vector<bios::Pick> &picks,
     ImGui::SetNextItemWidth(
         std::max(1.0f, std::min(roomBesideLabel(label), std::min(40.0f * fs, std::max(18.0f * fs, 0.7f * avail)))));
     const std::string preview = choiceLabel(current, identity, picks, autoText);
-    if (ImGui::BeginCombo(label, preview.c_str())) {
+    if (ui::beginCombo(label, preview.c_str())) {
         ImGui::PushID("auto");
         if (ImGui::Selectable(("Auto: " + autoText).c_str(), current.empty()))
             app.setBiosChoice(role, std::string());

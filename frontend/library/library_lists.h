@@ -3,6 +3,7 @@
 // the save-state catalogue that the service keeps per game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -179,7 +180,8 @@ struct StateGame {
 // (slot -1) back; ".state" is case-sensitive and the base is never empty.
 // False, with base and slot untouched, for any other name.
 bool parseStateFileName(const std::string &name, std::string &base, int32_t &slot);
-// The record of the game beside a state file: path + ".id".
+// The record of the game beside a state file (or a save-RAM file, which
+// keeps one the same way): path + ".id".
 std::string stateRecordPath(const std::string &statePath);
 // Writes the record of a state just written (atomically); a game that is not
 // known gets none, and an older record is removed then and when the write
@@ -196,6 +198,9 @@ bool stateBelongs(const StateIdentity &recorded, const StateIdentity &game);
 // stateBelongs for the state file's own record; recorded, when given, is
 // filled with the record (left unknown without one).
 bool stateFileBelongs(const std::string &statePath, const StateIdentity &game, StateIdentity *recorded = nullptr);
+// "(NAME, CRC XXXXXXXX)": the recorded game's path (its "IPS-" identity
+// without one, else "unknown") and CRC-32.
+std::string recordedGame(const StateIdentity &recorded);
 // "This state belongs to another game (NAME, CRC XXXXXXXX)".
 std::string stateRefusal(const StateIdentity &recorded);
 // A library entry's identity: its file's CRC-32 and size (of track 1 for a
@@ -218,6 +223,59 @@ bool deleteState(const StateInfo &state);
 // The first entry outside the BIOS section whose file stem equals stem byte
 // for byte; null when none does.
 const Entry *entryForStem(const std::vector<Entry> &entries, const std::string &stem);
+
+// ---- A game's own name for its states and save RAM (library_state_names.cpp)
+// States and save RAM are named after the game's file name, which another
+// game (a file of that name in another folder) may share. A game keeps the
+// plain name while the files of that name are its own or nobody's; when
+// their records name other games only, it uses its own name instead: the
+// plain one, "-" and its CRC-32 ("game-D9E76086"). Once files of its own
+// name exist it keeps that name, so the choice is stable for the game.
+
+// The numbered slots the program offers (0 to 9); with the automatic state
+// they are the files the choice of a name looks at.
+constexpr int32_t kStateSlots = 10;
+
+// What the disk holds under a game's two names, as far as the choice needs.
+struct NameEvidence {
+    bool plainOther = false;  // a plain-named file's readable record names another game
+    bool plainOwn = false;    // a plain-named file's readable record names this game
+    bool ownUsed = false;     // a file of the game's own name exists and is not another game's
+};
+
+// plain + "-" + the game's CRC-32 as eight upper-case hex digits.
+std::string ownName(const std::string &plain, const StateIdentity &game);
+// What ownName adds to the plain name: "-" and eight digits.
+constexpr size_t kOwnNameTail = 9;
+// The one rule: the own name when files of it exist, or when the plain
+// name's records name other games and none names this one; else the plain
+// name. A game that is not known always keeps the plain name.
+std::string chooseName(const std::string &plain, const StateIdentity &game, const NameEvidence &evidence);
+// The name of a game's states, from the states of slots 0 to 9 in the
+// states folder and the automatic state in autoDir, both names. Reads at
+// most the records of those files.
+std::string stateBaseFor(const std::string &plain, const StateIdentity &game, const std::string &statesDir,
+                         const std::string &autoDir);
+// The same choice from a listing of listStatesFor (no disk access).
+std::string stateBaseIn(const std::vector<StateGame> &listing, const std::string &plain, const StateIdentity &game);
+// The stem of a game's save RAM, from the ".srm" files of both names in
+// saveDir and in fallbackDir (either may be empty).
+std::string saveStemFor(const std::string &plain, const StateIdentity &game, const std::string &saveDir,
+                        const std::string &fallbackDir);
+
+// How the record beside a file reads.
+enum class RecordRead {
+    None,      // there is no record
+    Readable,  // a whole record, filled in
+    Damaged,   // something is there that is not a whole, readable record
+};
+RecordRead readRecordOf(const std::string &path, StateIdentity &recorded);
+// Why the file must not be written over as game's, as a sentence's
+// predicate ("belongs to another game (NAME, CRC XXXXXXXX)"); empty when it
+// may: no such file, no record, or a record of this game. A damaged record,
+// or a record where the game itself is not known, never lets a write
+// through: the file may be another game's.
+std::string overwriteRefusal(const std::string &path, const StateIdentity &game);
 
 }  // namespace lib
 }  // namespace cx

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <utility>
 
 namespace cx {
 
@@ -111,6 +112,8 @@ void LibraryService::start(const Paths &paths, Config &settings, bool openLibrar
     libraryStartWorker(netWorker, "network");
     started = true;
     texturesLive = true;
+    if (!launchedBeforeStart.empty())
+        noteLaunched(std::exchange(launchedBeforeStart, std::string()));
     rescan();
     visible = openLibrary && !folders.empty();
     if (repaired)

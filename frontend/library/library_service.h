@@ -218,12 +218,15 @@ public:
     // The states folder as this copy sees it, listed again when the
     // listing is a second old or older.
     const std::vector<lib::StateGame> &stateGames();
-    // The states of an entry's game, null when it has none: the group of
-    // the exact file stem, or for a playlist the states of all its discs
-    // (each state's game set to its disc), newest first.
+    // The states of an entry's game, null when it has none: its own states
+    // under the name they go under (the file stem, or the game's own name
+    // when the stem's states are another game's; lib::stateBaseIn), or for
+    // a playlist the states of all its discs (each state's game set to its
+    // disc), newest first.
     const lib::StateGame *statesFor(const lib::Entry &entry);
-    // The entry a group of states belongs to: an ordinary entry of that
-    // stem, else a playlist member of it; null when none.
+    // The entry a group of states belongs to: an ordinary entry whose states
+    // go under the group's name and are of the group's game, else such a
+    // playlist member; null when none.
     const lib::Entry *entryForState(const lib::StateGame &game) const;
     // Deletes the state with its companions, frees its thumbnail and lists
     // again at once; whether the state file was removed.
@@ -276,9 +279,11 @@ public:
     void setFavorite(const lib::Entry &entry, bool on);
     void removeRecent(const lib::Entry &entry);
     bool clearRecents();
-    // Records a play of a game the application opened: the library entry of
-    // that path, or, while the library has no entries, the path itself
-    // titled by its stem. Nothing before start or after stop.
+    // Records a play of a game the application opened, however it was
+    // opened: the library entry of that file (the same path, else the same
+    // file under another path), or, while the library has no entries, the
+    // path itself titled by its stem. A game opened before start (from the
+    // command line) is recorded by start; nothing after stop.
     void noteLaunched(const std::string &path);
     // Resolves the lists against the entries again when the lists or the
     // entries changed since the last time.
@@ -316,6 +321,7 @@ public:
     std::string statesDir;    // fixed
     Config *config = nullptr; // not owned
     bool started = false;
+    std::string launchedBeforeStart; // noteLaunched's path before start, recorded by start
     bool texturesLive = false;
     std::vector<std::string> folders;
     std::vector<lib::ScanFile> files;
@@ -369,6 +375,8 @@ public:
 
 private:
     bool pushLaunchEvent(uint32_t code, void *data, intptr_t data2);
+    // The entry's states go under the group's name and are of its game.
+    bool statesNamedFor(const lib::StateGame &game, const lib::Entry &entry) const;
     void uploadDecoded();
     void trimStateThumbs();
     void trimArtTextures();

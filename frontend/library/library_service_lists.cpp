@@ -6,6 +6,8 @@
 #include "host/paths.h"
 
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace cx {
 
@@ -55,8 +57,14 @@ bool LibraryService::clearRecents()
 
 void LibraryService::noteLaunched(const std::string &path)
 {
-    if (!started || path.empty())
+    if (path.empty())
         return;
+    if (!started) {
+        // A game from the command line opens before the library starts.
+        if (!stopping.load())
+            launchedBeforeStart = path;
+        return;
+    }
     lib::UserItem item;
     if (entries.empty()) {
         // Nothing scanned yet: the path and its stem are all there is.
@@ -69,6 +77,20 @@ void LibraryService::noteLaunched(const std::string &path)
             if (entry.section != lib::Bios && entry.file.path == path) {
                 found = &entry;
                 break;
+            }
+        }
+        // The same file by another way (a link, a folder added through
+        // one): only entries of that file name are asked.
+        if (!found) {
+            const auto fileName = [](const std::string &file) { return file.substr(pathDir(file).size()); };
+            const std::string name = fileName(path);
+            for (const lib::Entry &entry : entries) {
+                std::error_code ec;
+                if (entry.section != lib::Bios && fileName(entry.file.path) == name &&
+                    std::filesystem::equivalent(entry.file.path, path, ec)) {
+                    found = &entry;
+                    break;
+                }
             }
         }
         // A file outside the library is not a library game to return to.

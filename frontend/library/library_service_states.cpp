@@ -76,26 +76,35 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &entry)
     if (cached != statesByEntry.end())
         return cached->second.states.empty() ? nullptr : &cached->second;
 
-    // The states of this game's name that are its own: states recorded for
-    // another game of the same name are left out. For a playlist, each
-    // disc's states, with the state's game set to its disc.
+    // The states under the name this game's states go under that are its
+    // own: states recorded for another game of the same name are left out.
+    // For a playlist, each disc's states, with the state's game set to its
+    // disc.
+    struct Named {
+        const lib::Entry *entry;
+        std::string base;
+        lib::StateIdentity identity;
+    };
+    std::vector<Named> named;
+    if (!playlist) {
+        const lib::StateIdentity identity = lib::entryIdentity(entry);
+        named.push_back({&entry, lib::stateBaseIn(listing, stem, identity), identity});
+    } else {
+        for (const lib::Entry &m : members)
+            if (m.playlist == path) {
+                const lib::StateIdentity identity = lib::entryIdentity(m);
+                named.push_back({&m, lib::stateBaseIn(listing, pathStem(m.file.path), identity), identity});
+            }
+    }
     lib::StateGame gathered;
-    gathered.base = stem;
+    gathered.base = playlist ? stem : named.front().base;
     for (const lib::StateGame &game : listing) {
-        const lib::Entry *owner = nullptr;
-        if (!playlist) {
-            if (game.base == stem && lib::stateBelongs(game.owner, lib::entryIdentity(entry)))
-                owner = &entry;
-        } else {
-            const auto member = std::find_if(members.begin(), members.end(), [&](const lib::Entry &m) {
-                return m.playlist == path && pathStem(m.file.path) == game.base &&
-                       lib::stateBelongs(game.owner, lib::entryIdentity(m));
-            });
-            if (member != members.end())
-                owner = &*member;
-        }
-        if (!owner)
+        const auto found = std::find_if(named.begin(), named.end(), [&](const Named &n) {
+            return n.base == game.base && lib::stateBelongs(game.owner, n.identity);
+        });
+        if (found == named.end())
             continue;
+        const lib::Entry *owner = found->entry;
         for (const lib::StateInfo &state : game.states) {
             gathered.states.push_back(state);
             if (playlist)
@@ -124,12 +133,28 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &entry)
     return stored.states.empty() ? nullptr : &stored;
 }
 
+bool LibraryService::statesNamedFor(const lib::StateGame &game, const lib::Entry &entry) const
+{
+    if (entry.section == lib::Bios)
+        return false;
+    // The cheap tests first (every entry is asked for every group): the
+    // group's name is the stem, or as long as the stem's own name.
+    const std::string stem = pathStem(entry.file.path);
+    if (game.base.compare(0, stem.size(), stem) != 0 ||
+        (game.base.size() != stem.size() && game.base.size() != stem.size() + lib::kOwnNameTail))
+        return false;
+    const lib::StateIdentity identity = lib::entryIdentity(entry);
+    if (game.base != stem && game.base != lib::ownName(stem, identity))
+        return false;
+    return lib::stateBelongs(game.owner, identity) && lib::stateBaseIn(stateListing, stem, identity) == game.base;
+}
+
 const lib::Entry *LibraryService::entryForState(const lib::StateGame &game) const
 {
-    // The first entry of the group's name whose game the states are of.
+    // The first entry whose states go under the group's name and whose game
+    // the states are of.
     for (const lib::Entry &entry : entries) {
-        if (entry.section == lib::Bios || pathStem(entry.file.path) != game.base ||
-            !lib::stateBelongs(game.owner, lib::entryIdentity(entry)))
+        if (!statesNamedFor(game, entry))
             continue;
         if (pathExt(entry.file.path) != "m3u")
             return &entry;
@@ -137,8 +162,7 @@ const lib::Entry *LibraryService::entryForState(const lib::StateGame &game) cons
     }
     // A disc of a playlist: the member carries the playlist the launch needs.
     for (const lib::Entry &member : members)
-        if (member.section != lib::Bios && pathStem(member.file.path) == game.base &&
-            lib::stateBelongs(game.owner, lib::entryIdentity(member)))
+        if (statesNamedFor(game, member))
             return &member;
     return nullptr;
 }

@@ -202,9 +202,18 @@ void writeStateRecord(const std::string &statePath, const StateIdentity &game)
 
 bool readStateRecord(const std::string &statePath, StateIdentity &recorded)
 {
-    SDL_IOStream *io = SDL_IOFromFile(stateRecordPath(statePath).c_str(), "rb");
-    if (!io)
-        return false;
+    return readRecordOf(statePath, recorded) == RecordRead::Readable;
+}
+
+RecordRead readRecordOf(const std::string &path, StateIdentity &recorded)
+{
+    const std::string recordPath = stateRecordPath(path);
+    SDL_IOStream *io = SDL_IOFromFile(recordPath.c_str(), "rb");
+    if (!io) {
+        // Something that cannot be opened is not a record, but it is there.
+        SDL_PathInfo info;
+        return SDL_GetPathInfo(recordPath.c_str(), &info) ? RecordRead::Damaged : RecordRead::None;
+    }
     char buffer[kRecordMaxBytes + 1];
     size_t got = 0;
     while (got < sizeof buffer) {
@@ -215,7 +224,7 @@ bool readStateRecord(const std::string &statePath, StateIdentity &recorded)
     }
     SDL_CloseIO(io);
     if (got > kRecordMaxBytes)
-        return false;
+        return RecordRead::Damaged;
 
     std::vector<std::string> lines;
     size_t start = 0;
@@ -226,21 +235,21 @@ bool readStateRecord(const std::string &statePath, StateIdentity &recorded)
         start = i + 1;
     }
     if (start != got || lines.size() != 6 || lines[0] != kRecordTag || lines[5] != kRecordEnd)
-        return false;
+        return RecordRead::Damaged;
     std::string crc, size, ips, name;
     if (!recordValue(lines[1], "crc=", crc) || !hexDigits(crc, 8) || !recordValue(lines[2], "size=", size) ||
         !decimalDigits(size) || !recordValue(lines[3], "ips=", ips) || ips.size() > kRecordMaxIps ||
         !recordValue(lines[4], "name=", name))
-        return false;
+        return RecordRead::Damaged;
     StateIdentity read;
     read.crc = (uint32_t)strtoul(crc.c_str(), nullptr, 16);
     read.size = strtoull(size.c_str(), nullptr, 10);
     read.ips = ips;
     read.name = name;
     if (!read.known())
-        return false;
+        return RecordRead::Damaged;
     recorded = std::move(read);
-    return true;
+    return RecordRead::Readable;
 }
 
 bool stateBelongs(const StateIdentity &recorded, const StateIdentity &game)
@@ -261,12 +270,17 @@ bool stateFileBelongs(const std::string &statePath, const StateIdentity &game, S
     return stateBelongs(record, game);
 }
 
-std::string stateRefusal(const StateIdentity &recorded)
+std::string recordedGame(const StateIdentity &recorded)
 {
     char crc[16];
     snprintf(crc, sizeof crc, "%08X", (unsigned)recorded.crc);
     const std::string name = !recorded.name.empty() ? recorded.name : !recorded.ips.empty() ? recorded.ips : "unknown";
-    return "This state belongs to another game (" + name + ", CRC " + crc + ")";
+    return "(" + name + ", CRC " + crc + ")";
+}
+
+std::string stateRefusal(const StateIdentity &recorded)
+{
+    return "This state belongs to another game " + recordedGame(recorded);
 }
 
 StateIdentity entryIdentity(const Entry &entry)

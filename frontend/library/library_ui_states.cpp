@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <map>
 
 namespace cx {
 
@@ -37,6 +39,53 @@ bool statesKeep(const std::string &displayName, const std::string &base, const s
            lib::lowerStr(base).find(filter) != std::string::npos;
 }
 
+// The last folder of a path ("a" for "/games/a/game.j64"); empty without one.
+std::string statesFolderName(const std::string &path)
+{
+    std::string folder = pathDir(path);
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const size_t at = folder.find_last_of("/\\");
+    return at == std::string::npos ? folder : folder.substr(at + 1);
+}
+
+// One shown group of the Save states tab: its states, its library entry (or
+// null) and its heading.
+struct StatesRow {
+    const lib::StateGame *game;
+    const lib::Entry *entry;
+    std::string name;
+};
+
+// The groups with their entries and headings, in listing order. A heading is
+// the entry's title (else the states' name); two groups of one title (two
+// games of one file name) each add their game's folder and CRC-32, so that
+// they are told apart.
+std::vector<StatesRow> statesRows(LibraryService &service, const std::vector<lib::StateGame> &games)
+{
+    std::vector<StatesRow> rows;
+    rows.reserve(games.size());
+    std::map<std::string, int> titles;
+    for (const lib::StateGame &game : games) {
+        const lib::Entry *entry = service.entryForState(game);
+        rows.push_back(StatesRow{&game, entry, entry ? entry->title : game.base});
+        ++titles[rows.back().name];
+    }
+    for (StatesRow &row : rows) {
+        if (titles[row.name] < 2)
+            continue;
+        const std::string path = row.entry ? row.entry->file.path : row.game->owner.name;
+        const uint32_t crc = row.entry ? row.entry->file.crc : row.game->owner.crc;
+        if (path.empty() && crc == 0)
+            continue; // nothing tells these states apart
+        char tail[48];
+        snprintf(tail, sizeof tail, "CRC %08X)", (unsigned)crc);
+        const std::string folder = statesFolderName(path);
+        row.name += " (" + (folder.empty() ? std::string() : folder + ", ") + tail;
+    }
+    return rows;
+}
+
 // The shots of one shown game in rows; k counts the shots drawn over all
 // games (their index in the gamepad's states list).
 void drawGameStates(App &app, LibraryService &service, const lib::StateGame &game, const lib::Entry *entry,
@@ -50,11 +99,13 @@ void drawGameStates(App &app, LibraryService &service, const lib::StateGame &gam
     const DesktopNav &nav = app.deskPad.nav;
     const bool padShown = deskPadShown(app);
 
+    // Two groups may share a name (states of two games, recorded apart).
     ImGui::PushID(game.base.c_str());
+    ImGui::PushID((int)game.owner.crc);
     ImGui::SeparatorText(name.c_str());
     if (!entry)
-        ImGui::TextDisabled("This game is not in the library (its folder is not added, or the file moved): its "
-                            "states cannot be started from here.");
+        ui::hint("This game is not in the library (its folder is not added, or the file moved): its states cannot be "
+                 "started from here.");
     float x = 0.0f;
     for (const lib::StateInfo &state : game.states) {
         if (x > 0.0f) {
@@ -92,6 +143,7 @@ void drawGameStates(App &app, LibraryService &service, const lib::StateGame &gam
         ++k;
         ImGui::PopID();
     }
+    ImGui::PopID();
     ImGui::PopID();
 }
 
@@ -170,12 +222,10 @@ void drawStatesTab(App &app, LibraryService &service, const std::string &needle)
     } else {
         int k = 0;
         bool shown = false;
-        for (const lib::StateGame &game : games) {
-            const lib::Entry *entry = service.entryForState(game);
-            const std::string &name = entry ? entry->title : game.base;
-            if (!statesKeep(name, game.base, needle))
+        for (const StatesRow &row : statesRows(service, games)) {
+            if (!statesKeep(row.name, row.game->base, needle))
                 continue;
-            drawGameStates(app, service, game, entry, name, k);
+            drawGameStates(app, service, *row.game, row.entry, row.name, k);
             shown = true;
         }
         if (!shown)
@@ -190,9 +240,10 @@ void publishStates(App &app, const std::vector<lib::StateGame> &stateGames, Libr
     if (!deskPadShown(app))
         return;
     DeskLists lists;
-    for (const lib::StateGame &game : stateGames) {
-        const lib::Entry *entry = service.entryForState(game);
-        const std::string &name = entry ? entry->title : game.base;
+    for (const StatesRow &shown : statesRows(service, stateGames)) {
+        const lib::StateGame &game = *shown.game;
+        const lib::Entry *entry = shown.entry;
+        const std::string &name = shown.name;
         if (!statesKeep(name, game.base, filter))
             continue;
         const std::string &gameKey = entry ? entry->file.path : game.base;

@@ -225,7 +225,7 @@ void drawLibraryListOptions(LibraryService &service)
     for (const auto &list : lists) {
         ImGui::TextUnformatted(list.title);
         ImGui::SetNextItemWidth(24.0f * f);
-        if (ImGui::BeginCombo(list.id, lib::showAsLabel(*list.value))) {
+        if (ui::beginCombo(list.id, lib::showAsLabel(*list.value))) {
             for (int mode = 0; mode < 4; ++mode) {
                 if (ImGui::Selectable(lib::showAsLabel(mode), mode == *list.value) && mode != *list.value) {
                     *list.value = mode;
@@ -238,8 +238,9 @@ void drawLibraryListOptions(LibraryService &service)
     if (changed)
         service.saveSettings();
     ui::hint("A tab lists both cartridges and CDs.  In the Cartridges and Jaguar CD tabs a strip at the top shows the "
-             "games of that media only.  Right-click a game, or click the star on its tile, to favorite it; games you "
-             "boot are added to Recently played (the last %zu).",
+             "games of that media only.  Right-click a game, or click the star on its tile, to favorite it; games of "
+             "the library you boot (from here, the command line, File > Open or a drop) are added to Recently "
+             "played (the last %zu).",
              (size_t)lib::kRecentLimit);
     if (service.instance > 1)
         ui::hint("This is copy %d of the app.  The lists are shared by all copies and every change is saved at once; "

@@ -375,8 +375,11 @@ public:
     void handleDrop(const std::string &path);
     bool openContent(const std::string &path);
     bool openContentImpl(const std::string &path, std::shared_ptr<const ips::Cartridge> cartridge);
+    // On the core's thread; owner is the content's identity, which its save
+    // RAM is kept under.
     bool openContentOnCore(const std::string &path, std::string &error, std::vector<std::string> &messages,
-                           const std::vector<uint8_t> *image, const std::string &identity);
+                           const std::vector<uint8_t> *image, const std::string &identity,
+                           const lib::StateIdentity &owner);
     void closeContent();
     // The steps every way out of a session takes first (opening a game,
     // booting a BIOS, closing): closes the in-game TV menu, drops held inputs,
@@ -439,6 +442,15 @@ public:
     // up the numbered slots) for the loaded game; empty below -1.
     std::string statePath(int32_t slot);
     std::string thumbPath(int32_t slot);
+    // The name the running game's states go under (lib::stateBaseFor): the
+    // core host's displayName, or the game's own name when that name's
+    // states are another game's. Chosen at the open and for each mounted
+    // disc, and again before every save (another running copy may have
+    // saved meanwhile).
+    std::string stateBase();
+    // The name the states of another file (a disc of the running playlist)
+    // go under.
+    std::string stateBaseOf(const std::string &file);
     // A game is loaded and the slot's state file exists and is this game's
     // (lib::stateFileBelongs).
     bool slotExists(int32_t slot);
@@ -447,10 +459,14 @@ public:
     // the library knows its track 1, unknown when it does not. Taken at the
     // open, again when another disc is mounted.
     const lib::StateIdentity &stateIdentity();
-    // Takes the identity of the game just opened: of image (with label, a
-    // patched game's "IPS-" identity) when it was loaded from memory, else of
-    // the mounted file.
-    void noteStateIdentity(const std::vector<uint8_t> *image, const std::string &label);
+    // The identity of content about to be opened: of image (with label, a
+    // patched game's "IPS-" identity) when it is loaded from memory, else of
+    // the file.
+    lib::StateIdentity openedIdentity(const std::string &file, const std::vector<uint8_t> *image,
+                                      const std::string &label);
+    // Takes the identity of the game just opened: opened when the mounted
+    // file is the opened file, else the mounted file's (a playlist's disc).
+    void noteStateIdentity(const lib::StateIdentity &opened, const std::string &openedFile);
     // The state file's modification time (SDL time), 0 when there is none.
     int64_t slotTime(int32_t slot);
     // The slot's thumbnail texture; null without a game, before Dear ImGui
@@ -687,6 +703,14 @@ public:
     std::shared_ptr<const ips::Cartridge> patchedCart; // the running game's patched image, or null
     lib::StateIdentity stateOwner;    // stateIdentity's value
     std::string stateOwnerMounted;    // the mounted file it was taken of
+    std::string stateBaseName;        // stateBase's choice
+    std::string stateBasePlain;       // the displayName it was chosen for
+    bool stateBaseChosen = false;     // false: stateBase chooses again
+    // Whose the save RAM is, on the core's thread only: the content being
+    // loaded (set by the load command) and the loaded content (taken when
+    // the core host names its save).
+    lib::StateIdentity saveRamOwnerNext;
+    lib::StateIdentity saveRamOwner;
     bool reloading = false;
     bool launchNoResume = false;      // the open under way offers no resume
     std::atomic<bool> sessionHardcore{false};

@@ -108,13 +108,15 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
         boot.clear();
     bootRole = 0;
     DebugBoot plan = planDebugBoot(file);
+    // Whose the game's states and save RAM are, taken once before the load.
+    const lib::StateIdentity opened = openedIdentity(file, image, identity);
 
     std::string error;
     std::vector<std::string> messages;
     bool loaded = false;
     runOnCore(
         [&] {
-            loaded = openContentOnCore(file, error, messages, image, identity);
+            loaded = openContentOnCore(file, error, messages, image, identity, opened);
             if (loaded)
                 armDebugBootOnCore(plan);
         },
@@ -146,7 +148,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     inlineClock.lastStep = now();
     controlsOverlayOnLoad(*this);
     patchedCart = cartridge;
-    noteStateIdentity(image, identity);
+    noteStateIdentity(opened, file);
     if (!cartridge) {
         addRecent(file);
         library.noteLaunched(file);
@@ -163,7 +165,8 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
 }
 
 bool App::openContentOnCore(const std::string &path, std::string &error, std::vector<std::string> &messages,
-                            const std::vector<uint8_t> *image, const std::string &identity)
+                            const std::vector<uint8_t> *image, const std::string &identity,
+                            const lib::StateIdentity &owner)
 {
     if (slowCallMs > 0)
         SDL_Delay((uint32_t)slowCallMs);
@@ -177,6 +180,7 @@ bool App::openContentOnCore(const std::string &path, std::string &error, std::ve
     pendingLoad.frameMark = emu.framesRun.load() + 2;
     gdbStubEnabled.store(false);
 
+    saveRamOwnerNext = owner;
     if (!host.loadContent(path, error, image, identity)) {
         achievements.onContentClosed();
         cheatsOnClose(*this);

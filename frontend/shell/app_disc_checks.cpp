@@ -80,7 +80,7 @@ public:
             passed = failLine("headless: FAIL %s: %s, the content is '%s', expected '%s'\n", option, when,
                               content.c_str(), expected.c_str());
         const std::string slot = app.statePath(app.currentSlot);
-        const std::string named = lib::stateFileName(pathStem(expected), app.currentSlot);
+        const std::string named = lib::stateFileName(app.stateBaseOf(expected), app.currentSlot);
         if (!endsWith(slot, named))
             passed = failLine("headless: FAIL %s: %s, the state slot is %s, expected one named %s\n", option, when,
                               slot.c_str(), named.c_str());

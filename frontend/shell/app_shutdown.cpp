@@ -78,6 +78,9 @@ void App::shutdown()
             exitUnloadBlocked();
     }
     stopEmuThread();
+    // Nothing of the App is asked about save RAM after this (the core host
+    // outlives it).
+    host.saveRamKeeper = CoreHost::SaveRamKeeper();
     removeEmptyLoadSaves();
 
     stallProbe.stop();

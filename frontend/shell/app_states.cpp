@@ -3,10 +3,12 @@
 // opened again. Each state has a PNG thumbnail of the frame it was saved at
 // beside it, and a record of the game it is of: states are named after the
 // game's name, which another game (a patched copy, a file of the same name
-// in another folder) may share, and such a state is never offered, listed
-// or loaded as this game's. Everything here runs on the UI thread; the state
-// itself is written and read by the core host on the thread that owns the
-// core.
+// in another folder) may share. A game whose plain name's states are
+// another game's keeps its own under a name of its own (lib::stateBaseFor),
+// a state of another game is never offered, listed or loaded as this
+// game's, and none is ever written over. Everything here runs on the UI
+// thread; the state itself is written and read by the core host on the
+// thread that owns the core.
 #include "shell/app.h"
 
 #include "host/png_write.h"
@@ -105,7 +107,7 @@ std::string App::statePath(int32_t slot)
     if (slot < kAutoSlot)
         return {};
     const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
-    return folder + lib::stateFileName(hostDisplayName(host), slot);
+    return folder + lib::stateFileName(stateBase(), slot);
 }
 
 std::string App::thumbPath(int32_t slot)
@@ -113,14 +115,40 @@ std::string App::thumbPath(int32_t slot)
     if (slot < kAutoSlot)
         return {};
     const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
-    return folder + lib::thumbFileName(hostDisplayName(host), slot);
+    return folder + lib::thumbFileName(stateBase(), slot);
 }
 
-void App::noteStateIdentity(const std::vector<uint8_t> *image, const std::string &label)
+std::string App::stateBase()
+{
+    const lib::StateIdentity &game = stateIdentity();
+    const std::string plain = hostDisplayName(host);
+    if (!stateBaseChosen || plain != stateBasePlain) {
+        stateBasePlain = plain;
+        stateBaseName =
+            lib::stateBaseFor(plain, game, paths.statesDir, lib::autoStatesDir(paths.statesDir, paths.instance));
+        stateBaseChosen = true;
+    }
+    return stateBaseName;
+}
+
+std::string App::stateBaseOf(const std::string &file)
+{
+    return lib::stateBaseFor(pathStem(file), identityOfFile(library, file), paths.statesDir,
+                             lib::autoStatesDir(paths.statesDir, paths.instance));
+}
+
+lib::StateIdentity App::openedIdentity(const std::string &file, const std::vector<uint8_t> *image,
+                                       const std::string &label)
+{
+    return image ? identityOfBytes(*image, label, file) : identityOfFile(library, file);
+}
+
+void App::noteStateIdentity(const lib::StateIdentity &opened, const std::string &openedFile)
 {
     const std::string mounted = hostMountedPath(host);
     stateOwnerMounted = mounted;
-    stateOwner = image ? identityOfBytes(*image, label, mounted) : identityOfFile(library, mounted);
+    stateOwner = mounted == openedFile ? opened : identityOfFile(library, mounted);
+    stateBaseChosen = false;
 }
 
 const lib::StateIdentity &App::stateIdentity()
@@ -128,7 +156,7 @@ const lib::StateIdentity &App::stateIdentity()
     // A patched image has no second disc; a playlist's next disc is its own game.
     const std::string mounted = hostMountedPath(host);
     if (mounted != stateOwnerMounted && !patchedCart)
-        noteStateIdentity(nullptr, std::string());
+        noteStateIdentity(lib::StateIdentity(), std::string());
     return stateOwner;
 }
 
@@ -183,8 +211,18 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
     if (slot < kAutoSlot)
         return false;
 
+    // Chosen afresh: another running copy may have saved since.
+    stateBaseChosen = false;
     const std::string path = statePath(slot);
     const std::string thumb = thumbPath(slot);
+    // The last guard: a state recorded for another game is never written
+    // over. Told even for the automatic state, which is then not kept.
+    const std::string refused = lib::overwriteRefusal(path, stateIdentity());
+    if (!refused.empty()) {
+        toast(lib::stateLabel(slot) + " was not saved: the state in it " + refused + "; it is kept",
+              kOtherGameSeconds, 2);
+        return false;
+    }
     // The automatic folder of a later instance is made on first use; the
     // states folder itself may have been removed since start-up.
     SDL_CreateDirectory(pathDir(path).c_str());
@@ -381,7 +419,7 @@ void App::offerResume()
     const std::string autoDir = lib::autoStatesDir(paths.statesDir, paths.instance);
     std::string name = hostDisplayName(host);
     std::string disc;
-    const std::string own = autoDir + lib::stateFileName(name, kAutoSlot);
+    const std::string own = statePath(kAutoSlot);
     bool exists = fileExists(own) && lib::stateFileBelongs(own, stateIdentity());
     int64_t time = exists ? modifiedTime(own) : 0;
     host.noteWaitingRead("contentPath");
@@ -389,7 +427,7 @@ void App::offerResume()
         for (const std::string &other : host.discInfo().paths) {
             if (other.empty() || other == mounted)
                 continue;
-            const std::string otherState = autoDir + lib::stateFileName(pathStem(other), kAutoSlot);
+            const std::string otherState = autoDir + lib::stateFileName(stateBaseOf(other), kAutoSlot);
             if (!fileExists(otherState) || !lib::stateFileBelongs(otherState, identityOfFile(library, other)))
                 continue;
             const int64_t otherTime = modifiedTime(otherState);

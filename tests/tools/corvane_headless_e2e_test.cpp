@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,46 @@ TEST_F(CorvaneHeadlessRuns, JagBallComesBackFromItsStateTheSame)
         EXPECT_TRUE(Exists(data + "/states/jag_ball.slot0.state")) << thread;
         EXPECT_TRUE(Exists(data + "/states/jag_ball.slot0.png")) << thread;
     }
+}
+
+// Two cartridges of one file name, one data folder: the second's round trip
+// writes and loads its states under a name of its own and leaves the first
+// one's slot byte for byte.
+TEST_F(CorvaneHeadlessRuns, TheStateRoundTripOfASecondGameOfOneNameKeepsToItsOwnName)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    REQUIRE_HOMEBREW("poly_engine.j64");
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", Path("a/game.j64"));
+    std::filesystem::copy_file(kHomebrew + "/poly_engine.j64", Path("b/game.j64"));
+    const std::string data = Path("data"), states = data + "/states/";
+    const toolrun::Output first =
+        RunHeadless({"--data-dir", data, Path("a/game.j64"), "--frames", "60", "--state-roundtrip"});
+    ASSERT_EQ(first.exitCode, 0) << Last(first.errLines);
+    std::vector<std::string> kept;
+    for (const char *name : {"game.slot0.state", "game.slot0.state.id", "game.slot0.png"})
+        kept.push_back(ReadFile(states + name));
+
+    const toolrun::Output second =
+        RunHeadless({"--data-dir", data, Path("b/game.j64"), "--frames", "60", "--state-roundtrip"});
+    ASSERT_EQ(second.exitCode, 0) << Last(second.errLines);
+    std::smatch m;
+    const std::string state = second.One("STATE roundtrip ");
+    ASSERT_TRUE(std::regex_match(state, m, std::regex("STATE roundtrip ([0-9a-f]{8}) ([0-9a-f]{8})"))) << state;
+    EXPECT_EQ(m[1], m[2]);
+    size_t i = 0;
+    for (const char *name : {"game.slot0.state", "game.slot0.state.id", "game.slot0.png"})
+        EXPECT_TRUE(ReadFile(states + name) == kept[i++]) << name << " is the first game's";
+    std::vector<std::string> own;
+    for (const auto &entry : std::filesystem::directory_iterator(states))
+        if (entry.path().filename().string().rfind("game-", 0) == 0)
+            own.push_back(entry.path().filename().string());
+    std::sort(own.begin(), own.end());
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_TRUE(std::regex_match(own[0], std::regex("game-[0-9A-F]{8}\\.slot0\\.png"))) << own[0];
+    EXPECT_EQ(own[1], own[0].substr(0, 13) + ".slot0.state");
+    EXPECT_EQ(own[2], own[0].substr(0, 13) + ".slot0.state.id");
 }
 
 TEST_F(CorvaneHeadlessRuns, BadFilesFailToLoadAndNoContentIsRefused)

@@ -139,21 +139,35 @@ bool FindFrontWindow(const Screenshot &shot, const uint8_t title[3], ShotWindow 
     return w.bottom > y + 40;
 }
 
+// Grey and brighter than the background by more than the margin.
+bool GreyOver(const uint8_t *p, int base, int margin)
+{
+    const bool grey = std::abs(p[0] - p[1]) <= 4 && std::abs(p[1] - p[2]) <= 4;
+    return grey && std::max({p[0], p[1], p[2]}) > base + margin;
+}
+
 // Text cut off at the window's right edge: Dear ImGui clips it half a
-// padding inside the border, where text that wraps or fits never comes.
-// The strip between is plain background but for coloured frames and lines;
-// grey pixels brighter than the background there are glyphs of cut text
-// (the dark theme's text colours are grey, its frames and lines blue).
-std::vector<uint32_t> RowsWithCutText(const Screenshot &shot, const ShotWindow &w, uint32_t padding)
+// padding inside the border (inside the scrollbar of a window that scrolls),
+// where text that wraps or fits never comes. The strip between is plain
+// background but for coloured frames and lines; grey pixels brighter than
+// the background there are glyphs of cut text (the dark theme's text
+// colours are grey, its frames and lines blue).
+std::vector<uint32_t> RowsWithCutText(const Screenshot &shot, const ShotWindow &w, uint32_t padding,
+                                      uint32_t scrollbar)
 {
     std::vector<uint32_t> rows;
-    const uint8_t *background = shot.At(w.right - 2, w.titleRow + 40);
+    const uint8_t *background = shot.At(w.left + 3, w.titleRow + 40);
     const int base = std::max({background[0], background[1], background[2]});
+    // A scrollbar's grab: a grey run down the middle of its column.
+    uint32_t grab = 0, longest = 0;
+    for (uint32_t y = w.titleRow + 20; y < w.bottom; ++y) {
+        grab = GreyOver(shot.At(w.right - scrollbar / 2, y), base, 15) ? grab + 1 : 0;
+        longest = std::max(longest, grab);
+    }
+    const uint32_t right = longest >= 20 ? w.right - scrollbar : w.right;
     for (uint32_t y = w.titleRow + padding + 8; y + padding < w.bottom; ++y)
-        for (uint32_t x = w.right - padding + 1; x + 1 < w.right; ++x) {
-            const uint8_t *p = shot.At(x, y);
-            const bool grey = std::abs(p[0] - p[1]) <= 4 && std::abs(p[1] - p[2]) <= 4;
-            if (grey && std::max({p[0], p[1], p[2]}) > base + 40) {
+        for (uint32_t x = right - padding + 1; x + 1 < right; ++x) {
+            if (GreyOver(shot.At(x, y), base, 40)) {
                 rows.push_back(y);
                 break;
             }
@@ -162,8 +176,9 @@ std::vector<uint32_t> RowsWithCutText(const Screenshot &shot, const ShotWindow &
 }
 
 // The Settings window's bindings tab and the Reset all settings dialog, at
-// the default window size and at 1280 x 800: every line wraps or fits, none
-// is cut at the window's right edge.
+// the default window size and at 1280 x 800, and the Core options (with its
+// link options open), BIOS and Interface pages at the default size: every
+// line wraps or fits, none is cut at the window's right edge.
 TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
 {
     ImGuiStyle style;
@@ -177,6 +192,10 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
     } cases[] = {
         {"settings-input-bindings", 960, 760},
         {"settings-reset", 960, 760},
+        {"settings", 960, 760},
+        {"settings:link", 960, 760},
+        {"settings-bios", 960, 760},
+        {"settings-interface", 960, 760},
         {"settings-input-bindings", 1280, 800},
         {"settings-reset", 1280, 800},
     };
@@ -198,7 +217,8 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
         ASSERT_GE(shot.width, (uint32_t)c.width * 9 / 10);
         ShotWindow w;
         ASSERT_TRUE(FindFrontWindow(shot, title, w)) << "no window with an active title bar in " << Path(name + ".png");
-        const std::vector<uint32_t> cut = RowsWithCutText(shot, w, (uint32_t)style.WindowPadding.x);
+        const std::vector<uint32_t> cut =
+            RowsWithCutText(shot, w, (uint32_t)style.WindowPadding.x, (uint32_t)style.ScrollbarSize);
         std::string list;
         for (uint32_t y : cut)
             list += " " + std::to_string(y);

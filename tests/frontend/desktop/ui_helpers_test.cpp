@@ -4,6 +4,8 @@
 #include "desktop/ui.h"
 #include "tests/support/imgui_harness.h"
 
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,6 +140,55 @@ TEST(UiHelpers, AHintIsDrawnInTheDisabledTextColour)
         ImGui::End();
     });
     EXPECT_EQ(drawn, ImGui::GetColorU32(ImGuiCol_TextDisabled));
+}
+
+// A combo box too narrow for its choice shows the whole choice in a tooltip
+// while the pointer rests on the closed box; one that fits shows none.
+TEST(UiHelpers, AComboTooNarrowForItsChoiceShowsItWholeInATooltip)
+{
+    const std::string choice = "Automatic (use netplay when a session runs, else the cable)";
+    struct Case {
+        const char *name;
+        float width;
+        std::string preview;
+        bool hovered;
+        bool tooltip;
+    };
+    const Case cases[] = {
+        {"too narrow, hovered", 150.0f, choice, true, true},
+        {"too narrow, not hovered", 150.0f, choice, false, false},
+        {"wide enough, hovered", 600.0f, choice, true, false},
+        {"a short choice, hovered", 150.0f, "Off", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImGuiHarness ui;
+        ui.mouseMove(c.hovered ? 40.0f : 700.0f, c.hovered ? 40.0f : 700.0f);
+        std::string logged;
+        bool cut = false;
+        for (int frame = 0; frame < 40; ++frame) {
+            ui.frame([&] {
+                ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+                ImGui::SetNextWindowSize(ImVec2(800.0f, 600.0f));
+                ImGui::Begin("Combo", nullptr, ImGuiWindowFlags_NoDecoration);
+                ImGui::SetCursorScreenPos(ImVec2(20.0f, 30.0f));
+                ImGui::SetNextItemWidth(c.width);
+                cut = cx::ui::comboCutsPreview(ImGui::CalcItemWidth(), c.preview.c_str(), 0);
+                ImGui::LogToBuffer();
+                if (cx::ui::beginCombo("##choice", c.preview.c_str()))
+                    ImGui::EndCombo();
+                logged = GImGui->LogBuffer.c_str();
+                ImGui::LogFinish();
+                ImGui::End();
+            });
+        }
+        EXPECT_EQ(cut, c.width < 400.0f && c.preview == choice);
+        // The box logs its preview once; the tooltip writes it once more.
+        size_t seen = 0;
+        for (size_t at = logged.find(c.preview); at != std::string::npos; at = logged.find(c.preview, at + 1))
+            ++seen;
+        EXPECT_EQ(seen, c.tooltip ? 2u : 1u) << logged;
+    }
 }
 
 }  // namespace

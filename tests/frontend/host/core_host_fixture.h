@@ -54,6 +54,8 @@ struct PostedQueue {
 inline void resetHost()
 {
     cx::CoreHost &h = host();
+    // Before the session ends: its last flush must not ask a gone App.
+    h.saveRamKeeper = cx::CoreHost::SaveRamKeeper();
     h.stopSession();
     h.setOwner(std::thread::id());
     h.logListener = nullptr;

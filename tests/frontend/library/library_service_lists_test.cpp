@@ -112,6 +112,51 @@ TEST_F(LibraryServiceLists, PlaysAreRecordedForLibraryGamesOnly)
     library.stop();
 }
 
+// However a library game is opened, its play is recorded: opened before the
+// service starts (from the command line), or by another path to the same
+// file (a link, a folder added through one).
+TEST_F(LibraryServiceLists, PlaysFromTheCommandLineOrAnotherPathAreRecorded)
+{
+    std::filesystem::create_directories(dir + "/games");
+    WriteFile(dir + "/games/Ball.j64", std::string(4096, 'B'));
+    std::filesystem::create_directory_symlink(dir + "/games", dir + "/link");
+    config.set("library.dir.0", dir + "/games");
+    {
+        // An earlier run scanned the folder.
+        cx::LibraryService first;
+        first.start(paths, config, false);
+        WaitForScan(first);
+        ASSERT_EQ(first.entries.size(), 1u);
+        first.stop();
+    }
+
+    cx::LibraryService library;
+    library.noteLaunched(dir + "/games/Ball.j64");
+    EXPECT_FALSE(std::filesystem::exists(UserFile())) << "nothing is written before the start";
+    library.start(paths, config, false);
+    ASSERT_EQ(library.store.lists.recents.size(), 1u) << "the start records the early play";
+    EXPECT_EQ(library.store.lists.recents[0].path, dir + "/games/Ball.j64");
+    EXPECT_NE(library.store.lists.recents[0].crc, 0u) << "as the library's entry";
+    WaitForScan(library);
+    EXPECT_EQ(serviceListsTitles(library.recentEntries()), (std::vector<std::string>{"Ball"}));
+
+    ASSERT_TRUE(library.clearRecents());
+    library.noteLaunched(dir + "/link/Ball.j64");
+    ASSERT_EQ(library.store.lists.recents.size(), 1u) << "the same file by a link";
+    EXPECT_EQ(library.store.lists.recents[0].path, dir + "/games/Ball.j64");
+    // A file of the same name that is another file is not the library's.
+    std::filesystem::create_directories(dir + "/other");
+    WriteFile(dir + "/other/Ball.j64", std::string(4096, 'C'));
+    ASSERT_TRUE(library.clearRecents());
+    library.noteLaunched(dir + "/other/Ball.j64");
+    EXPECT_TRUE(library.store.lists.recents.empty());
+    library.stop();
+
+    // After the stop nothing is kept for a later start.
+    library.noteLaunched(dir + "/games/Ball.j64");
+    EXPECT_TRUE(library.launchedBeforeStart.empty());
+}
+
 TEST_F(LibraryServiceLists, WithoutEntriesAPlayIsRecordedByItsPath)
 {
     cx::LibraryService library;
@@ -133,22 +178,29 @@ TEST_F(LibraryServiceLists, WithoutEntriesAPlayIsRecordedByItsPath)
     library.stop();
 }
 
-TEST_F(LibraryServiceLists, NothingIsRecordedWhileTheServiceIsStopped)
+// Before start a play is held for the start to record (a game from the
+// command line opens first); after stop nothing is recorded.
+TEST_F(LibraryServiceLists, BeforeStartAPlayWaitsAndAfterStopNothingIsRecorded)
 {
     cx::LibraryService library;
     library.noteLaunched("/g/a.j64");
     EXPECT_TRUE(library.store.lists.recents.empty());
     EXPECT_TRUE(library.status().empty());
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
 
     // Before start the store has no file: a favourite cannot be saved.
     library.setFavorite(serviceListsEntry("/g/a.j64", 0xA, "A"), true);
     EXPECT_EQ(library.status(), "Could not save the favorites list");
 
     StartWith(library, {serviceListsEntry("/g/a.j64", 0xA, "A")});
+    ASSERT_EQ(cx::lib::parseUserLists(ReadFile(UserFile())).recents.size(), 1u);
+    EXPECT_EQ(serviceListsTitles(library.recentEntries()), (std::vector<std::string>{"A"}));
+    ASSERT_TRUE(library.clearRecents());
     library.stop();
     library.noteLaunched("/g/a.j64");
     EXPECT_TRUE(library.store.lists.recents.empty());
-    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+    EXPECT_TRUE(cx::lib::parseUserLists(ReadFile(UserFile())).recents.empty());
+    EXPECT_TRUE(library.launchedBeforeStart.empty()) << "nothing waits for another start";
 }
 
 TEST_F(LibraryServiceLists, FailedWritesAreReportedOnTheStatusLine)

@@ -11,6 +11,7 @@
 
 #include <imgui_internal.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -570,6 +571,59 @@ TEST_F(LibraryStatesTab, DeleteAsksOnceAndCancelLeavesTheFiles)
     EXPECT_TRUE(StatesFileExists(Path("states/Gone.slot1.state")));
     EXPECT_EQ(ui->count("##shot"), 2);
     EXPECT_FALSE(Shows("Delete the slot 2")) << "the prompt asks once per click";
+}
+
+// Two games of one file name in two folders, the second's states under its
+// own name: two groups, each headed so that they are told apart, each
+// starting its own game.
+TEST_F(LibraryStatesTab, TwoGamesOfOneNameAreTwoGroupsToldApart)
+{
+    cx::lib::Entry first = LibraryUiEntry("/roms/a/Game.j64", "Game");
+    cx::lib::Entry second = LibraryUiEntry("/roms/b/Game.j64", "Game");
+    first.file.crc = 0xD9E76086;
+    second.file.crc = 0x0000BEEF;
+    first.file.size = second.file.size = 1048576;
+    SetEntries({first, second});
+    std::filesystem::remove_all(Path("states"));
+    StatesWriteAt(Path("states/Game.slot0.state"), "x", 1700000000);
+    StatesWriteAt(Path("states/Game-0000BEEF.slot0.state"), "x", 1700000100);
+    cx::lib::writeStateRecord(Path("states/Game.slot0.state"), cx::lib::entryIdentity(first));
+    cx::lib::writeStateRecord(Path("states/Game-0000BEEF.slot0.state"), cx::lib::entryIdentity(second));
+    library().statesListedAt = -1000.0;
+    Draw();
+    Draw();
+    EXPECT_TRUE(Shows("Game (a, CRC D9E76086)")) << text;
+    EXPECT_TRUE(Shows("Game (b, CRC 0000BEEF)")) << text;
+    EXPECT_FALSE(Shows("not in the library")) << text;
+    std::vector<ImRect> shots;
+    for (const ImGuiHarness::Item &item : ui->items)
+        if (item.label == "##shot")
+            shots.push_back(item.rect);
+    ASSERT_EQ(shots.size(), 2u);
+    // Newest first: the second game's group leads.
+    ui->clickAt(shots[0].GetCenter(), [&] { Draw(); });
+    EXPECT_EQ(TakeLaunches(), Launches{"state /roms/b/Game.j64 slot=0"});
+    ui->clickAt(shots[1].GetCenter(), [&] { Draw(); });
+    EXPECT_EQ(TakeLaunches(), Launches{"state /roms/a/Game.j64 slot=0"});
+    // Games of other names keep their plain titles.
+    SetEntries({first});
+    library().statesListedAt = -1000.0;
+    Draw();
+    EXPECT_TRUE(Shows("Game-0000BEEF")) << "a game not in the library is named by its states: " << text;
+    EXPECT_FALSE(Shows("(a, CRC")) << "one group of the title needs nothing more: " << text;
+}
+
+// The note of a game that is not in the library wraps in a narrow window.
+TEST_F(LibraryStatesTab, TheNoteOfALostGameWraps)
+{
+    ui.reset();
+    ui = std::make_unique<ImGuiHarness>(480.0f, 720.0f);
+    ui->mouseMove(-100.0f, -100.0f);
+    Draw();
+    Draw();
+    ASSERT_TRUE(Shows("This game is not in the library")) << text;
+    ASSERT_NE(body, nullptr);
+    EXPECT_LE(body->ContentSize.x, body->Size.x) << "nothing runs past the right edge";
 }
 
 TEST_F(LibraryStatesTab, NoStatesAtAllExplainsHowToMakeOne)

@@ -17,6 +17,7 @@
 inline void unwireRealCoreHost()
 {
     cx::CoreHost &host = cx::CoreHost::instance();
+    host.saveRamKeeper = cx::CoreHost::SaveRamKeeper();
     host.stopSession();
     host.setOwner(std::thread::id());
     host.overrides.clear();

@@ -496,11 +496,81 @@ TEST_F(AppStates, EveryWayOutOfAGameLeavesItTheSameWay)
     }
 }
 
-// Two different cartridges of one file name in two folders: the first one's
-// states are neither offered, listed nor loaded for the second (F7 says
-// whose the state is), the first one's own states still load, and a state
-// written before records were kept belongs to either.
-TEST_F(AppStates, AStateOfAnotherGameOfTheSameNameIsNeverLoaded)
+// Two different cartridges of one file name in two folders. The first keeps
+// the plain name; the second finds that name's states recorded for the first
+// and keeps its slots, automatic state, thumbnails and records under a name
+// of its own, so neither ever writes over, offers or loads the other's.
+TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnStates)
+{
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    const std::string first = cartridge("a/Game.j64", "the first game");
+    const std::string second = cartridge("b/Game.j64", "the second one");
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "the second one", 14));
+    cx::App app;
+    Start(app);
+    Open(app, first);
+    app.runInlineFrames(3);
+    ASSERT_TRUE(app.saveState(1, true, {}));
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    app.closeContent();
+    const std::vector<std::string> firstFiles = {"Game.auto.png",   "Game.auto.state",  "Game.auto.state.id",
+                                                 "Game.slot1.png",  "Game.slot1.state", "Game.slot1.state.id"};
+    ASSERT_EQ(Names(app.paths.statesDir), firstFiles);
+    std::vector<std::string> firstBytes;
+    for (const std::string &name : firstFiles)
+        firstBytes.push_back(ReadFile(States(name)));
+
+    Open(app, second);
+    EXPECT_EQ(app.statePath(1), States(std::string(own) + ".slot1.state"));
+    EXPECT_EQ(app.thumbPath(-1), States(std::string(own) + ".auto.png"));
+    EXPECT_FALSE(app.resumePrompt.open) << "no resume offer for the other game's automatic state";
+    EXPECT_FALSE(app.pendingLoad.active);
+    EXPECT_FALSE(app.slotExists(1));
+    EXPECT_FALSE(app.slotExists(-1));
+    const int loads = scripted::record().unserializeCalls;
+    EXPECT_FALSE(app.loadState(1));
+    ExpectNotice(app, "Slot 1 is empty", 3.0, 1);
+    EXPECT_EQ(scripted::record().unserializeCalls, loads) << "nothing reached the core";
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(1, false, {}));
+    ExpectNotice(app, "State saved to Slot 1", 3.0, 1);
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    EXPECT_TRUE(app.slotExists(1));
+    app.closeContent();
+    for (size_t i = 0; i < firstFiles.size(); ++i)
+        EXPECT_TRUE(ReadFile(States(firstFiles[i])) == firstBytes[i]) << firstFiles[i] << " is the first game's";
+    for (const char *tail : {".auto.png", ".auto.state", ".auto.state.id", ".slot1.png", ".slot1.state",
+                             ".slot1.state.id"})
+        EXPECT_TRUE(Exists(States(own + std::string(tail)))) << own << tail;
+
+    // Each game again: its own resume offer, its own slot.
+    Open(app, first);
+    EXPECT_EQ(app.statePath(1), States("Game.slot1.state"));
+    ASSERT_TRUE(app.resumePrompt.open) << "its own automatic state is offered";
+    EXPECT_EQ(app.resumePrompt.name, "Game");
+    app.answerResume(true, false);
+    EXPECT_EQ(scripted::record().frame, 3u);
+    ASSERT_TRUE(app.loadState(1));
+    EXPECT_EQ(scripted::record().frame, 3u);
+    app.closeContent();
+    Open(app, second);
+    EXPECT_EQ(app.statePath(1), States(std::string(own) + ".slot1.state")) << "the name stays the game's";
+    ASSERT_TRUE(app.resumePrompt.open);
+    app.answerResume(true, false);
+    EXPECT_EQ(scripted::record().frame, 2u);
+    app.runInlineFrames(1);
+    ASSERT_TRUE(app.loadState(1));
+    EXPECT_EQ(scripted::record().frame, 2u);
+}
+
+// Both games' states under the plain name (the second game saved over the
+// first one's slot before games had names of their own): each keeps the
+// plain name, loads its own and is refused the other's, and a save over the
+// other's is refused with a notice, leaving state, record, thumbnail and
+// progress byte for byte.
+TEST_F(AppStates, ASaveOverAnotherGamesStateIsRefused)
 {
     std::filesystem::create_directories(Path("a"));
     std::filesystem::create_directories(Path("b"));
@@ -510,42 +580,223 @@ TEST_F(AppStates, AStateOfAnotherGameOfTheSameNameIsNeverLoaded)
     Start(app);
     Open(app, first);
     app.runInlineFrames(3);
+    ASSERT_TRUE(app.saveState(0, true, {}));
     ASSERT_TRUE(app.saveState(1, true, {}));
-    ASSERT_TRUE(app.saveState(-1, true, {}));
     app.closeContent();
+    // Slot 0 holds the second game's state now, as it could before.
+    cx::lib::StateIdentity other;
+    other.crc = cx::lib::crc32Update(0, "the second one", 14);
+    other.size = 14;
+    other.name = cx::absolutePath(second);
+    cx::lib::writeStateRecord(States("Game.slot0.state"), other);
+    WriteFile(States("Game.slot0.state.rcp"), "progress");
 
-    Open(app, second);
-    EXPECT_FALSE(app.resumePrompt.open) << "no resume offer for the other game's automatic state";
-    EXPECT_FALSE(app.pendingLoad.active);
-    EXPECT_FALSE(app.slotExists(1));
-    EXPECT_FALSE(app.slotExists(-1));
-    const int loads = scripted::record().unserializeCalls;
-    EXPECT_FALSE(app.loadState(1));
+    const std::vector<std::string> kept = {"Game.slot0.state", "Game.slot0.state.id", "Game.slot0.png",
+                                           "Game.slot0.state.rcp"};
+    std::vector<std::string> bytes;
+    for (const std::string &name : kept)
+        bytes.push_back(ReadFile(States(name)));
+    Open(app, first);
+    EXPECT_EQ(app.statePath(0), States("Game.slot0.state")) << "the plain name holds states of its own";
+    EXPECT_FALSE(app.slotExists(0)) << "the other game's slot shows empty";
+    EXPECT_TRUE(app.slotExists(1));
+    app.runInlineFrames(1);
     char crc[16];
-    snprintf(crc, sizeof crc, "%08X", cx::lib::crc32Update(0, "the first game", 14));
-    ExpectNotice(app, "This state belongs to another game (" + cx::absolutePath(first) + ", CRC " + crc + ")", 5.0,
-                 2);
-    EXPECT_FALSE(app.loadState(-1));
-    EXPECT_EQ(scripted::record().unserializeCalls, loads) << "nothing reached the core";
-    // Its own state claims a slot for itself.
-    app.runInlineFrames(2);
+    snprintf(crc, sizeof crc, "%08X", other.crc);
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with its notice");
+        EXPECT_FALSE(app.saveState(0, quiet, {}));
+        ExpectNotice(app,
+                     "Slot 0 was not saved: the state in it belongs to another game (" + other.name + ", CRC " + crc +
+                         "); it is kept",
+                     5.0, 2);
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(ReadFile(States(kept[i])) == bytes[i]) << kept[i];
+    }
+    EXPECT_FALSE(app.loadState(0));
+    ExpectNotice(app, "This state belongs to another game (" + other.name + ", CRC " + crc + ")", 5.0, 2);
+    // Its own slots save as ever.
     ASSERT_TRUE(app.saveState(2, true, {}));
     EXPECT_TRUE(app.slotExists(2));
     app.closeContent();
-
-    Open(app, first);
-    EXPECT_TRUE(app.resumePrompt.open) << "its own automatic state is offered";
-    EXPECT_TRUE(app.slotExists(1));
+    Open(app, second);
+    EXPECT_EQ(app.statePath(0), States("Game.slot0.state"));
+    EXPECT_TRUE(app.slotExists(0)) << "its record, its state";
+    EXPECT_FALSE(app.slotExists(1));
     EXPECT_FALSE(app.slotExists(2));
-    ASSERT_TRUE(app.loadState(1));
-    ExpectNotice(app, "State loaded from Slot 1", 3.0, 1);
-    EXPECT_EQ(scripted::record().frame, 3u);
+}
 
-    // Without its record the state is offered to either game, as before.
-    std::filesystem::remove(States("Game.slot2.state.id"));
-    EXPECT_TRUE(app.slotExists(2));
-    ASSERT_TRUE(app.loadState(2));
-    ExpectNotice(app, "State loaded from Slot 2", 3.0, 1);
+// A states folder written before records and own names: states without a
+// record belong to every game of their name and load for either as before;
+// a damaged record is an unknown owner, loads for either, and is never
+// written over or removed.
+TEST_F(AppStates, StatesWrittenBeforeRecordsLoadAsBefore)
+{
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    const std::string first = cartridge("a/Game.j64", "the first game");
+    const std::string second = cartridge("b/Game.j64", "the second one");
+    {
+        cx::App app;
+        Start(app);
+        Open(app, first);
+        app.runInlineFrames(3);
+        ASSERT_TRUE(app.saveState(0, true, {}));
+        ASSERT_TRUE(app.saveState(-1, true, {}));
+        app.runInlineFrames(1);
+        ASSERT_TRUE(app.saveState(4, true, {}));
+        app.shutdown();
+    }
+    std::filesystem::remove(States("Game.slot0.state.id"));
+    std::filesystem::remove(States("Game.auto.state.id"));
+    WriteFile(States("Game.slot4.state.id"), "CXSTATEID1\ncrc=12");
+    const std::string slot4 = ReadFile(States("Game.slot4.state"));
+
+    for (const std::string &game : {second, first}) {
+        SCOPED_TRACE(game);
+        cx::App app;
+        Start(app);
+        Open(app, game);
+        EXPECT_EQ(app.statePath(0), States("Game.slot0.state")) << "nobody's states keep the plain name";
+        EXPECT_TRUE(app.resumePrompt.open);
+        EXPECT_TRUE(app.slotExists(0));
+        EXPECT_TRUE(app.slotExists(4));
+        ASSERT_TRUE(app.loadState(0));
+        EXPECT_EQ(scripted::record().frame, 3u);
+        ASSERT_TRUE(app.loadState(4));
+        EXPECT_EQ(scripted::record().frame, 4u);
+        EXPECT_FALSE(app.saveState(4, true, {}));
+        ExpectNotice(app,
+                     "Slot 4 was not saved: the state in it has a record that cannot be read, so it may be another "
+                     "game's; it is kept",
+                     5.0, 2);
+        EXPECT_TRUE(ReadFile(States("Game.slot4.state")) == slot4);
+        EXPECT_EQ(ReadFile(States("Game.slot4.state.id")), "CXSTATEID1\ncrc=12");
+        app.shutdown();
+    }
+}
+
+// Cartridge saves follow the rule of states: a save RAM written by one game
+// is recorded for it, a second game of the same file name neither reads nor
+// writes it and keeps a save of its own name, a save without a record (made
+// before records) still loads for any game of its name, and a save whose
+// record cannot be read is never written over.
+TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnSaveRam)
+{
+    scripted::script().saveRamSize = 16;
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    std::filesystem::create_directories(Path("c"));
+    const std::string first = cartridge("a/Game.j64", "the first game");
+    const std::string second = cartridge("b/Game.j64", "the second one");
+    const std::string third = cartridge("c/Game.j64", "a third game");
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X.srm", cx::lib::crc32Update(0, "the second one", 14));
+    const auto bytesOf = [](uint8_t value) { return std::vector<uint8_t>(16, value); };
+    const auto fileOf = [](uint8_t value) { return std::string(16, (char)value); };
+
+    cx::App app;
+    Start(app);
+    const std::string saves = app.paths.savesDir;
+    // The game writes its save; leaving it flushes it.
+    const auto play = [&](const std::string &game, uint8_t loaded, uint8_t written) {
+        Open(app, game);
+        EXPECT_EQ(scripted::record().saveRam, bytesOf(loaded)) << "loaded for " << game;
+        scripted::record().saveRam = bytesOf(written);
+        app.closeContent();
+    };
+    play(first, 0x00, 0xA1);
+    ASSERT_EQ(ReadFile(saves + "Game.srm"), fileOf(0xA1));
+    const std::string firstRecord = ReadFile(saves + "Game.srm.id");
+    EXPECT_NE(firstRecord.find("name=" + cx::absolutePath(first) + "\n"), std::string::npos) << firstRecord;
+
+    play(second, 0x00, 0xB2);
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), fileOf(0xA1)) << "the first game's save is kept";
+    EXPECT_EQ(ReadFile(saves + "Game.srm.id"), firstRecord);
+    EXPECT_EQ(ReadFile(saves + own), fileOf(0xB2));
+    EXPECT_NE(ReadFile(saves + own + ".id").find("name=" + cx::absolutePath(second) + "\n"), std::string::npos);
+    play(first, 0xA1, 0xA3);
+    play(second, 0xB2, 0xB4);
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), fileOf(0xA3));
+    EXPECT_EQ(ReadFile(saves + own), fileOf(0xB4));
+
+    // A save without its record is nobody's: any game of its name loads it.
+    std::filesystem::remove(saves + "Game.srm.id");
+    Open(app, third);
+    EXPECT_EQ(app.host.saveRamPath(), saves + "Game.srm");
+    EXPECT_EQ(scripted::record().saveRam, bytesOf(0xA3));
+    app.closeContent();
+
+    // A damaged record: the save loads, and is never written over.
+    WriteFile(saves + "Game.srm.id", "CXSTATEID1\nsize=");
+    Open(app, first);
+    EXPECT_EQ(scripted::record().saveRam, bytesOf(0xA3));
+    app.host.takeMessages();
+    scripted::record().saveRam = bytesOf(0xC5);
+    EXPECT_FALSE(app.host.flushSaveRam(false));
+    scripted::record().saveRam = bytesOf(0xC6);
+    EXPECT_FALSE(app.host.flushSaveRam(true));
+    const std::vector<cx::OsdMessage> told = app.host.takeMessages();
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_EQ(told[0].text, "Save RAM was not written: Game.srm has a record that cannot be read, so it may be "
+                            "another game's; it is kept");
+    EXPECT_EQ(told[0].level, 2);
+    app.closeContent();
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), fileOf(0xA3));
+    EXPECT_EQ(ReadFile(saves + "Game.srm.id"), "CXSTATEID1\nsize=");
+}
+
+// Copy 2 of the program keeps its saves apart and reads the shared one while
+// it has none. Its own folder holds the first game's save and the shared one
+// the second's (copies of the plain name from before records): the second
+// game keeps the plain name, never reads the first one's save but its own
+// shared one, and its write over the first one's is refused.
+TEST_F(AppStates, ASaveRecordedForAnotherGameIsNeitherReadNorWritten)
+{
+    scripted::script().saveRamSize = 16;
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    const std::string first = cartridge("a/Game.j64", "the first game");
+    const std::string second = cartridge("b/Game.j64", "the second one");
+    cx::App app;
+    Start(app);
+    std::string error;
+    ASSERT_TRUE(app.paths.applyInstance(2, error)) << error;
+    app.host.saveFallbackDir = app.paths.sharedSavesDir;
+    const std::string own = app.paths.savesDir, shared = app.paths.sharedSavesDir;
+    ASSERT_NE(own, shared);
+    std::filesystem::create_directories(own);
+    const auto identity = [](const std::string &path, const std::string &bytes) {
+        cx::lib::StateIdentity id;
+        id.crc = cx::lib::crc32Update(0, bytes.data(), bytes.size());
+        id.size = bytes.size();
+        id.name = cx::absolutePath(path);
+        return id;
+    };
+    WriteFile(own + "Game.srm", std::string(16, '\xA1'));
+    cx::lib::writeStateRecord(own + "Game.srm", identity(first, "the first game"));
+    WriteFile(shared + "Game.srm", std::string(16, '\xB2'));
+    cx::lib::writeStateRecord(shared + "Game.srm", identity(second, "the second one"));
+    const std::string firstRecord = ReadFile(own + "Game.srm.id");
+
+    Open(app, second);
+    EXPECT_EQ(app.host.saveRamPath(), own + "Game.srm");
+    EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0xB2)) << "its own shared save, not the other's";
+    app.host.takeMessages();
+    scripted::record().saveRam.assign(16, 0xB3);
+    EXPECT_FALSE(app.host.flushSaveRam(false));
+    const std::vector<cx::OsdMessage> told = app.host.takeMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "Save RAM was not written: Game.srm belongs to another game (" +
+                                cx::absolutePath(first) + ", CRC " + [] {
+                                    char crc[16];
+                                    snprintf(crc, sizeof crc, "%08X", cx::lib::crc32Update(0, "the first game", 14));
+                                    return std::string(crc);
+                                }() + "); it is kept");
+    app.closeContent();
+    EXPECT_EQ(ReadFile(own + "Game.srm"), std::string(16, '\xA1'));
+    EXPECT_EQ(ReadFile(own + "Game.srm.id"), firstRecord);
+    EXPECT_EQ(ReadFile(shared + "Game.srm"), std::string(16, '\xB2')) << "the shared save is never written";
 }
 
 TEST_F(AppStates, TheAutomaticFolderOfALaterInstanceIsMadeOnFirstUse)

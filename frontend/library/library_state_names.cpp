@@ -1,0 +1,143 @@
+// A game's own name for its states and save RAM: the plain name while its
+// files are the game's own or nobody's, else the plain name with the game's
+// CRC-32, chosen by one rule from what the disk (or a listing of it) holds;
+// and the last guard that keeps a write off a file recorded for another
+// game. Nothing is cached; every call reads the disk afresh.
+#include "library/library_lists.h"
+
+#include "host/paths.h"
+
+#include <cstdio>
+
+namespace cx {
+namespace lib {
+
+namespace {
+
+const char kSaveRamExt[] = ".srm";
+
+// What one file of the plain name tells: its readable record names this
+// game or another. A record whose file is gone tells nothing.
+void notePlainFile(const std::string &file, const StateIdentity &game, NameEvidence &evidence)
+{
+    StateIdentity recorded;
+    if (readRecordOf(file, recorded) != RecordRead::Readable || !fileExists(file))
+        return;
+    if (stateBelongs(recorded, game))
+        evidence.plainOwn = true;
+    else
+        evidence.plainOther = true;
+}
+
+// A file of the own name counts unless its record names another game.
+bool ownFileUsed(const std::string &file, const StateIdentity &game)
+{
+    return fileExists(file) && stateFileBelongs(file, game);
+}
+
+// The states a name gives: slots 0 to 9 in the states folder and the
+// automatic state in the automatic folder.
+template <class Visit> bool anyStateFile(const std::string &name, const std::string &statesDir,
+                                         const std::string &autoDir, Visit &&visit)
+{
+    for (int32_t slot = -1; slot < kStateSlots; ++slot)
+        if (visit((slot < 0 ? autoDir : statesDir) + stateFileName(name, slot)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string ownName(const std::string &plain, const StateIdentity &game)
+{
+    char crc[16];
+    snprintf(crc, sizeof crc, "-%08X", (unsigned)game.crc);
+    return plain + crc;
+}
+
+std::string chooseName(const std::string &plain, const StateIdentity &game, const NameEvidence &evidence)
+{
+    if (plain.empty() || !game.known())
+        return plain;
+    if (evidence.ownUsed || (evidence.plainOther && !evidence.plainOwn))
+        return ownName(plain, game);
+    return plain;
+}
+
+std::string stateBaseFor(const std::string &plain, const StateIdentity &game, const std::string &statesDir,
+                         const std::string &autoDir)
+{
+    if (plain.empty() || !game.known())
+        return plain;
+    NameEvidence evidence;
+    const std::string own = ownName(plain, game);
+    evidence.ownUsed =
+        anyStateFile(own, statesDir, autoDir, [&](const std::string &file) { return ownFileUsed(file, game); });
+    if (!evidence.ownUsed)
+        anyStateFile(plain, statesDir, autoDir, [&](const std::string &file) {
+            notePlainFile(file, game, evidence);
+            return false;
+        });
+    return chooseName(plain, game, evidence);
+}
+
+std::string stateBaseIn(const std::vector<StateGame> &listing, const std::string &plain, const StateIdentity &game)
+{
+    if (plain.empty() || !game.known())
+        return plain;
+    const std::string own = ownName(plain, game);
+    NameEvidence evidence;
+    for (const StateGame &group : listing) {
+        if (group.base != plain && group.base != own)
+            continue;
+        for (const StateInfo &state : group.states) {
+            if (state.slot < -1 || state.slot >= kStateSlots)
+                continue;
+            if (group.base == own)
+                evidence.ownUsed |= stateBelongs(state.owner, game);
+            else if (state.owner.known())
+                (stateBelongs(state.owner, game) ? evidence.plainOwn : evidence.plainOther) = true;
+        }
+    }
+    return chooseName(plain, game, evidence);
+}
+
+std::string saveStemFor(const std::string &plain, const StateIdentity &game, const std::string &saveDir,
+                        const std::string &fallbackDir)
+{
+    if (plain.empty() || !game.known())
+        return plain;
+    NameEvidence evidence;
+    const std::string own = ownName(plain, game);
+    for (const std::string *dir : {&saveDir, &fallbackDir})
+        if (!dir->empty() && ownFileUsed(*dir + own + kSaveRamExt, game))
+            evidence.ownUsed = true;
+    if (!evidence.ownUsed)
+        for (const std::string *dir : {&saveDir, &fallbackDir})
+            if (!dir->empty())
+                notePlainFile(*dir + plain + kSaveRamExt, game, evidence);
+    return chooseName(plain, game, evidence);
+}
+
+std::string overwriteRefusal(const std::string &path, const StateIdentity &game)
+{
+    if (!fileExists(path))
+        return std::string();
+    StateIdentity recorded;
+    switch (readRecordOf(path, recorded)) {
+    case RecordRead::None:
+        return std::string();
+    case RecordRead::Damaged:
+        return "has a record that cannot be read, so it may be another game's";
+    case RecordRead::Readable:
+        break;
+    }
+    if (!game.known())
+        return "is recorded for a game " + recordedGame(recorded) + " that this one cannot be told apart from";
+    if (stateBelongs(recorded, game))
+        return std::string();
+    return "belongs to another game " + recordedGame(recorded);
+}
+
+}  // namespace lib
+}  // namespace cx
