@@ -205,7 +205,11 @@ void drawDebugOverlay(App &app, float x, float y)
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
     if (ImGui::Begin("##debug_halt_bar", nullptr, flags)) {
-        ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", session.foreignHalt ? "HALTED by gdb" : "HALTED");
+        // A halt nobody here asked for, with the stub listening and no
+        // client, is the stub holding the game for a debugger.
+        const std::string waiting = session.foreignHalt ? session.gdbStub.waitingText() : std::string();
+        const char *title = !waiting.empty() ? waiting.c_str() : session.foreignHalt ? "HALTED by gdb" : "HALTED";
+        ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", title);
         ImGui::SameLine();
         ImGui::TextUnformatted(debugHaltText(session).c_str());
         const std::string reason = dbgReasonName(session.shown.reason);

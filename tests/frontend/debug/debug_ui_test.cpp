@@ -613,28 +613,37 @@ TEST_F(DebugUiApp, AHaltRetitlesTheMenuAndShowsTheBarWithItsButtons)
     app.shutdown();
 }
 
-TEST_F(DebugUiApp, TheBarNamesGdbHaltsAndWatchpointsWithoutAReason)
+// A halt gdb caused while the stub listens with no client is the stub
+// waiting for a debugger: the bar says so, with the address it listens on.
+TEST_F(DebugUiApp, TheBarNamesGdbHaltsAWaitForADebuggerAndWatchpointsWithoutAReason)
 {
     cx::App app;
     StartWithGame(app);
     if (HasFatalFailure())
         return;
     cx::DebugSession &debug = app.debug;
+    using Stub = cx::GdbStubStatus;
     struct Case {
         int32_t target;
         uint32_t pc;
         int32_t reason;
         bool gdb;
+        Stub::State stub;
         const char *line;
         const char *absent;
     };
     const Case cases[] = {
-        {0, 0x804000, 4, false, "HALTED 68000 touched $804000", "(watchpoint)"},
-        {1, 0xF03010, 3, true, "HALTED by gdb GPU at $F03010 (break)", nullptr},
-        {2, 0xF1B020, 2, false, "HALTED DSP at $F1B020 (step)", "by gdb"},
+        {0, 0x804000, 4, false, Stub::Closed, "HALTED 68000 touched $804000", "(watchpoint)"},
+        {1, 0xF03010, 3, true, Stub::Client, "HALTED by gdb GPU at $F03010 (break)", "Waiting"},
+        {2, 0xF1B020, 2, false, Stub::Closed, "HALTED DSP at $F1B020 (step)", "by gdb"},
+        {0, 0x802000, 3, true, Stub::Listening, "Waiting for a debugger on 127.0.0.1:2345 68000 at $802000 (break)",
+         "HALTED by gdb"},
+        {0, 0x802000, 1, false, Stub::Listening, "HALTED 68000 at $802000 (breakpoint)", "Waiting"},
+        {0, 0x802000, 3, true, Stub::Closed, "HALTED by gdb 68000 at $802000 (break)", "Waiting"},
     };
     ImGuiHarness ui;
     for (const Case &c : cases) {
+        debug.gdbStub.note(c.stub, "127.0.0.1:2345");
         cx::debug_core_test::noteHalt(debug.core, c.target, c.pc, c.reason);
         debug.syncHalt();
         ASSERT_TRUE(debug.shown.halted);
