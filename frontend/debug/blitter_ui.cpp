@@ -188,8 +188,7 @@ void blitterToolDraw()
         ImGui::End();
         return;
     }
-    ImGui::Text("%zu launches, %u lost between refreshes (the core keeps the last 256)", w.log.records.size(),
-                (unsigned)w.log.lost);
+    ImGui::TextWrapped("%s", blitLogSummary(w.log).c_str());
     ImGui::Checkbox("Pause", &w.log.paused);
     ImGui::SameLine();
     if (ImGui::Button("Clear")) {

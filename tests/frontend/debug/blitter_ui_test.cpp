@@ -67,10 +67,18 @@ protected:
         ui.clickAt(item->rect.GetCenter(), [&] { Frame(); });
     }
     void Toggle() { session->findTool("blitter")->toggle(); }
+    // The summary over the list: how many launches it holds and how many
+    // it missed.
     static std::string CountLine(size_t launches, unsigned lost)
     {
-        return std::to_string(launches) + " launches, " + std::to_string(lost) +
-               " lost between refreshes (the core keeps the last 256)";
+        std::string text = launches == 0
+                               ? std::string("No launches listed yet: each blit the game starts comes here.")
+                               : "The newest " + std::to_string(launches) + " launches are listed (at most 4096).";
+        if (lost > 0)
+            text += " " + std::to_string(lost) +
+                    " launches were missed: the game started more than 256 between two refreshes of this window, "
+                    "and the core keeps only its last 256.";
+        return text;
     }
     static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
