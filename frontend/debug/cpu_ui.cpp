@@ -560,7 +560,8 @@ void showCpuAt(DebugSession &session, int target, uint32_t address)
         return;
     CpuWindowState &w = cpuWindow();
     cpuEpochCheck(session);
-    w.open = true;
+    // Raised when open already: another window may cover it.
+    ui::showWindow(w.open);
     w.activeTab = w.requestTab = target;
     cpuJumpTab(w.tabs[target], address);
 }
