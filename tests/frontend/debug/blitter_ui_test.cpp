@@ -67,6 +67,16 @@ protected:
         ui.clickAt(item->rect.GetCenter(), [&] { Frame(); });
     }
     void Toggle() { session->findTool("blitter")->toggle(); }
+    // The launch table scrolled to its right end, seen from the next frame.
+    void ScrollTableRight()
+    {
+        ui.frame([&] {
+            cx::blitterToolDraw();
+            for (ImGuiWindow *window : GImGui->Windows)
+                if (std::string(window->Name).rfind("Blitter log/##blits", 0) == 0)
+                    ImGui::SetScrollX(window, window->ScrollMax.x);
+        });
+    }
     // The summary over the list: how many launches it holds and how many
     // it missed.
     static std::string CountLine(size_t launches, unsigned lost)
@@ -118,11 +128,18 @@ TEST_F(BlitterUiTest, TheListFollowsTheHeadAndPauseHoldsIt)
     Launches(5);
     std::string text = Frames(3);
     EXPECT_TRUE(Has(text, CountLine(5, 0))) << text;
-    for (const char *column : {"Seq", "Frame", "Command", "Size", "Destination", "Source", "Engine"})
+    for (const char *column : {"Seq", "Frame", "Command", "Size", "Destination"})
         EXPECT_TRUE(Has(text, column)) << column;
     EXPECT_TRUE(Has(text, "SRCENZ SRCENX  LFU 0")) << "launch 3's command\n" << text;
     EXPECT_TRUE(Has(text, "A1 $000000 (0, 0) 1 bpp, width 1, pitch 1 phrase, X add phrase, step (0, 0)")) << text;
     EXPECT_TRUE(Has(text, "Select a launch to see its thirteen words.")) << text;
+    // Each column is as wide as its texts: the last ones are reached by
+    // scrolling the table sideways.
+    ScrollTableRight();
+    text = Frames(2);
+    for (const char *column : {"Source", "Engine"})
+        EXPECT_TRUE(Has(text, column)) << column << "\n" << text;
+    EXPECT_TRUE(Has(text, "fast")) << "the engine column\n" << text;
 
     Click("Pause");
     ASSERT_TRUE(cx::blitterWindow().log.paused);
