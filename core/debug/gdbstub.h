@@ -72,6 +72,9 @@ int GDBSendFramed(void *user, const char *data, int length);
 // Called at a halt: the console message of a GPU or DSP halt and the stop
 // reply, when the client waits for one.
 void GDBStubHaltNotice(int target, int reason, uint32_t pc);
+// Tells the front-end whether the stub is closed, listens with no client or
+// serves one, and where it listens; called at each of those changes.
+void GDBStubReportState(void);
 // Forgets received bytes and the client seen by the last pump.
 void GDBStubResetReceive(void);
 // 1 once after a GDB client attached.

@@ -46,6 +46,7 @@ void ClientGone(void)
     rxDiscard = 0;
     clientWasPresent = false;
     GDBTargetClientLeft();
+    GDBStubReportState();
 }
 
 // An interrupt byte stops the machine only while the client waits for it.
@@ -155,6 +156,7 @@ int GDBPumpOnce(int *resume, int *step)
         GDBSessionRestart(&gdbSession);
         attachEventPending = true;
         cx_log(RETRO_LOG_INFO, "[GDB] client attached\n");
+        GDBStubReportState();
     }
     clientWasPresent = present != 0;
     int gone = 0;

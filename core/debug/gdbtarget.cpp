@@ -383,10 +383,12 @@ void GDBTargetOpen(void)
     GDBStubResetReceive();
     gdbTablesReady = true;
     gdbSocketOpen = true;
+    GDBStubReportState();
 }
 
 void GDBTargetClose(void)
 {
+    const bool wasOpen = gdbSocketOpen;
     GDBTargetResetState();
     GDBStubResetReceive();
     gdbHaltTimeoutSeconds = 0;
@@ -394,6 +396,8 @@ void GDBTargetClose(void)
     gdbTablesReady = false;
     gdbHaltReason = -1;
     gdbDbgHost = nullptr;
+    if (wasOpen)
+        GDBStubReportState();
 }
 
 void GDBTargetServicePoll(void)

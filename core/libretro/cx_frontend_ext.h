@@ -34,7 +34,13 @@ enum
     CX_EVENT_WATCHDOG = 5,          // value: frame; a, b: details; text: finding
     CX_EVENT_BIOS_IN_USE = 6,       // value: role; a: CRC-32; b: source; text: name or path
     CX_EVENT_BIOS_UNUSABLE = 7,     // value: role; text: the front-end's path
+    CX_EVENT_GDB_STUB = 8,          // value: CX_GDB_STUB_*; a: port; text: "address:port" listened on
 };
+
+// What the GDB stub is doing, sent when it changes.
+#define CX_GDB_STUB_CLOSED 0
+#define CX_GDB_STUB_LISTENING 1  // open with no client: a halt waits for one
+#define CX_GDB_STUB_CLIENT 2     // a client is connected
 
 // Firmware roles of BIOS paths and firmware events.
 #define CX_BIOS_ROLE_CART 1  // cartridge boot ROM

@@ -189,8 +189,14 @@ void load_debug_stub_options(void)
 
     const char *host = lan ? "0.0.0.0" : "127.0.0.1";
     char text[256];
-    snprintf(text, sizeof text, "GDB stub listening on %s:%d%s -- halts freeze this frontend", host, (int)gdb_stub_port,
-             lan ? " OPEN TO YOUR NETWORK;" : "");
+    // Held at its first instruction, the game shows nothing until a
+    // debugger lets it go: the notice says what it waits for.
+    if (gdb_stub_wait_at_boot)
+        snprintf(text, sizeof text, "Waiting for a debugger on %s:%d%s -- the game starts when it continues", host,
+                 (int)gdb_stub_port, lan ? " OPEN TO YOUR NETWORK;" : "");
+    else
+        snprintf(text, sizeof text, "GDB stub listening on %s:%d%s -- halts freeze this frontend", host,
+                 (int)gdb_stub_port, lan ? " OPEN TO YOUR NETWORK;" : "");
     struct retro_message_ext msg = {text, 4000, 2, RETRO_LOG_INFO, RETRO_MESSAGE_TARGET_OSD, RETRO_MESSAGE_TYPE_NOTIFICATION, -1};
     if (environ_cb)
         environ_cb(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &msg);

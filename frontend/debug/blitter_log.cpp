@@ -200,6 +200,24 @@ BlitTake blitLogTake(BlitLog &log, const ViewBuffer &buffer)
     return BlitTake::Taken;
 }
 
+std::string blitLogSummary(const BlitLog &log)
+{
+    const size_t listed = log.records.size();
+    std::string text;
+    if (listed == 0)
+        text = "No launches listed yet: each blit the game starts comes here.";
+    else if (listed == 1)
+        text = "The newest launch is listed.";
+    else
+        text = text::printed("The newest %zu launches are listed (at most %zu).", listed, BlitLog::kKeep);
+    if (log.lost > 0)
+        text += text::printed(" %u %s missed: the game started more than %u between two refreshes of this window, "
+                              "and the core keeps only its last %u.",
+                              (unsigned)log.lost, log.lost == 1 ? "launch was" : "launches were",
+                              (unsigned)DebugViews::kBlitRing, (unsigned)DebugViews::kBlitRing);
+    return text;
+}
+
 void blitLogClear(BlitLog &log)
 {
     log.records.clear();

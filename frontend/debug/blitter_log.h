@@ -78,6 +78,10 @@ enum class BlitTake {
 // since to its head. A head below since means the core's log started again
 // (it is freed when content is unloaded): the list goes on from 0.
 BlitTake blitLogTake(BlitLog &log, const ViewBuffer &buffer);
+// What the list holds, in words: the newest launches it keeps and, when the
+// game started more between two refreshes than the core keeps, how many
+// were missed.
+std::string blitLogSummary(const BlitLog &log);
 // Empties the list and the lost count, keeping since and the pause.
 void blitLogClear(BlitLog &log);
 // Empties everything but the pause: the next launch wanted is 0 again.

@@ -9,7 +9,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace cx {
 
@@ -47,22 +49,56 @@ const cx_debug_blit *blitterSelected(const BlitterWindowState &w)
     return &w.log.records[(size_t)((uint64_t)w.selected - first)];
 }
 
+const char *const kBlitColumns[7] = {"Seq", "Frame", "Command", "Size", "Destination", "Source", "Engine"};
+
+// The seven cells of a launch's row.
+void blitterCells(const cx_debug_blit &blit, std::string (&cells)[7])
+{
+    const BlitText text = blitText(blit);
+    cells[0] = std::to_string(blit.seq);
+    cells[1] = std::to_string(blit.frame);
+    cells[2] = text.command;
+    cells[3] = text.size;
+    cells[4] = text.destination.line();
+    cells[5] = text.hasSource ? text.source.line() : "-";
+    cells[6] = text.engine;
+}
+
+// Widens the columns to the texts of the launches listed since the last
+// call; an emptied list or another font measures afresh.
+void blitterMeasure(BlitterWindowState &w)
+{
+    const float font = ImGui::GetFontSize();
+    if (w.log.records.empty() || font != w.fontSize) {
+        for (float &width : w.columnWidths)
+            width = 0.0f;
+        w.fontSize = font;
+        w.measured = w.log.appended - w.log.records.size();
+    }
+    const uint64_t first = w.log.appended - w.log.records.size();
+    std::string cells[7];
+    for (uint64_t i = std::max(w.measured, first); i < w.log.appended; ++i) {
+        blitterCells(w.log.records[(size_t)(i - first)], cells);
+        for (int c = 0; c < 7; ++c)
+            w.columnWidths[c] = std::max(w.columnWidths[c], ImGui::CalcTextSize(cells[c].c_str()).x);
+    }
+    w.measured = w.log.appended;
+}
+
 void blitterDrawTable(BlitterWindowState &w, float height)
 {
+    // Each column as wide as its widest text, so nothing is cut; the
+    // table scrolls sideways when they do not all fit.
     const ImGuiTableFlags flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
                                   ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_BordersOuter |
-                                  ImGuiTableFlags_Resizable | ImGuiTableFlags_SizingFixedFit |
-                                  ImGuiTableFlags_NoSavedSettings;
+                                  ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
+    blitterMeasure(w);
     if (!ImGui::BeginTable("##blits", 7, flags, ImVec2(0.0f, height)))
         return;
     ImGui::TableSetupScrollFreeze(0, 1);
-    ImGui::TableSetupColumn("Seq");
-    ImGui::TableSetupColumn("Frame");
-    ImGui::TableSetupColumn("Command");
-    ImGui::TableSetupColumn("Size");
-    ImGui::TableSetupColumn("Destination");
-    ImGui::TableSetupColumn("Source");
-    ImGui::TableSetupColumn("Engine");
+    for (int c = 0; c < 7; ++c)
+        ImGui::TableSetupColumn(kBlitColumns[c], ImGuiTableColumnFlags_WidthFixed,
+                                std::max(w.columnWidths[c], ImGui::CalcTextSize(kBlitColumns[c]).x));
     ImGui::TableHeadersRow();
 
     // The list follows the newest launch while it is scrolled to its end.
@@ -72,30 +108,20 @@ void blitterDrawTable(BlitterWindowState &w, float height)
     clipper.Begin((int)w.log.records.size());
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
-            const cx_debug_blit &blit = w.log.records[(size_t)row];
             const int64_t index = (int64_t)(first + (uint64_t)row);
-            const BlitText text = blitText(blit);
+            std::string cells[7];
+            blitterCells(w.log.records[(size_t)row], cells);
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::PushID(row);
-            char seq[16];
-            snprintf(seq, sizeof seq, "%u", (unsigned)blit.seq);
-            if (ImGui::Selectable(seq, w.selected == index,
+            if (ImGui::Selectable(cells[0].c_str(), w.selected == index,
                                   ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowOverlap))
                 w.selected = index;
             ImGui::PopID();
-            ImGui::TableNextColumn();
-            ImGui::Text("%u", (unsigned)blit.frame);
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(text.command.c_str());
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(text.size.c_str());
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(text.destination.line().c_str());
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(text.hasSource ? text.source.line().c_str() : "-");
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(text.engine.c_str());
+            for (int c = 1; c < 7; ++c) {
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(cells[c].c_str());
+            }
         }
     }
     clipper.End();
@@ -188,8 +214,7 @@ void blitterToolDraw()
         ImGui::End();
         return;
     }
-    ImGui::Text("%zu launches, %u lost between refreshes (the core keeps the last 256)", w.log.records.size(),
-                (unsigned)w.log.lost);
+    ImGui::TextWrapped("%s", blitLogSummary(w.log).c_str());
     ImGui::Checkbox("Pause", &w.log.paused);
     ImGui::SameLine();
     if (ImGui::Button("Clear")) {

@@ -23,6 +23,11 @@ struct BlitterWindowState {
     // The selected launch as an index among all records ever appended; -1
     // for none.
     int64_t selected = -1;
+    // The widest text of each table column over the listed launches, in
+    // pixels at fontSize, and how many launches ever appended were measured.
+    float columnWidths[7] = {};
+    float fontSize = 0.0f;
+    uint64_t measured = 0;
 };
 
 BlitterWindowState &blitterWindow();

@@ -328,46 +328,106 @@ void drawNavigation(DebugSession &session)
     }
 }
 
+const char kWatchHint[] = "$address or symbol";
+const char kWatchAbout[] =
+    "One watchpoint: halts when the 68000 touches the range. GPU, DSP and blitter accesses do not trigger it.";
+const char kWatchMissing[] = "This core has no memory watchpoint.";
+
+// Where the watch row breaks in a pane `avail` wide: the address field (at
+// least as wide as its hint where the pane allows), then the length and kind
+// combos and the Set and Clear buttons, each on a new line when the rest of
+// the line is too short for it.
+struct WatchRowLayout {
+    float addressWidth = 1.0f;
+    float widths[4] = {};
+    bool breakBefore[4] = {};
+    int lines = 1;
+};
+
+WatchRowLayout watchRowLayout(float avail)
+{
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float font = ImGui::GetFontSize();
+    const float spacing = style.ItemSpacing.x;
+    WatchRowLayout layout;
+    const float label = ImGui::CalcTextSize("Watch").x + spacing;
+    const float rest = avail - label;
+    const float hint = ImGui::CalcTextSize(kWatchHint).x + 2.0f * style.FramePadding.x;
+    layout.addressWidth =
+        std::max(1.0f, std::min(rest, std::max(hint, std::min(14.0f * font, std::max(8.0f * font, 0.26f * rest)))));
+    layout.widths[0] = 7.0f * font;
+    layout.widths[1] = 10.0f * font;
+    layout.widths[2] = ImGui::CalcTextSize("Set").x + 2.0f * style.FramePadding.x;
+    layout.widths[3] = ImGui::CalcTextSize("Clear").x + 2.0f * style.FramePadding.x;
+    float x = label + layout.addressWidth;
+    for (int i = 0; i < 4; ++i) {
+        if (avail - (x + spacing) < layout.widths[i]) {
+            layout.breakBefore[i] = true;
+            layout.lines++;
+            x = layout.widths[i];
+        } else {
+            x += spacing + layout.widths[i];
+        }
+    }
+    return layout;
+}
+
+// The line under the watch row.
+std::string watchHelpText(DebugSession &session)
+{
+    if (!session.core.watchSupported())
+        return kWatchMissing;
+    return session.watch.on ? cpuWatchSummary(session.watch) : kWatchAbout;
+}
+
+// The height the watch row and the line under it take in a pane `avail`
+// wide, so that the listing leaves room for all of it.
+float watchBlockHeight(DebugSession &session, float avail)
+{
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const int lines = watchRowLayout(avail).lines;
+    const float row = (float)lines * ImGui::GetFrameHeight() + (float)(lines - 1) * style.ItemSpacing.y;
+    const float help = ImGui::CalcTextSize(watchHelpText(session).c_str(), nullptr, false, avail).y;
+    return row + style.ItemSpacing.y + help;
+}
+
 void drawWatchRow(DebugSession &session)
 {
     CpuWindowState &w = cpuWindow();
     const bool supported = session.core.watchSupported();
+    const WatchRowLayout layout = watchRowLayout(ImGui::GetContentRegionAvail().x);
     ImGui::BeginDisabled(!supported);
     ImGui::TextUnformatted("Watch");
     ImGui::SameLine();
-    const float font = ImGui::GetFontSize();
-    const float avail = ImGui::GetContentRegionAvail().x;
-    ImGui::SetNextItemWidth(std::max(1.0f, std::min({avail, 14.0f * font, std::max(8.0f * font, 0.26f * avail)})));
-    bool set = ImGui::InputTextWithHint("##watchaddr", "$address or symbol", w.watchText, sizeof w.watchText,
+    ImGui::SetNextItemWidth(layout.addressWidth);
+    bool set = ImGui::InputTextWithHint("##watchaddr", kWatchHint, w.watchText, sizeof w.watchText,
                                         ImGuiInputTextFlags_EnterReturnsTrue);
-    // The row breaks where the window is too narrow for the next part.
-    const ImGuiStyle &style = ImGui::GetStyle();
-    const auto sameLineIfFits = [](float width) {
+    const auto next = [&layout](int part) {
         ImGui::SameLine();
-        if (ImGui::GetContentRegionAvail().x < width)
+        if (layout.breakBefore[part])
             ImGui::NewLine();
     };
-    sameLineIfFits(7.0f * font);
-    ImGui::SetNextItemWidth(7.0f * font);
+    next(0);
+    ImGui::SetNextItemWidth(layout.widths[0]);
     if (ImGui::BeginCombo("##watchlen", kCpuWatchLengths[w.watchLenIndex].label)) {
         for (int i = 0; i < 7; ++i)
             if (ImGui::Selectable(kCpuWatchLengths[i].label, i == w.watchLenIndex))
                 w.watchLenIndex = i;
         ImGui::EndCombo();
     }
-    sameLineIfFits(10.0f * font);
-    ImGui::SetNextItemWidth(10.0f * font);
+    next(1);
+    ImGui::SetNextItemWidth(layout.widths[1]);
     if (ImGui::BeginCombo("##watchkind", kCpuWatchKinds[w.watchKindIndex].label)) {
         for (int i = 0; i < 3; ++i)
             if (ImGui::Selectable(kCpuWatchKinds[i].label, i == w.watchKindIndex))
                 w.watchKindIndex = i;
         ImGui::EndCombo();
     }
-    sameLineIfFits(ImGui::CalcTextSize("Set").x + 2.0f * style.FramePadding.x);
+    next(2);
     set |= ImGui::Button("Set##watch");
     if (set)
         cpuSetWatch(session);
-    sameLineIfFits(ImGui::CalcTextSize("Clear").x + 2.0f * style.FramePadding.x);
+    next(3);
     ImGui::BeginDisabled(!session.watch.on);
     if (ImGui::Button("Clear##watch")) {
         session.clearWatch();
@@ -376,15 +436,13 @@ void drawWatchRow(DebugSession &session)
     }
     ImGui::EndDisabled();
     ImGui::EndDisabled();
-    if (!supported) {
-        ui::hint("This core has no memory watchpoint.");
-    } else if (session.watch.on) {
+    const std::string help = watchHelpText(session);
+    if (supported && session.watch.on) {
         ImGui::PushStyleColor(ImGuiCol_Text, kYellow);
-        ImGui::TextWrapped("%s", cpuWatchSummary(session.watch).c_str());
+        ImGui::TextWrapped("%s", help.c_str());
         ImGui::PopStyleColor();
     } else {
-        ui::hint("One watchpoint: halts when the 68000 touches the range. GPU, DSP and blitter accesses do not "
-                 "trigger it.");
+        ui::hint("%s", help.c_str());
     }
 }
 
@@ -454,9 +512,11 @@ void drawBody(DebugSession &session)
     ImGui::TableNextColumn();
     if (ImGui::BeginChild("##code", ImVec2(0.0f, childHeight))) {
         const float bpsHeight = 5.0f * line + 2.0f * style.WindowPadding.y;
-        const float listing = std::max(childHeight - bpsHeight - (ImGui::GetFrameHeightWithSpacing() + line) -
-                                           2.0f * line,
-                                       8.0f * font);
+        // Under the listing: the breakpoints' title line and list, then the
+        // watch row and its line, as tall as they come out at this width.
+        const float under = style.ItemSpacing.y + ImGui::GetTextLineHeightWithSpacing() + bpsHeight +
+                            style.ItemSpacing.y + watchBlockHeight(session, ImGui::GetContentRegionAvail().x);
+        const float listing = std::max(childHeight - under, 8.0f * font);
         drawDisasm(session, t, tab, listing);
         drawBreakpoints(session, bpsHeight);
         drawWatchRow(session);
@@ -560,7 +620,8 @@ void showCpuAt(DebugSession &session, int target, uint32_t address)
         return;
     CpuWindowState &w = cpuWindow();
     cpuEpochCheck(session);
-    w.open = true;
+    // Raised when open already: another window may cover it.
+    ui::showWindow(w.open);
     w.activeTab = w.requestTab = target;
     cpuJumpTab(w.tabs[target], address);
 }

@@ -8,6 +8,7 @@
 #include "debug/debug_core.h"
 #include "debug/debug_specs.h"
 #include "debug/debug_views.h"
+#include "debug/gdb_stub_status.h"
 #include "debug/symbols.h"
 
 #include <atomic>
@@ -159,6 +160,8 @@ public:
     std::atomic<bool> fillInFlight{false};
     bool sessionAttached = false;
     bool foreignHalt = false;
+    // The core's GDB stub as it last reported itself.
+    GdbStubStatus gdbStub;
     bool ownRequestPending = false;
     // releaseHalt took the core's breakpoints off until rearmBreakpoints.
     bool released = false;

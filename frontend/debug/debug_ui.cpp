@@ -16,6 +16,7 @@
 #include "video/video.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -203,9 +204,18 @@ void drawDebugOverlay(App &app, float x, float y)
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin("##debug_halt_bar", nullptr, flags)) {
-        ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", session.foreignHalt ? "HALTED by gdb" : "HALTED");
+                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+    const bool shown = ImGui::Begin("##debug_halt_bar", nullptr, flags);
+    // Over the picture but under every window: a tool window in the corner
+    // keeps its title bar in view (the CPU debugger's banner says the same).
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+    if (shown) {
+        // A halt nobody here asked for, with the stub listening and no
+        // client, is the stub holding the game for a debugger.
+        const std::string waiting = session.foreignHalt ? session.gdbStub.waitingText() : std::string();
+        const char *title = !waiting.empty() ? waiting.c_str() : session.foreignHalt ? "HALTED by gdb" : "HALTED";
+        ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", title);
         ImGui::SameLine();
         ImGui::TextUnformatted(debugHaltText(session).c_str());
         const std::string reason = dbgReasonName(session.shown.reason);

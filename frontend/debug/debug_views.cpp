@@ -9,7 +9,7 @@ namespace cx {
 
 namespace {
 
-constexpr uint32_t kBlitRing = 256;
+constexpr uint32_t kBlitRing = DebugViews::kBlitRing;
 
 ViewRequest clampedRequest(ViewRequest request)
 {

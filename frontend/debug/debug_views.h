@@ -71,6 +71,9 @@ public:
     static constexpr uint32_t kMaxLength = 65536;
     static constexpr uint32_t kMaxRows = 512;
     static constexpr uint32_t kMainRamSize = 0x200000;
+    // Launches the core's blitter log keeps: a reader that falls further
+    // behind misses the older ones.
+    static constexpr uint32_t kBlitRing = 256;
 
     // Stores the request (id 0: in a new slot) and returns the slot's id. A
     // changed request drops the slot's buffer; an equal one keeps it.

@@ -478,7 +478,8 @@ void showMemoryAt(DebugSession &session, uint32_t address)
 {
     MemoryWindowState &w = memoryWindow();
     memResetCheck(w, session);
-    w.open = true;
+    // Raised when open already: another window may cover it.
+    ui::showWindow(w.open);
     if (memSelect(w, session.regions(), address, -1, true) && w.bitmapMode)
         showBitmapAt(session, address);
 }

@@ -129,6 +129,12 @@ void App::wireHost()
         if (!app->host.ownerSet())
             app->debug.syncCore();
     };
+    // What the GDB stub does, for the halt bar: a halt with the stub
+    // listening and no client waits for a debugger to attach.
+    host.extEventListener = [app](const CXExtEvent &event) {
+        if (event.kind == CX_EVENT_GDB_STUB)
+            app->debug.gdbStub.note(event.value, event.text);
+    };
 
     // 9 to 13: the debug session's ways to the core and the interface.
     debug.callCoreHook = [app](std::function<void()> fn) { app->emu.submit(std::move(fn), EmuCommands::Debug); };

@@ -105,7 +105,10 @@ void SessionDevDebugger::wakeViews()
 
 bool SessionDevDebugger::tableGiven()
 {
-    return session_.tableAttached;
+    // The bridge's own copy: it is set on this thread when the core hands
+    // the table over, before the interface's next frame sees it, so a halt in
+    // the load's first frame already reaches the interface.
+    return session_.core.table() != nullptr;
 }
 
 bool SessionDevDebugger::coreAttached()

@@ -4,6 +4,7 @@
 // waits for a client. Each run is bounded well under a minute.
 #include "tests/support/content_helpers.h"
 #include "tests/support/gdb_client.h"
+#include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/tool_run.h"
@@ -129,6 +130,19 @@ protected:
         return toolrun::Run("timeout", args);
     }
 
+    // GdbAlone with gdb's two streams as one, in the order gdb wrote them:
+    // the monitor's replies come on standard error.
+    toolrun::Output GdbAloneMerged(const std::vector<std::string> &commands)
+    {
+        std::vector<std::string> args = {"-c", "exec \"$@\" 2>&1", "sh", "timeout", "-k", "5", "45", gdb, "-nx",
+                                         "-batch", "-ex", "set confirm off", "-ex", "set pagination off"};
+        for (const std::string &c : commands) {
+            args.push_back("-ex");
+            args.push_back(c);
+        }
+        return toolrun::Run("sh", args);
+    }
+
     std::string Log() { return GdbE2eFile(Path("out.txt")) + GdbE2eFile(Path("err.txt")); }
 
     // Halt at boot with a whole session of commands, then the run goes on
@@ -223,38 +237,99 @@ std::vector<std::string> DocumentedGdbSession()
     return commands;
 }
 
-// The guide's gdb session, as printed, against a cartridge waiting at its
-// first instruction: if the guide drops a step gdb needs (the byte order)
-// or the stub stops answering one, this fails.
-TEST_F(CorvaneGdb, TheGuidesSessionRunsAsDocumented)
+// The guide's session on a real game: jag_ball.j64 from the shared homebrew,
+// not a program written to fit the guide's addresses. The stub and gdb are
+// those of the other tests; only the cartridge differs.
+class CorvaneGdbGuide : public CorvaneGdb
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        REQUIRE_HOMEBREW("jag_ball.j64");
+        gdb = toolrun::FindOnPath("gdb-multiarch");
+        if (gdb.empty())
+            GTEST_SKIP() << "gdb-multiarch not installed: skipping the stock GDB test";
+        cartPath = kHomebrew + "/jag_ball.j64";
+        gdbclient::PortHolder probe;
+        ASSERT_TRUE(probe.Hold(0));
+        port = probe.port;
+    }
+};
+
+// What each line of the guide's session prints on jag_ball (the guide
+// quotes the same), in the guide's order; an empty text: the line prints
+// nothing.
+struct GuideLine {
+    const char *command;
+    std::vector<std::string> prints;
+};
+
+const std::vector<GuideLine> &GuideLines()
+{
+    static const std::vector<GuideLine> lines = {
+        {"set architecture m68k", {"The target architecture is set to \"m68k\"."}},
+        {"set endian big", {"The target is set to big endian."}},
+        {"target remote 127.0.0.1:2345", {"0x00802000 in ?? ()"}},
+        {"info registers", {"d0 ", "d7 ", "a0 ", "a5 ", "fp ", "sp ", "ps ", "pc             0x802000"}},
+        {"x/3i $pc",
+         {"=> 0x802000:\tmovew #9984,%sr\n   0x802004:\tlea 0x1000,%sp\n   0x802008:\tlea 0xf00000,%a0"}},
+        {"break *$_", {"Breakpoint 1 at 0x802008"}},
+        {"continue", {"Breakpoint 1, 0x00802008 in ?? ()"}},
+        {"stepi", {"0x0080200e in ?? ()"}},
+        {"print/x $pc", {"$1 = 0x80200e"}},
+        {"monitor regs", {"68K PC=$80200E SR=$2700"}},
+        {"monitor trace 4",
+         {"last 4 of 1024 68K PCs, oldest first (newest is the last line)\n$802000\n$802004\n$802008\n$80200E"}},
+        {"delete", {}},
+        {"detach", {"[Inferior 1 (Remote target) detached]"}},
+    };
+    return lines;
+}
+
+// The guide's gdb session, as printed, against jag_ball waiting at its first
+// instruction, checked line by line: gdb echoes a marker before each line,
+// and what follows it up to the next marker is that line's output. A line
+// the guide drops or changes, an address that lands inside an instruction
+// (continue never comes back) or a stub that stops answering fails here.
+TEST_F(CorvaneGdbGuide, TheGuidesSessionRunsLineByLineOnJagBall)
 {
     std::vector<std::string> commands = DocumentedGdbSession();
     ASSERT_FALSE(commands.empty()) << "docs/app-debug-tools.md has no ```gdb block";
-    const std::string documented = "target remote 127.0.0.1:2345";
-    bool connects = false;
-    for (std::string &c : commands)
-        if (c == documented) {
-            c = "target remote 127.0.0.1:" + std::to_string(port);  // the port this test could hold
-            connects = true;
-        }
-    ASSERT_TRUE(connects) << "the guide's session does not say '" << documented << "'";
-    ASSERT_EQ(loop, 0x80200au) << "the guide's breakpoint is at the test program's loop";
+    ASSERT_EQ(commands.size(), GuideLines().size()) << "the guide's session has other lines than this test knows";
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_EQ(commands[i], GuideLines()[i].command) << "line " << i + 1 << " of the guide's session";
+
+    std::vector<std::string> marked;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        marked.push_back("echo @@line " + std::to_string(i) + "\\n");
+        // The port this test could hold, for the guide's 2345.
+        marked.push_back(i == 2 ? "target remote 127.0.0.1:" + std::to_string(port) : commands[i]);
+    }
+    marked.push_back("echo @@end\\n");
 
     auto run = Start({"--option", "corvane_gdb_wait=enabled", "--option", "corvane_gdb_halt_timeout=30"}, "30");
     ASSERT_TRUE(listening) << Log();
-    const toolrun::Output g = GdbAlone(commands);
-    const std::string text = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
-    EXPECT_EQ(g.exitCode, 0) << text;
-    EXPECT_EQ(text.find("Cannot access memory"), std::string::npos) << text;
-    ASSERT_FALSE(g.Starting("pc ").empty()) << text;
-    EXPECT_NE(g.Starting("pc ")[0].find("0x802000"), std::string::npos) << "registers in the 68000's byte order\n"
-                                                                         << text;
-    for (const char *reg : {"d0 ", "a0 ", "fp ", "sp ", "ps "})
-        EXPECT_FALSE(g.Starting(reg).empty()) << reg << "\n" << text;
-    EXPECT_NE(text.find("0x46fc\t0x2700\t0x41f8\t0x1000"), std::string::npos) << text;
-    EXPECT_NE(text.find("Breakpoint 1, 0x0080200a"), std::string::npos) << text;
-    EXPECT_NE(text.find("$1 = 0x80200c"), std::string::npos) << text;
-    EXPECT_NE(text.find("detached"), std::string::npos) << text;
+    const toolrun::Output g = GdbAloneMerged(marked);
+    const std::string out = GdbE2eText(g.lines);
+    const std::string all = out + GdbE2eText(g.errLines);
+    EXPECT_EQ(g.exitCode, 0) << all;
+    for (const char *complaint : {"Cannot access memory", "Error", "error", "not supported", "unknown"})
+        EXPECT_EQ(out.find(complaint), std::string::npos) << complaint << "\n" << all;
+
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string begin = "@@line " + std::to_string(i) + "\n";
+        const std::string next = i + 1 < commands.size() ? "@@line " + std::to_string(i + 1) + "\n" : "@@end\n";
+        const size_t from = out.find(begin);
+        const size_t to = out.find(next);
+        ASSERT_NE(from, std::string::npos) << commands[i] << " never ran\n" << all;
+        ASSERT_NE(to, std::string::npos) << commands[i] << " never came back\n" << all;
+        const std::string printed = out.substr(from + begin.size(), to - from - begin.size());
+        if (GuideLines()[i].prints.empty())
+            EXPECT_EQ(printed, "") << commands[i];
+        for (const std::string &part : GuideLines()[i].prints)
+            EXPECT_NE(printed.find(part), std::string::npos) << commands[i] << " printed:\n" << printed;
+    }
     EXPECT_EQ(run->waitExit(30), 0) << Log();
     EXPECT_NE(Log().find("[GDB] client detached"), std::string::npos) << Log();
 }

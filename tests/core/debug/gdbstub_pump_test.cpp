@@ -3,9 +3,12 @@
 // leaving, and which halts answer the client with a stop reply.
 #include "tests/core/debug/gdb_stub_fixture.h"
 
+#include "libretro/cx_frontend_ext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -200,4 +203,53 @@ TEST_F(GdbPumpTest, MonitorOutputReachesTheClientBeforeOK)
     ASSERT_EQ(got.rfind("+$O", 0), 0u) << got;
     EXPECT_EQ(got.substr(got.size() - 6), Frame("OK"));
     EXPECT_NE(got.find("36384b2050433d24"), std::string::npos) << "68K PC=$";
+}
+
+// The front-end hears each change of the stub: listening with no client (a
+// halt then waits for a debugger), a client attached, the client gone by a
+// broken connection or a detach, and the stub closed; each with the address
+// and port it listens on.
+TEST_F(GdbPumpTest, TheFrontEndHearsWhenADebuggerCanAttachIsAttachedOrTheStubCloses)
+{
+    struct Heard {
+        int32_t state;
+        uint32_t port;
+        std::string address;
+        bool operator==(const Heard &o) const { return state == o.state && port == o.port && address == o.address; }
+    };
+    std::vector<Heard> heard;
+    fe.Handle(CX_ENV_HANDSHAKE, [](void *data) {
+        ((CXExtHandshake *)data)->flags = CX_EXT_CAP_PARTICIPATE;
+        return true;
+    });
+    fe.Handle(CX_ENV_EVENT, [&](void *data) {
+        const CXExtEvent *e = (const CXExtEvent *)data;
+        if (e->kind == CX_EVENT_GDB_STUB)
+            heard.push_back({e->value, e->a, e->text ? e->text : "(none)"});
+        return true;
+    });
+    CXExtInit(fakefe::FakeFrontend::Environment, "test");
+    struct ExtOff {
+        ~ExtOff() { CXExtDeinit(); }
+    } extOff;
+    // Opened again now that the front-end listens.
+    GDBTargetOpen();
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    const uint32_t p = (uint32_t)port;
+    EXPECT_EQ(heard, (std::vector<Heard>{{CX_GDB_STUB_LISTENING, p, at}}));
+
+    Attach();
+    client.Close();
+    EXPECT_EQ(gdbstubtest::PumpFor(200), 1);
+    Attach();
+    EXPECT_EQ(Exchange(Frame("D")), "+" + Frame("OK"));
+    EXPECT_TRUE(client.ClosedByPeer());
+    GDBSockClose();
+    GDBTargetClose();
+    GDBTargetClose();  // closed already: nothing more to tell
+    const std::vector<Heard> expected = {
+        {CX_GDB_STUB_LISTENING, p, at}, {CX_GDB_STUB_CLIENT, p, at},    {CX_GDB_STUB_LISTENING, p, at},
+        {CX_GDB_STUB_CLIENT, p, at},    {CX_GDB_STUB_LISTENING, p, at}, {CX_GDB_STUB_CLOSED, 0, ""},
+    };
+    EXPECT_EQ(heard, expected);
 }

@@ -84,6 +84,34 @@ TEST(BlitterLogText, LaunchRecordsInWords)
               "A1 $140000 (0, 0) 16 bpp, width 320, pitch 1 phrase, X add phrase, step (-320, 1)");
 }
 
+// What the list holds, said in words: the newest launches it keeps, and how
+// many the game started that it never saw.
+TEST(BlitterLogText, TheSummarySaysTheListHoldsTheNewestAndHowManyWereMissed)
+{
+    const std::string missed = " launches were missed: the game started more than 256 between two refreshes of "
+                               "this window, and the core keeps only its last 256.";
+    const struct {
+        size_t listed;
+        uint32_t lost;
+        std::string text;
+    } cases[] = {
+        {0, 0, "No launches listed yet: each blit the game starts comes here."},
+        {1, 0, "The newest launch is listed."},
+        {5, 0, "The newest 5 launches are listed (at most 4096)."},
+        {266, 1,
+         "The newest 266 launches are listed (at most 4096). 1 launch was missed: the game started more than 256 "
+         "between two refreshes of this window, and the core keeps only its last 256."},
+        {4096, 68262, "The newest 4096 launches are listed (at most 4096). 68262" + missed},
+        {0, 44, "No launches listed yet: each blit the game starts comes here. 44" + missed},
+    };
+    for (const auto &c : cases) {
+        cx::BlitLog log;
+        log.records.resize(c.listed);
+        log.lost = c.lost;
+        EXPECT_EQ(cx::blitLogSummary(log), c.text) << c.listed << " listed, " << c.lost << " lost";
+    }
+}
+
 TEST(BlitterLogText, ChannelFieldsAreMaskedToTheirWidths)
 {
     struct Case {

@@ -68,10 +68,28 @@ protected:
         ui.clickAt(item->rect.GetCenter(), [&] { Frame(); });
     }
     void Toggle() { session->findTool("blitter")->toggle(); }
+    // The launch table scrolled to its right end, seen from the next frame.
+    void ScrollTableRight()
+    {
+        ui.frame([&] {
+            cx::blitterToolDraw();
+            for (ImGuiWindow *window : GImGui->Windows)
+                if (std::string(window->Name).rfind("Blitter log/##blits", 0) == 0)
+                    ImGui::SetScrollX(window, window->ScrollMax.x);
+        });
+    }
+    // The summary over the list: how many launches it holds and how many
+    // it missed.
     static std::string CountLine(size_t launches, unsigned lost)
     {
-        return std::to_string(launches) + " launches, " + std::to_string(lost) +
-               " lost between refreshes (the core keeps the last 256)";
+        std::string text = launches == 0
+                               ? std::string("No launches listed yet: each blit the game starts comes here.")
+                               : "The newest " + std::to_string(launches) + " launches are listed (at most 4096).";
+        if (lost > 0)
+            text += " " + std::to_string(lost) +
+                    " launches were missed: the game started more than 256 between two refreshes of this window, "
+                    "and the core keeps only its last 256.";
+        return text;
     }
     static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
@@ -111,11 +129,18 @@ TEST_F(BlitterUiTest, TheListFollowsTheHeadAndPauseHoldsIt)
     Launches(5);
     std::string text = Frames(3);
     EXPECT_TRUE(Has(text, CountLine(5, 0))) << text;
-    for (const char *column : {"Seq", "Frame", "Command", "Size", "Destination", "Source", "Engine"})
+    for (const char *column : {"Seq", "Frame", "Command", "Size", "Destination"})
         EXPECT_TRUE(Has(text, column)) << column;
     EXPECT_TRUE(Has(text, "SRCENZ SRCENX  LFU 0")) << "launch 3's command\n" << text;
     EXPECT_TRUE(Has(text, "A1 $000000 (0, 0) 1 bpp, width 1, pitch 1 phrase, X add phrase, step (0, 0)")) << text;
     EXPECT_TRUE(Has(text, "Select a launch to see its thirteen words.")) << text;
+    // Each column is as wide as its texts: the last ones are reached by
+    // scrolling the table sideways.
+    ScrollTableRight();
+    text = Frames(2);
+    for (const char *column : {"Source", "Engine"})
+        EXPECT_TRUE(Has(text, column)) << column << "\n" << text;
+    EXPECT_TRUE(Has(text, "fast")) << "the engine column\n" << text;
 
     Click("Pause");
     ASSERT_TRUE(cx::blitterWindow().log.paused);

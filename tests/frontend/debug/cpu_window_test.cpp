@@ -682,3 +682,40 @@ TEST_F(CpuWindowTest, AGpuHaltTurnsTheDrawnWindowToAMarkedGpuTab)
 }
 
 }  // namespace
+
+// At 960 pixels wide (and wider) the watch row breaks where its parts do not
+// fit, its address field shows the whole hint, and the line under the row
+// shows whole: the code pane holds the listing, the breakpoints and the watch
+// row without scrolling.
+TEST_F(CpuWindowTest, TheWatchRowAndItsLineFitTheCodePaneAtEachWidth)
+{
+    Halt(0, 0x802000);
+    ASSERT_TRUE(session.core.watchSupported());
+    for (float width : {960.0f, 1100.0f, 1280.0f, 1600.0f}) {
+        SCOPED_TRACE(width);
+        ImGuiHarness ui(width, 760.0f);
+        cx::cpuWindow().open = true;
+        for (int i = 0; i < 4; ++i)
+            ui.frame([&] { cx::drawCpuTools(session); });
+        const ImGuiWindow *code = nullptr;
+        for (const ImGuiWindow *window : GImGui->Windows) {
+            const std::string name = window->Name;
+            const size_t last = name.rfind('/');
+            if (last != std::string::npos && name.compare(last + 1, 7, "##code_") == 0)
+                code = window;
+        }
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->ScrollMax.y, 0.0f) << "the code pane's last line is cut (" << code->ContentSize.y
+                                           << " tall in " << code->Size.y << ")";
+
+        float hint = 0.0f;
+        ui.frame([&] {
+            cx::drawCpuTools(session);
+            hint = ImGui::CalcTextSize("$address or symbol").x + 2.0f * ImGui::GetStyle().FramePadding.x;
+        });
+        const ImGuiHarness::Item *field = ui.find("##watchaddr");
+        ASSERT_NE(field, nullptr);
+        EXPECT_GE(field->rect.GetWidth(), hint) << "the address field cuts its hint";
+        EXPECT_LE(field->rect.Max.x, code->InnerRect.Max.x) << "and stays in the pane";
+    }
+}

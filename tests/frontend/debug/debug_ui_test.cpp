@@ -24,6 +24,7 @@
 #include "shell/app.h"
 #include "video/video.h"
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/frontend/debug/symbol_file_fixture.h"
 #include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
@@ -297,6 +298,73 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
     app.openFileDialog = nullptr;
     context.pickFile();
     EXPECT_EQ(g_toolsDialog.calls, 1);
+    app.shutdown();
+}
+
+// "CPU" and "Memory" beside a symbol bring their window to the front when it
+// is open already behind the Symbols window (as every other way of showing a
+// window does), and a symbol in the GPU's or the DSP's local RAM opens that
+// processor's tab.
+TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
+{
+    fakedebug::state().memory.assign(0x8000, 0);
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    const std::vector<symfix::CoffEntry> entries = {{"start", 0x4000}, {"gpu_loop", 0xF03010}, {"dsp_loop", 0xF1B020}};
+    const symfix::Bytes bytes = symfix::coffFile(symfix::loopProgram(), 0x4000, entries);
+    WriteFile(Path("prog.cof"), std::string(bytes.begin(), bytes.end()));
+    app.debug.symbols.setPicked(Path("prog.cof"), false);
+    cx::cpuWindow().open = true;
+    cx::memoryWindow().open = true;
+    cx::symbolsWindow().open = true;
+
+    ImGuiHarness ui;
+    const auto frame = [&] { ui.frame([&] { cx::drawDebugWindows(app); }); };
+    const auto front = [] {
+        const ImGuiWindow *focused = GImGui->NavWindow;
+        return focused ? std::string(focused->RootWindow->Name) : std::string("(none)");
+    };
+    struct Case {
+        const char *symbol;
+        const char *button;
+        const char *window;
+        int tab; // the CPU debugger's, -1 for the memory viewer
+    };
+    const Case cases[] = {
+        {"gpu_loop", "CPU", "CPU debugger", 1},
+        {"dsp_loop", "CPU", "CPU debugger", 2},
+        {"start", "Memory", "Memory", -1},
+        {"start", "CPU", "CPU debugger", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " beside " + c.symbol);
+        snprintf(cx::symbolsWindow().filter, sizeof cx::symbolsWindow().filter, "%s", c.symbol);
+        ui.frame([&] {
+            cx::drawDebugWindows(app);
+            ImGui::SetWindowFocus("Symbols");
+        });
+        frame();
+        ASSERT_EQ(front(), "Symbols") << "the Symbols window covers the others";
+        ASSERT_TRUE(cx::cpuWindow().open && cx::memoryWindow().open);
+        // The button of the Symbols window's row (the other windows have
+        // items of the same names).
+        const ImRect symbols = ImGui::FindWindowByName("Symbols")->Rect();
+        const ImGuiHarness::Item *button = nullptr;
+        for (const ImGuiHarness::Item &item : ui.items)
+            if (item.label == c.button && symbols.Contains(item.rect))
+                button = &item;
+        ASSERT_NE(button, nullptr);
+        ui.clickAt(button->rect.GetCenter(), frame);
+        frame();
+        EXPECT_EQ(front(), c.window);
+        if (c.tab >= 0) {
+            EXPECT_EQ(cx::cpuWindow().activeTab, c.tab);
+        } else {
+            EXPECT_EQ(cx::memoryWindow().selected, 0x4000u);
+        }
+    }
     app.shutdown();
 }
 
@@ -649,28 +717,37 @@ TEST_F(DebugUiApp, AHaltRetitlesTheMenuAndShowsTheBarWithItsButtons)
     app.shutdown();
 }
 
-TEST_F(DebugUiApp, TheBarNamesGdbHaltsAndWatchpointsWithoutAReason)
+// A halt gdb caused while the stub listens with no client is the stub
+// waiting for a debugger: the bar says so, with the address it listens on.
+TEST_F(DebugUiApp, TheBarNamesGdbHaltsAWaitForADebuggerAndWatchpointsWithoutAReason)
 {
     cx::App app;
     StartWithGame(app);
     if (HasFatalFailure())
         return;
     cx::DebugSession &debug = app.debug;
+    using Stub = cx::GdbStubStatus;
     struct Case {
         int32_t target;
         uint32_t pc;
         int32_t reason;
         bool gdb;
+        Stub::State stub;
         const char *line;
         const char *absent;
     };
     const Case cases[] = {
-        {0, 0x804000, 4, false, "HALTED 68000 touched $804000", "(watchpoint)"},
-        {1, 0xF03010, 3, true, "HALTED by gdb GPU at $F03010 (break)", nullptr},
-        {2, 0xF1B020, 2, false, "HALTED DSP at $F1B020 (step)", "by gdb"},
+        {0, 0x804000, 4, false, Stub::Closed, "HALTED 68000 touched $804000", "(watchpoint)"},
+        {1, 0xF03010, 3, true, Stub::Client, "HALTED by gdb GPU at $F03010 (break)", "Waiting"},
+        {2, 0xF1B020, 2, false, Stub::Closed, "HALTED DSP at $F1B020 (step)", "by gdb"},
+        {0, 0x802000, 3, true, Stub::Listening, "Waiting for a debugger on 127.0.0.1:2345 68000 at $802000 (break)",
+         "HALTED by gdb"},
+        {0, 0x802000, 1, false, Stub::Listening, "HALTED 68000 at $802000 (breakpoint)", "Waiting"},
+        {0, 0x802000, 3, true, Stub::Closed, "HALTED by gdb 68000 at $802000 (break)", "Waiting"},
     };
     ImGuiHarness ui;
     for (const Case &c : cases) {
+        debug.gdbStub.note(c.stub, "127.0.0.1:2345");
         cx::debug_core_test::noteHalt(debug.core, c.target, c.pc, c.reason);
         debug.syncHalt();
         ASSERT_TRUE(debug.shown.halted);

@@ -33,6 +33,7 @@ inline void unwireRealCoreHost()
     host.audioStatus = nullptr;
     host.valueListener = nullptr;
     host.debugIfaceListener = nullptr;
+    host.extEventListener = nullptr;
     host.poster = nullptr;
     cx::g_openLastDir.clear();
 }
