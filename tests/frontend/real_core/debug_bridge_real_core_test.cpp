@@ -86,14 +86,28 @@ TEST_F(DebugBridgeRealCoreThreads, ABreakpointHaltsTheFrameUntilTheInterfaceAnsw
     ASSERT_TRUE(app.emu.submit([&] { return app.debug.core.attach() && app.debug.core.breakSet(0, 0x802000); },
                                cx::EmuCommands::Debug));
     testing::internal::CaptureStderr();
+    // Read before the frame starts: the halt may come before this thread looks again.
+    const uint64_t before = app.debug.core.halt().epoch;
     std::atomic<bool> frameDone{false};
     std::thread advancer([&] {
         app.emu.advance(1);
         frameDone = true;
     });
+    // A failed assertion still lets the frame finish and joins it.
+    struct Finish {
+        cx::App &app;
+        std::thread &advancer;
+        ~Finish()
+        {
+            if (!advancer.joinable())
+                return;
+            app.debug.core.offerVerdict(3, app.debug.core.halt().epoch);
+            advancer.join();
+        }
+    } finish{app, advancer};
 
     cx::DebugHalt first;
-    ASSERT_TRUE(WaitForHalt(app, app.debug.core.halt().epoch, first));
+    ASSERT_TRUE(WaitForHalt(app, before, first));
     EXPECT_EQ(first.target, 0);
     EXPECT_EQ(first.pc, 0x802000u);
     EXPECT_EQ(first.reason, 1);
