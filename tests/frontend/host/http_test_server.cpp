@@ -22,8 +22,13 @@ namespace httptest {
 
 namespace {
 
-// Bounds of every wait of the server thread.
-const int kAcceptWaitMs = 15000;
+// Bounds of every wait of the server thread. The client may be a program the
+// test starts, which under the sanitizers on a loaded machine takes many
+// seconds to reach its first request; a server that stopped listening before
+// then would fail the test for the machine's speed. The destructor ends the
+// wait at once, so the long bound only keeps a lost client from holding the
+// thread for ever.
+const int kAcceptWaitMs = 120000;
 const int kRequestWaitMs = 5000;
 const int kPollStepMs = 50;
 // A gated reply's drip: one byte this often.
