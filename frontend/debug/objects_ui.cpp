@@ -1,12 +1,12 @@
 // The Object list window's frame: capture controls, the clipped table of
 // objects, the selected object's fields and the preview with its colour,
 // zoom and PNG export, and the registration of the tool "objects". The
-// decisions are objects_view.cpp's.
+// decisions are objects_window.cpp's.
 #include "debug/objects_ui.h"
 
 #include "debug/debug_session.h"
 #include "debug/nearest_image.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "shell/app.h"

@@ -1,4 +1,4 @@
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 
 #include "debug/debug_views.h"
 
