@@ -186,7 +186,7 @@ void blitterToolInit(DebugSession &session)
     g_blitterSession = &session;
     DebugTool tool;
     tool.id = "blitter";
-    tool.label = "Blitter log...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return blitterWindow().open; };
     tool.toggle = [] { blitterWindow().open = !blitterWindow().open; };
     session.registerTool(tool);

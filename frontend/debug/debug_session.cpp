@@ -706,13 +706,6 @@ void DebugSession::tick(double now, bool live)
     }
 }
 
-const DebugToolName kTools[9] = {
-    {"memory", "Memory viewer..."}, {"clut", "Palette (CLUT)..."}, {"scanner", "Cheat scanner..."},
-    {"cpu", "CPU debugger..."},     {"symbols", "Symbols..."},     {"objects", "Object list..."},
-    {"blitter", "Blitter log..."},  {"textures", "Textures..."},   {"scope", "Audio scope..."},
-};
-const char kAllToolsWindow[] = "tools";
-
 void DebugSession::registerTool(const DebugTool &tool)
 {
     if (DebugTool *entry = findTool(tool.id)) {

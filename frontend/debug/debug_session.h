@@ -7,6 +7,7 @@
 
 #include "debug/debug_core.h"
 #include "debug/debug_specs.h"
+#include "debug/debug_tool_names.h"
 #include "debug/debug_views.h"
 #include "debug/gdb_stub_status.h"
 #include "debug/symbols.h"
@@ -61,15 +62,6 @@ struct DebugProvider {
     std::function<void(DebugSession &)> setup;
     std::function<void(DebugSession &)> draw;
 };
-
-// The nine tools in menu order, whichever module registers them first.
-struct DebugToolName {
-    const char *id;
-    const char *label;
-};
-extern const DebugToolName kTools[9];
-// The --show-window name that opens every tool.
-extern const char kAllToolsWindow[];
 
 // One value asked of the emulation thread without waiting for it. The state
 // is shared with the posted job, so either may outlive the other.
@@ -271,7 +263,8 @@ public:
     // Replaces every field of the entry with the tool's id in place, or
     // appends the tool.
     void registerTool(const DebugTool &tool);
-    // Appends an entry without hooks for each of kTools not registered yet.
+    // Sets the menu order before the tools register: appends an entry with
+    // kTools' id and label and no hooks for each tool not registered yet.
     void registerPlaceholderTools();
     // The registered tool with exactly that id, or null.
     DebugTool *findTool(const std::string &id);
@@ -314,12 +307,5 @@ bool CoreJob<T>::submit(DebugSession &session, Fn fn)
 std::string dbgReasonName(int32_t reason);
 // "68000" 0, "GPU" 1, "DSP" 2, else "?".
 std::string dbgTargetName(int32_t target);
-// Opens a tool for --show-window: a tool's id, or another name of a tool
-// ("bitmap" shows the memory viewer in bitmap mode, "palette" is the tool
-// "clut"); false for a name no tool with a toggle has.
-bool openDebugWindow(DebugSession &session, const std::string &name);
-// "memory|bitmap|clut|palette|...|tools" for the help: each tool's id in
-// menu order followed by its other names, then kAllToolsWindow.
-std::string debugWindowsHelp();
 
 }  // namespace cx

@@ -19,7 +19,6 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -241,59 +240,6 @@ void shutdownDebugTools()
     textureToolShutdown();
     releaseObjectsTextures();
     releaseBitmap();
-}
-
-namespace {
-
-// A tool's other --show-window names, each written after its tool's id in
-// the help.
-struct DebugWindowAlias {
-    const char *name;
-    const char *tool;
-    // Opens a view of the tool of its own; nullptr: the tool's window.
-    void (*open)(DebugSession &session);
-};
-const DebugWindowAlias kDebugWindowAliases[] = {
-    {"bitmap", "memory", [](DebugSession &session) { showMemoryBitmapAt(session, 0); }},
-    {"palette", "clut", nullptr},
-};
-
-}  // namespace
-
-bool openDebugWindow(DebugSession &session, const std::string &name)
-{
-    std::string id = name;
-    for (const DebugWindowAlias &alias : kDebugWindowAliases) {
-        if (name != alias.name)
-            continue;
-        if (alias.open) {
-            alias.open(session);
-            return true;
-        }
-        id = alias.tool;
-    }
-    const DebugTool *tool = session.findTool(id);
-    if (!tool || !tool->toggle)
-        return false;
-    if (tool->isOpen && tool->isOpen())
-        return true;
-    // A copy: the toggle may register tools.
-    const std::function<void()> toggle = tool->toggle;
-    toggle();
-    return true;
-}
-
-std::string debugWindowsHelp()
-{
-    std::string text;
-    for (const DebugToolName &tool : kTools) {
-        text += tool.id;
-        text += "|";
-        for (const DebugWindowAlias &alias : kDebugWindowAliases)
-            if (strcmp(alias.tool, tool.id) == 0)
-                text += std::string(alias.name) + "|";
-    }
-    return text + kAllToolsWindow;
 }
 
 void SDLCALL symbolFilePicked(void *, const char *const *files, int)

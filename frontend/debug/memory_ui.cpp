@@ -401,14 +401,14 @@ void registerMemoryTools(DebugSession &session)
 {
     DebugTool memory;
     memory.id = "memory";
-    memory.label = "Memory viewer...";
+    memory.label = toolLabel(memory.id);
     memory.isOpen = [] { return memoryWindowOpen(); };
     memory.toggle = [] { memoryWindowOpen() = !memoryWindowOpen(); };
     session.registerTool(memory);
 
     DebugTool clut;
     clut.id = "clut";
-    clut.label = "Palette (CLUT)...";
+    clut.label = toolLabel(clut.id);
     clut.isOpen = [] { return clutWindowOpen(); };
     clut.toggle = [] { clutWindowOpen() = !clutWindowOpen(); };
     session.registerTool(clut);

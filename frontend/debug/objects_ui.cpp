@@ -159,7 +159,7 @@ void registerObjectsTool(DebugSession &session)
 
     DebugTool objects;
     objects.id = "objects";
-    objects.label = "Object list...";
+    objects.label = toolLabel(objects.id);
     objects.isOpen = [] { return objectsWindow().open; };
     objects.toggle = [] { objectsWindow().open = !objectsWindow().open; };
     session.registerTool(objects);

@@ -165,7 +165,7 @@ void registerScannerTool(DebugSession &session)
 {
     DebugTool tool;
     tool.id = "scanner";
-    tool.label = "Cheat scanner...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return scannerWindow().open; };
     tool.toggle = [] { scannerWindow().open = !scannerWindow().open; };
     session.registerTool(tool);

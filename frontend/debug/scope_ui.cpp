@@ -85,7 +85,7 @@ void scopeToolInit(DebugSession &session, CoreHost &host)
     g_scopeSession = &session;
     DebugTool tool;
     tool.id = "scope";
-    tool.label = "Audio scope...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return scopeWindow().open; };
     tool.toggle = [] { scopeWindow().open = !scopeWindow().open; };
     session.registerTool(tool);

@@ -38,7 +38,7 @@ struct ScopeWindowState {
 
 ScopeWindowState &scopeWindow();
 
-// Registers "scope" with the label "Audio scope..." and its close hook, and
+// Registers "scope" with its kTools label and its close hook, and
 // installs the ring's tap as the core host's audio tap (the tap keeps no
 // pointer to anything but the ring). The session is the one scopeToolDraw
 // uses.

@@ -134,7 +134,7 @@ void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context)
     w.context = context;
     DebugTool tool;
     tool.id = "symbols";
-    tool.label = "Symbols...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return symbolsWindow().open; };
     tool.toggle = [] { symbolsWindow().open = !symbolsWindow().open; };
     session.registerTool(tool);

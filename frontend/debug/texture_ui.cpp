@@ -622,7 +622,7 @@ void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::f
         t.destroy = VideoOut::destroyTexture;
     DebugTool entry;
     entry.id = "textures";
-    entry.label = "Textures...";
+    entry.label = toolLabel(entry.id);
     entry.isOpen = [] { return tool().open; };
     entry.toggle = [] {
         TextureTool &w = tool();
