@@ -79,6 +79,8 @@ void DebugSession::setHardcore(bool on)
     viewSerial.fetch_add(1);
 }
 
+const char kBreakFirstText[] = "Break into the game first (F9)";
+
 std::string DebugSession::disabledReason() const
 {
     if (!core.table())

@@ -63,6 +63,9 @@ struct DebugProvider {
     std::function<void(DebugSession &)> draw;
 };
 
+// Why a usable debugger still refuses a tool that needs a halt.
+extern const char kBreakFirstText[];
+
 // One value asked of the emulation thread without waiting for it. The state
 // is shared with the posted job, so either may outlive the other.
 template <typename T>
@@ -174,6 +177,9 @@ public:
     // The debugger can be used: the core handed over its table, a game runs
     // and hardcore mode does not lock it.
     bool usable() const { return tableAttached && contentLoaded && !hardcore; }
+    // The tool may be opened or closed now: the debugger is usable, the tool
+    // has a toggle, and a tool that needs a halt finds the game halted.
+    bool toolAllowed(const DebugTool &tool) const { return usable() && tool.toggle && (!tool.needsHalt || halted); }
 
     // The core's table handed over (null: its session stopped); runs on the
     // thread that owns the core.

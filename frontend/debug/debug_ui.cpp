@@ -64,7 +64,7 @@ void drawToolItems(DebugSession &session, bool usable, bool halted)
     const std::vector<DebugTool> list = session.tools;
     for (const DebugTool &tool : list) {
         const bool open = tool.isOpen && tool.isOpen();
-        const bool enabled = usable && tool.toggle && (!tool.needsHalt || halted);
+        const bool enabled = session.toolAllowed(tool);
         if (ImGui::MenuItem(tool.label.c_str(), tool.shortcut.empty() ? nullptr : tool.shortcut.c_str(), open,
                             enabled) &&
             tool.toggle)
@@ -74,7 +74,7 @@ void drawToolItems(DebugSession &session, bool usable, bool halted)
         if (!tool.toggle)
             toolsTooltip("Not available yet");
         else if (tool.needsHalt && !halted)
-            toolsTooltip("Break into the game first (F9)");
+            toolsTooltip(kBreakFirstText);
     }
 }
 
@@ -145,7 +145,7 @@ void drawToolsMenu(App &app)
     const bool halted = session.shown.halted;
     if (!ImGui::BeginMenu(halted ? "Tools - HALTED###tools" : "Tools###tools"))
         return;
-    const bool usable = session.core.table() && session.contentLoaded && !session.hardcore;
+    const bool usable = session.usable();
     if (!usable) {
         ImGui::MenuItem(session.disabledReason().c_str(), nullptr, false, false);
         ImGui::Separator();
