@@ -25,13 +25,6 @@ const char kRegisterWarning[] = "Register writes are on: a wrong value can hang 
                                 "D_CTRL, OLP, LTXD, RTXD and the CD registers stay blocked.";
 const char kFooterHint[] = "Click a cell to select it; double-click or Enter edits it (hex). Arrow keys move.";
 
-void memWrappedIn(theme::Color colour, const char *text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 // A tooltip that also shows over a disabled item.
 void memTooltip(const char *text)
 {
@@ -138,10 +131,10 @@ void memDrawControls(MemoryWindowState &w, DebugSession &session, const std::vec
     ImGui::SameLine();
     ImGui::Checkbox("Highlight changes", &w.highlight);
     if (session.allowRegisterWrites)
-        memWrappedIn(theme::pal().warning, kRegisterWarning);
+        ui::wrappedIn(theme::pal().warning, kRegisterWarning);
     if (!w.status.empty()) {
         if (w.statusError)
-            memWrappedIn(theme::pal().error, w.status.c_str());
+            ui::wrappedIn(theme::pal().error, w.status.c_str());
         else
             ImGui::TextWrapped("%s", w.status.c_str());
     }
@@ -440,7 +433,7 @@ void drawMemoryWindow(DebugSession &session, CheatManager *cheats, const BitmapU
     }
     if (!session.usable()) {
         memReleaseViews(w, session);
-        memWrappedIn(theme::pal().warning, session.disabledReason().c_str());
+        ui::wrappedIn(theme::pal().warning, session.disabledReason().c_str());
         ImGui::End();
         return;
     }

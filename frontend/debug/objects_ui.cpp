@@ -195,9 +195,7 @@ void drawObjectsWindow(DebugSession &session, const ObjectsFrame &frame)
         return;
     }
     if (!session.usable()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
-        ImGui::TextWrapped("%s", session.disabledReason().c_str());
-        ImGui::PopStyleColor();
+        ui::wrappedIn(theme::pal().warning, session.disabledReason().c_str());
         ImGui::End();
         return;
     }
