@@ -155,9 +155,9 @@ void blitterOnClose(BlitterWindowState &w, const std::string &reason)
     w.selected = -1;
     // A new core's log, or none, is off; closing for the other reasons
     // leaves the switching off to the next draw.
-    if (reason == "reload" || reason == "no core")
+    if (reason == kCloseReload || reason == kCloseNoCore)
         w.logOn = false;
-    if (reason != "reload")
+    if (reason != kCloseReload)
         w.open = false;
 }
 

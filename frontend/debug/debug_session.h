@@ -66,6 +66,13 @@ struct DebugProvider {
 // Why a usable debugger still refuses a tool that needs a halt.
 extern const char kBreakFirstText[];
 
+// The reasons the session's close listeners are called with; a listener
+// compares the reason it is given with these (reason == kCloseReload).
+extern const char kCloseReload[];   // a debug boot brought a new core table
+extern const char kCloseNoCore[];   // the core's table went or changed
+extern const char kCloseClosed[];   // the game was closed
+extern const char kCloseHardcore[]; // hardcore mode started
+
 // One value asked of the emulation thread without waiting for it. The state
 // is shared with the posted job, so either may outlive the other.
 template <typename T>
@@ -122,7 +129,8 @@ public:
     // Hooks the application installs.
     std::function<void(std::function<void()>)> callCoreHook;
     std::function<void(std::function<void()>)> postCoreHook;
-    // Tools close with the reason: "reload", "no core", "closed", "hardcore".
+    // Tools close with one of the reasons kCloseReload, kCloseNoCore,
+    // kCloseClosed and kCloseHardcore.
     std::vector<std::function<void(const std::string &)>> closeListeners;
     // Halts at (target, pc) it accepts count as the session's own.
     std::function<bool(int32_t target, uint32_t pc)> breakpointFilter;

@@ -60,7 +60,7 @@ void objForget(ObjectsWindowState &w, DebugSession &session)
 void objOnClose(ObjectsWindowState &w, DebugSession &session, const std::string &reason)
 {
     objForget(w, session);
-    if (reason != "reload")
+    if (reason != kCloseReload)
         w.open = false;
 }
 

@@ -72,7 +72,7 @@ void scopeDrawBand(ImDrawList *list, ImVec2 min, ImVec2 max, const int16_t *fram
 
 void scopeOnClose(const std::string &reason)
 {
-    if (reason != "closed" && reason != "no core" && reason != "hardcore")
+    if (reason != kCloseClosed && reason != kCloseNoCore && reason != kCloseHardcore)
         return;
     ScopeWindowState &w = scopeWindow();
     w.open = false;

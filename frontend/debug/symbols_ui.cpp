@@ -141,7 +141,7 @@ void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context)
     // The table does not depend on the core: only hardcore mode closes the
     // window.
     session.closeListeners.push_back([](const std::string &reason) {
-        if (reason == "hardcore")
+        if (reason == kCloseHardcore)
             symbolsWindow().open = false;
     });
 }

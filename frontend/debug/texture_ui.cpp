@@ -178,7 +178,7 @@ void onClose(const std::string &reason)
     forget(t);
     t.titleKnown = false;
     t.titleWanted = true;
-    if (reason != "reload")
+    if (reason != kCloseReload)
         t.open = false;
 }
 
