@@ -17,9 +17,6 @@ namespace cx {
 
 namespace {
 
-// The session blitterToolInit was given; the draw uses it.
-DebugSession *g_blitterSession = nullptr;
-
 constexpr int kBlitWordCount = 13;
 
 void blitterFeed(BlitterWindowState &w, DebugSession &session)
@@ -183,7 +180,7 @@ void blitterSync(BlitterWindowState &w, DebugSession &session)
 
 void blitterToolInit(DebugSession &session)
 {
-    g_blitterSession = &session;
+    blitterWindow().session = &session;
     DebugTool tool;
     tool.id = "blitter";
     tool.label = toolLabel(tool.id);
@@ -195,10 +192,10 @@ void blitterToolInit(DebugSession &session)
 
 void blitterToolDraw()
 {
-    DebugSession *session = g_blitterSession;
+    BlitterWindowState &w = blitterWindow();
+    DebugSession *session = w.session;
     if (!session)
         return;
-    BlitterWindowState &w = blitterWindow();
     blitterSync(w, *session);
     if (!w.open)
         return;

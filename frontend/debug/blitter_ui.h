@@ -14,6 +14,7 @@ namespace cx {
 class DebugSession;
 
 struct BlitterWindowState {
+    DebugSession *session = nullptr; // the one blitterToolInit was given
     bool open = false;
     // The window switched the core's launch log on (and has not switched it
     // off since).

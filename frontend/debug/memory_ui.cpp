@@ -385,11 +385,6 @@ void memDrawFooter(MemoryWindowState &w, DebugSession &session, CheatManager *ch
 
 }  // namespace
 
-namespace memui {
-CheatManager *g_lastCheats = nullptr;
-BitmapUiContext g_lastBitmap;
-}  // namespace memui
-
 void registerMemoryTools(DebugSession &session)
 {
     DebugTool memory;
@@ -412,8 +407,8 @@ void registerMemoryTools(DebugSession &session)
 
 void drawMemoryTools(DebugSession &session, CheatManager *cheats, const BitmapUiContext &bitmap)
 {
-    memui::g_lastCheats = cheats;
-    memui::g_lastBitmap = bitmap;
+    memoryWindow().cheats = cheats;
+    memoryWindow().bitmap = bitmap;
     drawMemoryWindow(session, cheats, bitmap);
     drawClutWindow(session);
 }
@@ -494,12 +489,12 @@ namespace memory_test {
 
 CheatManager *cheats()
 {
-    return memui::g_lastCheats;
+    return memoryWindow().cheats;
 }
 
 const BitmapUiContext &bitmapContext()
 {
-    return memui::g_lastBitmap;
+    return memoryWindow().bitmap;
 }
 
 }  // namespace memory_test

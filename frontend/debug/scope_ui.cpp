@@ -15,9 +15,6 @@ namespace cx {
 
 namespace {
 
-// The session scopeToolInit was given; the draw uses it.
-DebugSession *g_scopeSession = nullptr;
-
 // The y of a sample in a band centred on centre with half the height.
 float scopeY(int16_t sample, float centre, float half)
 {
@@ -82,7 +79,7 @@ void scopeOnClose(const std::string &reason)
 
 void scopeToolInit(DebugSession &session, CoreHost &host)
 {
-    g_scopeSession = &session;
+    scopeWindow().session = &session;
     DebugTool tool;
     tool.id = "scope";
     tool.label = toolLabel(tool.id);
@@ -134,7 +131,7 @@ void scopeToolDraw()
     const ImVec2 over(w.leftMin.x + style.FramePadding.x, w.leftMin.y + style.FramePadding.y);
     if (!w.frames)
         scopeSayOver(over, ImGui::GetColorU32(ImGuiCol_Text), "No sound yet");
-    else if (g_scopeSession && g_scopeSession->shown.halted)
+    else if (w.session && w.session->shown.halted)
         scopeSayOver(over, (ImU32)theme::pal().warning, "Halted: the game plays nothing");
     ImGui::End();
 }
