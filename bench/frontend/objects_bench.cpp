@@ -5,7 +5,7 @@
 #include "bench/bench.h"
 #include "bench/frontend/bench_debug_bus.h"
 
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "debug/op_render.h"
 
 #include "tests/support/op_lists.h"

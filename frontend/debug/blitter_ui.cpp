@@ -17,9 +17,6 @@ namespace cx {
 
 namespace {
 
-// The session blitterToolInit was given; the draw uses it.
-DebugSession *g_blitterSession = nullptr;
-
 constexpr int kBlitWordCount = 13;
 
 void blitterFeed(BlitterWindowState &w, DebugSession &session)
@@ -155,9 +152,9 @@ void blitterOnClose(BlitterWindowState &w, const std::string &reason)
     w.selected = -1;
     // A new core's log, or none, is off; closing for the other reasons
     // leaves the switching off to the next draw.
-    if (reason == "reload" || reason == "no core")
+    if (reason == kCloseReload || reason == kCloseNoCore)
         w.logOn = false;
-    if (reason != "reload")
+    if (reason != kCloseReload)
         w.open = false;
 }
 
@@ -183,10 +180,10 @@ void blitterSync(BlitterWindowState &w, DebugSession &session)
 
 void blitterToolInit(DebugSession &session)
 {
-    g_blitterSession = &session;
+    blitterWindow().session = &session;
     DebugTool tool;
     tool.id = "blitter";
-    tool.label = "Blitter log...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return blitterWindow().open; };
     tool.toggle = [] { blitterWindow().open = !blitterWindow().open; };
     session.registerTool(tool);
@@ -195,10 +192,10 @@ void blitterToolInit(DebugSession &session)
 
 void blitterToolDraw()
 {
-    DebugSession *session = g_blitterSession;
+    BlitterWindowState &w = blitterWindow();
+    DebugSession *session = w.session;
     if (!session)
         return;
-    BlitterWindowState &w = blitterWindow();
     blitterSync(w, *session);
     if (!w.open)
         return;
@@ -208,9 +205,7 @@ void blitterToolDraw()
         return;
     }
     if (!session->usable()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
-        ImGui::TextWrapped("%s", session->disabledReason().c_str());
-        ImGui::PopStyleColor();
+        ui::wrappedIn(theme::pal().warning, session->disabledReason().c_str());
         ImGui::End();
         return;
     }

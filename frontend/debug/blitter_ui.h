@@ -14,6 +14,7 @@ namespace cx {
 class DebugSession;
 
 struct BlitterWindowState {
+    DebugSession *session = nullptr; // the one blitterToolInit was given
     bool open = false;
     // The window switched the core's launch log on (and has not switched it
     // off since).
@@ -32,7 +33,7 @@ struct BlitterWindowState {
 
 BlitterWindowState &blitterWindow();
 
-// Registers "blitter" with the label "Blitter log..." and its close hook;
+// Registers "blitter" with its kTools label and its close hook;
 // the session is the one blitterToolDraw uses.
 void blitterToolInit(DebugSession &session);
 // Every frame: switches the core's log on or off to match the window, feeds

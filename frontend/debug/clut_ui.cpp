@@ -22,13 +22,6 @@ const char kClutZeroHint[] = "Every entry is 0 (black): this game has not loaded
 const char kClutWritesOff[] = "Editing the palette writes TOM's registers; tick this to enable it (the same switch as "
                               "in the Memory window).";
 
-void clutWrappedIn(theme::Color colour, const char *text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 ImU32 clutOpaque(uint32_t rgb)
 {
     return IM_COL32(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, 255);
@@ -107,11 +100,11 @@ void clutDrawSelected(ClutWindowState &c, DebugSession &session)
                 (unsigned)clutColor(c, i));
     ui::hint("%s", clutDescription(c.mode, v).c_str());
     if (c.tableB[(size_t)i] != v)
-        clutWrappedIn(theme::pal().error, "Table B holds a different value for this entry.");
+        ui::wrappedIn(theme::pal().error, "Table B holds a different value for this entry.");
     const bool allowed = session.allowRegisterWrites;
     ImGui::Checkbox("Allow register writes", &session.allowRegisterWrites);
     if (allowed)
-        clutWrappedIn(theme::pal().warning, "Register writes are on. Each change writes both CLUT tables.");
+        ui::wrappedIn(theme::pal().warning, "Register writes are on. Each change writes both CLUT tables.");
     else
         ui::hint("%s", kClutWritesOff);
 
@@ -139,7 +132,7 @@ void clutDrawSelected(ClutWindowState &c, DebugSession &session)
 
     if (!c.status.empty()) {
         if (c.statusError)
-            clutWrappedIn(theme::pal().error, c.status.c_str());
+            ui::wrappedIn(theme::pal().error, c.status.c_str());
         else
             ImGui::TextWrapped("%s", c.status.c_str());
     }
@@ -165,7 +158,7 @@ void drawClutWindow(DebugSession &session)
     }
     if (!session.usable()) {
         clutRelease(c, session);
-        clutWrappedIn(theme::pal().warning, session.disabledReason().c_str());
+        ui::wrappedIn(theme::pal().warning, session.disabledReason().c_str());
         ImGui::End();
         return;
     }

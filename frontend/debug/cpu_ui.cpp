@@ -536,7 +536,7 @@ void registerCpuTools(DebugSession &session)
     CpuWindowState &w = cpuWindow();
     DebugTool tool;
     tool.id = "cpu";
-    tool.label = "CPU debugger...";
+    tool.label = toolLabel(tool.id);
     tool.shortcut = "F9 / F10";
     tool.isOpen = [] { return cpuWindow().open; };
     tool.toggle = [] { cpuWindow().open = !cpuWindow().open; };

@@ -293,7 +293,7 @@ void cpuOnHalt(DebugSession &session, int32_t target, uint32_t address, int32_t 
 void cpuOnClose(DebugSession &session, const std::string &reason)
 {
     CpuWindowState &w = state();
-    if (reason != "reload")
+    if (reason != kCloseReload)
         w.open = false;
     w.feed.release(session);
     if (w.control)

@@ -49,7 +49,7 @@ void DebugSession::syncCore()
     if (present)
         reloading = false;
     if (hadCore)
-        closeAllTools(wasReloading ? "reload" : "no core");
+        closeAllTools(wasReloading ? kCloseReload : kCloseNoCore);
     hadCore = present;
     tableAttached = present;
 }
@@ -62,7 +62,7 @@ void DebugSession::setContentLoaded(bool loaded)
     if (!loaded) {
         core.forgetHost();
         dropHalt();
-        closeAllTools("closed");
+        closeAllTools(kCloseClosed);
     }
     viewSerial.fetch_add(1);
 }
@@ -74,10 +74,16 @@ void DebugSession::setHardcore(bool on)
     hardcore = on;
     if (on) {
         detach();
-        closeAllTools("hardcore");
+        closeAllTools(kCloseHardcore);
     }
     viewSerial.fetch_add(1);
 }
+
+const char kBreakFirstText[] = "Break into the game first (F9)";
+const char kCloseReload[] = "reload";
+const char kCloseNoCore[] = "no core";
+const char kCloseClosed[] = "closed";
+const char kCloseHardcore[] = "hardcore";
 
 std::string DebugSession::disabledReason() const
 {
@@ -705,13 +711,6 @@ void DebugSession::tick(double now, bool live)
         lastTick = -1.0;
     }
 }
-
-const DebugToolName kTools[9] = {
-    {"memory", "Memory viewer..."}, {"clut", "Palette (CLUT)..."}, {"scanner", "Cheat scanner..."},
-    {"cpu", "CPU debugger..."},     {"symbols", "Symbols..."},     {"objects", "Object list..."},
-    {"blitter", "Blitter log..."},  {"textures", "Textures..."},   {"scope", "Audio scope..."},
-};
-const char kAllToolsWindow[] = "tools";
 
 void DebugSession::registerTool(const DebugTool &tool)
 {

@@ -7,6 +7,7 @@
 
 #include "debug/debug_core.h"
 #include "debug/debug_specs.h"
+#include "debug/debug_tool_names.h"
 #include "debug/debug_views.h"
 #include "debug/gdb_stub_status.h"
 #include "debug/symbols.h"
@@ -62,14 +63,15 @@ struct DebugProvider {
     std::function<void(DebugSession &)> draw;
 };
 
-// The nine tools in menu order, whichever module registers them first.
-struct DebugToolName {
-    const char *id;
-    const char *label;
-};
-extern const DebugToolName kTools[9];
-// The --show-window name that opens every tool.
-extern const char kAllToolsWindow[];
+// Why a usable debugger still refuses a tool that needs a halt.
+extern const char kBreakFirstText[];
+
+// The reasons the session's close listeners are called with; a listener
+// compares the reason it is given with these (reason == kCloseReload).
+extern const char kCloseReload[];   // a debug boot brought a new core table
+extern const char kCloseNoCore[];   // the core's table went or changed
+extern const char kCloseClosed[];   // the game was closed
+extern const char kCloseHardcore[]; // hardcore mode started
 
 // One value asked of the emulation thread without waiting for it. The state
 // is shared with the posted job, so either may outlive the other.
@@ -127,7 +129,8 @@ public:
     // Hooks the application installs.
     std::function<void(std::function<void()>)> callCoreHook;
     std::function<void(std::function<void()>)> postCoreHook;
-    // Tools close with the reason: "reload", "no core", "closed", "hardcore".
+    // Tools close with one of the reasons kCloseReload, kCloseNoCore,
+    // kCloseClosed and kCloseHardcore.
     std::vector<std::function<void(const std::string &)>> closeListeners;
     // Halts at (target, pc) it accepts count as the session's own.
     std::function<bool(int32_t target, uint32_t pc)> breakpointFilter;
@@ -182,6 +185,9 @@ public:
     // The debugger can be used: the core handed over its table, a game runs
     // and hardcore mode does not lock it.
     bool usable() const { return tableAttached && contentLoaded && !hardcore; }
+    // The tool may be opened or closed now: the debugger is usable, the tool
+    // has a toggle, and a tool that needs a halt finds the game halted.
+    bool toolAllowed(const DebugTool &tool) const { return usable() && tool.toggle && (!tool.needsHalt || halted); }
 
     // The core's table handed over (null: its session stopped); runs on the
     // thread that owns the core.
@@ -271,7 +277,8 @@ public:
     // Replaces every field of the entry with the tool's id in place, or
     // appends the tool.
     void registerTool(const DebugTool &tool);
-    // Appends an entry without hooks for each of kTools not registered yet.
+    // Sets the menu order before the tools register: appends an entry with
+    // kTools' id and label and no hooks for each tool not registered yet.
     void registerPlaceholderTools();
     // The registered tool with exactly that id, or null.
     DebugTool *findTool(const std::string &id);
@@ -314,12 +321,5 @@ bool CoreJob<T>::submit(DebugSession &session, Fn fn)
 std::string dbgReasonName(int32_t reason);
 // "68000" 0, "GPU" 1, "DSP" 2, else "?".
 std::string dbgTargetName(int32_t target);
-// Opens a tool for --show-window: a tool's id, or another name of a tool
-// ("bitmap" shows the memory viewer in bitmap mode, "palette" is the tool
-// "clut"); false for a name no tool with a toggle has.
-bool openDebugWindow(DebugSession &session, const std::string &name);
-// "memory|bitmap|clut|palette|...|tools" for the help: each tool's id in
-// menu order followed by its other names, then kAllToolsWindow.
-std::string debugWindowsHelp();
 
 }  // namespace cx

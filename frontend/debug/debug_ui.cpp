@@ -19,7 +19,6 @@
 #include <imgui_internal.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,7 +64,7 @@ void drawToolItems(DebugSession &session, bool usable, bool halted)
     const std::vector<DebugTool> list = session.tools;
     for (const DebugTool &tool : list) {
         const bool open = tool.isOpen && tool.isOpen();
-        const bool enabled = usable && tool.toggle && (!tool.needsHalt || halted);
+        const bool enabled = session.toolAllowed(tool);
         if (ImGui::MenuItem(tool.label.c_str(), tool.shortcut.empty() ? nullptr : tool.shortcut.c_str(), open,
                             enabled) &&
             tool.toggle)
@@ -75,7 +74,7 @@ void drawToolItems(DebugSession &session, bool usable, bool halted)
         if (!tool.toggle)
             toolsTooltip("Not available yet");
         else if (tool.needsHalt && !halted)
-            toolsTooltip("Break into the game first (F9)");
+            toolsTooltip(kBreakFirstText);
     }
 }
 
@@ -146,7 +145,7 @@ void drawToolsMenu(App &app)
     const bool halted = session.shown.halted;
     if (!ImGui::BeginMenu(halted ? "Tools - HALTED###tools" : "Tools###tools"))
         return;
-    const bool usable = session.core.table() && session.contentLoaded && !session.hardcore;
+    const bool usable = session.usable();
     if (!usable) {
         ImGui::MenuItem(session.disabledReason().c_str(), nullptr, false, false);
         ImGui::Separator();
@@ -241,59 +240,6 @@ void shutdownDebugTools()
     textureToolShutdown();
     releaseObjectsTextures();
     releaseBitmap();
-}
-
-namespace {
-
-// A tool's other --show-window names, each written after its tool's id in
-// the help.
-struct DebugWindowAlias {
-    const char *name;
-    const char *tool;
-    // Opens a view of the tool of its own; nullptr: the tool's window.
-    void (*open)(DebugSession &session);
-};
-const DebugWindowAlias kDebugWindowAliases[] = {
-    {"bitmap", "memory", [](DebugSession &session) { showMemoryBitmapAt(session, 0); }},
-    {"palette", "clut", nullptr},
-};
-
-}  // namespace
-
-bool openDebugWindow(DebugSession &session, const std::string &name)
-{
-    std::string id = name;
-    for (const DebugWindowAlias &alias : kDebugWindowAliases) {
-        if (name != alias.name)
-            continue;
-        if (alias.open) {
-            alias.open(session);
-            return true;
-        }
-        id = alias.tool;
-    }
-    const DebugTool *tool = session.findTool(id);
-    if (!tool || !tool->toggle)
-        return false;
-    if (tool->isOpen && tool->isOpen())
-        return true;
-    // A copy: the toggle may register tools.
-    const std::function<void()> toggle = tool->toggle;
-    toggle();
-    return true;
-}
-
-std::string debugWindowsHelp()
-{
-    std::string text;
-    for (const DebugToolName &tool : kTools) {
-        text += tool.id;
-        text += "|";
-        for (const DebugWindowAlias &alias : kDebugWindowAliases)
-            if (strcmp(alias.tool, tool.id) == 0)
-                text += std::string(alias.name) + "|";
-    }
-    return text + kAllToolsWindow;
 }
 
 void SDLCALL symbolFilePicked(void *, const char *const *files, int)

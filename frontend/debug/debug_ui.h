@@ -34,8 +34,11 @@ struct SymbolsUiContext {
     std::function<void(uint32_t address)> showMemory;
 };
 
-// Adds the tool modules to the application's session, running their set-up;
-// the placeholders are registered first, so the menu keeps kTools' order.
+// Adds the tool modules to the application's session, running their set-up.
+// The application has already called DebugSession::registerPlaceholderTools,
+// which lists kTools in menu order; each set-up then fills its tool's entry
+// in place with its hooks, so the menu keeps kTools' order whatever the
+// order of the modules here.
 void addDebugTools(App &app);
 // Every frame: the tools' draw hooks.
 void drawDebugWindows(App &app);

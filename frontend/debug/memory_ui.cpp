@@ -25,13 +25,6 @@ const char kRegisterWarning[] = "Register writes are on: a wrong value can hang 
                                 "D_CTRL, OLP, LTXD, RTXD and the CD registers stay blocked.";
 const char kFooterHint[] = "Click a cell to select it; double-click or Enter edits it (hex). Arrow keys move.";
 
-void memWrappedIn(theme::Color colour, const char *text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 // A tooltip that also shows over a disabled item.
 void memTooltip(const char *text)
 {
@@ -138,10 +131,10 @@ void memDrawControls(MemoryWindowState &w, DebugSession &session, const std::vec
     ImGui::SameLine();
     ImGui::Checkbox("Highlight changes", &w.highlight);
     if (session.allowRegisterWrites)
-        memWrappedIn(theme::pal().warning, kRegisterWarning);
+        ui::wrappedIn(theme::pal().warning, kRegisterWarning);
     if (!w.status.empty()) {
         if (w.statusError)
-            memWrappedIn(theme::pal().error, w.status.c_str());
+            ui::wrappedIn(theme::pal().error, w.status.c_str());
         else
             ImGui::TextWrapped("%s", w.status.c_str());
     }
@@ -392,23 +385,18 @@ void memDrawFooter(MemoryWindowState &w, DebugSession &session, CheatManager *ch
 
 }  // namespace
 
-namespace memui {
-CheatManager *g_lastCheats = nullptr;
-BitmapUiContext g_lastBitmap;
-}  // namespace memui
-
 void registerMemoryTools(DebugSession &session)
 {
     DebugTool memory;
     memory.id = "memory";
-    memory.label = "Memory viewer...";
+    memory.label = toolLabel(memory.id);
     memory.isOpen = [] { return memoryWindowOpen(); };
     memory.toggle = [] { memoryWindowOpen() = !memoryWindowOpen(); };
     session.registerTool(memory);
 
     DebugTool clut;
     clut.id = "clut";
-    clut.label = "Palette (CLUT)...";
+    clut.label = toolLabel(clut.id);
     clut.isOpen = [] { return clutWindowOpen(); };
     clut.toggle = [] { clutWindowOpen() = !clutWindowOpen(); };
     session.registerTool(clut);
@@ -419,8 +407,8 @@ void registerMemoryTools(DebugSession &session)
 
 void drawMemoryTools(DebugSession &session, CheatManager *cheats, const BitmapUiContext &bitmap)
 {
-    memui::g_lastCheats = cheats;
-    memui::g_lastBitmap = bitmap;
+    memoryWindow().cheats = cheats;
+    memoryWindow().bitmap = bitmap;
     drawMemoryWindow(session, cheats, bitmap);
     drawClutWindow(session);
 }
@@ -440,7 +428,7 @@ void drawMemoryWindow(DebugSession &session, CheatManager *cheats, const BitmapU
     }
     if (!session.usable()) {
         memReleaseViews(w, session);
-        memWrappedIn(theme::pal().warning, session.disabledReason().c_str());
+        ui::wrappedIn(theme::pal().warning, session.disabledReason().c_str());
         ImGui::End();
         return;
     }
@@ -501,12 +489,12 @@ namespace memory_test {
 
 CheatManager *cheats()
 {
-    return memui::g_lastCheats;
+    return memoryWindow().cheats;
 }
 
 const BitmapUiContext &bitmapContext()
 {
-    return memui::g_lastBitmap;
+    return memoryWindow().bitmap;
 }
 
 }  // namespace memory_test

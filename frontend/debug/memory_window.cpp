@@ -465,7 +465,7 @@ void memOnClose(MemoryWindowState &w, DebugSession &session, const std::string &
 {
     memEndEditing(w);
     memEndSearch(w);
-    if (reason != "reload") {
+    if (reason != kCloseReload) {
         w.open = false;
         g_clutOpen = false;
     }

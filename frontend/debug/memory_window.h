@@ -27,6 +27,9 @@ struct MemoryWindowState {
     static constexpr uint32_t kSlotMargin = 16;         // rows above and below
     static constexpr uint32_t kSlotMax = 65536;
 
+    // What the last draw was given.
+    CheatManager *cheats = nullptr;
+    BitmapUiContext bitmap;
     bool open = false;
     bool bitmapMode = false;
     int region = 0;

@@ -1,12 +1,12 @@
 // The Object list window's frame: capture controls, the clipped table of
 // objects, the selected object's fields and the preview with its colour,
 // zoom and PNG export, and the registration of the tool "objects". The
-// decisions are objects_view.cpp's.
+// decisions are objects_window.cpp's.
 #include "debug/objects_ui.h"
 
 #include "debug/debug_session.h"
 #include "debug/nearest_image.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "shell/app.h"
@@ -159,7 +159,7 @@ void registerObjectsTool(DebugSession &session)
 
     DebugTool objects;
     objects.id = "objects";
-    objects.label = "Object list...";
+    objects.label = toolLabel(objects.id);
     objects.isOpen = [] { return objectsWindow().open; };
     objects.toggle = [] { objectsWindow().open = !objectsWindow().open; };
     session.registerTool(objects);
@@ -195,9 +195,7 @@ void drawObjectsWindow(DebugSession &session, const ObjectsFrame &frame)
         return;
     }
     if (!session.usable()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
-        ImGui::TextWrapped("%s", session.disabledReason().c_str());
-        ImGui::PopStyleColor();
+        ui::wrappedIn(theme::pal().warning, session.disabledReason().c_str());
         ImGui::End();
         return;
     }

@@ -2,7 +2,7 @@
 // list the Object Processor walks, shows every object decoded, previews
 // bitmap objects as pictures and saves them as PNG; the bitmap viewer opens
 // it on a memory range described as an object. Its state and decisions are
-// objects_view.h; this is the registration and the frame.
+// objects_window.h; this is the registration and the frame.
 #pragma once
 
 #include <cstdint>

@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kModeCount = 12;
 
-void scanWrappedIn(theme::Color colour, const char *text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 // A tooltip that also shows over a disabled item.
 void scanTooltip(const char *text)
 {
@@ -95,7 +88,7 @@ void scanDrawControls(ScannerWindowState &w, DebugSession &session)
         ImGui::TextUnformatted(status.c_str());
     if (!w.message.empty()) {
         if (w.messageError)
-            scanWrappedIn(theme::pal().error, w.message.c_str());
+            ui::wrappedIn(theme::pal().error, w.message.c_str());
         else
             ImGui::TextWrapped("%s", w.message.c_str());
     }
@@ -165,7 +158,7 @@ void registerScannerTool(DebugSession &session)
 {
     DebugTool tool;
     tool.id = "scanner";
-    tool.label = "Cheat scanner...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return scannerWindow().open; };
     tool.toggle = [] { scannerWindow().open = !scannerWindow().open; };
     session.registerTool(tool);
@@ -186,7 +179,7 @@ void drawScanner(DebugSession &session, CheatManager &cheats, CoreHost &)
     if (!session.usable()) {
         scanReleaseViews(w, session);
         if (shown)
-            scanWrappedIn(theme::pal().warning, session.disabledReason().c_str());
+            ui::wrappedIn(theme::pal().warning, session.disabledReason().c_str());
         ImGui::End();
         return;
     }

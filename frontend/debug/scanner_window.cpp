@@ -267,7 +267,7 @@ void scanFeed(ScannerWindowState &w, DebugSession &session)
 void scanOnClose(ScannerWindowState &w, DebugSession &session, const std::string &reason)
 {
     scanReset(w);
-    if (reason != "reload")
+    if (reason != kCloseReload)
         w.open = false;
     scanReleaseViews(w, session);
 }

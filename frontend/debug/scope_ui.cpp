@@ -15,9 +15,6 @@ namespace cx {
 
 namespace {
 
-// The session scopeToolInit was given; the draw uses it.
-DebugSession *g_scopeSession = nullptr;
-
 // The y of a sample in a band centred on centre with half the height.
 float scopeY(int16_t sample, float centre, float half)
 {
@@ -72,7 +69,7 @@ void scopeDrawBand(ImDrawList *list, ImVec2 min, ImVec2 max, const int16_t *fram
 
 void scopeOnClose(const std::string &reason)
 {
-    if (reason != "closed" && reason != "no core" && reason != "hardcore")
+    if (reason != kCloseClosed && reason != kCloseNoCore && reason != kCloseHardcore)
         return;
     ScopeWindowState &w = scopeWindow();
     w.open = false;
@@ -82,10 +79,10 @@ void scopeOnClose(const std::string &reason)
 
 void scopeToolInit(DebugSession &session, CoreHost &host)
 {
-    g_scopeSession = &session;
+    scopeWindow().session = &session;
     DebugTool tool;
     tool.id = "scope";
-    tool.label = "Audio scope...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return scopeWindow().open; };
     tool.toggle = [] { scopeWindow().open = !scopeWindow().open; };
     session.registerTool(tool);
@@ -134,7 +131,7 @@ void scopeToolDraw()
     const ImVec2 over(w.leftMin.x + style.FramePadding.x, w.leftMin.y + style.FramePadding.y);
     if (!w.frames)
         scopeSayOver(over, ImGui::GetColorU32(ImGuiCol_Text), "No sound yet");
-    else if (g_scopeSession && g_scopeSession->shown.halted)
+    else if (w.session && w.session->shown.halted)
         scopeSayOver(over, (ImU32)theme::pal().warning, "Halted: the game plays nothing");
     ImGui::End();
 }

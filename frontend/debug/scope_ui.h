@@ -27,6 +27,7 @@ constexpr ImU32 kScopeLeftColour = IM_COL32(0x4C, 0xD0, 0x7A, 0xFF);
 constexpr ImU32 kScopeRightColour = IM_COL32(0xF2, 0xA5, 0x3A, 0xFF);
 
 struct ScopeWindowState {
+    DebugSession *session = nullptr; // the one scopeToolInit was given
     bool open = false;
     bool frozen = false;            // holds the picture
     std::vector<int16_t> picture;   // the frames drawn, interleaved
@@ -38,7 +39,7 @@ struct ScopeWindowState {
 
 ScopeWindowState &scopeWindow();
 
-// Registers "scope" with the label "Audio scope..." and its close hook, and
+// Registers "scope" with its kTools label and its close hook, and
 // installs the ring's tap as the core host's audio tap (the tap keeps no
 // pointer to anything but the ring). The session is the one scopeToolDraw
 // uses.

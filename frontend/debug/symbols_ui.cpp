@@ -134,14 +134,14 @@ void registerSymbolsTool(DebugSession &session, const SymbolsUiContext &context)
     w.context = context;
     DebugTool tool;
     tool.id = "symbols";
-    tool.label = "Symbols...";
+    tool.label = toolLabel(tool.id);
     tool.isOpen = [] { return symbolsWindow().open; };
     tool.toggle = [] { symbolsWindow().open = !symbolsWindow().open; };
     session.registerTool(tool);
     // The table does not depend on the core: only hardcore mode closes the
     // window.
     session.closeListeners.push_back([](const std::string &reason) {
-        if (reason == "hardcore")
+        if (reason == kCloseHardcore)
             symbolsWindow().open = false;
     });
 }

@@ -178,7 +178,7 @@ void onClose(const std::string &reason)
     forget(t);
     t.titleKnown = false;
     t.titleWanted = true;
-    if (reason != "reload")
+    if (reason != kCloseReload)
         t.open = false;
 }
 
@@ -389,13 +389,10 @@ void drawMessage(const TextureTool &t)
 {
     if (t.message.empty())
         return;
-    if (t.messageError) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().error));
+    if (t.messageError)
+        ui::wrappedIn(theme::pal().error, t.message.c_str());
+    else
         ImGui::TextWrapped("%s", t.message.c_str());
-        ImGui::PopStyleColor();
-    } else {
-        ImGui::TextWrapped("%s", t.message.c_str());
-    }
 }
 
 void drawOption(TextureTool &t, const char *label, const char *key)
@@ -622,7 +619,7 @@ void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::f
         t.destroy = VideoOut::destroyTexture;
     DebugTool entry;
     entry.id = "textures";
-    entry.label = "Textures...";
+    entry.label = toolLabel(entry.id);
     entry.isOpen = [] { return tool().open; };
     entry.toggle = [] {
         TextureTool &w = tool();
@@ -646,11 +643,8 @@ void textureToolDraw()
     ui::nextWindow(46, 36, 30, 20, ui::WinFit::Fit);
     const bool shown = ui::beginWindow("Textures", &t.open, 0);
     if (!t.session->usable()) {
-        if (shown) {
-            ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(theme::pal().warning));
-            ImGui::TextWrapped("%s", t.session->disabledReason().c_str());
-            ImGui::PopStyleColor();
-        }
+        if (shown)
+            ui::wrappedIn(theme::pal().warning, t.session->disabledReason().c_str());
         ImGui::End();
         return;
     }

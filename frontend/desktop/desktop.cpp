@@ -113,12 +113,11 @@ bool App::runNativeCommand(platform::Cmd cmd, int32_t arg)
         void toggleTool(int index) override
         {
             DebugSession &debug = app.debug;
-            if (index < 0 || (size_t)index >= debug.tools.size() || !debug.usable())
+            if (index < 0 || (size_t)index >= debug.tools.size())
                 return;
             const DebugTool &tool = debug.tools[(size_t)index];
-            if (!tool.toggle || (tool.needsHalt && !debug.halted))
-                return;
-            tool.toggle();
+            if (debug.toolAllowed(tool))
+                tool.toggle();
         }
         void debugBreakContinue() override
         {

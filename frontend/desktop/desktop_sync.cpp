@@ -125,8 +125,7 @@ platform::MenuState App::menuState()
     s.achHardcore = achievements.hardcoreWanted;
     s.achUnofficial = achievements.unofficialWanted;
     s.netplayActive = netplay.role.load() != NetOff;
-    const bool debugUsable = debug.usable();
-    s.debugAvailable = debugUsable;
+    s.debugAvailable = debug.usable();
     s.debugHalted = debug.halted;
     s.debugAttached = debug.tableAttached && debug.core.attached();
     s.breakAtBoot = devFlow.breakAtBoot;
@@ -136,7 +135,7 @@ platform::MenuState App::menuState()
     for (const DebugTool &tool : debug.tools) {
         platform::ToolEntry entry;
         entry.name = tool.label;
-        entry.enabled = debugUsable && tool.toggle && (!tool.needsHalt || debug.halted);
+        entry.enabled = debug.toolAllowed(tool);
         entry.open = tool.isOpen && tool.isOpen();
         s.tools.push_back(entry);
     }

@@ -205,6 +205,13 @@ void hint(const char *fmt, ...)
     ImGui::PopStyleColor();
 }
 
+void wrappedIn(theme::Color color, const char *text)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, colorVec(color));
+    ImGui::TextWrapped("%s", text);
+    ImGui::PopStyleColor();
+}
+
 bool menuBarShown(bool nativeMenu, bool fullscreen, bool autoHide, bool menuBarInWindow, bool pinnedByKey,
                   bool menuHot, bool menuPinned, bool tvBase)
 {

@@ -32,6 +32,8 @@ void showWindow(bool &open);
 // A wrapped line of secondary text in the disabled-text colour (at most
 // 1023 characters).
 void hint(const char *fmt, ...) IM_FMTARGS(1);
+// A wrapped text in a palette colour, for warnings and errors.
+void wrappedIn(theme::Color color, const char *text);
 // The wrap width of explanatory tooltips: 0.6 of the main viewport's work
 // area, at most 30 font sizes.
 float tooltipWrap();

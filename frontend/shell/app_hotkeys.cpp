@@ -72,7 +72,7 @@ void App::handleHotkey(const SDL_KeyboardEvent &key)
     case SDLK_F9:
         if (debug.halted)
             debug.resume();
-        else if (debug.tableAttached && debug.contentLoaded && !debug.hardcore)
+        else if (debug.usable())
             debug.breakNow(0);
         return;
     case SDLK_F11:

@@ -73,7 +73,7 @@ bool App::perfTurn()
         const uint32_t index = perf.frameIndex;
         if (index == perf.warmupFrames + kHaltRequestAfter) {
             // The conditions of the break key.
-            if (debug.tableAttached && debug.contentLoaded && !debug.hardcore) {
+            if (debug.usable()) {
                 debug.breakNow(0);
                 fputs("[perf] halt requested\n", stderr);
             } else {

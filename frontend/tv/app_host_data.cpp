@@ -297,7 +297,7 @@ void AppHost::toggleOverlay(const std::string &key)
         overlayEvent(app.input.overlayState, OverlayEvent::Toggle);
     } else if (key.compare(0, 5, "tool:") == 0) {
         const DebugTool *tool = app.debug.findTool(key.substr(5));
-        if (tool && tool->toggle && toolToggleAllowed(app.debug, *tool))
+        if (tool && app.debug.toolAllowed(*tool))
             tool->toggle();
     }
 }

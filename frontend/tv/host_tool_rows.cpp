@@ -6,11 +6,6 @@
 namespace cx {
 namespace tv {
 
-bool toolToggleAllowed(const DebugSession &session, const DebugTool &tool)
-{
-    return session.usable() && (!tool.needsHalt || session.halted);
-}
-
 void appendToolRows(const DebugSession &session, std::vector<ToggleRow> &rows)
 {
     for (const DebugTool &tool : session.tools) {
@@ -20,9 +15,9 @@ void appendToolRows(const DebugSession &session, std::vector<ToggleRow> &rows)
         row.key = "tool:" + tool.id;
         row.label = toolRowLabel(tool.label);
         row.on = tool.isOpen ? tool.isOpen() : false;
-        row.enabled = toolToggleAllowed(session, tool);
+        row.enabled = session.toolAllowed(tool);
         if (!row.enabled)
-            row.note = session.usable() ? "Break into the game first (F9)"
+            row.note = session.usable() ? kBreakFirstText
                                         : "Debug windows are off (hardcore, the emulation thread, or no game)";
         rows.push_back(std::move(row));
     }

@@ -9,13 +9,9 @@
 namespace cx {
 
 class DebugSession;
-struct DebugTool;
 
 namespace tv {
 
-// The tool may be toggled now: the core's debugger table is attached, a
-// game runs outside hardcore, and the game is halted when the tool needs it.
-bool toolToggleAllowed(const DebugSession &session, const DebugTool &tool);
 // Appends "tool:<id>" rows, in registration order, for the tools that have
 // a toggle action.
 void appendToolRows(const DebugSession &session, std::vector<ToggleRow> &rows);

@@ -13,7 +13,7 @@
 #include "debug/scope_ui.h"
 #include "debug/op_render.h"
 #include "debug/objects_ui.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "debug/symbols_ui.h"
 #include "debug/texture_ui.h"
 

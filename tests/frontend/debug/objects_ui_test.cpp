@@ -11,7 +11,7 @@
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
 #include "debug/objects_ui.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "host/png_read.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"

@@ -4,7 +4,7 @@
 // that render's reply and asks for exactly one more.
 #include "debug/debug_session.h"
 #include "debug/objects_ui.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/support/imgui_harness.h"

@@ -5,7 +5,7 @@
 // depths and records missing their second phrase, each followed by what
 // the renderer makes of the object. Also any record at all decodes, and
 // the Object list's row texts and field lines of decoded objects.
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "debug/op_render.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"

@@ -12,7 +12,7 @@
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
 #include "debug/objects_ui.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "debug/scanner_ui.h"
 #include "debug/scanner_window.h"
 #include "debug/scope.h"

@@ -6,7 +6,7 @@
 #include "debug/debug_session.h"
 #include "debug/memory_view_colors.h"
 #include "debug/objects_ui.h"
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 #include "shell/app.h"
 
 #include "tests/frontend/real_core/real_core_app_reset.h"

@@ -1,4 +1,4 @@
-#include "debug/objects_view.h"
+#include "debug/objects_window.h"
 
 #include "debug/debug_views.h"
 
@@ -60,7 +60,7 @@ void objForget(ObjectsWindowState &w, DebugSession &session)
 void objOnClose(ObjectsWindowState &w, DebugSession &session, const std::string &reason)
 {
     objForget(w, session);
-    if (reason != "reload")
+    if (reason != kCloseReload)
         w.open = false;
 }
 
