@@ -18,6 +18,7 @@
 #include "input/devices.h"
 #include "input/devices_ui.h"
 #include "integrations/discord.h"
+#include "integrations/neuro.h"
 #include "library/library.h"
 #include "library/library_lists.h"
 #include "shell/app.h"
@@ -449,13 +450,13 @@ const std::vector<CatalogueRow> &catalogue()
             .shownWhen(discordRowsShown),
         discordSwitch("discord_art", "Show game artwork", DiscordSwitch::Art).shownWhen(discordRowsShown),
         discordSwitch("discord_buttons", "Show buttons", DiscordSwitch::Buttons).shownWhen(discordRowsShown),
-        storedSwitch("neuro_enabled", neuroRow, "Connect to Neuro", "neuro.enabled", false),
+        storedSwitch("neuro_enabled", neuroRow, "Connect to Neuro", kNeuroEnabledKey, kNeuroEnabledDefault),
         storedSwitch("neuro_auto_force", neuroRow, "Ask for the next move when the last one is done",
-                     "neuro.auto_force", true),
+                     kNeuroAutoForceKey, kNeuroAutoForceDefault),
         slider(
             "neuro_interval", "Pause between moves", kNeuro, {0.0f, 10.0f, 0.5f, "%.1f s"},
-            [](App &app) { return app.config.getFloat("neuro.force_interval", 1.0f); },
-            [](App &app, float seconds) { app.config.setFloat("neuro.force_interval", seconds); }),
+            [](App &app) { return app.config.getFloat(kNeuroForceIntervalKey, kNeuroForceIntervalDefault); },
+            [](App &app, float seconds) { app.config.setFloat(kNeuroForceIntervalKey, seconds); }),
     };
     return table;
 }
