@@ -53,44 +53,6 @@ constexpr Group kAchievements{"achievements", "Achievements"};
 constexpr Group kDiscord{"discord", "Discord"};
 constexpr Group kNeuro{"neuro", "Neuro"};
 
-// The on/off rows of each group.
-using SwitchRow = SettingRow (*)(const std::string &key, const std::string &label, bool on);
-
-SettingRow pictureRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kPicture.key, kPicture.label, on);
-}
-
-SettingRow soundRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kSound.key, kSound.label, on);
-}
-
-SettingRow interfaceRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kInterface.key, kInterface.label, on);
-}
-
-SettingRow libraryRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kLibrary.key, kLibrary.label, on);
-}
-
-SettingRow achievementsRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kAchievements.key, kAchievements.label, on);
-}
-
-SettingRow discordRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kDiscord.key, kDiscord.label, on);
-}
-
-SettingRow neuroRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, kNeuro.key, kNeuro.label, on);
-}
-
 // The numbers a slider row offers: from min to max in steps, each shown
 // with the printf format.
 struct Range {
@@ -140,20 +102,23 @@ struct CatalogueRow {
 };
 
 // An on/off row over a value the App reads and sets.
-CatalogueRow onOff(const char *key, SwitchRow make, const char *label, std::function<bool(App &app)> get,
+CatalogueRow onOff(const char *key, Group group, const char *label, std::function<bool(App &app)> get,
                    std::function<void(App &app, bool on)> set)
 {
-    return {key, [=](AppHost &host, Rows &rows) { rows.push_back(make(key, label, get(host.app))); },
+    return {key,
+            [=](AppHost &host, Rows &rows) {
+                rows.push_back(onOffRow(key, label, group.key, group.label, get(host.app)));
+            },
             [=](AppHost &host, int index) { set(host.app, index != 0); }};
 }
 
 // An on/off row over a switch of the App's settings, then what follows a
 // change (may be null).
-CatalogueRow settingSwitch(const char *key, SwitchRow make, const char *label, bool App::Settings::*field,
+CatalogueRow settingSwitch(const char *key, Group group, const char *label, bool App::Settings::*field,
                            void (*then)(App &app) = nullptr)
 {
     return onOff(
-        key, make, label, [field](App &app) { return app.settings.*field; },
+        key, group, label, [field](App &app) { return app.settings.*field; },
         [field, then](App &app, bool on) {
             app.settings.*field = on;
             if (then)
@@ -162,17 +127,17 @@ CatalogueRow settingSwitch(const char *key, SwitchRow make, const char *label, b
 }
 
 // An on/off row over a key of the settings store, read with its default.
-CatalogueRow storedSwitch(const char *key, SwitchRow make, const char *label, const char *settingKey, bool fallback)
+CatalogueRow storedSwitch(const char *key, Group group, const char *label, const char *settingKey, bool fallback)
 {
     return onOff(
-        key, make, label, [=](App &app) { return app.config.getBool(settingKey, fallback); },
+        key, group, label, [=](App &app) { return app.config.getBool(settingKey, fallback); },
         [=](App &app, bool on) { app.config.setBool(settingKey, on); });
 }
 
 CatalogueRow discordSwitch(const char *key, const char *label, DiscordSwitch which)
 {
     return onOff(
-        key, discordRow, label, [which](App &app) { return discordSwitchOn(app.config, which); },
+        key, kDiscord, label, [which](App &app) { return discordSwitchOn(app.config, which); },
         [which](App &app, bool on) { setDiscordSwitch(app.config, which, on); });
 }
 
@@ -295,9 +260,9 @@ const std::vector<CatalogueRow> &catalogue()
                 chain.probeLibrary(false);
                 return ShaderChain::builtWithHeaders() && chain.libraryLoaded();
             }),
-        settingSwitch("integer", pictureRow, "Integer scaling", &App::Settings::videoInteger),
-        settingSwitch("smooth", pictureRow, "Smooth (bilinear) filter", &App::Settings::videoLinear),
-        settingSwitch("stretch", pictureRow, "Stretch to window (ignore aspect ratio)", &App::Settings::videoStretch),
+        settingSwitch("integer", kPicture, "Integer scaling", &App::Settings::videoInteger),
+        settingSwitch("smooth", kPicture, "Smooth (bilinear) filter", &App::Settings::videoLinear),
+        settingSwitch("stretch", kPicture, "Stretch to window (ignore aspect ratio)", &App::Settings::videoStretch),
         {"aspect",
          [](AppHost &host, Rows &rows) {
              rows.push_back(aspectRow(host.app.settings.videoAspect, kAspectChoices, kAspectChoiceCount));
@@ -306,7 +271,7 @@ const std::vector<CatalogueRow> &catalogue()
              if (index >= 0 && index < kAspectChoiceCount)
                  host.app.settings.videoAspect = kAspectChoices[index].aspect;
          }},
-        settingSwitch("vsync", pictureRow, "VSync", &App::Settings::vsync, [](App &app) { app.applyVsync(); }),
+        settingSwitch("vsync", kPicture, "VSync", &App::Settings::vsync, [](App &app) { app.applyVsync(); }),
         CatalogueRow{"pacing",
                      [](AppHost &host, Rows &rows) {
                          rows.push_back(choiceRow("pacing", "Frame pacing", kPicture.key, kPicture.label,
@@ -315,7 +280,7 @@ const std::vector<CatalogueRow> &catalogue()
                      [](AppHost &host, int index) { host.app.settings.displayPacing = index == 1; }}
             .noted([](App &app) { return app.pacingStatus(); }),
         onOff(
-            "fullscreen", pictureRow, "Fullscreen", [](App &app) { return app.fullscreen; },
+            "fullscreen", kPicture, "Fullscreen", [](App &app) { return app.fullscreen; },
             [](App &app, bool on) { app.setFullscreen(on); }),
 
         {"volume", [](AppHost &host, Rows &rows) { rows.push_back(volumeRow(host.app.settings.volume)); },
@@ -324,7 +289,7 @@ const std::vector<CatalogueRow> &catalogue()
              s.volume = stepValue(volumeRow(s.volume), index, 0.0f, 10.0f, s.volume * 100.0f) / 100.0f;
              host.app.applyAudioSettings();
          }},
-        settingSwitch("mute", soundRow, "Mute", &App::Settings::mute, applyAudio),
+        settingSwitch("mute", kSound, "Mute", &App::Settings::mute, applyAudio),
         slider(
             "audio_buffer", "Audio buffer", kSound, {20.0f, 200.0f, 10.0f, "%.0f ms"},
             [](App &app) { return app.settings.audioTargetMs; },
@@ -333,8 +298,8 @@ const std::vector<CatalogueRow> &catalogue()
                 app.applyAudioSettings();
             }),
 
-        settingSwitch("fps", interfaceRow, "Show FPS", &App::Settings::showFps),
-        storedSwitch("controls_at_start", interfaceRow, "Show the controls overlay when a game starts",
+        settingSwitch("fps", kInterface, "Show FPS", &App::Settings::showFps),
+        storedSwitch("controls_at_start", kInterface, "Show the controls overlay when a game starts",
                      kControlsAutoshowKey, false),
         {"theme", [](AppHost &host, Rows &rows) { rows.push_back(themeRow(theme::choiceKey(), host.themeNames())); },
          [](AppHost &host, int index) {
@@ -358,21 +323,21 @@ const std::vector<CatalogueRow> &catalogue()
          },
          [](AppHost &host, int index) { host.app.setTvAuto(true, index == 1); }},
         {"tv_auto_pad", nullptr, [](AppHost &host, int index) { host.app.setTvAuto(false, index == 1); }},
-        settingSwitch("menu_in_window", interfaceRow, "Show the menu bar inside the window",
+        settingSwitch("menu_in_window", kInterface, "Show the menu bar inside the window",
                       &App::Settings::menubarInWindow)
             .shownWhen([](App &) { return platform::nativeMenuActive(); }),
-        settingSwitch("menu_autohide", interfaceRow, "Auto-hide the menu bar in fullscreen",
+        settingSwitch("menu_autohide", kInterface, "Auto-hide the menu bar in fullscreen",
                       &App::Settings::fullscreenAutohideMenu),
-        settingSwitch("windows_outside", interfaceRow, "Let windows move outside the main window",
+        settingSwitch("windows_outside", kInterface, "Let windows move outside the main window",
                       &App::Settings::viewports)
             .noted([](App &app) {
                 const char *note = app.viewportsNote();
                 return std::string(note ? note : "");
             }),
-        settingSwitch("keep_awake", interfaceRow, "Keep the display awake while a game is running",
+        settingSwitch("keep_awake", kInterface, "Keep the display awake while a game is running",
                       &App::Settings::keepAwake),
         onOff(
-            "tray", interfaceRow, "Show a tray icon", [](App &app) { return app.settings.tray; },
+            "tray", kInterface, "Show a tray icon", [](App &app) { return app.settings.tray; },
             [](App &app, bool on) {
                 app.settings.tray = on;
                 if (!app.applyTray()) {
@@ -381,7 +346,7 @@ const std::vector<CatalogueRow> &catalogue()
                 }
             }),
         onOff(
-            "emu_thread", interfaceRow, "Emulation thread", [](App &app) { return app.emuThreadWanted(); },
+            "emu_thread", kInterface, "Emulation thread", [](App &app) { return app.emuThreadWanted(); },
             [](App &app, bool on) { app.settings.emuThread = on ? 1 : 0; })
             .noted([](App &app) {
                 return std::string(app.emuThreadWanted() != app.useEmuThread ? "Restart the app to apply" : "");
@@ -401,14 +366,14 @@ const std::vector<CatalogueRow> &catalogue()
             "gun_source", "Light gun aims with", kInterface, {"Automatic", "Mouse only", "Stick / keys only"},
             [](App &app) { return deviceTuning(app).gun_source; },
             [](App &app, int index) { writeDeviceKey(app, "gun_source", index); }),
-        settingSwitch("flush_saves", interfaceRow, "Flush saves every few seconds", &App::Settings::autosave),
+        settingSwitch("flush_saves", kInterface, "Flush saves every few seconds", &App::Settings::autosave),
         {"more", [](AppHost &, Rows &rows) { rows.push_back(moreRow()); }, nullptr},
 
         choices(
             "resume", "Resume where I left off", kLibrary, labels(lib::resumeModeLabel, 3),
             [](App &app) { return app.settings.resumeMode; },
             [](App &app, int index) { app.settings.resumeMode = index; }),
-        settingSwitch("home_library", libraryRow, "Show the game library on the home screen",
+        settingSwitch("home_library", kLibrary, "Show the game library on the home screen",
                       &App::Settings::homeLibrary),
         choices(
             "show_as", "Favorites show as", kLibrary, labels(lib::showAsLabel, 4),
@@ -432,10 +397,10 @@ const std::vector<CatalogueRow> &catalogue()
                 app.library.saveSettings();
             }),
         onOff(
-            "download_art", libraryRow, "Download box art", [](App &app) { return app.library.downloadArt.load(); },
+            "download_art", kLibrary, "Download box art", [](App &app) { return app.library.downloadArt.load(); },
             [](App &app, bool on) { app.library.setDownloadArt(on); }),
         onOff(
-            "close_on_launch", libraryRow, "Close the library on launch",
+            "close_on_launch", kLibrary, "Close the library on launch",
             [](App &app) { return app.library.hideOnLaunch; },
             [](App &app, bool on) {
                 app.library.hideOnLaunch = on;
@@ -443,15 +408,15 @@ const std::vector<CatalogueRow> &catalogue()
             }),
 
         onOff(
-            "ra_images", achievementsRow, "Download pictures", [](App &app) { return app.achievements.imagesWanted; },
+            "ra_images", kAchievements, "Download pictures", [](App &app) { return app.achievements.imagesWanted; },
             [](App &app, bool on) { app.achievements.setImagesWanted(on); })
             .shownWhen([](App &app) { return app.achievements.clientExists(); }),
         discordSwitch("discord_enabled", "Show what I'm playing on Discord", DiscordSwitch::Enabled)
             .shownWhen(discordRowsShown),
         discordSwitch("discord_art", "Show game artwork", DiscordSwitch::Art).shownWhen(discordRowsShown),
         discordSwitch("discord_buttons", "Show buttons", DiscordSwitch::Buttons).shownWhen(discordRowsShown),
-        storedSwitch("neuro_enabled", neuroRow, "Connect to Neuro", kNeuroEnabledKey, kNeuroEnabledDefault),
-        storedSwitch("neuro_auto_force", neuroRow, "Ask for the next move when the last one is done",
+        storedSwitch("neuro_enabled", kNeuro, "Connect to Neuro", kNeuroEnabledKey, kNeuroEnabledDefault),
+        storedSwitch("neuro_auto_force", kNeuro, "Ask for the next move when the last one is done",
                      kNeuroAutoForceKey, kNeuroAutoForceDefault),
         slider(
             "neuro_interval", "Pause between moves", kNeuro, {0.0f, 10.0f, 0.5f, "%.1f s"},
