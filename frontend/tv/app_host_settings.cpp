@@ -144,7 +144,7 @@ CatalogueRow discordSwitch(const char *key, const char *label, DiscordSwitch whi
 // A row of fixed choices over a number the App keeps, shown held to the
 // choices; an index outside them changes nothing.
 CatalogueRow choices(const char *key, const char *label, Group group, std::vector<std::string> texts,
-                     int (*get)(App &app), void (*set)(App &app, int index))
+                     std::function<int(App &app)> get, std::function<void(App &app, int index)> set)
 {
     const int highest = (int)texts.size() - 1;
     return {key,
@@ -164,6 +164,17 @@ std::vector<std::string> labels(const char *(*label)(int), int count)
     for (int i = 0; i < count; ++i)
         out.push_back(label(i));
     return out;
+}
+
+// How a list of the library shows, kept in the library's settings.
+CatalogueRow showAs(const char *key, const char *label, int LibraryService::*field)
+{
+    return choices(
+        key, label, kLibrary, labels(lib::showAsLabel, 4), [field](App &app) { return app.library.*field; },
+        [field](App &app, int index) {
+            app.library.*field = index;
+            app.library.saveSettings();
+        });
 }
 
 // A numeric range over a value the App keeps; a chosen index off the range,
@@ -375,20 +386,8 @@ const std::vector<CatalogueRow> &catalogue()
             [](App &app, int index) { app.settings.resumeMode = index; }),
         settingSwitch("home_library", kLibrary, "Show the game library on the home screen",
                       &App::Settings::homeLibrary),
-        choices(
-            "show_as", "Favorites show as", kLibrary, labels(lib::showAsLabel, 4),
-            [](App &app) { return app.library.favoritesShow; },
-            [](App &app, int index) {
-                app.library.favoritesShow = index;
-                app.library.saveSettings();
-            }),
-        choices(
-            "show_as_recent", "Recently played shows as", kLibrary, labels(lib::showAsLabel, 4),
-            [](App &app) { return app.library.recentsShow; },
-            [](App &app, int index) {
-                app.library.recentsShow = index;
-                app.library.saveSettings();
-            }),
+        showAs("show_as", "Favorites show as", &LibraryService::favoritesShow),
+        showAs("show_as_recent", "Recently played shows as", &LibraryService::recentsShow),
         slider(
             "tile_size", "Tile size", kLibrary, {0.5f, 2.5f, 0.1f, "%.1fx"},
             [](App &app) { return app.library.tileScale; },
