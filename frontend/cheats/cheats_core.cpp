@@ -305,7 +305,7 @@ bool cheatsHeadlessCommunity(App &app, const CliArgs &args)
         fputs("headless: FAIL --cheats-community-install needs a cartridge\n", stderr);
         return false;
     }
-    app.library.downloadArt.store(app.config.getBool("library.art", true));
+    app.library.downloadArt.store(app.config.getBool(kLibraryArtKey, true));
     store.windowOpened(crc, app.config);
     if (!waitForStore(app)) {
         fprintf(stderr, "headless: FAIL community %s did not finish\n", "manifest fetch");

@@ -6,7 +6,10 @@
 #include "input/binding_store.h"
 #include "input/cheatsheet.h"
 #include "integrations/discord.h"
+#include "library/library_service.h"
 #include "shell/app_setting_keys.h"
+#include "video/shaders.h"
+#include "video/shaders_ui.h"
 
 #include <cctype>
 #include <iterator>
@@ -17,19 +20,19 @@ namespace {
 
 // The whole keys of the services; the App's own come from its table.
 const KeyClassRow kServiceKeys[] = {
-    {"shader.enabled", KeyClass::Shader},
-    {"shader.preset", KeyClass::Shader},
-    {"shader.chosen", KeyClass::Shader},
-    {"shader.hint_shown", KeyClass::Shader},
+    {kShaderEnabledKey, KeyClass::Shader},
+    {kShaderPresetKey, KeyClass::Shader},
+    {kShaderChosenKey, KeyClass::Shader},
+    {kShaderHintShownKey, KeyClass::Shader},
     {kKeyboardPortKey, KeyClass::ControllerMappings},
     {kControlsAutoshowKey, KeyClass::Interface},
     {"updates.windows.background", KeyClass::Interface},
-    {"library.art", KeyClass::Interface},
-    {"library.hide_on_launch", KeyClass::Interface},
-    {"library.size", KeyClass::Interface},
-    {"library.section", KeyClass::Interface},
-    {"library.favorites.show", KeyClass::Interface},
-    {"library.recents.show", KeyClass::Interface},
+    {kLibraryArtKey, KeyClass::Interface},
+    {kLibraryHideOnLaunchKey, KeyClass::Interface},
+    {kLibrarySizeKey, KeyClass::Interface},
+    {kLibrarySectionKey, KeyClass::Interface},
+    {kLibraryFavoritesShowKey, KeyClass::Interface},
+    {kLibraryRecentsShowKey, KeyClass::Interface},
     {kDiscordEnabledKey, KeyClass::Discord},
     {kDiscordArtKey, KeyClass::Discord},
     {kDiscordButtonsKey, KeyClass::Discord},

@@ -84,14 +84,14 @@ void drawDiscordTab(App &app)
         // reset of the section shows at once.
         char *idBuf = app.discordIdText;
         if (!app.discordIdEditing)
-            std::snprintf(idBuf, sizeof(app.discordIdText), "%s", config.get("discord.app_id").c_str());
+            std::snprintf(idBuf, sizeof(app.discordIdText), "%s", config.get(kDiscordAppIdKey).c_str());
         ImGui::SetNextItemWidth(16.0f * ImGui::GetFontSize());
         if (ImGui::InputText("##discordid", idBuf, sizeof(app.discordIdText), ImGuiInputTextFlags_CallbackCharFilter,
                              discordIdDigitsOnly)) {
             if (idBuf[0])
-                config.set("discord.app_id", idBuf);
+                config.set(kDiscordAppIdKey, idBuf);
             else
-                config.erase("discord.app_id");
+                config.erase(kDiscordAppIdKey);
         }
         app.discordIdEditing = ImGui::IsItemActive();
         hint("The Discord application this status is published under. Builds that ship an ID fill it in; leave this "

@@ -14,7 +14,7 @@
 //   all pads, one game      input.game.<content id>.pad.
 //   one pad, one game       input.game.<content id>.padguid.<GUID>.
 //
-// "input.kb.port" holds the console port (0 or 1) the keyboard plays.
+// kKeyboardPortKey holds the console port (0 or 1) the keyboard plays.
 #pragma once
 
 #include "input/profile.h"
@@ -63,7 +63,7 @@ public:
     // damaged value.
     std::vector<Binding> get(const LayerId &layer, Ctl ctl) const;
 
-    // 1 when "input.kb.port" holds 1, else 0.
+    // 1 when kKeyboardPortKey holds 1, else 0.
     int keyboardPort() const;
     // Stores 1 for 1, 0 for anything else.
     void setKeyboardPort(int port);

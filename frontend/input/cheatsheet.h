@@ -38,10 +38,10 @@ enum class OverlayEvent : int32_t {
 
 // What the game-start step knows when it decides about the overlay.
 struct AutoShowInput {
-    bool settingOn = false;  // "ui.controls.autoshow"
+    bool settingOn = false;  // kControlsAutoshowKey
     bool gameLoaded = false;
     bool padPlayer = false;  // Player 1 plays on a gamepad
-    bool padSeen = false;    // that pad's model is in "ui.controls.seen_pads"
+    bool padSeen = false;    // that pad's model is in the stored list of models seen
     bool hintGiven = false;  // "Press F3 for the controls" was shown this run
 };
 

@@ -74,6 +74,7 @@ int64_t unixSeconds()
 
 }  // namespace
 
+const char kDiscordAppIdKey[] = "discord.app_id";
 const char kDiscordEnabledKey[] = "discord.enabled";
 const char kDiscordArtKey[] = "discord.art";
 const char kDiscordButtonsKey[] = "discord.buttons";
@@ -104,7 +105,7 @@ void setDiscordSwitch(Config &config, DiscordSwitch which, bool on)
 
 std::string discordConfiguredAppId(const Config &config)
 {
-    const std::string value = trim(config.get("discord.app_id", ""));
+    const std::string value = trim(config.get(kDiscordAppIdKey, ""));
     return value.empty() ? trim(discord::kBuiltInAppId) : value;
 }
 

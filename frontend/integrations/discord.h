@@ -18,7 +18,7 @@ class Config;
 namespace discord {
 
 // The build's own application id (CMake's CX_DISCORD_APP_ID); empty: none,
-// so "discord.app_id" must be set before anything is published.
+// so kDiscordAppIdKey must be set before anything is published.
 extern const char *const kBuiltInAppId;
 
 // The title and kind of the content at `path` (empty: a boot without
@@ -35,7 +35,9 @@ void addAchievements(PresenceInput &input, const Achievements::Snapshot &snapsho
 
 }  // namespace discord
 
-// "discord.app_id" without surrounding whitespace, else the build's id.
+// The Discord application the presence publishes under, in the settings.
+extern const char kDiscordAppIdKey[];
+// kDiscordAppIdKey without surrounding whitespace, else the build's id.
 std::string discordConfiguredAppId(const Config &config);
 
 // The presence's switches in the settings ("Show what I'm playing", game

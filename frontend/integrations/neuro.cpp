@@ -91,6 +91,12 @@ ControlSet pollAgent(InputSnapshot &snapshot, AgentPlayer &player)
 
 }  // namespace neuro
 
+const char kNeuroEnabledKey[] = "neuro.enabled";
+const char kNeuroUrlKey[] = "neuro.url";
+const char kNeuroAutoForceKey[] = "neuro.auto_force";
+const char kNeuroForceIntervalKey[] = "neuro.force_interval";
+const char kNeuroGameNameKey[] = "neuro.game_name";
+
 std::string neuroDefaultUrl()
 {
     const char *env = getenv("NEURO_SDK_WS_URL");
@@ -103,19 +109,19 @@ std::string neuroRemoteCheckUrl(const App &app, bool editing, const std::string 
         return editText;
     if (!app.neuroCliUrl.empty())
         return app.neuroCliUrl;
-    return app.config.get("neuro.url", neuroDefaultUrl());
+    return app.config.get(kNeuroUrlKey, neuroDefaultUrl());
 }
 
 namespace {
 
-// "neuro.force_interval" as a single-precision value; text that is not a
-// number keeps the default pause.
+// The stored pause between moves as a single-precision value; no text, or
+// text that is not a number, keeps the default pause.
 double storedForceInterval(const Config &config)
 {
-    const std::string text = config.get("neuro.force_interval", "1.0");
+    const std::string text = config.get(kNeuroForceIntervalKey, "");
     char *end = nullptr;
     const float value = strtof(text.c_str(), &end);
-    return end == text.c_str() ? 1.0 : (double)value;
+    return end == text.c_str() ? (double)kNeuroForceIntervalDefault : (double)value;
 }
 
 // The settings store's view of the agent; "--neuro" stands in for the
@@ -127,12 +133,12 @@ neuro::AgentSettings settingsFrom(const App &app)
         settings.enabled = true;
         settings.url = app.neuroCliUrl;
     } else {
-        settings.enabled = app.config.getBool("neuro.enabled", false);
-        settings.url = app.config.get("neuro.url", neuroDefaultUrl());
+        settings.enabled = app.config.getBool(kNeuroEnabledKey, kNeuroEnabledDefault);
+        settings.url = app.config.get(kNeuroUrlKey, neuroDefaultUrl());
     }
-    settings.autoForce = app.config.getBool("neuro.auto_force", true);
+    settings.autoForce = app.config.getBool(kNeuroAutoForceKey, kNeuroAutoForceDefault);
     settings.forceInterval = storedForceInterval(app.config);
-    settings.gameName = app.config.get("neuro.game_name", "");
+    settings.gameName = app.config.get(kNeuroGameNameKey, "");
     settings.hardcore = app.achievements.hardcoreActive();
     return settings;
 }

@@ -33,7 +33,20 @@ ControlSet pollAgent(InputSnapshot &snapshot, AgentPlayer &player);
 
 }  // namespace neuro
 
-// The server address used when "neuro.url" is not stored: the environment's
+// The agent's settings in the settings store. A switch or the pause between
+// moves that is not stored reads as its default below; a server that is not
+// stored as neuroDefaultUrl(); a game name that is not stored as empty
+// (announce the running game's own).
+extern const char kNeuroEnabledKey[];
+extern const char kNeuroUrlKey[];
+extern const char kNeuroAutoForceKey[];
+extern const char kNeuroForceIntervalKey[];
+extern const char kNeuroGameNameKey[];
+inline constexpr bool kNeuroEnabledDefault = false;
+inline constexpr bool kNeuroAutoForceDefault = true;
+inline constexpr float kNeuroForceIntervalDefault = 1.0f; // seconds
+
+// The server address used when kNeuroUrlKey is not stored: the environment's
 // NEURO_SDK_WS_URL when set and not empty, else ws://localhost:8000.
 std::string neuroDefaultUrl();
 // The address the settings page checks for being remote: the field's text

@@ -33,12 +33,12 @@ std::string drawServerField(App &app)
     static bool urlEditing = false;
     static char urlBuf[256] = {};
     if (!urlEditing)
-        snprintf(urlBuf, sizeof urlBuf, "%s", app.config.get("neuro.url", neuroDefaultUrl()).c_str());
+        snprintf(urlBuf, sizeof urlBuf, "%s", app.config.get(kNeuroUrlKey, neuroDefaultUrl()).c_str());
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 20.0f);
     const bool entered = ImGui::InputText("Server", urlBuf, sizeof urlBuf, ImGuiInputTextFlags_EnterReturnsTrue);
     urlEditing = ImGui::IsItemActive();
     if (entered || ImGui::IsItemDeactivatedAfterEdit())
-        app.config.set("neuro.url", urlBuf);
+        app.config.set(kNeuroUrlKey, urlBuf);
     return neuroRemoteCheckUrl(app, urlEditing, urlBuf);
 }
 
@@ -71,9 +71,9 @@ void drawNeuroTab(App &app)
                   "disconnected (like cheats and save states) until hardcore ends; then it connects by itself if "
                   "it is ticked.");
 
-    bool enabled = app.config.getBool("neuro.enabled", false);
+    bool enabled = app.config.getBool(kNeuroEnabledKey, kNeuroEnabledDefault);
     if (ImGui::Checkbox("Connect to Neuro", &enabled))
-        app.config.setBool("neuro.enabled", enabled);
+        app.config.setBool(kNeuroEnabledKey, enabled);
     const std::string checked = drawServerField(app);
     ui::hint("A ws:// address; press Enter or click away to use it. The test client that comes with the Neuro "
              "SDK listens on ws://localhost:8000.");
@@ -83,15 +83,15 @@ void drawNeuroTab(App &app)
                   "she presses and the game values a profile reads can be seen (and changed) on the network. Use "
                   "servers you trust, on a network you trust.");
 
-    bool autoForce = app.config.getBool("neuro.auto_force", true);
+    bool autoForce = app.config.getBool(kNeuroAutoForceKey, kNeuroAutoForceDefault);
     if (ImGui::Checkbox("Ask for the next move when the last one is done", &autoForce))
-        app.config.setBool("neuro.auto_force", autoForce);
+        app.config.setBool(kNeuroAutoForceKey, autoForce);
     ui::hint("Sends the game state with an action force whenever her input has played out (one at a time, never "
              "while paused). Off: she only acts when she decides to.");
-    float interval = app.config.getFloat("neuro.force_interval", 1.0f);
+    float interval = app.config.getFloat(kNeuroForceIntervalKey, kNeuroForceIntervalDefault);
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
     if (ImGui::SliderFloat("Pause between moves (s)", &interval, 0.0f, 10.0f, "%.1f", 0))
-        app.config.setFloat("neuro.force_interval", interval);
+        app.config.setFloat(kNeuroForceIntervalKey, interval);
 
     ImGui::Separator();
     ImGui::TextUnformatted("Status:");

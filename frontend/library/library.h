@@ -176,7 +176,7 @@ std::string biosInstallName(const BiosInfo &info, uint64_t size);
 // The base address of the libretro thumbnail server, and that of the
 // program's own thumbnail mirror (a second source of Jaguar CD covers). The
 // program has no mirror of its own yet, so the built-in mirror is off; the
-// setting "library.art_mirror" can name one.
+// setting kLibraryArtMirrorKey (library_service.h) can name one.
 extern const char kThumbBase[];
 extern const char kMirrorBase[];
 

@@ -20,6 +20,14 @@
 
 namespace cx {
 
+const char kLibraryArtKey[] = "library.art";
+const char kLibraryArtMirrorKey[] = "library.art_mirror";
+const char kLibraryHideOnLaunchKey[] = "library.hide_on_launch";
+const char kLibrarySizeKey[] = "library.size";
+const char kLibrarySectionKey[] = "library.section";
+const char kLibraryFavoritesShowKey[] = "library.favorites.show";
+const char kLibraryRecentsShowKey[] = "library.recents.show";
+
 namespace {
 
 constexpr int kLibraryMaxFolders = 32;
@@ -84,14 +92,14 @@ void LibraryService::start(const Paths &paths, Config &settings, bool openLibrar
         if (!folder.empty())
             folders.push_back(folder);
     }
-    downloadArt.store(config->getBool("library.art", true));
-    if (config->has("library.art_mirror"))
-        mirrorBase = config->get("library.art_mirror", std::string());
-    hideOnLaunch = config->getBool("library.hide_on_launch", true);
-    tileScale = lib::clampTileScale(config->getFloat("library.size", 1.0f));
-    const int storedSection = config->getInt("library.section", 0);
-    const int storedFavorites = config->getInt("library.favorites.show", 3);
-    const int storedRecents = config->getInt("library.recents.show", 3);
+    downloadArt.store(config->getBool(kLibraryArtKey, true));
+    if (config->has(kLibraryArtMirrorKey))
+        mirrorBase = config->get(kLibraryArtMirrorKey, std::string());
+    hideOnLaunch = config->getBool(kLibraryHideOnLaunchKey, true);
+    tileScale = lib::clampTileScale(config->getFloat(kLibrarySizeKey, 1.0f));
+    const int storedSection = config->getInt(kLibrarySectionKey, 0);
+    const int storedFavorites = config->getInt(kLibraryFavoritesShowKey, 3);
+    const int storedRecents = config->getInt(kLibraryRecentsShowKey, 3);
     section = std::clamp(storedSection, 0, 5);
     favoritesShow = lib::clampShowAs(storedFavorites, 3);
     recentsShow = lib::clampShowAs(storedRecents, 3);
@@ -160,12 +168,12 @@ void LibraryService::saveSettings()
         else
             config->erase(libraryFolderKey(i));
     }
-    config->setBool("library.art", downloadArt.load());
-    config->setBool("library.hide_on_launch", hideOnLaunch);
-    config->setFloat("library.size", tileScale);
-    config->setInt("library.section", section);
-    config->setInt("library.favorites.show", favoritesShow);
-    config->setInt("library.recents.show", recentsShow);
+    config->setBool(kLibraryArtKey, downloadArt.load());
+    config->setBool(kLibraryHideOnLaunchKey, hideOnLaunch);
+    config->setFloat(kLibrarySizeKey, tileScale);
+    config->setInt(kLibrarySectionKey, section);
+    config->setInt(kLibraryFavoritesShowKey, favoritesShow);
+    config->setInt(kLibraryRecentsShowKey, recentsShow);
     config->save();
 }
 

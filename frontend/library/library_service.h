@@ -30,6 +30,17 @@ namespace cx {
 class Config;
 struct Paths;
 
+// The library's settings in the settings store, read by start and written by
+// saveSettings (the folders are "library.dir." and a number). The mirror is
+// only read: a thumbnail mirror's base address when one is stored.
+extern const char kLibraryArtKey[];           // download box art
+extern const char kLibraryArtMirrorKey[];
+extern const char kLibraryHideOnLaunchKey[];
+extern const char kLibrarySizeKey[];          // the tile scale
+extern const char kLibrarySectionKey[];       // the tab shown
+extern const char kLibraryFavoritesShowKey[]; // how Favorites show (lib::showAsLabel)
+extern const char kLibraryRecentsShowKey[];   // how Recently played shows
+
 // The payload of a state launch for a disc of a playlist ("CXQP"): made with
 // new by the library, deleted by the application once it has read it.
 struct PlaylistStateLaunch {

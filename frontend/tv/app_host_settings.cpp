@@ -3,6 +3,10 @@
 // chosen index turned back into a value and applied at once. Every change
 // ends with a save; the settings store writes the file only when something
 // changed, so a held slider does not rewrite it on every repeat.
+//
+// The catalogue is one table in display order: each entry names its key and
+// carries how its row is built from the application's state and what a
+// chosen index changes, so a slider's range serves both directions.
 #include "tv/app_host.h"
 
 #include "desktop/platform.h"
@@ -14,6 +18,7 @@
 #include "input/devices.h"
 #include "input/devices_ui.h"
 #include "integrations/discord.h"
+#include "integrations/neuro.h"
 #include "library/library.h"
 #include "library/library_lists.h"
 #include "shell/app.h"
@@ -22,7 +27,9 @@
 #include "video/shaders_ui.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cx {
@@ -30,33 +37,157 @@ namespace tv {
 
 namespace {
 
-SettingRow pictureRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, "picture", "Picture", on);
-}
+using Rows = std::vector<SettingRow>;
 
-SettingRow interfaceRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, "interface", "Interface", on);
-}
+// A group of the Settings screen's rail.
+struct Group {
+    const char *key;
+    const char *label;
+};
 
-SettingRow libraryRow(const std::string &key, const std::string &label, bool on)
-{
-    return onOffRow(key, label, "library", "Library", on);
-}
+constexpr Group kPicture{"picture", "Picture"};
+constexpr Group kSound{"sound", "Sound"};
+constexpr Group kInterface{"interface", "Interface"};
+constexpr Group kLibrary{"library", "Library"};
+constexpr Group kAchievements{"achievements", "Achievements"};
+constexpr Group kDiscord{"discord", "Discord"};
+constexpr Group kNeuro{"neuro", "Neuro"};
 
-// The slider of a key rebuilt with the catalogue's range and step, so that
-// an index maps to the value the screen showed (label and unit do not
-// matter to stepValue).
-float sliderStep(const std::string &groupKey, float current, float min, float max, float step, int index)
+// The numbers a slider row offers: from min to max in steps, each shown
+// with the printf format.
+struct Range {
+    float min;
+    float max;
+    float step;
+    const char *format;
+};
+
+// The slider rebuilt with its range and step, so that an index maps to the
+// value the screen showed (label and unit do not matter to stepValue).
+float sliderStep(const Range &range, const char *groupKey, float current, int index)
 {
-    const SettingRow row = sliderRow("", "", groupKey, "", current, min, max, step, "%g");
-    return stepValue(row, index, min, step, current);
+    const SettingRow row = sliderRow("", "", groupKey, "", current, range.min, range.max, range.step, "%g");
+    return stepValue(row, index, range.min, range.step, current);
 }
 
 int clampChoice(int value, int highest)
 {
     return std::max(0, std::min(value, highest));
+}
+
+// One entry of the catalogue: the key its row carries, how the row is built
+// and what a chosen index changes. A row is left out while `shown` says no;
+// a choice is applied whatever `shown` says.
+struct CatalogueRow {
+    const char *key;
+    // Appends the row as the application has it now.
+    std::function<void(AppHost &host, Rows &rows)> add;
+    // Applies a chosen index; empty: the choice changes nothing.
+    std::function<void(AppHost &host, int index)> apply;
+    bool (*shown)(App &app) = nullptr;       // null: always
+    std::string (*note)(App &app) = nullptr; // the note of the row; null: none
+
+    CatalogueRow shownWhen(bool (*when)(App &app)) const
+    {
+        CatalogueRow row = *this;
+        row.shown = when;
+        return row;
+    }
+    CatalogueRow noted(std::string (*text)(App &app)) const
+    {
+        CatalogueRow row = *this;
+        row.note = text;
+        return row;
+    }
+};
+
+// An on/off row over a value the App reads and sets.
+CatalogueRow onOff(const char *key, Group group, const char *label, std::function<bool(App &app)> get,
+                   std::function<void(App &app, bool on)> set)
+{
+    return {key,
+            [=](AppHost &host, Rows &rows) {
+                rows.push_back(onOffRow(key, label, group.key, group.label, get(host.app)));
+            },
+            [=](AppHost &host, int index) { set(host.app, index != 0); }};
+}
+
+// An on/off row over a switch of the App's settings, then what follows a
+// change (may be null).
+CatalogueRow settingSwitch(const char *key, Group group, const char *label, bool App::Settings::*field,
+                           void (*then)(App &app) = nullptr)
+{
+    return onOff(
+        key, group, label, [field](App &app) { return app.settings.*field; },
+        [field, then](App &app, bool on) {
+            app.settings.*field = on;
+            if (then)
+                then(app);
+        });
+}
+
+// An on/off row over a key of the settings store, read with its default.
+CatalogueRow storedSwitch(const char *key, Group group, const char *label, const char *settingKey, bool fallback)
+{
+    return onOff(
+        key, group, label, [=](App &app) { return app.config.getBool(settingKey, fallback); },
+        [=](App &app, bool on) { app.config.setBool(settingKey, on); });
+}
+
+CatalogueRow discordSwitch(const char *key, const char *label, DiscordSwitch which)
+{
+    return onOff(
+        key, kDiscord, label, [which](App &app) { return discordSwitchOn(app.config, which); },
+        [which](App &app, bool on) { setDiscordSwitch(app.config, which, on); });
+}
+
+// A row of fixed choices over a number the App keeps, shown held to the
+// choices; an index outside them changes nothing.
+CatalogueRow choices(const char *key, const char *label, Group group, std::vector<std::string> texts,
+                     std::function<int(App &app)> get, std::function<void(App &app, int index)> set)
+{
+    const int highest = (int)texts.size() - 1;
+    return {key,
+            [=](AppHost &host, Rows &rows) {
+                const int index = clampChoice(get(host.app), highest);
+                rows.push_back(choiceRow(key, label, group.key, group.label, texts, index));
+            },
+            [=](AppHost &host, int index) {
+                if (index >= 0 && index <= highest)
+                    set(host.app, index);
+            }};
+}
+
+std::vector<std::string> labels(const char *(*label)(int), int count)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(label(i));
+    return out;
+}
+
+// How a list of the library shows, kept in the library's settings.
+CatalogueRow showAs(const char *key, const char *label, int LibraryService::*field)
+{
+    return choices(
+        key, label, kLibrary, labels(lib::showAsLabel, 4), [field](App &app) { return app.library.*field; },
+        [field](App &app, int index) {
+            app.library.*field = index;
+            app.library.saveSettings();
+        });
+}
+
+// A numeric range over a value the App keeps; a chosen index off the range,
+// or the custom entry, sets the current value again.
+CatalogueRow slider(const char *key, const char *label, Group group, Range range, float (*get)(App &app),
+                    void (*set)(App &app, float value))
+{
+    return {key,
+            [=](AppHost &host, Rows &rows) {
+                rows.push_back(sliderRow(key, label, group.key, group.label, get(host.app), range.min, range.max,
+                                         range.step, range.format));
+            },
+            [=](AppHost &host, int index) { set(host.app, sliderStep(range, group.key, get(host.app), index)); }};
 }
 
 // The core host's option table as the calling thread may read it: live on
@@ -83,6 +214,11 @@ void writeDeviceKey(App &app, const char *name, int value)
     applyPortDevices(app);
 }
 
+DeviceSettings deviceTuning(App &app)
+{
+    return DeviceSettings::load(app.config, app.input.contentId);
+}
+
 void setCoreOption(App &app, const std::string &key, int index)
 {
     CoreHost &host = app.host;
@@ -100,100 +236,208 @@ void setCoreOption(App &app, const std::string &key, int index)
         host.setOptionValue(key, def.values[(size_t)chosen].value);
 }
 
+void applyAudio(App &app)
+{
+    app.applyAudioSettings();
+}
+
+// Only the first running copy publishes, and only with an application id.
+bool discordRowsShown(App &app)
+{
+    return !app.discord.appId.empty() && app.paths.instance <= 1;
+}
+
+// The rows of the catalogue in display order; the core's options follow
+// them (settingRows).
+const std::vector<CatalogueRow> &catalogue()
+{
+    static const std::vector<CatalogueRow> table = {
+        CatalogueRow{"shader",
+                     [](AppHost &host, Rows &rows) {
+                         const ShaderChain &chain = host.app.video.chain;
+                         rows.push_back(shaderRow(chain.presetPath, chain.enabled, shaderPresetPaths(host.app)));
+                     },
+                     [](AppHost &host, int index) {
+                         const std::vector<std::string> paths = shaderPresetPaths(host.app);
+                         if (index == 0)
+                             setShaderEnabled(host.app, false);
+                         else if (index >= 1 && index <= (int)paths.size())
+                             applyShaderPreset(host.app, paths[(size_t)index - 1]);
+                     }}
+            .shownWhen([](App &app) {
+                // The first probe of the run looks for the library; later
+                // ones only say whether it is loaded.
+                ShaderChain &chain = app.video.chain;
+                chain.probeLibrary(false);
+                return ShaderChain::builtWithHeaders() && chain.libraryLoaded();
+            }),
+        settingSwitch("integer", kPicture, "Integer scaling", &App::Settings::videoInteger),
+        settingSwitch("smooth", kPicture, "Smooth (bilinear) filter", &App::Settings::videoLinear),
+        settingSwitch("stretch", kPicture, "Stretch to window (ignore aspect ratio)", &App::Settings::videoStretch),
+        {"aspect",
+         [](AppHost &host, Rows &rows) {
+             rows.push_back(aspectRow(host.app.settings.videoAspect, kAspectChoices, kAspectChoiceCount));
+         },
+         [](AppHost &host, int index) {
+             if (index >= 0 && index < kAspectChoiceCount)
+                 host.app.settings.videoAspect = kAspectChoices[index].aspect;
+         }},
+        settingSwitch("vsync", kPicture, "VSync", &App::Settings::vsync, [](App &app) { app.applyVsync(); }),
+        CatalogueRow{"pacing",
+                     [](AppHost &host, Rows &rows) {
+                         rows.push_back(choiceRow("pacing", "Frame pacing", kPicture.key, kPicture.label,
+                                                  {"Jaguar rate", "Match display"}, host.app.settings.displayPacing));
+                     },
+                     [](AppHost &host, int index) { host.app.settings.displayPacing = index == 1; }}
+            .noted([](App &app) { return app.pacingStatus(); }),
+        onOff(
+            "fullscreen", kPicture, "Fullscreen", [](App &app) { return app.fullscreen; },
+            [](App &app, bool on) { app.setFullscreen(on); }),
+
+        {"volume", [](AppHost &host, Rows &rows) { rows.push_back(volumeRow(host.app.settings.volume)); },
+         [](AppHost &host, int index) {
+             App::Settings &s = host.app.settings;
+             s.volume = stepValue(volumeRow(s.volume), index, 0.0f, 10.0f, s.volume * 100.0f) / 100.0f;
+             host.app.applyAudioSettings();
+         }},
+        settingSwitch("mute", kSound, "Mute", &App::Settings::mute, applyAudio),
+        slider(
+            "audio_buffer", "Audio buffer", kSound, {20.0f, 200.0f, 10.0f, "%.0f ms"},
+            [](App &app) { return app.settings.audioTargetMs; },
+            [](App &app, float ms) {
+                app.settings.audioTargetMs = ms;
+                app.applyAudioSettings();
+            }),
+
+        settingSwitch("fps", kInterface, "Show FPS", &App::Settings::showFps),
+        storedSwitch("controls_at_start", kInterface, "Show the controls overlay when a game starts",
+                     kControlsAutoshowKey, false),
+        {"theme", [](AppHost &host, Rows &rows) { rows.push_back(themeRow(theme::choiceKey(), host.themeNames())); },
+         [](AppHost &host, int index) {
+             const std::string choice = themeKeyAt(index, host.themeNames());
+             if (!choice.empty())
+                 host.app.setThemeChoice(choice);
+         }},
+        {"tv_mode", [](AppHost &host, Rows &rows) { rows.push_back(tvModeRow(host.app.settings.tvSetting)); },
+         [](AppHost &host, int index) {
+             if (index >= 0 && index <= 2)
+                 host.app.setTvSetting((TvSetting)index);
+         }},
+        // tvAutoRows makes both Auto rows (or neither); the second entry
+        // only applies its choice.
+        {"tv_auto_fs",
+         [](AppHost &host, Rows &rows) {
+             App &app = host.app;
+             for (SettingRow &row : tvAutoRows(app.settings.tvSetting, appSettingOn(app, kTvAutoFullscreenKey),
+                                               appSettingOn(app, kTvAutoControllerKey)))
+                 rows.push_back(std::move(row));
+         },
+         [](AppHost &host, int index) { host.app.setTvAuto(true, index == 1); }},
+        {"tv_auto_pad", nullptr, [](AppHost &host, int index) { host.app.setTvAuto(false, index == 1); }},
+        settingSwitch("menu_in_window", kInterface, "Show the menu bar inside the window",
+                      &App::Settings::menubarInWindow)
+            .shownWhen([](App &) { return platform::nativeMenuActive(); }),
+        settingSwitch("menu_autohide", kInterface, "Auto-hide the menu bar in fullscreen",
+                      &App::Settings::fullscreenAutohideMenu),
+        settingSwitch("windows_outside", kInterface, "Let windows move outside the main window",
+                      &App::Settings::viewports)
+            .noted([](App &app) {
+                const char *note = app.viewportsNote();
+                return std::string(note ? note : "");
+            }),
+        settingSwitch("keep_awake", kInterface, "Keep the display awake while a game is running",
+                      &App::Settings::keepAwake),
+        onOff(
+            "tray", kInterface, "Show a tray icon", [](App &app) { return app.settings.tray; },
+            [](App &app, bool on) {
+                app.settings.tray = on;
+                if (!app.applyTray()) {
+                    app.settings.tray = false;
+                    app.toast("No system tray is available on this desktop", 4.0, 2);
+                }
+            }),
+        onOff(
+            "emu_thread", kInterface, "Emulation thread", [](App &app) { return app.emuThreadWanted(); },
+            [](App &app, bool on) { app.settings.emuThread = on ? 1 : 0; })
+            .noted([](App &app) {
+                return std::string(app.emuThreadWanted() != app.useEmuThread ? "Restart the app to apply" : "");
+            }),
+        slider(
+            "dead_zone", "Stick dead zone", kInterface, {0.0f, 40.0f, 5.0f, "%.0f %%"},
+            [](App &app) { return (float)deviceTuning(app).deadzone; },
+            [](App &app, float value) {
+                if (value != (float)deviceTuning(app).deadzone)
+                    writeDeviceKey(app, "deadzone", (int)value);
+            }),
+        choices(
+            "mouse_port", "Mouse drives", kInterface, {"Automatic", "Jaguar port 1", "Jaguar port 2"},
+            [](App &app) { return deviceTuning(app).mouse_port + 1; },
+            [](App &app, int index) { writeDeviceKey(app, "mouse_port", index - 1); }),
+        choices(
+            "gun_source", "Light gun aims with", kInterface, {"Automatic", "Mouse only", "Stick / keys only"},
+            [](App &app) { return deviceTuning(app).gun_source; },
+            [](App &app, int index) { writeDeviceKey(app, "gun_source", index); }),
+        settingSwitch("flush_saves", kInterface, "Flush saves every few seconds", &App::Settings::autosave),
+        {"more", [](AppHost &, Rows &rows) { rows.push_back(moreRow()); }, nullptr},
+
+        choices(
+            "resume", "Resume where I left off", kLibrary, labels(lib::resumeModeLabel, 3),
+            [](App &app) { return app.settings.resumeMode; },
+            [](App &app, int index) { app.settings.resumeMode = index; }),
+        settingSwitch("home_library", kLibrary, "Show the game library on the home screen",
+                      &App::Settings::homeLibrary),
+        showAs("show_as", "Favorites show as", &LibraryService::favoritesShow),
+        showAs("show_as_recent", "Recently played shows as", &LibraryService::recentsShow),
+        slider(
+            "tile_size", "Tile size", kLibrary, {0.5f, 2.5f, 0.1f, "%.1fx"},
+            [](App &app) { return app.library.tileScale; },
+            [](App &app, float scale) {
+                app.library.tileScale = lib::clampTileScale(scale);
+                app.library.saveSettings();
+            }),
+        onOff(
+            "download_art", kLibrary, "Download box art", [](App &app) { return app.library.downloadArt.load(); },
+            [](App &app, bool on) { app.library.setDownloadArt(on); }),
+        onOff(
+            "close_on_launch", kLibrary, "Close the library on launch",
+            [](App &app) { return app.library.hideOnLaunch; },
+            [](App &app, bool on) {
+                app.library.hideOnLaunch = on;
+                app.library.saveSettings();
+            }),
+
+        onOff(
+            "ra_images", kAchievements, "Download pictures", [](App &app) { return app.achievements.imagesWanted; },
+            [](App &app, bool on) { app.achievements.setImagesWanted(on); })
+            .shownWhen([](App &app) { return app.achievements.clientExists(); }),
+        discordSwitch("discord_enabled", "Show what I'm playing on Discord", DiscordSwitch::Enabled)
+            .shownWhen(discordRowsShown),
+        discordSwitch("discord_art", "Show game artwork", DiscordSwitch::Art).shownWhen(discordRowsShown),
+        discordSwitch("discord_buttons", "Show buttons", DiscordSwitch::Buttons).shownWhen(discordRowsShown),
+        storedSwitch("neuro_enabled", kNeuro, "Connect to Neuro", kNeuroEnabledKey, kNeuroEnabledDefault),
+        storedSwitch("neuro_auto_force", kNeuro, "Ask for the next move when the last one is done",
+                     kNeuroAutoForceKey, kNeuroAutoForceDefault),
+        slider(
+            "neuro_interval", "Pause between moves", kNeuro, {0.0f, 10.0f, 0.5f, "%.1f s"},
+            [](App &app) { return app.config.getFloat(kNeuroForceIntervalKey, kNeuroForceIntervalDefault); },
+            [](App &app, float seconds) { app.config.setFloat(kNeuroForceIntervalKey, seconds); }),
+    };
+    return table;
+}
+
 }  // namespace
 
 std::vector<SettingRow> AppHost::settingRows()
 {
-    App::Settings &s = app.settings;
     std::vector<SettingRow> rows;
     rows.reserve(64);
-
-    ShaderChain &chain = app.video.chain;
-    chain.probeLibrary(false);
-    if (ShaderChain::builtWithHeaders() && chain.libraryLoaded())
-        rows.push_back(shaderRow(chain.presetPath, chain.enabled, shaderPresetPaths(app)));
-    rows.push_back(pictureRow("integer", "Integer scaling", s.videoInteger));
-    rows.push_back(pictureRow("smooth", "Smooth (bilinear) filter", s.videoLinear));
-    rows.push_back(pictureRow("stretch", "Stretch to window (ignore aspect ratio)", s.videoStretch));
-    rows.push_back(aspectRow(s.videoAspect, kAspectChoices, kAspectChoiceCount));
-    rows.push_back(pictureRow("vsync", "VSync", s.vsync));
-    SettingRow pacing =
-        choiceRow("pacing", "Frame pacing", "picture", "Picture", {"Jaguar rate", "Match display"}, s.displayPacing);
-    pacing.note = app.pacingStatus();
-    rows.push_back(pacing);
-    rows.push_back(pictureRow("fullscreen", "Fullscreen", app.fullscreen));
-
-    rows.push_back(volumeRow(s.volume));
-    rows.push_back(onOffRow("mute", "Mute", "sound", "Sound", s.mute));
-    rows.push_back(sliderRow("audio_buffer", "Audio buffer", "sound", "Sound", s.audioTargetMs, 20, 200, 10, "%.0f ms"));
-
-    rows.push_back(interfaceRow("fps", "Show FPS", s.showFps));
-    rows.push_back(interfaceRow("controls_at_start", "Show the controls overlay when a game starts",
-                                app.config.getBool(kControlsAutoshowKey, false)));
-    rows.push_back(themeRow(theme::choiceKey(), themeNames()));
-    rows.push_back(tvModeRow(s.tvSetting));
-    for (SettingRow &row : tvAutoRows(s.tvSetting, appSettingOn(app, kTvAutoFullscreenKey),
-                                      appSettingOn(app, kTvAutoControllerKey)))
-        rows.push_back(std::move(row));
-    if (platform::nativeMenuActive())
-        rows.push_back(interfaceRow("menu_in_window", "Show the menu bar inside the window", s.menubarInWindow));
-    rows.push_back(interfaceRow("menu_autohide", "Auto-hide the menu bar in fullscreen", s.fullscreenAutohideMenu));
-    SettingRow viewports = interfaceRow("windows_outside", "Let windows move outside the main window", s.viewports);
-    const char *viewportsNote = app.viewportsNote();
-    viewports.note = viewportsNote ? viewportsNote : "";
-    rows.push_back(viewports);
-    rows.push_back(interfaceRow("keep_awake", "Keep the display awake while a game is running", s.keepAwake));
-    rows.push_back(interfaceRow("tray", "Show a tray icon", s.tray));
-    SettingRow emuThread = interfaceRow("emu_thread", "Emulation thread", app.emuThreadWanted());
-    if (app.emuThreadWanted() != app.useEmuThread)
-        emuThread.note = "Restart the app to apply";
-    rows.push_back(emuThread);
-    const DeviceSettings tuning = DeviceSettings::load(app.config, app.input.contentId);
-    rows.push_back(sliderRow("dead_zone", "Stick dead zone", "interface", "Interface", (float)tuning.deadzone, 0, 40,
-                             5, "%.0f %%"));
-    rows.push_back(choiceRow("mouse_port", "Mouse drives", "interface", "Interface",
-                             {"Automatic", "Jaguar port 1", "Jaguar port 2"}, clampChoice(tuning.mouse_port + 1, 2)));
-    rows.push_back(choiceRow("gun_source", "Light gun aims with", "interface", "Interface",
-                             {"Automatic", "Mouse only", "Stick / keys only"}, clampChoice(tuning.gun_source, 2)));
-    rows.push_back(interfaceRow("flush_saves", "Flush saves every few seconds", s.autosave));
-    rows.push_back(moreRow());
-
-    std::vector<std::string> resumeChoices;
-    for (int mode = 0; mode <= 2; ++mode)
-        resumeChoices.push_back(lib::resumeModeLabel(mode));
-    rows.push_back(choiceRow("resume", "Resume where I left off", "library", "Library", resumeChoices,
-                             clampChoice(s.resumeMode, 2)));
-    rows.push_back(libraryRow("home_library", "Show the game library on the home screen", s.homeLibrary));
-    std::vector<std::string> showAs;
-    for (int mode = 0; mode <= 3; ++mode)
-        showAs.push_back(lib::showAsLabel(mode));
-    LibraryService &library = app.library;
-    rows.push_back(choiceRow("show_as", "Favorites show as", "library", "Library", showAs,
-                             clampChoice(library.favoritesShow, 3)));
-    rows.push_back(choiceRow("show_as_recent", "Recently played shows as", "library", "Library", showAs,
-                             clampChoice(library.recentsShow, 3)));
-    rows.push_back(sliderRow("tile_size", "Tile size", "library", "Library", library.tileScale, 0.5f, 2.5f, 0.1f,
-                             "%.1fx"));
-    rows.push_back(libraryRow("download_art", "Download box art", library.downloadArt.load()));
-    rows.push_back(libraryRow("close_on_launch", "Close the library on launch", library.hideOnLaunch));
-
-    if (app.achievements.clientExists())
-        rows.push_back(onOffRow("ra_images", "Download pictures", "achievements", "Achievements",
-                                app.achievements.imagesWanted));
-    if (!app.discord.appId.empty() && app.paths.instance <= 1) {
-        rows.push_back(onOffRow("discord_enabled", "Show what I'm playing on Discord", "discord", "Discord",
-                                discordSwitchOn(app.config, DiscordSwitch::Enabled)));
-        rows.push_back(onOffRow("discord_art", "Show game artwork", "discord", "Discord",
-                                discordSwitchOn(app.config, DiscordSwitch::Art)));
-        rows.push_back(onOffRow("discord_buttons", "Show buttons", "discord", "Discord",
-                                discordSwitchOn(app.config, DiscordSwitch::Buttons)));
+    for (const CatalogueRow &entry : catalogue()) {
+        if (!entry.add || (entry.shown && !entry.shown(app)))
+            continue;
+        entry.add(*this, rows);
+        if (entry.note)
+            rows.back().note = entry.note(app);
     }
-    rows.push_back(
-        onOffRow("neuro_enabled", "Connect to Neuro", "neuro", "Neuro", app.config.getBool("neuro.enabled", false)));
-    rows.push_back(onOffRow("neuro_auto_force", "Ask for the next move when the last one is done", "neuro", "Neuro",
-                            app.config.getBool("neuro.auto_force", true)));
-    rows.push_back(sliderRow("neuro_interval", "Pause between moves", "neuro", "Neuro",
-                             app.config.getFloat("neuro.force_interval", 1.0f), 0, 10, 0.5f, "%.1f s"));
 
     CoreHost &host = app.host;
     const OptionTable *table = publishedTable(host);
@@ -210,121 +454,15 @@ std::vector<SettingRow> AppHost::settingRows()
 
 void AppHost::setSetting(const std::string &key, int index)
 {
-    App::Settings &s = app.settings;
-    const bool on = index != 0;
-    LibraryService &library = app.library;
-
     if (key.compare(0, 5, "core:") == 0) {
         setCoreOption(app, key.substr(5), index);
-    } else if (key == "shader") {
-        const std::vector<std::string> paths = shaderPresetPaths(app);
-        if (index == 0)
-            setShaderEnabled(app, false);
-        else if (index >= 1 && index <= (int)paths.size())
-            applyShaderPreset(app, paths[(size_t)index - 1]);
-    } else if (key == "integer") {
-        s.videoInteger = on;
-    } else if (key == "smooth") {
-        s.videoLinear = on;
-    } else if (key == "stretch") {
-        s.videoStretch = on;
-    } else if (key == "aspect") {
-        if (index >= 0 && index < kAspectChoiceCount)
-            s.videoAspect = kAspectChoices[index].aspect;
-    } else if (key == "vsync") {
-        s.vsync = on;
-        app.applyVsync();
-    } else if (key == "pacing") {
-        s.displayPacing = index == 1;
-    } else if (key == "fullscreen") {
-        app.setFullscreen(on);
-    } else if (key == "volume") {
-        const float v = stepValue(volumeRow(s.volume), index, 0.0f, 10.0f, s.volume * 100.0f);
-        s.volume = v / 100.0f;
-        app.applyAudioSettings();
-    } else if (key == "mute") {
-        s.mute = on;
-        app.applyAudioSettings();
-    } else if (key == "audio_buffer") {
-        s.audioTargetMs = sliderStep("sound", s.audioTargetMs, 20.0f, 200.0f, 10.0f, index);
-        app.applyAudioSettings();
-    } else if (key == "fps") {
-        s.showFps = on;
-    } else if (key == "controls_at_start") {
-        app.config.setBool(kControlsAutoshowKey, on);
-    } else if (key == "theme") {
-        const std::string choice = themeKeyAt(index, themeNames());
-        if (!choice.empty())
-            app.setThemeChoice(choice);
-    } else if (key == "tv_mode") {
-        if (index >= 0 && index <= 2)
-            app.setTvSetting((TvSetting)index);
-    } else if (key == "tv_auto_fs") {
-        app.setTvAuto(true, index == 1);
-    } else if (key == "tv_auto_pad") {
-        app.setTvAuto(false, index == 1);
-    } else if (key == "menu_in_window") {
-        s.menubarInWindow = on;
-    } else if (key == "menu_autohide") {
-        s.fullscreenAutohideMenu = on;
-    } else if (key == "windows_outside") {
-        s.viewports = on;
-    } else if (key == "keep_awake") {
-        s.keepAwake = on;
-    } else if (key == "tray") {
-        s.tray = on;
-        if (!app.applyTray()) {
-            s.tray = false;
-            app.toast("No system tray is available on this desktop", 4.0, 2);
-        }
-    } else if (key == "emu_thread") {
-        s.emuThread = on ? 1 : 0;
-    } else if (key == "dead_zone") {
-        const float d = (float)DeviceSettings::load(app.config, app.input.contentId).deadzone;
-        const float v = sliderStep("interface", d, 0.0f, 40.0f, 5.0f, index);
-        if (v != d)
-            writeDeviceKey(app, "deadzone", (int)v);
-    } else if (key == "mouse_port") {
-        if (index >= 0 && index <= 2)
-            writeDeviceKey(app, "mouse_port", index - 1);
-    } else if (key == "gun_source") {
-        if (index >= 0 && index <= 2)
-            writeDeviceKey(app, "gun_source", index);
-    } else if (key == "flush_saves") {
-        s.autosave = on;
-    } else if (key == "resume") {
-        if (index >= 0 && index <= 2)
-            s.resumeMode = index;
-    } else if (key == "home_library") {
-        s.homeLibrary = on;
-    } else if (key == "show_as" || key == "show_as_recent") {
-        if (index >= 0 && index <= 3) {
-            (key == "show_as" ? library.favoritesShow : library.recentsShow) = index;
-            library.saveSettings();
-        }
-    } else if (key == "tile_size") {
-        library.tileScale =
-            lib::clampTileScale(sliderStep("library", library.tileScale, 0.5f, 2.5f, 0.1f, index));
-        library.saveSettings();
-    } else if (key == "download_art") {
-        library.setDownloadArt(on);
-    } else if (key == "close_on_launch") {
-        library.hideOnLaunch = on;
-        library.saveSettings();
-    } else if (key == "ra_images") {
-        app.achievements.setImagesWanted(on);
-    } else if (key == "discord_enabled" || key == "discord_art" || key == "discord_buttons") {
-        const DiscordSwitch which = key == "discord_enabled" ? DiscordSwitch::Enabled
-                                    : key == "discord_art"   ? DiscordSwitch::Art
-                                                             : DiscordSwitch::Buttons;
-        setDiscordSwitch(app.config, which, on);
-    } else if (key == "neuro_enabled") {
-        app.config.setBool("neuro.enabled", on);
-    } else if (key == "neuro_auto_force") {
-        app.config.setBool("neuro.auto_force", on);
-    } else if (key == "neuro_interval") {
-        const float c = app.config.getFloat("neuro.force_interval", 1.0f);
-        app.config.setFloat("neuro.force_interval", sliderStep("neuro", c, 0.0f, 10.0f, 0.5f, index));
+    } else {
+        for (const CatalogueRow &entry : catalogue())
+            if (key == entry.key) {
+                if (entry.apply)
+                    entry.apply(*this, index);
+                break;
+            }
     }
     app.saveConfig();
 }

@@ -29,6 +29,11 @@ std::string programFolder()
 
 }  // namespace
 
+const char kShaderEnabledKey[] = "shader.enabled";
+const char kShaderPresetKey[] = "shader.preset";
+const char kShaderChosenKey[] = "shader.chosen";
+const char kShaderFolderKey[] = "shader.folder";
+
 ShaderChain::ShaderChain() : impl(std::make_unique<Impl>()) {}
 
 ShaderChain::~ShaderChain() = default;
@@ -40,9 +45,9 @@ bool ShaderChain::untouchedDefault() const
 
 void ShaderChain::loadSettings(const Config &config, const std::string &dataDir)
 {
-    presetFolder = config.get("shader.folder", "");
-    const std::string preset = config.get("shader.preset", "");
-    followsDefault = config.getBool("shader.chosen", false) ? false : preset.empty();
+    presetFolder = config.get(kShaderFolderKey, "");
+    const std::string preset = config.get(kShaderPresetKey, "");
+    followsDefault = config.getBool(kShaderChosenKey, false) ? false : preset.empty();
 
     if (followsDefault) {
         enabled = false;
@@ -60,7 +65,7 @@ void ShaderChain::loadSettings(const Config &config, const std::string &dataDir)
         }
     } else {
         // The user's own choice; a missing file is reported when it is used.
-        enabled = config.getBool("shader.enabled", false);
+        enabled = config.getBool(kShaderEnabledKey, false);
         presetPath = preset;
     }
 
@@ -82,17 +87,17 @@ void ShaderChain::saveSettings(Config &config) const
 {
     if (untouchedDefault()) {
         // Nothing stored: a later build's default applies on the next start.
-        config.erase("shader.enabled");
-        config.erase("shader.preset");
-        config.erase("shader.chosen");
+        config.erase(kShaderEnabledKey);
+        config.erase(kShaderPresetKey);
+        config.erase(kShaderChosenKey);
     } else {
-        config.setBool("shader.enabled", enabled);
-        config.set("shader.preset", presetPath);
+        config.setBool(kShaderEnabledKey, enabled);
+        config.set(kShaderPresetKey, presetPath);
         // From now on the stored choice holds, even when its preset is empty.
         if (followsDefault)
-            config.setBool("shader.chosen", true);
+            config.setBool(kShaderChosenKey, true);
     }
-    config.set("shader.folder", presetFolder);
+    config.set(kShaderFolderKey, presetFolder);
 }
 
 void ShaderChain::clearPreset()

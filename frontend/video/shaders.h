@@ -13,6 +13,14 @@ namespace cx {
 
 class Config;
 
+// The shader chain's settings in the settings store (loadSettings and
+// saveSettings). The chosen flag says that the user changed the build's
+// default preset, so the stored choice holds even when its preset is empty.
+extern const char kShaderEnabledKey[];
+extern const char kShaderPresetKey[];
+extern const char kShaderChosenKey[];
+extern const char kShaderFolderKey[];
+
 // One runtime parameter of the active preset.
 struct ShaderParam {
     std::string name;        // never empty
@@ -46,9 +54,9 @@ public:
     ShaderChain(const ShaderChain &) = delete;
     ShaderChain &operator=(const ShaderChain &) = delete;
 
-    bool enabled = false;     // shader.enabled
-    std::string presetPath;   // shader.preset; empty = none
-    std::string presetFolder; // shader.folder: the user's preset folder
+    bool enabled = false;     // kShaderEnabledKey
+    std::string presetPath;   // kShaderPresetKey; empty = none
+    std::string presetFolder; // kShaderFolderKey: the user's preset folder
     bool reuseOutput = true;  // an unchanged frame may reuse the last output
     std::unique_ptr<Impl> impl;
     std::vector<std::string> libraryDirs; // searched for the runtime
@@ -79,8 +87,8 @@ public:
     std::string glVersion;
     uint32_t glslVersion = 330;
 
-    // Reads shader.folder, shader.preset, shader.chosen and (for an explicit
-    // choice) shader.enabled; with no explicit choice applies the build
+    // Reads the folder, the preset, the chosen flag and (for an explicit
+    // choice) the enabled switch; with no explicit choice applies the build
     // default, or shaders off when it is missing. Empties the parameters and
     // sets the runtime search folders (program folder, dataDir/librashader/).
     void loadSettings(const Config &config, const std::string &dataDir);

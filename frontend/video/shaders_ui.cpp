@@ -296,6 +296,8 @@ void drawParams(ShaderChain &chain)
 }  // namespace
 }  // namespace shaders_ui
 
+const char kShaderHintShownKey[] = "shader.hint_shown";
+
 void drawShaderSettings(App &app)
 {
     using namespace shaders_ui;
@@ -373,10 +375,10 @@ void shaderFrameHook(App &app)
     if (app.shaderHintShown || !app.settings.shaderOverride.empty() || !untouchedDefault || !chain.enabled ||
         chain.presetFailed || !chain.libraryLoaded() || chain.chainRuns == 0)
         return;
-    if (app.config.getBool("shader.hint_shown", false))
+    if (app.config.getBool(kShaderHintShownKey, false))
         return;
     app.shaderHintShown = true;
-    app.config.setBool("shader.hint_shown", true);
+    app.config.setBool(kShaderHintShownKey, true);
     app.saveConfig();
     app.toast("Filter: " + pathStem(chain.presetPath) +
                   " is on (Settings > Video > Shader to change it or turn it off)",

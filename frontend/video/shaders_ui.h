@@ -15,6 +15,9 @@ namespace cx {
 
 class App;
 
+// Stored once the one-time hint about the build's default preset was given.
+extern const char kShaderHintShownKey[];
+
 // Draws the shader section into the current window.
 void drawShaderSettings(App &app);
 // Once per interface frame: applies a preset file or folder that a dialog
