@@ -362,6 +362,7 @@ public:
     void setTvAuto(bool which, bool on);
     // A pad button-down that only switched TV mode on: true (consumed).
     bool tvAutoPadPress(const SDL_Event &event);
+    // The theme's style on Dear ImGui once the interface is up.
     void applyTheme();
     void themePreview(const theme::Custom &custom);
     void themePreviewEnd(bool keep);
@@ -552,8 +553,8 @@ public:
     uint64_t displayModePeriodNs();
     // The vsync setting changed (also applied once the loop starts).
     void applyVsync();
-    // The sleep guard followed by the swap.
-    void swapWindow();
+    // The sleep guard followed by the swap; SDL's answer to the swap.
+    bool swapWindow();
     // The late latch: the display mode's period read again, the swap
     // bookkeeping of a threaded turn, its log line on changes, and the timed
     // event wait of its waits.
