@@ -279,35 +279,34 @@ void frameDrawNotices(App &app, const FrameArea &area)
 }
 
 using Counts = DesktopWindow::Counts;
-using Started = App::StartWindows;
 
 const DesktopWindow kDesktopWindows[] = {
-    {"Settings", "settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, &Started::settings,
+    {"Settings", "settings", [](App &a) -> bool & { return a.settingsWindowOpen; },
      drawSettings, Counts::Always, false, openSettingsAt, settingsShowSuffixes},
-    {"Save states", "states", [](App &a) -> bool & { return a.statesWindowOpen; }, &Started::states,
+    {"Save states", "states", [](App &a) -> bool & { return a.statesWindowOpen; },
      [](App &a) { frameDrawStates(a, frameGameLoaded(a)); }, Counts::Always},
-    {"Cheats", "cheats", [](App &a) -> bool & { return a.cheatsOpen; }, &Started::cheats, drawCheats,
+    {"Cheats", "cheats", [](App &a) -> bool & { return a.cheatsOpen; }, drawCheats,
      Counts::Always},
-    {"Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, &Started::netplay, drawNetplay,
+    {"Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, drawNetplay,
      Counts::Always},
-    {"About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, &Started::about, frameDrawAbout,
+    {"About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, frameDrawAbout,
      Counts::Always},
     // Its first drawn frame sets up the editor's working copy.
-    {"Theme editor", "theme-editor", [](App &a) -> bool & { return a.showThemeEditor; }, &Started::themeEditor,
+    {"Theme editor", "theme-editor", [](App &a) -> bool & { return a.showThemeEditor; },
      drawThemeEditor, Counts::Always},
     // Drawn by their subsystems' steps further down the frame.
-    {"Game library", "library", [](App &a) -> bool & { return a.library.visible; }, &Started::library, nullptr,
+    {"Game library", "library", [](App &a) -> bool & { return a.library.visible; }, nullptr,
      Counts::NotForPad, true},
     {"Server library", "server-library", [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr,
-     nullptr, Counts::Always, true},
-    {"Jaguar keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, nullptr,
+     Counts::Always, true},
+    {"Jaguar keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, nullptr,
      Counts::Always},
-    {"Sign in to RetroAchievements", "login", [](App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login,
+    {"Sign in to RetroAchievements", "login", [](App &a) -> bool & { return a.achievements.signInWindowOpen; },
      nullptr, Counts::Never},
-    {"Achievements", "achievements", [](App &a) -> bool & { return a.achievements.listWindowOpen; },
-     &Started::achievements, nullptr, Counts::Never},
-    {"##controls_overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; },
-     &Started::controls, nullptr, Counts::Never},
+    {"Achievements", "achievements", [](App &a) -> bool & { return a.achievements.listWindowOpen; }, nullptr,
+     Counts::Never},
+    {"##controls_overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; }, nullptr,
+     Counts::Never},
 };
 
 bool frameShowPrefix(const std::string &text, const char *prefix)
@@ -343,8 +342,6 @@ const DesktopWindow *desktopWindowNamed(const std::string &show)
 
 void showDesktopWindow(App &app, const DesktopWindow &window, const std::string &show)
 {
-    if (window.started)
-        app.startWindows.*window.started = true;
     window.flag(app) = true;
     if (window.openAt)
         window.openAt(app, show.substr(std::min(show.size(), strlen(window.show))));

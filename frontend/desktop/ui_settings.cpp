@@ -191,15 +191,16 @@ std::string settingsPageRequest(const SettingsPage &page)
 
 void openSettingsAt(App &app, const std::string &rest)
 {
-    App::StartWindows &start = app.startWindows;
-    for (const SettingsPage &page : kSettingsPages)
-        if (page.suffix && rest.rfind(std::string("-") + page.suffix, 0) == 0)
-            start.settingsTab = settingsPageRequest(page);
+    std::string page;
+    for (const SettingsPage &named : kSettingsPages)
+        if (named.suffix && rest.rfind(std::string("-") + named.suffix, 0) == 0)
+            page = settingsPageRequest(named);
+    std::string search;
     const size_t colon = rest.find(':');
     if (colon != std::string::npos)
-        start.settingsSearch = rest.substr(colon + 1, kSettingsSearchMax);
-    app.settingsRequestedPage = start.settingsTab;
-    snprintf(app.optionFilter, sizeof(app.optionFilter), "%s", start.settingsSearch.c_str());
+        search = rest.substr(colon + 1, kSettingsSearchMax);
+    app.settingsRequestedPage = page;
+    snprintf(app.optionFilter, sizeof(app.optionFilter), "%s", search.c_str());
 }
 
 std::string settingsShowSuffixes()

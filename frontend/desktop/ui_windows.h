@@ -28,8 +28,6 @@ struct DesktopWindow {
     const char *show;
     // The flag that opens the window; its close box clears it.
     bool &(*flag)(App &app);
-    // Where start-up records that the name asked for it; nullptr for none.
-    bool App::StartWindows::*started;
     // Drawn by the frame while open, in the list's order; nullptr for a
     // window that its subsystem's per-frame step draws itself.
     void (*draw)(App &app);
@@ -50,8 +48,8 @@ const DesktopWindow *desktopWindows(size_t &count);
 bool anyDesktopWindowOpen(const App &app, bool countPadDriven);
 // The window a `--show-window` name opens; nullptr for none.
 const DesktopWindow *desktopWindowNamed(const std::string &show);
-// Opens the window as `--show-window` asks: its flag, its start-up record
-// and, for a window taking the rest of its name, that rest.
+// Opens the window as `--show-window` asks: its flag and, for a window
+// taking the rest of its name, that rest.
 void showDesktopWindow(App &app, const DesktopWindow &window, const std::string &show);
 // "settings[-video|...]|states|..." for the help: every window's name.
 std::string desktopWindowsHelp();

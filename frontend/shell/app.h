@@ -789,24 +789,9 @@ public:
     std::unique_ptr<EmuClient> emuClient; // made by the first startEmuThread
 
     // The window, Dear ImGui and the interactive loop (UI thread).
-    // Windows that --show-window opens at start-up.
-    struct StartWindows {
-        bool settings = false;
-        std::string settingsTab;    // "Video", "Input", ... or empty
-        std::string settingsSearch; // at most 63 characters
-        bool states = false;
-        bool about = false;
-        bool cheats = false;
-        bool login = false;
-        bool achievements = false;
-        bool keypad = false;
-        bool netplay = false;
-        bool themeEditor = false;
-        bool controls = false;
-        bool library = false;
-        bool startupScreen = false; // every turn draws the start-up screen
-    };
-    StartWindows startWindows;
+    // --show-window startup: every turn draws the start-up screen in place
+    // of the interface.
+    bool startupScreenOnly = false;
     PresentRect pictureRect;      // the game picture drawn last, relative to the main viewport
     float uiScale = 1.0f;         // the interface scale chosen at start-up
     float cliUiScale = 0.0f;      // --ui-scale; 0 when not given

@@ -58,7 +58,7 @@ void App::openStartWindow(const std::string &name)
         return;
     }
     if (name == "startup") {
-        startWindows.startupScreen = true;
+        startupScreenOnly = true;
         return;
     }
     if (name == kAllToolsWindow) {
@@ -297,7 +297,7 @@ int App::runInteractive(const CliArgs &args)
         if (args.verbose && turns == kDensityLogTurn && !densityLogged)
             logDensity();
 
-        if (startWindows.startupScreen) {
+        if (startupScreenOnly) {
             drawStartupScreen(kLoadingGame, now() - startupBegan);
         } else {
             bool wantKeyboard = false;
