@@ -5,6 +5,7 @@
 
 #include "achievements/secret_store.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "shell/app.h"
 
 #include <imgui_internal.h>
@@ -142,7 +143,7 @@ void drawSignIn(Achievements &ach)
     const float width = std::min(28.0f * fs, 0.95f * room.x);
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, 0.95f * room.y));
     bool stillOpen = true;
-    if (ui::beginWindow("Sign in to RetroAchievements", &stillOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (ui::beginWindow(desktopWindowTitle(DesktopWindowId::SignIn), &stillOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::TextWrapped("Your password is sent once to %s to get a login token. Only the token is saved (in your "
                            "system keychain where there is one); the password is wiped as soon as you press Sign in.",
                            kRaWebDomain);

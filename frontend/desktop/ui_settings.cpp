@@ -5,6 +5,7 @@
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_options.h"
 #include "desktop/ui_settings_model.h"
+#include "desktop/ui_windows.h"
 #include "input/devices_ui.h"
 #include "input/remap_ui.h"
 #include "input/tv_more_settings.h"
@@ -217,14 +218,16 @@ void drawSettings(App &app)
     if (!app.settingsWindowOpen)
         return;
     const bool tv = tvMoreSettingsLive(app);
-    const char *name = "Settings";
+    const char *name = desktopWindowTitle(DesktopWindowId::Settings);
     int flags = 0;
     if (tv) {
         const ImGuiViewport *viewport = ImGui::GetMainViewport();
         ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x * 0.8f, viewport->WorkSize.y * 0.8f), ImGuiCond_Always);
         ImGui::PushFont(nullptr, ImGui::GetStyle().FontSizeBase * tvMoreSettingsFontScale(app));
-        name = "Settings###cxtvmore";
+        // The same title, but a window of its own (the id after "###").
+        static const std::string tvName = std::string(name) + "###cxtvmore";
+        name = tvName.c_str();
         flags |= ImGuiWindowFlags_NoSavedSettings;
     } else {
         // Tall enough for a useful part of the bindings table; the work

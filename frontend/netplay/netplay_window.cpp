@@ -2,6 +2,7 @@
 
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "host/core_host.h"
 #include "host/core_options.h"
 #include "shell/app.h"
@@ -501,7 +502,7 @@ void drawNetplay(App &app)
 {
     netwin::loadOnce(app);
     ui::nextWindow(34, 36, 24, 16, ui::WinFit::Fit);
-    const bool shown = ui::beginWindow("Netplay", &app.netplayOpen, 0);
+    const bool shown = ui::beginWindow(desktopWindowTitle(DesktopWindowId::Netplay), &app.netplayOpen, 0);
     if (!shown) {
         ImGui::End();
         return;
