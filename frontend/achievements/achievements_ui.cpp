@@ -7,6 +7,7 @@
 #include "desktop/ui.h"
 #include "desktop/ui_windows.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui_internal.h>
 #include <openssl/crypto.h>
@@ -240,8 +241,7 @@ void drawAchievementsMenu(App &app)
         ach.setImagesWanted(on);
 
     ImGui::Separator();
-    app.host.noteWaitingRead("isLoaded");
-    const bool loaded = app.host.isLoaded();
+    const bool loaded = hostGameLoaded(app.host);
     const bool signedIn = ach.signedIn();
     const struct {
         const char *label;

@@ -34,12 +34,6 @@ namespace {
 
 constexpr const char *kResumePopup = "Resume where you left off?";
 
-bool frameGameLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
-}
-
 // The work area below the menu bar.
 struct FrameArea {
     float x, y, w, h;
@@ -287,7 +281,7 @@ constexpr DesktopWindow kDesktopWindows[] = {
     {W::Settings, "Settings", "settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, drawSettings,
      Counts::Always, false, openSettingsAt, settingsShowSuffixes},
     {W::States, "Save states", "states", [](App &a) -> bool & { return a.statesWindowOpen; },
-     [](App &a) { frameDrawStates(a, frameGameLoaded(a)); }, Counts::Always},
+     [](App &a) { frameDrawStates(a, hostGameLoaded(a.host)); }, Counts::Always},
     {W::Cheats, "Cheats", "cheats", [](App &a) -> bool & { return a.cheatsOpen; }, drawCheats, Counts::Always},
     {W::Netplay, "Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, drawNetplay, Counts::Always},
     {W::About, "About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, frameDrawAbout,
@@ -381,7 +375,7 @@ void drawUi(App &app, bool &wantKeyboard)
 {
     static bool menuHot = false;
     const ImGuiViewport *viewport = ImGui::GetMainViewport();
-    const bool loaded = frameGameLoaded(app);
+    const bool loaded = hostGameLoaded(app.host);
 
     // 1. Backdrop.
     ImGui::GetBackgroundDrawList()->AddRectFilled(

@@ -11,6 +11,7 @@
 #include "input/tv_more_settings.h"
 #include "library/bios_ui.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -34,8 +35,7 @@ void drawCoreOptionsTab(App &app)
     CoreHost &host = app.host;
     if (app.debug.halted)
         ImGui::TextDisabled("Settings and cheats apply after Continue");
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded()) {
+    if (hostGameLoaded(host)) {
         if (ImGui::Button("Restart game to apply"))
             app.reloadContent();
         hint("'Restart required' options apply on the next load.");
@@ -88,8 +88,7 @@ void drawAudioTab(App &app)
     ImGui::Separator();
     ImGui::TextWrapped("Buffered: %.1f ms   playback ratio: %.5f   underruns: %llu", app.audio.queuedMs(),
                        app.audio.ratio.load(), (unsigned long long)app.audio.underruns.load());
-    app.host.noteWaitingRead("isLoaded");
-    if (app.host.isLoaded()) {
+    if (hostGameLoaded(app.host)) {
         const bool published = app.host.ownerSet() && !app.host.onOwner();
         const double rate = published ? app.host.pinned.sampleRate : app.host.avInfo.timing.sample_rate;
         const double fps = published ? app.host.pinned.fps : app.host.avInfo.timing.fps;
