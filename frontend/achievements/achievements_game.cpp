@@ -5,6 +5,7 @@
 
 #include "host/paths.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include "libretro/libretro.h"
 
@@ -65,8 +66,7 @@ void Achievements::beginLoad()
         if (!client || !enabled)
             return;
         CoreHost &host = app->host;
-        host.noteWaitingRead("isLoaded");
-        if (!host.isLoaded())
+        if (!hostGameLoaded(host))
             return;
         const std::string path = currentContentPath();
         if (path.empty())

@@ -5,6 +5,7 @@
 #include "achievements/achievements.h"
 
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include "libretro/libretro.h"
 #include "libretro/libretro_core.h"
@@ -193,14 +194,12 @@ void Achievements::cleanRestartStep()
         complete = true;
     } else {
         CoreHost &host = app->host;
-        host.noteWaitingRead("isLoaded");
         // A game the debugger holds cannot be reset without its thread.
-        if (host.isLoaded() && app->debug.halted && !app->emu.active())
+        if (hostGameLoaded(host) && app->debug.halted && !app->emu.active())
             return;
         if (!restartIssued)
             postCheatReset(*this);
-        host.noteWaitingRead("isLoaded");
-        if (!host.isLoaded()) {
+        if (!hostGameLoaded(host)) {
             complete = true;
         } else {
             const bool stub = app->gdbStubEnabled.load();
@@ -215,8 +214,7 @@ void Achievements::cleanRestartStep()
                 restartIssued = true;
                 ok = app->reset();
             }
-            host.noteWaitingRead("isLoaded");
-            if (ok || !host.isLoaded() || (stub && !app->gdbStubEnabled.load())) {
+            if (ok || !hostGameLoaded(host) || (stub && !app->gdbStubEnabled.load())) {
                 complete = true;
             } else if (!restartRetryLogged) {
                 restartRetryLogged = true;

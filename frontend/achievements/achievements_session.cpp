@@ -4,6 +4,7 @@
 
 #include "achievements/secret_store.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <openssl/crypto.h>
 
@@ -87,8 +88,7 @@ void RC_CCONV AchCallbacks::loginDone(int result, const char *errorMessage, rc_c
     if (!ach->app)
         return;
     CoreHost &host = ach->app->host;
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded() && !ach->gameLoading && !rc_client_get_game_info(client))
+    if (hostGameLoaded(host) && !ach->gameLoading && !rc_client_get_game_info(client))
         ach->beginLoad();
 }
 

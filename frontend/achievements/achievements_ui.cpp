@@ -5,7 +5,9 @@
 
 #include "achievements/secret_store.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui_internal.h>
 #include <openssl/crypto.h>
@@ -142,7 +144,7 @@ void drawSignIn(Achievements &ach)
     const float width = std::min(28.0f * fs, 0.95f * room.x);
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, 0.95f * room.y));
     bool stillOpen = true;
-    if (ui::beginWindow("Sign in to RetroAchievements", &stillOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (ui::beginWindow(desktopWindowTitle(DesktopWindowId::SignIn), &stillOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::TextWrapped("Your password is sent once to %s to get a login token. Only the token is saved (in your "
                            "system keychain where there is one); the password is wiped as soon as you press Sign in.",
                            kRaWebDomain);
@@ -239,8 +241,7 @@ void drawAchievementsMenu(App &app)
         ach.setImagesWanted(on);
 
     ImGui::Separator();
-    app.host.noteWaitingRead("isLoaded");
-    const bool loaded = app.host.isLoaded();
+    const bool loaded = hostGameLoaded(app.host);
     const bool signedIn = ach.signedIn();
     const struct {
         const char *label;

@@ -4,6 +4,7 @@
 
 #include "achievements/secret_store.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "shell/app.h"
 
 #include <imgui.h>
@@ -337,7 +338,7 @@ void drawList(App &app)
 {
     Achievements &ach = app.achievements;
     ui::nextWindow(42, 36, 26, 18, ui::WinFit::Fit);
-    if (ui::beginWindow("Achievements", &ach.listWindowOpen, 0)) {
+    if (ui::beginWindow(desktopWindowTitle(DesktopWindowId::Achievements), &ach.listWindowOpen, 0)) {
         const int requested = ach.windowTab;
         const int applied = ach.appliedTab;
         if (ImGui::BeginTabBar("##racheck")) {

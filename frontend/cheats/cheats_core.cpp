@@ -9,6 +9,7 @@
 #include "host/text_util.h"
 #include "shell/app.h"
 #include "shell/cli.h"
+#include "shell/host_reads.h"
 
 #include "content/titledb.h"
 #include "libretro/libretro.h"
@@ -214,10 +215,8 @@ void cheatsSetUserDir(App &app, const std::string &dir)
 
 void cheatsAfterLoad(App &app)
 {
-    // Diagnostic only: a read of the loaded flag while the UI waits is noted.
-    app.host.noteWaitingRead("isLoaded");
     GameIdentity identity;
-    if (app.host.isLoaded() && !app.host.loadedPath().empty()) {
+    if (hostGameLoaded(app.host) && !app.host.loadedPath().empty()) {
         identity.file = app.host.loadedPath();
         identity.crc = TitleDBContentCRC();
         if (const char *title = TitleDBTitleName())

@@ -4,6 +4,7 @@
 #include "desktop/platform_os.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "shell/app.h"
 
 #include <SDL3/SDL_error.h>
@@ -585,7 +586,7 @@ void drawCheatLibrary(App &app)
 void drawCheats(App &app)
 {
     ui::nextWindow(40.0f, 32.0f, 24.0f, 14.0f, ui::WinFit::Fit);
-    const bool expanded = ui::beginWindow("Cheats", &app.cheatsOpen, 0);
+    const bool expanded = ui::beginWindow(desktopWindowTitle(DesktopWindowId::Cheats), &app.cheatsOpen, 0);
     if (!expanded) {
         ImGui::End();
         return;

@@ -10,6 +10,7 @@
 #include "host/paths.h"
 #include "shell/dialog_result.h"
 #include "shell/events.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_stdinc.h>
@@ -90,8 +91,7 @@ void App::openIpsPatch(const std::string &patchPath, const std::string &basePath
         if (ips::cartridgePath(focused))
             base = focused;
     }
-    host.noteWaitingRead("isLoaded");
-    if (base.empty() && host.isLoaded() && ips::cartridgePath(host.loadedPath()))
+    if (base.empty() && hostGameLoaded(host) && ips::cartridgePath(host.loadedPath()))
         base = host.loadedPath();
     if (!base.empty())
         prepareIpsBase(base);

@@ -6,6 +6,7 @@
 
 #include "desktop/ui.h"
 #include "desktop/ui_hooks.h"
+#include "desktop/ui_windows.h"
 #include "shell/app.h"
 
 #include <imgui.h>
@@ -324,7 +325,7 @@ void drawContentServers(App &app)
     if (!browser.showServerLibrary)
         return;
     ui::nextWindow(68.0f, 38.0f, 26.0f, 20.0f, ui::WinFit::Fit);
-    if (!ui::beginWindow("Server library", &browser.showServerLibrary, 0)) {
+    if (!ui::beginWindow(desktopWindowTitle(DesktopWindowId::ServerLibrary), &browser.showServerLibrary, 0)) {
         ImGui::End();
         return;
     }

@@ -157,8 +157,7 @@ bool App::runNativeCommand(platform::Cmd cmd, int32_t arg)
 
     Run run(*this);
     const int recentCount = (int)settings.recent.size();
-    host.noteWaitingRead("isLoaded");
-    const int discCount = host.isLoaded() ? (int)host.discInfo().count : 0;
+    const int discCount = hostGameLoaded(host) ? (int)host.discInfo().count : 0;
     const int toolCount = (int)debug.tools.size();
     return platform::dispatch(cmd, arg, run, recentCount, discCount, toolCount);
 }

@@ -46,8 +46,7 @@ void App::desktopInit()
 
 void App::desktopFrame()
 {
-    host.noteWaitingRead("isLoaded");
-    const bool running = host.isLoaded() && !paused;
+    const bool running = hostGameLoaded(host) && !paused;
     platform::setGameRunning(running, settings.keepAwake);
     if (settings.tray != platform::trayActive()) {
         // Switching off never fails; switching on fails without a tray host.
@@ -79,8 +78,7 @@ platform::MenuState App::menuState()
 {
     menuStatesBuilt++;
     platform::MenuState s;
-    host.noteWaitingRead("isLoaded");
-    s.loaded = host.isLoaded();
+    s.loaded = hostGameLoaded(host);
     s.paused = paused;
     s.fastForward = fastForward;
     s.fullscreen = fullscreen;
@@ -105,8 +103,7 @@ platform::MenuState App::menuState()
     } else if (tvMode.isOn()) {
         s.libraryShown = tvShell && tvShell->showingLibrary();
     } else if (settings.homeLibrary) {
-        host.noteWaitingRead("isLoaded");
-        s.libraryShown = !host.isLoaded();
+        s.libraryShown = !hostGameLoaded(host);
     }
     // A closed game's discs must not show: the disc fields only while loaded.
     if (s.loaded) {

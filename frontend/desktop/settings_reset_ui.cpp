@@ -6,6 +6,7 @@
 #include "input/devices_ui.h"
 #include "input/tv_more_settings.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -41,12 +42,6 @@ const char *resetPlural(size_t n)
 bool resetSecondary(const App &app)
 {
     return app.paths.instance > 1;
-}
-
-bool resetContentLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
 }
 
 bool resetHasClass(const std::vector<KeyClass> &classes, KeyClass keyClass)
@@ -207,7 +202,7 @@ void resetEverything(App &app, const ResetAllRequest &request)
     forgetTypedOptionState(nullptr);
     resetAllAppKeys(app.config, request);
     applyAfterErase(app, classesFor(request));
-    app.toast(reset_ui::resetAllNotice(plan, resetContentLoaded(app)), 3.0, 1);
+    app.toast(reset_ui::resetAllNotice(plan, hostGameLoaded(app.host)), 3.0, 1);
 }
 
 void drawAppGroupReset(App &app, AppGroup group)
@@ -229,7 +224,7 @@ void drawCoreGroupReset(App &app, const std::string &category, bool filterActive
     ImGui::BeginDisabled(plan.reset.empty());
     if (ImGui::SmallButton("Reset group")) {
         const OptionResetPlan done = resetCoreOptionGroup(app, &category);
-        app.toast(reset_ui::coreResetNotice(done, resetContentLoaded(app)), 3.0, 1);
+        app.toast(reset_ui::coreResetNotice(done, hostGameLoaded(app.host)), 3.0, 1);
     }
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayShort | ImGuiHoveredFlags_AllowWhenDisabled))

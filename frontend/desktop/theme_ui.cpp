@@ -3,6 +3,7 @@
 #include "desktop/theme.h"
 #include "desktop/theme_custom.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "host/paths.h"
 #include "shell/app.h"
 #include "shell/dialog_result.h"
@@ -335,7 +336,7 @@ void drawThemeEditor(App &app)
     const theme::Store store = app.themeStore();
     ui::nextWindow(34, 46, 24, 24, ui::WinFit::Fit);
     bool open = true;
-    if (!ui::beginWindow("Theme editor", &open, 0)) {
+    if (!ui::beginWindow(desktopWindowTitle(DesktopWindowId::ThemeEditor), &open, 0)) {
         ImGui::End();
         if (!open)
             themeCloseEditor(app);

@@ -34,12 +34,6 @@ namespace {
 
 constexpr const char *kResumePopup = "Resume where you left off?";
 
-bool frameGameLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
-}
-
 // The work area below the menu bar.
 struct FrameArea {
     float x, y, w, h;
@@ -153,7 +147,7 @@ void frameDrawSlot(App &app, int slot, float pictureWidth)
 void frameDrawStates(App &app, bool loaded)
 {
     ui::nextWindow(44, 30, 22, 14, ui::WinFit::Fit);
-    if (ui::beginWindow("Save states", &app.statesWindowOpen, 0)) {
+    if (ui::beginWindow(desktopWindowTitle(DesktopWindowId::States), &app.statesWindowOpen, 0)) {
         if (!loaded) {
             ImGui::TextDisabled("Load a game to use save states.");
         } else {
@@ -196,7 +190,8 @@ void frameDrawAbout(App &app)
     const float width = std::min(0.95f * limit.x, 30.0f * fs);
     ImGui::SetNextWindowPos(main->GetWorkCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, 0.95f * limit.y));
-    if (ui::beginWindow("About Corvane", &app.aboutOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (ui::beginWindow(desktopWindowTitle(DesktopWindowId::About), &app.aboutOpen,
+                        ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text("Corvane %s (%s build)", "3.13.1", "release");
         ImGui::Separator();
         const retro_system_info &info = app.host.systemInfo;
@@ -279,36 +274,46 @@ void frameDrawNotices(App &app, const FrameArea &area)
 }
 
 using Counts = DesktopWindow::Counts;
-using Started = App::StartWindows;
 
-const DesktopWindow kDesktopWindows[] = {
-    {"Settings", "settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, &Started::settings,
-     drawSettings, Counts::Always, false, openSettingsAt, settingsShowSuffixes},
-    {"Save states", "states", [](App &a) -> bool & { return a.statesWindowOpen; }, &Started::states,
-     [](App &a) { frameDrawStates(a, frameGameLoaded(a)); }, Counts::Always},
-    {"Cheats", "cheats", [](App &a) -> bool & { return a.cheatsOpen; }, &Started::cheats, drawCheats,
-     Counts::Always},
-    {"Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, &Started::netplay, drawNetplay,
-     Counts::Always},
-    {"About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, &Started::about, frameDrawAbout,
+using W = DesktopWindowId;
+
+constexpr DesktopWindow kDesktopWindows[] = {
+    {W::Settings, "Settings", "settings", [](App &a) -> bool & { return a.settingsWindowOpen; }, drawSettings,
+     Counts::Always, false, openSettingsAt, settingsShowSuffixes},
+    {W::States, "Save states", "states", [](App &a) -> bool & { return a.statesWindowOpen; },
+     [](App &a) { frameDrawStates(a, hostGameLoaded(a.host)); }, Counts::Always},
+    {W::Cheats, "Cheats", "cheats", [](App &a) -> bool & { return a.cheatsOpen; }, drawCheats, Counts::Always},
+    {W::Netplay, "Netplay", "netplay", [](App &a) -> bool & { return a.netplayOpen; }, drawNetplay, Counts::Always},
+    {W::About, "About Corvane", "about", [](App &a) -> bool & { return a.aboutOpen; }, frameDrawAbout,
      Counts::Always},
     // Its first drawn frame sets up the editor's working copy.
-    {"Theme editor", "theme-editor", [](App &a) -> bool & { return a.showThemeEditor; }, &Started::themeEditor,
+    {W::ThemeEditor, "Theme editor", "theme-editor", [](App &a) -> bool & { return a.showThemeEditor; },
      drawThemeEditor, Counts::Always},
     // Drawn by their subsystems' steps further down the frame.
-    {"Game library", "library", [](App &a) -> bool & { return a.library.visible; }, &Started::library, nullptr,
+    {W::Library, "Game library", "library", [](App &a) -> bool & { return a.library.visible; }, nullptr,
      Counts::NotForPad, true},
-    {"Server library", "server-library", [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr,
-     nullptr, Counts::Always, true},
-    {"Jaguar keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, nullptr,
+    {W::ServerLibrary, "Server library", "server-library",
+     [](App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr, Counts::Always, true},
+    {W::Keypad, "Jaguar keypad", "keypad", [](App &a) -> bool & { return a.input.keypadOverlay.open; }, nullptr,
      Counts::Always},
-    {"Sign in to RetroAchievements", "login", [](App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login,
+    {W::SignIn, "Sign in to RetroAchievements", "login",
+     [](App &a) -> bool & { return a.achievements.signInWindowOpen; }, nullptr, Counts::Never},
+    {W::Achievements, "Achievements", "achievements", [](App &a) -> bool & { return a.achievements.listWindowOpen; },
      nullptr, Counts::Never},
-    {"Achievements", "achievements", [](App &a) -> bool & { return a.achievements.listWindowOpen; },
-     &Started::achievements, nullptr, Counts::Never},
-    {"##controls_overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; },
-     &Started::controls, nullptr, Counts::Never},
+    {W::ControlsOverlay, "##controls_overlay", "controls", [](App &a) -> bool & { return a.input.overlayState.shown; },
+     nullptr, Counts::Never},
 };
+
+// Each window stands at its id's place, so its title is found by its id.
+constexpr bool frameWindowsInIdOrder()
+{
+    for (size_t i = 0; i < std::size(kDesktopWindows); ++i)
+        if (kDesktopWindows[i].id != DesktopWindowId(i))
+            return false;
+    return true;
+}
+static_assert(frameWindowsInIdOrder(), "kDesktopWindows lists the windows in the order of DesktopWindowId");
+static_assert(std::size(kDesktopWindows) == size_t(W::ControlsOverlay) + 1, "every DesktopWindowId is listed");
 
 bool frameShowPrefix(const std::string &text, const char *prefix)
 {
@@ -321,6 +326,11 @@ const DesktopWindow *desktopWindows(size_t &count)
 {
     count = std::size(kDesktopWindows);
     return kDesktopWindows;
+}
+
+const char *desktopWindowTitle(DesktopWindowId id)
+{
+    return kDesktopWindows[size_t(id)].name;
 }
 
 bool anyDesktopWindowOpen(const App &app, bool countPadDriven)
@@ -343,8 +353,6 @@ const DesktopWindow *desktopWindowNamed(const std::string &show)
 
 void showDesktopWindow(App &app, const DesktopWindow &window, const std::string &show)
 {
-    if (window.started)
-        app.startWindows.*window.started = true;
     window.flag(app) = true;
     if (window.openAt)
         window.openAt(app, show.substr(std::min(show.size(), strlen(window.show))));
@@ -367,7 +375,7 @@ void drawUi(App &app, bool &wantKeyboard)
 {
     static bool menuHot = false;
     const ImGuiViewport *viewport = ImGui::GetMainViewport();
-    const bool loaded = frameGameLoaded(app);
+    const bool loaded = hostGameLoaded(app.host);
 
     // 1. Backdrop.
     ImGui::GetBackgroundDrawList()->AddRectFilled(

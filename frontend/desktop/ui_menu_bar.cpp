@@ -10,6 +10,7 @@
 #include "input/cheatsheet.h"
 #include "library/bios.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -52,9 +53,8 @@ std::string slotLabel(int32_t slot, bool used)
 
 MenuFacts menuFactsOf(App &app)
 {
-    app.host.noteWaitingRead("isLoaded");
     MenuFacts facts;
-    facts.loaded = app.host.isLoaded();
+    facts.loaded = hostGameLoaded(app.host);
     facts.emuThreadActive = app.emu.active();
     facts.debuggerHalted = app.debug.halted;
     return facts;

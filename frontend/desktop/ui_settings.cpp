@@ -5,11 +5,13 @@
 #include "desktop/ui_hooks.h"
 #include "desktop/ui_options.h"
 #include "desktop/ui_settings_model.h"
+#include "desktop/ui_windows.h"
 #include "input/devices_ui.h"
 #include "input/remap_ui.h"
 #include "input/tv_more_settings.h"
 #include "library/bios_ui.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -33,8 +35,7 @@ void drawCoreOptionsTab(App &app)
     CoreHost &host = app.host;
     if (app.debug.halted)
         ImGui::TextDisabled("Settings and cheats apply after Continue");
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded()) {
+    if (hostGameLoaded(host)) {
         if (ImGui::Button("Restart game to apply"))
             app.reloadContent();
         hint("'Restart required' options apply on the next load.");
@@ -87,8 +88,7 @@ void drawAudioTab(App &app)
     ImGui::Separator();
     ImGui::TextWrapped("Buffered: %.1f ms   playback ratio: %.5f   underruns: %llu", app.audio.queuedMs(),
                        app.audio.ratio.load(), (unsigned long long)app.audio.underruns.load());
-    app.host.noteWaitingRead("isLoaded");
-    if (app.host.isLoaded()) {
+    if (hostGameLoaded(app.host)) {
         const bool published = app.host.ownerSet() && !app.host.onOwner();
         const double rate = published ? app.host.pinned.sampleRate : app.host.avInfo.timing.sample_rate;
         const double fps = published ? app.host.pinned.fps : app.host.avInfo.timing.fps;
@@ -191,15 +191,16 @@ std::string settingsPageRequest(const SettingsPage &page)
 
 void openSettingsAt(App &app, const std::string &rest)
 {
-    App::StartWindows &start = app.startWindows;
-    for (const SettingsPage &page : kSettingsPages)
-        if (page.suffix && rest.rfind(std::string("-") + page.suffix, 0) == 0)
-            start.settingsTab = settingsPageRequest(page);
+    std::string page;
+    for (const SettingsPage &named : kSettingsPages)
+        if (named.suffix && rest.rfind(std::string("-") + named.suffix, 0) == 0)
+            page = settingsPageRequest(named);
+    std::string search;
     const size_t colon = rest.find(':');
     if (colon != std::string::npos)
-        start.settingsSearch = rest.substr(colon + 1, kSettingsSearchMax);
-    app.settingsRequestedPage = start.settingsTab;
-    snprintf(app.optionFilter, sizeof(app.optionFilter), "%s", start.settingsSearch.c_str());
+        search = rest.substr(colon + 1, kSettingsSearchMax);
+    app.settingsRequestedPage = page;
+    snprintf(app.optionFilter, sizeof(app.optionFilter), "%s", search.c_str());
 }
 
 std::string settingsShowSuffixes()
@@ -216,14 +217,16 @@ void drawSettings(App &app)
     if (!app.settingsWindowOpen)
         return;
     const bool tv = tvMoreSettingsLive(app);
-    const char *name = "Settings";
+    const char *name = desktopWindowTitle(DesktopWindowId::Settings);
     int flags = 0;
     if (tv) {
         const ImGuiViewport *viewport = ImGui::GetMainViewport();
         ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x * 0.8f, viewport->WorkSize.y * 0.8f), ImGuiCond_Always);
         ImGui::PushFont(nullptr, ImGui::GetStyle().FontSizeBase * tvMoreSettingsFontScale(app));
-        name = "Settings###cxtvmore";
+        // The same title, but a window of its own (the id after "###").
+        static const std::string tvName = std::string(name) + "###cxtvmore";
+        name = tvName.c_str();
         flags |= ImGuiWindowFlags_NoSavedSettings;
     } else {
         // Tall enough for a useful part of the bindings table; the work

@@ -34,8 +34,7 @@ std::string settingsPageRequest(const SettingsPage &page);
 // The rest of a --show-window name after "settings": "-<suffix>" picks the
 // page (prefix match, the last page matching wins), text after the first
 // ":" fills the core options filter (at most 63 characters). Points the
-// window at that page and filter and records both in the App's start-up
-// windows; opening the window is the caller's.
+// window at that page and filter; opening the window is the caller's.
 void openSettingsAt(App &app, const std::string &rest);
 // "[-video|-audio|...]" for the help.
 std::string settingsShowSuffixes();

@@ -92,7 +92,6 @@ public:
     uint32_t shortCount() const { return short_; }
     uint64_t errorAverageNs() const { return errorAverage_; }
     uint32_t windowTakes() const { return windowCount_; }
-    uint32_t windowMisses() const { return windowMisses_; }
     uint32_t lateWakes() const { return lateWakes_; }
     uint64_t estimateRefreshes() const { return estimateCount_; }
     uint64_t plannedWakeNs() const { return plannedWake_; }

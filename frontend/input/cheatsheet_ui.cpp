@@ -2,6 +2,7 @@
 
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "host/config.h"
 #include "host/core_host.h"
 #include "input/input.h"
@@ -153,7 +154,7 @@ void drawControlsOverlay(InputManager &input, bool gameLoaded, ImVec2 pos, ImVec
     ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(palette.sheetText));
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, ui::colorVec(palette.sheetMuted));
     ImGui::PushStyleColor(ImGuiCol_Separator, ui::colorVec(palette.sheetSeparator));
-    if (ImGui::Begin("##controls_overlay", nullptr, controlsOverlayFlags())) {
+    if (ImGui::Begin(desktopWindowTitle(DesktopWindowId::ControlsOverlay), nullptr, controlsOverlayFlags())) {
         ImGui::PushFont(nullptr, style.FontSizeBase * layout.scale);
         cheatsheetUiWrapped(sheet.title, palette.sheetTitle);
         ImGui::Separator();

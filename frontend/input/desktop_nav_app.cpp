@@ -7,6 +7,7 @@
 #include "input/tv_more_settings.h"
 #include "library/library_tabs.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 #include "tv/tv.h"
 
 #include <imgui.h>
@@ -22,16 +23,10 @@ namespace {
 constexpr int32_t kDeskPadStickUse = 15999;
 constexpr int32_t kDeskPadTriggerUse = 7999;
 
-bool deskPadGameLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
-}
-
 // The library window is shown, or the home screen shows the library.
 bool deskPadLibraryOnScreen(App &app)
 {
-    return app.library.visible || (app.settings.homeLibrary && !deskPadGameLoaded(app));
+    return app.library.visible || (app.settings.homeLibrary && !hostGameLoaded(app.host));
 }
 
 bool deskPadAnyPopupOpen()
@@ -69,7 +64,7 @@ bool deskPadActive(App &app)
         return false;
     if (!deskPadLibraryOnScreen(app))
         return false;
-    if (deskPadGameLoaded(app) && !(app.paused && app.library.visible))
+    if (hostGameLoaded(app.host) && !(app.paused && app.library.visible))
         return false;
     if (anyDesktopWindowOpen(app, false))
         return false;

@@ -7,6 +7,7 @@
 #include "host/core_host.h"
 #include "input/input.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 #include "tv/tv.h"
 
 #include <SDL3/SDL_timer.h>
@@ -33,8 +34,7 @@ public:
     explicit DevicesUiAppHost(App &app) : app(app) {}
     bool contentLoaded() const override
     {
-        app.host.noteWaitingRead("isLoaded");
-        return app.host.isLoaded();
+        return hostGameLoaded(app.host);
     }
     bool paused() const override { return app.paused; }
     bool debuggerHalted() const override { return app.debug.core.halt().halted; }

@@ -9,6 +9,7 @@
 #include "input/binding_store.h"
 #include "input/input.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -201,8 +202,7 @@ void drawDevicesPanel(App &app)
     const std::string gameId = gameScope ? contentId : std::string();
 
     devicesPanelSection("Controller ports");
-    host.noteWaitingRead("isLoaded");
-    const bool loaded = host.isLoaded();
+    const bool loaded = hostGameLoaded(host);
     for (unsigned port = 0; port < kConsolePortCount; port++) {
         std::vector<Choice> coreTypes;
         if (loaded) {

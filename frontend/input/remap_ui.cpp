@@ -2,6 +2,7 @@
 
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "input/input.h"
 #include "shell/app.h"
 
@@ -60,7 +61,7 @@ void drawKeypadOverlay(KeypadOverlay &overlay)
                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs |
                       ImGuiWindowFlags_NoNavFocus;
     // beginWindow keeps the window inside the main viewport's work area.
-    if (ui::beginWindow("Jaguar keypad", &overlay.open, flags)) {
+    if (ui::beginWindow(desktopWindowTitle(DesktopWindowId::Keypad), &overlay.open, flags)) {
         ImGui::RadioButton("Player 1", &overlay.player, 0);
         ImGui::SameLine();
         ImGui::RadioButton("Player 2", &overlay.player, 1);

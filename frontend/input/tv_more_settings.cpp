@@ -4,6 +4,7 @@
 #include "input/input.h"
 #include "input/pad_profile.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 #include "tv/intent.h"
 #include "tv/tv.h"
 
@@ -20,12 +21,6 @@ namespace {
 // smaller moves are left to the handlers after this one.
 constexpr int32_t kTvMoreTriggerUse = 3999;
 constexpr int32_t kTvMoreStickUse = 7999;
-
-bool tvMoreGameLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
-}
 
 bool tvMoreMenuOpen(App &app)
 {
@@ -53,7 +48,7 @@ bool tvMoreSettingsLive(App &app)
 {
     if (!app.settingsFromTv || !app.settingsWindowOpen)
         return false;
-    return tvMoreMenuOpen(app) || (app.tvMode.isOn() && !tvMoreGameLoaded(app));
+    return tvMoreMenuOpen(app) || (app.tvMode.isOn() && !hostGameLoaded(app.host));
 }
 
 void tvMoreSettingsOpen(App &app)
@@ -141,7 +136,7 @@ void tvMoreSettingsFrame(App &app, uint64_t nowMs)
         nav.reset();
         // Opened from the in-game menu, which has gone: the window goes with
         // it. TV mode left without a game keeps it as a desktop window.
-        if (app.settingsWindowOpen && tvMoreGameLoaded(app) && !tvMoreMenuOpen(app))
+        if (app.settingsWindowOpen && hostGameLoaded(app.host) && !tvMoreMenuOpen(app))
             app.settingsWindowOpen = false;
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "host/paths.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_time.h>
 
@@ -140,8 +141,7 @@ void discordTickAt(App &app, double now)
     input.version = CORVANE_VERSION;
     input.artEnabled = discordSwitchOn(app.config, DiscordSwitch::Art);
     input.buttonsEnabled = discordSwitchOn(app.config, DiscordSwitch::Buttons);
-    app.host.noteWaitingRead("isLoaded");
-    input.inGame = app.host.isLoaded();
+    input.inGame = hostGameLoaded(app.host);
     if (!input.inGame) {
         input.startTime = app.discordSessionStart;
         app.discord.update(input);

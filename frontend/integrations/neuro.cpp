@@ -2,6 +2,7 @@
 
 #include "integrations/discord.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 #include "tv/shell.h"
 
 #include <algorithm>
@@ -143,12 +144,6 @@ neuro::AgentSettings settingsFrom(const App &app)
     return settings;
 }
 
-bool neuroGameLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
-}
-
 bool portOneIsMouse(const App &app)
 {
     const DevKind kind = app.input.portKinds[0];
@@ -159,7 +154,7 @@ bool portOneIsMouse(const App &app)
 neuro::GameState gameState(App &app)
 {
     neuro::GameState state;
-    state.loaded = neuroGameLoaded(app);
+    state.loaded = hostGameLoaded(app.host);
     if (!state.loaded)
         return state;
     if (app.tvShell && app.tvShell->menuOpen)
@@ -184,7 +179,7 @@ bool wantedWatch(App &app, uint32_t &address, uint32_t &length)
 {
     address = 0;
     length = 0;
-    if (!app.neuro.settings.active() || !neuroGameLoaded(app))
+    if (!app.neuro.settings.active() || !hostGameLoaded(app.host))
         return false;
     return app.neuro.watchRange(address, length);
 }

@@ -10,6 +10,7 @@
 #include "host/paths.h"
 #include "library/library_service.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -182,8 +183,7 @@ void drawRole(App &app, int32_t role)
 
     host.noteWaitingRead("stagedBios");
     const CoreHost::BiosReport &report = host.stagedBios(role);
-    host.noteWaitingRead("isLoaded");
-    if (report.used && host.isLoaded())
+    if (report.used && hostGameLoaded(host))
         ui::hint("Running now: %s", bios::describeStaged(report.source, report.name, report.crc).c_str());
     else
         ui::hint("In use at the next start: %s",
@@ -261,8 +261,7 @@ void drawBiosPanel(App &app)
     ImGui::SameLine();
     ui::hint("Or drop a BIOS file on the window. It is copied to %sbios/ and chosen.", app.paths.systemDir.c_str());
 
-    app.host.noteWaitingRead("isLoaded");
-    if (app.host.isLoaded()) {
+    if (hostGameLoaded(app.host)) {
         if (ImGui::Button("Restart game to apply"))
             app.reloadContent();
         ImGui::SameLine();

@@ -6,6 +6,7 @@
 
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "input/desktop_nav_app.h"
 #include "library/library_service.h"
 #include "shell/app.h"
@@ -135,7 +136,7 @@ void drawLibrary(App &app)
     }
 
     ui::nextWindow(120.0f, 80.0f, 30.0f, 16.0f, ui::WinFit::Fit);
-    if (!ui::beginWindow("Game library", &service.visible, 0)) {
+    if (!ui::beginWindow(desktopWindowTitle(DesktopWindowId::Library), &service.visible, 0)) {
         // Collapsed: nothing takes the pad's commands.
         app.deskPad.commands.clear();
         ImGui::End();

@@ -2,6 +2,7 @@
 
 #include "host/core_events.h"
 #include "host/core_host.h"
+#include "shell/host_reads.h"
 
 #include <climits>
 #include <cstdio>
@@ -129,8 +130,7 @@ bool Netplay::start(const NetSettings &request, std::string &error, std::vector<
     if (!acceptable(request, error))
         return false;
     const bool unchanged = hasApplied && npctl::sameRequest(request, applied);
-    host.noteWaitingRead("isLoaded");
-    if (!hasApplied || unchanged || !host.isLoaded()) {
+    if (!hasApplied || unchanged || !hostGameLoaded(host)) {
         pendingApply = false;
         return applyNow(request, error, restart);
     }

@@ -2,9 +2,11 @@
 
 #include "desktop/theme.h"
 #include "desktop/ui.h"
+#include "desktop/ui_windows.h"
 #include "host/core_host.h"
 #include "host/core_options.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -112,8 +114,7 @@ bool begin(App &app, const NetSettings &s)
     app.config.setInt("netplay.port", s.port);
     if (s.role == NetJoin && !s.host.empty())
         app.config.set("netplay.join_addr", s.host);
-    app.host.noteWaitingRead("isLoaded");
-    if (!ui.restart.empty() && app.host.isLoaded())
+    if (!ui.restart.empty() && hostGameLoaded(app.host))
         ui.restartPrompt = true;
     return true;
 }
@@ -162,12 +163,6 @@ HostButton hostButton(const Netplay &np, const DiscoveredHost &host)
 }
 
 // Drawing ------------------------------------------------------------------
-
-bool contentLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
-}
 
 void coloured(Tone tone, const std::string &text)
 {
@@ -286,7 +281,7 @@ void drawHostList(App &app)
     Netplay &np = app.netplay;
     const std::vector<DiscoveredHost> hosts = np.discovered();
     if (hosts.empty()) {
-        if (contentLoaded(app))
+        if (hostGameLoaded(app.host))
             ui::hint("None found yet. The host needs a game running and to be hosting. Some Wi-Fi networks block "
                      "this; type the address instead.");
         else
@@ -389,7 +384,7 @@ void drawBody(App &app)
     ImGui::TextWrapped("%s", np.statusText().c_str());
     ImGui::PopStyleColor();
     if (np.current.role != NetOff) {
-        if (!contentLoaded(app))
+        if (!hostGameLoaded(app.host))
             coloured(Tone::Warning, "No game is running. The link starts as soon as you open one (both players "
                                     "need the same game).");
         else if (app.paused)
@@ -444,7 +439,7 @@ void drawBody(App &app)
             begin(app, request(NetEchoTest, ui.device, ui.port, ""));
         }
         ui::hint("The console hears its own link traffic; games will say no players were found.");
-        if (contentLoaded(app) && ImGui::Button("Restart game"))
+        if (hostGameLoaded(app.host) && ImGui::Button("Restart game"))
             app.reloadContent();
         ui::hint("Not normally needed: link changes apply straight away.");
     }
@@ -501,7 +496,7 @@ void drawNetplay(App &app)
 {
     netwin::loadOnce(app);
     ui::nextWindow(34, 36, 24, 16, ui::WinFit::Fit);
-    const bool shown = ui::beginWindow("Netplay", &app.netplayOpen, 0);
+    const bool shown = ui::beginWindow(desktopWindowTitle(DesktopWindowId::Netplay), &app.netplayOpen, 0);
     if (!shown) {
         ImGui::End();
         return;

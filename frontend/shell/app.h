@@ -362,6 +362,7 @@ public:
     void setTvAuto(bool which, bool on);
     // A pad button-down that only switched TV mode on: true (consumed).
     bool tvAutoPadPress(const SDL_Event &event);
+    // The theme's style on Dear ImGui once the interface is up.
     void applyTheme();
     void themePreview(const theme::Custom &custom);
     void themePreviewEnd(bool keep);
@@ -552,8 +553,8 @@ public:
     uint64_t displayModePeriodNs();
     // The vsync setting changed (also applied once the loop starts).
     void applyVsync();
-    // The sleep guard followed by the swap.
-    void swapWindow();
+    // The sleep guard followed by the swap; SDL's answer to the swap.
+    bool swapWindow();
     // The late latch: the display mode's period read again, the swap
     // bookkeeping of a threaded turn, its log line on changes, and the timed
     // event wait of its waits.
@@ -788,24 +789,9 @@ public:
     std::unique_ptr<EmuClient> emuClient; // made by the first startEmuThread
 
     // The window, Dear ImGui and the interactive loop (UI thread).
-    // Windows that --show-window opens at start-up.
-    struct StartWindows {
-        bool settings = false;
-        std::string settingsTab;    // "Video", "Input", ... or empty
-        std::string settingsSearch; // at most 63 characters
-        bool states = false;
-        bool about = false;
-        bool cheats = false;
-        bool login = false;
-        bool achievements = false;
-        bool keypad = false;
-        bool netplay = false;
-        bool themeEditor = false;
-        bool controls = false;
-        bool library = false;
-        bool startupScreen = false; // every turn draws the start-up screen
-    };
-    StartWindows startWindows;
+    // --show-window startup: every turn draws the start-up screen in place
+    // of the interface.
+    bool startupScreenOnly = false;
     PresentRect pictureRect;      // the game picture drawn last, relative to the main viewport
     float uiScale = 1.0f;         // the interface scale chosen at start-up
     float cliUiScale = 0.0f;      // --ui-scale; 0 when not given

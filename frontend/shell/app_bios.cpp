@@ -70,8 +70,7 @@ bool App::bootBios(int32_t role, const std::string &path)
         bootBiosFiles[role] = path.empty() ? std::string() : absolutePath(path);
     bootRole = role == bios::CartBoot ? 1 : 0;
 
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded())
+    if (hostGameLoaded(host))
         runOnCore([this] { host.flushSaveRam(false); }, haltGiveUp());
     return openNoContent();
 }
@@ -100,8 +99,7 @@ bool App::openNoContent()
     finishDebugBoot(plan, booted, std::string());
     if (!booted && error.empty())
         error = "the debugger halted the game again";
-    host.noteWaitingRead("isLoaded");
-    if (booted || !host.isLoaded())
+    if (booted || !hostGameLoaded(host))
         patchedCart.reset();
     host.pinSnapshot();
     discChangeSeen = hostDiscChangeCount(host);
@@ -164,8 +162,7 @@ void App::openBiosSettings()
         ui::showWindow(settingsWindowOpen);
         return;
     }
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded() && tvShell && !tvShell->menuOpen && !tvShell->openMenu())
+    if (hostGameLoaded(host) && tvShell && !tvShell->menuOpen && !tvShell->openMenu())
         return;
     tvMoreSettingsOpen(*this);
 }

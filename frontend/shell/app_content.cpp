@@ -71,8 +71,7 @@ void App::handleDrop(const std::string &path)
         importBios(path, false);
         return;
     }
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded())
+    if (hostGameLoaded(host))
         runOnCore([this] { host.flushSaveRam(false); }, haltGiveUp());
     openContentImpl(path, nullptr);
 }
@@ -126,8 +125,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
     finishDebugBoot(plan, loaded, file);
     if (!loaded && error.empty())
         error = "the debugger halted the game again";
-    host.noteWaitingRead("isLoaded");
-    if (!loaded && !host.isLoaded())
+    if (!loaded && !hostGameLoaded(host))
         patchedCart.reset();
     host.pinSnapshot();
     discChangeSeen = hostDiscChangeCount(host);
@@ -250,8 +248,7 @@ EmuThread::GiveUp App::leaveSession(bool writeState)
 
 void App::closeContent()
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded())
+    if (!hostGameLoaded(host))
         return;
     if (haltedInline()) {
         toastHalted();
@@ -285,8 +282,7 @@ void App::closeContent()
 
 bool App::reset()
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded())
+    if (!hostGameLoaded(host))
         return false;
     if (haltedInline()) {
         toastHalted();
@@ -319,9 +315,8 @@ bool App::reset()
 
 bool App::reloadContent()
 {
-    host.noteWaitingRead("isLoaded");
     const std::string file = host.loadedPath();
-    const bool loaded = host.isLoaded();
+    const bool loaded = hostGameLoaded(host);
     if (file.empty())
         return loaded ? openNoContent() : false;
     if (loaded && testRestartGiveUp()) {

@@ -12,8 +12,7 @@ namespace cx {
 
 bool App::addDisc(const std::string &path)
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded())
+    if (!hostGameLoaded(host))
         return false;
     if (haltedInline()) {
         toastHalted();
@@ -64,8 +63,7 @@ void App::followDiscSwap()
         return;
     const uint32_t followed = discChangeSeen;
     discChangeSeen = count;
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded())
+    if (!hostGameLoaded(host))
         return;
 
     // A state or resume offer of the disc that was in the drive no longer

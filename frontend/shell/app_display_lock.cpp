@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "shell/events.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_events.h>
 
@@ -62,8 +63,7 @@ void App::displayLockAfterSwap(uint64_t swapStartNs, uint64_t swapEndNs)
     in.vsync = settings.vsync;
     in.displayAsleep = displayAsleep;
     in.asleepAtStart = displayAsleepAtStart;
-    host.noteWaitingRead("isLoaded");
-    in.loaded = host.isLoaded();
+    in.loaded = hostGameLoaded(host);
     in.coreFps = displayLockCoreFps(host);
     in.fastForward = fastForward;
     in.linkState = netplay.link.load();

@@ -115,8 +115,7 @@ void App::busyFrame(double seconds, unsigned count)
     SDL_GetWindowSizeInPixels(window, &width, &height);
     if (width > 0 && height > 0) {
         video.drawBusy(width, height, seconds);
-        guardSwap();
-        SDL_GL_SwapWindow(window);
+        swapWindow();
     }
     host.uiWaiting = false;
 }
@@ -148,8 +147,7 @@ void App::haltedFrame()
     pollContentChange();
     if (!host.noteOffOwner("frame"))
         video.upload(shownFrame());
-    guardSwap();
-    SDL_GL_SwapWindow(window);
+    swapWindow();
     updateTitle();
     if (!settings.vsync)
         SDL_DelayNS(8000000);

@@ -3,6 +3,7 @@
 #include "shell/app.h"
 
 #include "host/emu_pacing.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_timer.h>
 
@@ -30,8 +31,7 @@ void App::EmuClient::threadStopping()
 
 bool App::EmuClient::canRun()
 {
-    app->host.noteWaitingRead("isLoaded");
-    return app->host.isLoaded();
+    return hostGameLoaded(app->host);
 }
 
 double App::EmuClient::framePeriod()

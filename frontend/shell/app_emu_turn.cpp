@@ -3,6 +3,8 @@
 // the frames itself on the inline pacing clock.
 #include "shell/app.h"
 
+#include "shell/host_reads.h"
+
 #include <SDL3/SDL_timer.h>
 
 #include <imgui.h>
@@ -132,8 +134,7 @@ void App::stepEmulation()
     InlineStepInput in;
     in.now = now();
     in.period = period;
-    host.noteWaitingRead("isLoaded");
-    in.canRun = host.isLoaded() && !paused && !debug.halted;
+    in.canRun = hostGameLoaded(host) && !paused && !debug.halted;
     in.fastForward = fastForward;
     in.gridValid = inlineGridValid;
     in.gridOffset = (double)SDL_GetTicksNS() / 1e9 - inlineGridPhase;

@@ -11,6 +11,7 @@
 #include "host/paths.h"
 #include "shell/dialog_result.h"
 #include "shell/events.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_keyboard.h>
@@ -138,8 +139,7 @@ void routeKeyToGame(App &app, const SDL_KeyboardEvent &key)
         return;
     if (key.down && !key.repeat)
         app.handleHotkey(key);
-    app.host.noteWaitingRead("isLoaded");
-    if (app.host.isLoaded() && (!key.down || !app.tvShell->menuOpen)) {
+    if (hostGameLoaded(app.host) && (!key.down || !app.tvShell->menuOpen)) {
         const uint32_t code = app.input.retroKey(key.scancode);
         Binding binding;
         binding.kind = Binding::Key;

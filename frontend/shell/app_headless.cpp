@@ -5,6 +5,7 @@
 // compared with each other. Every failure line goes to standard error.
 #include "shell/app.h"
 #include "shell/headless.h"
+#include "shell/host_reads.h"
 
 #include "host/png_write.h"
 #include "input/cheatsheet_ui.h"
@@ -119,8 +120,7 @@ LoadOutcome HeadlessRun::load(const std::string &entry)
     if (biosBoot) {
         const int32_t role = args.bootBios == "cart" ? bios::CartBoot : bios::CdBios;
         const bool booted = app.bootBios(role, std::string());
-        app.host.noteWaitingRead("isLoaded");
-        if (!booted || !app.host.isLoaded()) {
+        if (!booted || !hostGameLoaded(app.host)) {
             fputs("headless: FAIL could not boot the BIOS\n", stderr);
             return endRun(1);
         }
@@ -184,8 +184,7 @@ bool HeadlessRun::openEntry(const std::string &entry)
     SDL_Event event;
     while (SDL_PollEvent(&event))
         app.handleEvent(event, true);
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded() && app.host.loadedPath() == absolutePath(entry);
+    return hostGameLoaded(app.host) && app.host.loadedPath() == absolutePath(entry);
 }
 
 LoadOutcome HeadlessRun::checkBios()

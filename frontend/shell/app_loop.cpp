@@ -7,6 +7,7 @@
 
 #include "desktop/platform.h"
 #include "desktop/ui_windows.h"
+#include "shell/host_reads.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
 
@@ -58,7 +59,7 @@ void App::openStartWindow(const std::string &name)
         return;
     }
     if (name == "startup") {
-        startWindows.startupScreen = true;
+        startupScreenOnly = true;
         return;
     }
     if (name == kAllToolsWindow) {
@@ -192,8 +193,7 @@ int App::runInteractive(const CliArgs &args)
     // Achievement pictures likewise.
     achievements.images.makeTexture = VideoOut::createTextureRGBA;
     achievements.images.freeTexture = VideoOut::destroyTexture;
-    host.noteWaitingRead("isLoaded");
-    library.start(paths, config, !host.isLoaded() && !settings.homeLibrary && !tvMode.isOn());
+    library.start(paths, config, !hostGameLoaded(host) && !settings.homeLibrary && !tvMode.isOn());
     servers.init(config, paths.dataDir, paths.instance < 2);
     if (const DesktopWindow *window = desktopWindowNamed(args.showWindow))
         if (window->afterServices)
@@ -297,7 +297,7 @@ int App::runInteractive(const CliArgs &args)
         if (args.verbose && turns == kDensityLogTurn && !densityLogged)
             logDensity();
 
-        if (startWindows.startupScreen) {
+        if (startupScreenOnly) {
             drawStartupScreen(kLoadingGame, now() - startupBegan);
         } else {
             bool wantKeyboard = false;
@@ -361,8 +361,7 @@ int App::runInteractive(const CliArgs &args)
         desktopFrame();
 
         flushSaveRamWhenDue(threaded);
-        host.noteWaitingRead("isLoaded");
-        const bool loaded = host.isLoaded();
+        const bool loaded = hostGameLoaded(host);
 
         if (threaded) {
             if (!vsyncActive || displayAsleep || swapEnd - swapStart < kBlockingSwapNs)
@@ -401,8 +400,7 @@ int App::runInteractive(const CliArgs &args)
             storeAppSetting(*this, kWindowHeightKey);
         }
     }
-    host.noteWaitingRead("isLoaded");
-    if (host.isLoaded())
+    if (hostGameLoaded(host))
         flushSaveRamAtQuit();
     tvScriptEnd();
     desktopShutdown();
@@ -415,8 +413,7 @@ int App::runInteractive(const CliArgs &args)
 
 void App::flushSaveRamWhenDue(bool threaded)
 {
-    host.noteWaitingRead("isLoaded");
-    if (!settings.autosave || !host.isLoaded() || now() - lastFlush <= kFlushInterval)
+    if (!settings.autosave || !hostGameLoaded(host) || now() - lastFlush <= kFlushInterval)
         return;
     if (threaded) {
         // Never two at once: a flush still queued is enough.

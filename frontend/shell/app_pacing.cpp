@@ -119,10 +119,10 @@ void App::guardSwap()
     applyVsync();
 }
 
-void App::swapWindow()
+bool App::swapWindow()
 {
     guardSwap();
-    SDL_GL_SwapWindow(window);
+    return SDL_GL_SwapWindow(window);
 }
 
 void App::syncSwapInterval()

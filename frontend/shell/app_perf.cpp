@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "host/emu_pacing.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_timer.h>
@@ -65,8 +66,7 @@ bool App::perfTurn()
         return false;
     const uint64_t t = SDL_GetPerformanceCounter();
 
-    host.noteWaitingRead("isLoaded");
-    const bool loaded = host.isLoaded();
+    const bool loaded = hostGameLoaded(host);
     if (perf.pauseProbe && perf.frameIndex == kPauseProbeTurn && !paused && loaded)
         togglePause();
     if (perf.haltProbe && loaded) {

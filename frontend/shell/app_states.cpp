@@ -12,6 +12,7 @@
 #include "shell/app.h"
 
 #include "host/png_write.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL_filesystem.h>
 
@@ -162,8 +163,7 @@ const lib::StateIdentity &App::stateIdentity()
 
 bool App::slotExists(int32_t slot)
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded())
+    if (!hostGameLoaded(host))
         return false;
     const std::string path = statePath(slot);
     return !path.empty() && fileExists(path) && lib::stateFileBelongs(path, stateIdentity());
@@ -176,8 +176,7 @@ int64_t App::slotTime(int32_t slot)
 
 const SlotThumb *App::slotThumb(int32_t slot)
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded() || !imguiUp || slot < kAutoSlot)
+    if (!hostGameLoaded(host) || !imguiUp || slot < kAutoSlot)
         return nullptr;
     if (!lib::stateFileBelongs(statePath(slot), stateIdentity()))
         return nullptr;
@@ -193,8 +192,7 @@ void App::invalidateThumbs()
 
 bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded()) {
+    if (!hostGameLoaded(host)) {
         if (!quiet)
             toast("No game loaded", 3.0, 1);
         return false;
@@ -277,8 +275,7 @@ bool App::autoSave(const EmuThread::GiveUp &giveUp)
 {
     if (headless)
         return false;
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded() || hostMountedPath(host).empty())
+    if (!hostGameLoaded(host) || hostMountedPath(host).empty())
         return false;
     const bool netplayActive = netplay.role.load() != NetOff;
     if (!lib::shouldAutoSave(settings.resumeMode, achievements.hardcoreActive(), netplayActive, runSeconds(),
@@ -289,8 +286,7 @@ bool App::autoSave(const EmuThread::GiveUp &giveUp)
 
 bool App::loadState(int32_t slot)
 {
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded()) {
+    if (!hostGameLoaded(host)) {
         toast("No game loaded", 3.0, 1);
         return false;
     }
@@ -375,8 +371,7 @@ void App::openAndLoadState(const std::string &contentPath, int32_t slot, const s
     // The game of the state runs: a plain (unpatched) session whose mounted
     // disc or opened file is the path.
     const auto running = [this, &file] {
-        host.noteWaitingRead("isLoaded");
-        return !patchedCart && host.isLoaded() && (hostMountedPath(host) == file || host.loadedPath() == file);
+        return !patchedCart && hostGameLoaded(host) && (hostMountedPath(host) == file || host.loadedPath() == file);
     };
     // The state's disc is in the drive, mounted first when it is not.
     const auto onStateDisc = [this, &disc] {

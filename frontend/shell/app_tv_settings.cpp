@@ -4,6 +4,7 @@
 #include "shell/app.h"
 
 #include "input/input.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -44,9 +45,8 @@ bool App::tvAutoPadPress(const SDL_Event &event)
     }
     if (!deskPadActive(*this))
         return false;
-    host.noteWaitingRead("isLoaded");
     const bool typing = imguiUp && ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
-    if (!host.isLoaded() && !typing)
+    if (!hostGameLoaded(host) && !typing)
         tvMode.onPadPress(true);
     return tvMode.isOn();
 }

@@ -135,9 +135,8 @@ bool App::initImGui()
         theme::addListener([](theme::Scheme) {
             if (!ImGui::GetCurrentContext())
                 return;
-            const App *app = static_cast<const App *>(ImGui::GetIO().UserData);
-            if (app && app->imguiUp)
-                theme::applyStyle(ImGui::GetStyle(), app->uiScale);
+            if (App *app = static_cast<App *>(ImGui::GetIO().UserData))
+                app->applyTheme();
         });
     }
     theme::refreshSystem();
@@ -216,8 +215,7 @@ bool App::startupFrame(const char *text)
         startupFailed = true;
         return false;
     }
-    guardSwap();
-    if (!SDL_GL_SwapWindow(window)) {
+    if (!swapWindow()) {
         fprintf(stderr, "[startup] swap failed: %s\n", SDL_GetError());
         startupFailed = true;
         return false;

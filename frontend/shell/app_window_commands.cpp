@@ -103,8 +103,7 @@ void App::updateTitle()
     }
     if (!window || t - titleChangedAt < kTitleInterval)
         return;
-    host.noteWaitingRead("isLoaded");
-    const std::string content = host.isLoaded() ? hostContentStem(host) : std::string();
+    const std::string content = hostGameLoaded(host) ? hostContentStem(host) : std::string();
     const std::string title = windowTitle(content, paths.instance, paused);
     const char *shown = SDL_GetWindowTitle(window);
     if (!shown || title != shown)

@@ -9,6 +9,7 @@
 #include "shell/app.h"
 
 #include "debug/symbols.h"
+#include "shell/host_reads.h"
 
 #include <stdio.h>
 
@@ -106,9 +107,8 @@ App::DebugBoot App::planDebugBoot(const std::string &path)
 {
     DevDebugger &debugger = devDebugger();
     DebugBoot plan;
-    host.noteWaitingRead("isLoaded");
     host.noteWaitingRead("loadedPath");
-    plan.sameContent = !path.empty() && host.isLoaded() && host.loadedPath() == path;
+    plan.sameContent = !path.empty() && hostGameLoaded(host) && host.loadedPath() == path;
     // A rebuilt program's symbols are read afresh at their next use.
     debugger.symbolsSetContent(path);
 
@@ -201,10 +201,9 @@ void App::setReloadOnChange(bool on)
     if (!on)
         return;
     // Only changes from now on count.
-    host.noteWaitingRead("isLoaded");
     host.noteWaitingRead("loadedPath");
     const std::string path = host.loadedPath();
-    if (host.isLoaded() && !path.empty())
+    if (hostGameLoaded(host) && !path.empty())
         devFlow.contentWatch.watch(path, stampFile(path));
 }
 
@@ -256,8 +255,7 @@ void App::syncDebug()
         !host.inFrame())
         debugger.frameEnded();
     debugger.syncHalt();
-    host.noteWaitingRead("isLoaded");
-    const bool loaded = host.isLoaded();
+    const bool loaded = hostGameLoaded(host);
     debugger.setContentLoaded(loaded);
     syncHardcoreLock();
     debugger.setHardcore(achievements.hardcoreActive());
@@ -269,8 +267,7 @@ void App::pollContentChange()
 {
     if (!devFlow.reloadOnChange)
         return;
-    host.noteWaitingRead("isLoaded");
-    if (!host.isLoaded() || devFlow.contentWatch.path().empty())
+    if (!hostGameLoaded(host) || devFlow.contentWatch.path().empty())
         return;
     // With the thread running a halt does not count: the reload releases it
     // on the way.

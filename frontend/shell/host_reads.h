@@ -1,7 +1,8 @@
-// What the UI thread reads of the core host's mounted disc and picture: the
-// live members when no owner thread is set or the caller is the owner, else
-// the copies in the snapshot the UI thread pinned last (the emulation thread
-// owns the live ones while it runs).
+// What the UI thread reads of the core host's session. Whether a game is
+// loaded is read live, after the read is announced. The mounted disc and the
+// picture are the live members when no owner thread is set or the caller is
+// the owner, else the copies in the snapshot the UI thread pinned last (the
+// emulation thread owns the live ones while it runs).
 #pragma once
 
 #include "host/core_host.h"
@@ -10,6 +11,14 @@
 #include <string>
 
 namespace cx {
+
+// Whether a game is loaded. The read is announced first, so one made while
+// the UI thread waits inside a call to the emulation thread is logged.
+inline bool hostGameLoaded(CoreHost &host)
+{
+    host.noteWaitingRead("isLoaded");
+    return host.isLoaded();
+}
 
 inline uint32_t hostDiscChangeCount(const CoreHost &host)
 {

@@ -6,6 +6,7 @@
 #include "input/tv_more_settings.h"
 #include "library/library.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <string>
 #include <vector>
@@ -26,8 +27,7 @@ double AppHost::now() const
 
 bool AppHost::gameLoaded() const
 {
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
+    return hostGameLoaded(app.host);
 }
 
 bool AppHost::menuPause(std::string &why)

@@ -6,6 +6,7 @@
 
 #include "input/desktop_nav_app.h"
 #include "input/tv_more_settings.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL.h>
 
@@ -24,12 +25,6 @@ bool expectFails(std::string &failure, const std::string &message)
 std::string expectFlag(bool on)
 {
     return on ? "1" : "0";
-}
-
-bool expectGameLoaded(App &app)
-{
-    app.host.noteWaitingRead("isLoaded");
-    return app.host.isLoaded();
 }
 
 // The shell's menu page by its script word; "" for a value outside them.
@@ -131,14 +126,14 @@ bool expectActualValue(App &app, const std::string &name, std::string &actual)
         {"settings-open", [](App &a) { return expectFlag(a.settingsWindowOpen); }},
         {"tv-more", [](App &a) { return expectFlag(tvMoreSettingsLive(a)); }},
         {"home-visible",
-         [](App &a) { return expectFlag(a.settings.homeLibrary && !expectGameLoaded(a) && !a.tvMode.isOn()); }},
+         [](App &a) { return expectFlag(a.settings.homeLibrary && !hostGameLoaded(a.host) && !a.tvMode.isOn()); }},
         {"library-window", [](App &a) { return expectFlag(a.library.visible); }},
         {"desk-pad", [](App &a) { return expectFlag(deskPadActive(a)); }},
         {"desk-scroll", [](App &a) { return expectFlag(a.deskPad.stick != 0.0f); }},
         {"desk-pending", [](App &a) { return std::to_string(a.deskPad.commands.size()); }},
         {"desk-popup", [](App &a) { return expectFlag(a.deskPad.popup); }},
         {"paused", [](App &a) { return expectFlag(a.paused); }},
-        {"loaded", [](App &a) { return expectFlag(expectGameLoaded(a)); }},
+        {"loaded", [](App &a) { return expectFlag(hostGameLoaded(a.host)); }},
         {"capturing", [](App &a) { return expectFlag(a.input.capturingBinding()); }},
         {"core-input", [](App &a) { return expectFlag(expectCoreInput(a)); }},
         {"fast-forward", [](App &a) { return expectFlag(a.fastForward); }},

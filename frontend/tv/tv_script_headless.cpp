@@ -7,6 +7,7 @@
 
 #include "shell/cli.h"
 #include "shell/headless.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL.h>
 
@@ -49,8 +50,7 @@ public:
         const uint64_t now = SDL_GetTicks();
         if (now - last <= kScriptFrameMs)
             return;
-        app.host.noteWaitingRead("isLoaded");
-        if (app.host.isLoaded() && !app.paused && !app.debug.halted) {
+        if (hostGameLoaded(app.host) && !app.paused && !app.debug.halted) {
             ++frames;
             app.audio.update(true);
             app.host.runFrame();

@@ -7,6 +7,7 @@
 
 #include "desktop/commands.h"
 #include "shell/headless.h"
+#include "shell/host_reads.h"
 
 #include <SDL3/SDL.h>
 
@@ -72,8 +73,7 @@ bool verbLoad(App &app, App::TvScriptRun &run, const std::string &path, std::str
     drop.type = SDL_EVENT_DROP_FILE;
     drop.drop.data = run.dropPath.c_str();
     verbPushAndSettle(app, drop);
-    app.host.noteWaitingRead("isLoaded");
-    const bool loaded = app.host.isLoaded();
+    const bool loaded = hostGameLoaded(app.host);
     app.host.noteWaitingRead("loadedPath");
     if (!loaded || app.host.loadedPath() != absolutePath(path))
         return verbFails(failure, "could not load " + path);

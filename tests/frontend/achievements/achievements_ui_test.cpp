@@ -538,11 +538,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AchUiFrames, TheApplicationsOwnStartNamesOpenTheDialogAndTheWindow)
 {
     app->openStartWindow("login");
-    EXPECT_TRUE(app->startWindows.login);
     EXPECT_TRUE(ach().signInWindowOpen);
     EXPECT_FALSE(ach().listWindowOpen);
     app->openStartWindow("achievements");
-    EXPECT_TRUE(app->startWindows.achievements);
     EXPECT_TRUE(ach().listWindowOpen);
 }
 

@@ -29,7 +29,11 @@ protected:
     void TearDown() override
     {
         host().contentLoaded = false;
+        // The theme is process-wide: the next test finds the system scheme
+        // unknown and asked of no one, as at start.
         cx::theme::setMode(cx::theme::System);
+        cx::theme::setSystemQuery(nullptr);
+        cx::theme::setSystem(cx::theme::SystemScheme::Unknown);
         CoreHostTest::TearDown();
     }
 

@@ -62,35 +62,27 @@ class DesktopWindows : public DeskPadAppTest
 };
 
 // The windows as a user knows them: the name --show-window takes, the flag
-// that holds the window open, where start-up records the request, how the
-// open window counts, and whether it waits for the library's services.
-using Started = cx::App::StartWindows;
+// that holds the window open, how the open window counts, and whether it
+// waits for the library's services.
 struct KnownWindow {
     const char *show;
     bool &(*flag)(cx::App &app);
-    bool Started::*started; // nullptr: none
     Counts counts;
     bool afterServices;
 };
 const KnownWindow kKnownWindows[] = {
-    {"settings", [](cx::App &a) -> bool & { return a.settingsWindowOpen; }, &Started::settings, Counts::Always, false},
-    {"states", [](cx::App &a) -> bool & { return a.statesWindowOpen; }, &Started::states, Counts::Always, false},
-    {"cheats", [](cx::App &a) -> bool & { return a.cheatsOpen; }, &Started::cheats, Counts::Always, false},
-    {"netplay", [](cx::App &a) -> bool & { return a.netplayOpen; }, &Started::netplay, Counts::Always, false},
-    {"about", [](cx::App &a) -> bool & { return a.aboutOpen; }, &Started::about, Counts::Always, false},
-    {"theme-editor", [](cx::App &a) -> bool & { return a.showThemeEditor; }, &Started::themeEditor, Counts::Always,
-     false},
-    {"library", [](cx::App &a) -> bool & { return a.library.visible; }, &Started::library, Counts::NotForPad, true},
-    {"server-library", [](cx::App &a) -> bool & { return a.servers.showServerLibrary; }, nullptr, Counts::Always,
-     true},
-    {"keypad", [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }, &Started::keypad, Counts::Always,
-     false},
-    {"login", [](cx::App &a) -> bool & { return a.achievements.signInWindowOpen; }, &Started::login, Counts::Never,
-     false},
-    {"achievements", [](cx::App &a) -> bool & { return a.achievements.listWindowOpen; }, &Started::achievements,
-     Counts::Never, false},
-    {"controls", [](cx::App &a) -> bool & { return a.input.overlayState.shown; }, &Started::controls, Counts::Never,
-     false},
+    {"settings", [](cx::App &a) -> bool & { return a.settingsWindowOpen; }, Counts::Always, false},
+    {"states", [](cx::App &a) -> bool & { return a.statesWindowOpen; }, Counts::Always, false},
+    {"cheats", [](cx::App &a) -> bool & { return a.cheatsOpen; }, Counts::Always, false},
+    {"netplay", [](cx::App &a) -> bool & { return a.netplayOpen; }, Counts::Always, false},
+    {"about", [](cx::App &a) -> bool & { return a.aboutOpen; }, Counts::Always, false},
+    {"theme-editor", [](cx::App &a) -> bool & { return a.showThemeEditor; }, Counts::Always, false},
+    {"library", [](cx::App &a) -> bool & { return a.library.visible; }, Counts::NotForPad, true},
+    {"server-library", [](cx::App &a) -> bool & { return a.servers.showServerLibrary; }, Counts::Always, true},
+    {"keypad", [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }, Counts::Always, false},
+    {"login", [](cx::App &a) -> bool & { return a.achievements.signInWindowOpen; }, Counts::Never, false},
+    {"achievements", [](cx::App &a) -> bool & { return a.achievements.listWindowOpen; }, Counts::Never, false},
+    {"controls", [](cx::App &a) -> bool & { return a.input.overlayState.shown; }, Counts::Never, false},
 };
 
 TEST_F(DesktopWindows, EveryWindowOpensByItsNameCountsAsItShouldAndIsInTheHelp)
@@ -120,9 +112,6 @@ TEST_F(DesktopWindows, EveryWindowOpensByItsNameCountsAsItShouldAndIsInTheHelp)
         if (known.afterServices)
             cx::showDesktopWindow(*app, *w, known.show);
         EXPECT_TRUE(known.flag(*app));
-        if (known.started) {
-            EXPECT_TRUE(app->startWindows.*known.started);
-        }
         EXPECT_EQ(app->desktopWindowOpen(), known.counts != Counts::Never);
         EXPECT_EQ(cx::deskPadActive(*app), known.counts != Counts::Always);
         // Its close box clears the same flag: nothing is open then.
@@ -158,8 +147,6 @@ TEST_F(DesktopWindows, EverySettingsPageOpensByItsNameAndIsInTheHelp)
             app = std::make_unique<cx::App>();
             app->openStartWindow(std::string("settings-") + page.suffix + search);
             EXPECT_TRUE(app->settingsWindowOpen);
-            EXPECT_TRUE(app->startWindows.settings);
-            EXPECT_EQ(app->startWindows.settingsTab, request);
             EXPECT_EQ(app->settingsRequestedPage, request);
             EXPECT_EQ(std::string(app->optionFilter), search[0] ? search + 1 : "");
         }

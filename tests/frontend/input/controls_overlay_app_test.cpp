@@ -33,7 +33,6 @@ TEST_F(ControlsOverlayApp, ShowWindowKeypadOpensTheKeypadAtStartUp)
     EXPECT_FALSE(app.input.keypadOverlay.open);
     app.openStartWindow("keypad");
     EXPECT_TRUE(app.input.keypadOverlay.open);
-    EXPECT_TRUE(app.startWindows.keypad);
     // Other windows leave it closed.
     cx::App other;
     other.openStartWindow("about");

@@ -256,7 +256,7 @@ TEST_F(AppWindow, ShowWindowStartupDrawsTheStartupScreenEveryTurn)
     args.showWindow = "startup";
     const WindowRun run = Run(app, args);
     EXPECT_EQ(run.code, 0) << run.All();
-    EXPECT_TRUE(app.startWindows.startupScreen);
+    EXPECT_TRUE(app.startupScreenOnly);
     Screenshot shot;
     ASSERT_TRUE(ReadShot(shot));
     // The background between two scanlines (every 4 rows at this height).

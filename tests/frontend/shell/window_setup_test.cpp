@@ -129,32 +129,32 @@ TEST(StartWindows, ShowWindowNames)
 {
     const struct {
         const char *name;
-        bool cx::App::StartWindows::*flag;
+        bool &(*flag)(cx::App &app);
     } flags[] = {
-        {"states", &cx::App::StartWindows::states},
-        {"about", &cx::App::StartWindows::about},
-        {"cheats", &cx::App::StartWindows::cheats},
-        {"login", &cx::App::StartWindows::login},
-        {"achievements", &cx::App::StartWindows::achievements},
-        {"keypad", &cx::App::StartWindows::keypad},
-        {"netplay", &cx::App::StartWindows::netplay},
-        {"theme-editor", &cx::App::StartWindows::themeEditor},
-        {"controls", &cx::App::StartWindows::controls},
-        {"startup", &cx::App::StartWindows::startupScreen},
+        {"states", [](cx::App &a) -> bool & { return a.statesWindowOpen; }},
+        {"about", [](cx::App &a) -> bool & { return a.aboutOpen; }},
+        {"cheats", [](cx::App &a) -> bool & { return a.cheatsOpen; }},
+        {"login", [](cx::App &a) -> bool & { return a.achievements.signInWindowOpen; }},
+        {"achievements", [](cx::App &a) -> bool & { return a.achievements.listWindowOpen; }},
+        {"keypad", [](cx::App &a) -> bool & { return a.input.keypadOverlay.open; }},
+        {"netplay", [](cx::App &a) -> bool & { return a.netplayOpen; }},
+        {"theme-editor", [](cx::App &a) -> bool & { return a.showThemeEditor; }},
+        {"controls", [](cx::App &a) -> bool & { return a.input.overlayState.shown; }},
+        {"startup", [](cx::App &a) -> bool & { return a.startupScreenOnly; }},
     };
     for (const auto &c : flags) {
         cx::App app;
         app.openStartWindow(c.name);
-        EXPECT_TRUE(app.startWindows.*c.flag) << c.name;
-        EXPECT_FALSE(app.startWindows.settings) << c.name;
+        EXPECT_TRUE(c.flag(app)) << c.name;
+        EXPECT_FALSE(app.settingsWindowOpen) << c.name;
     }
     // Exact names only; the library windows wait for their services.
     for (const char *name : {"State", "states2", "library", "server-library", "nosuch"}) {
         cx::App app;
         app.openStartWindow(name);
         for (const auto &c : flags)
-            EXPECT_FALSE(app.startWindows.*c.flag) << name << " opened " << c.name;
-        EXPECT_FALSE(app.startWindows.library) << name;
+            EXPECT_FALSE(c.flag(app)) << name << " opened " << c.name;
+        EXPECT_FALSE(app.library.visible) << name;
         EXPECT_FALSE(app.servers.showServerLibrary) << name;
     }
 }
@@ -182,10 +182,7 @@ TEST(StartWindows, SettingsTabAndSearch)
     for (const auto &c : cases) {
         cx::App app;
         app.openStartWindow(c.name);
-        EXPECT_TRUE(app.startWindows.settings) << c.name;
-        EXPECT_EQ(app.startWindows.settingsTab, c.tab) << c.name;
-        EXPECT_EQ(app.startWindows.settingsSearch, c.search) << c.name;
-        // The window itself opens at that tab with the search in its filter.
+        // The window opens at that tab with the search in its filter.
         EXPECT_TRUE(app.settingsWindowOpen) << c.name;
         EXPECT_EQ(app.settingsRequestedPage, c.tab) << c.name;
         EXPECT_EQ(std::string(app.optionFilter), c.search) << c.name;

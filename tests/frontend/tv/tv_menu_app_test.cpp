@@ -5,6 +5,7 @@
 #include "tests/frontend/tv/tv_app_fixture.h"
 
 #include "shell/app.h"
+#include "shell/host_reads.h"
 #include "tv/shell.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ TEST_F(TvMenuApp, TheMenuHoldsTheGameSavesAndLoadsThroughTheApp)
     menu().toggleMenu();
     Choose("Close game");
     Choose("Yes");
-    app().host.noteWaitingRead("isLoaded");
-    EXPECT_FALSE(app().host.isLoaded());
+    EXPECT_FALSE(cx::hostGameLoaded(app().host));
     EXPECT_FALSE(menu().menuOpen);
 }
 
