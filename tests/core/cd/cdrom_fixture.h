@@ -61,16 +61,6 @@ protected:
     {
         CDROMDone();
         CDROMReset();
-        // What a reset keeps goes back to its start-up value as well, or a
-        // later test's machine would carry this disc's drive in its save
-        // states: the long-TOC walk over the tracks, the EEPROM's serial
-        // state and the sector buffers.
-        trackNum = minTrack = maxTrack = 0;
-        currentState = 0;
-        cmdTx = firstTime = false;
-        counter = busCmd = rxData = txData = rxDataBit = 0;
-        memset(cdBuf, 0, sizeof cdBuf);
-        memset(ssiBuf, 0, sizeof ssiBuf);
         cdTraceEnabled = false;
         TempDirTest::TearDown();
     }
