@@ -65,6 +65,15 @@ void CDROMDone(void)
 {
     CDIntfDone();
     haveCDGoodness = false;
+    // A reset keeps the drive's walk over the tracks, the EEPROM's serial
+    // state and the sector buffers; the machine's end does not, or the next
+    // game loaded would carry this disc's drive in its save states.
+    trackNum = minTrack = maxTrack = 0;
+    currentState = 0;
+    cmdTx = firstTime = false;
+    counter = busCmd = rxData = txData = rxDataBit = 0;
+    memset(cdBuf, 0, sizeof cdBuf);
+    memset(ssiBuf, 0, sizeof ssiBuf);
 }
 
 // Sector reads land zero-filled when the image cannot deliver them.

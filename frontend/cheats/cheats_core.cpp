@@ -268,6 +268,9 @@ void cheatsShutdown(App &app)
 {
     app.cheatStore.stop();
     app.cheatWorker.stop();
+    // The command-line cheats were this App's run: an App made after it in
+    // the same process starts without them.
+    g_cli = KeptCheatOptions();
 }
 
 bool cheatsHeadlessCheck(App &app, const CliArgs &args)

@@ -184,9 +184,8 @@ void drawScopeChoice(int &scope, const std::string &contentId, const char *gameF
 void drawDevicesPanel(App &app)
 {
     using devicesui::Choice;
-    static int scope = 0;
-
     InputManager &input = app.input;
+    int &scope = input.devicesScope;
     Config &config = app.config;
     CoreHost &host = app.host;
     const float f = ImGui::GetFontSize();

@@ -158,6 +158,12 @@ public:
     std::string navGuid;
     tv::Intent navIntent = tv::Intent::None;
     NavEdit lastNavEdit;
+    // The Input tabs' choices, kept as long as the manager: the scope of the
+    // Devices tab and of the bindings tab (0 everywhere, 1 this game) and the
+    // device whose bindings are shown.
+    int32_t devicesScope = 0;
+    int32_t controlsScope = 0;
+    int32_t controlsDevice = 0;
     std::array<DevKind, kConsolePortCount> portKinds{DevKind::Pad, DevKind::Pad};
     DeviceSettings deviceSettings;
     // Per player slot, the position in openPads of the pad that feeds it and

@@ -316,10 +316,9 @@ void controlsTabMenuButtons(App &app, int device, int scope, const std::vector<I
 
 void drawControlsTab(App &app)
 {
-    static int device = 0;
-    static int scope = 0;
-
     InputManager &input = app.input;
+    int &device = input.controlsDevice;
+    int &scope = input.controlsScope;
     if (!input.store)
         return;
     BindingStore &store = *input.store;

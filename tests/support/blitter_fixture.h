@@ -1,5 +1,7 @@
-// Shared set-up for blitter tests: a reset register file, zeroed main RAM,
-// default settings, and helpers that set registers without launching.
+// Shared set-up for blitter tests: a reset register file, zeroed main RAM
+// and GPU local RAM, default settings, and helpers that set registers
+// without launching. GPU local RAM is cleared here because any earlier
+// power-on in the process (JaguarInit) leaves it holding noise.
 #pragma once
 
 #include "blitter/blitter.h"
@@ -73,6 +75,7 @@ protected:
         cxs = CoreSettings{};
         cxs.ntsc = 1;
         memset(jaguarMainRAM, 0, JAG_RAM_SIZE);
+        memset(gpu_ram_8, 0, GPU_RAM_SIZE);
         memset(blitter_ram, 0, sizeof blitter_ram);
         BlitterReset();
         BlitterTimingSetBusy(0);

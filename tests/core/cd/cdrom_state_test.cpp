@@ -4,6 +4,8 @@
 
 #include "common/byteorder.h"
 
+#include <algorithm>
+
 namespace {
 
 using cdtest::CdromTest;
@@ -175,6 +177,37 @@ TEST_F(CdStateTest, CorruptValuesAreClampedBeforeUse)
         CDROMWriteWord(0xDFFF2E, (uint16_t)t, 0);
     }
     EXPECT_LE(dsaQueueCount, 4u);
+}
+
+// The machine's end forgets the drive: a game loaded after it saves none of
+// this disc's track walk, EEPROM serial state or sector buffers.
+TEST_F(CdStateTest, AMachineEndedAndStartedAgainCarriesNothingOfTheLastDisc)
+{
+    Busy();
+    Command(0x1401);  // a long TOC under way
+    Tick(2);
+    for (int i = 0; i < 40; i++)
+        CDROMWriteWord(0xDFFF2E, (uint16_t)(i & 1 ? 0xFFFF : 0), 0);  // EEPROM serial traffic
+    const std::vector<uint8_t> busy = Save();
+    const auto blank = [](const std::vector<uint8_t> &b, uint32_t at, uint32_t n) {
+        return std::all_of(b.begin() + at, b.begin() + at + n, [](uint8_t v) { return v == 0; });
+    };
+    const uint32_t cdBufAt = kBufPtr - CD_BUF_SIZE, ssiBufAt = kSsiPtr - CD_BUF_SIZE;
+    ASSERT_NE(busy[kMaxTrack], 0) << "the drive walked the disc's tracks";
+    ASSERT_FALSE(blank(busy, cdBufAt, CD_BUF_SIZE)) << "a sector was read";
+    ASSERT_FALSE(blank(busy, ssiBufAt, CD_BUF_SIZE)) << "samples were sent";
+    ASSERT_FALSE(blank(busy, kEepState, kEeprom - kEepState)) << "the EEPROM was spoken to";
+
+    CDROMDone();
+    ASSERT_EQ(CDROMInit(), 0) << "no disc in the next game";
+    CDROMReset();
+    const std::vector<uint8_t> next = Save();
+    EXPECT_EQ(next[kTrackNum], 0);
+    EXPECT_EQ(next[kMinTrack], 0);
+    EXPECT_EQ(next[kMaxTrack], 0);
+    EXPECT_TRUE(blank(next, kEepState, kEeprom - kEepState)) << "the EEPROM's serial state";
+    EXPECT_TRUE(blank(next, cdBufAt, CD_BUF_SIZE)) << "the sector buffer";
+    EXPECT_TRUE(blank(next, ssiBufAt, CD_BUF_SIZE)) << "the sample buffer";
 }
 
 TEST_F(CdStateTest, ADiscThatIsNotOpenIsNotRestored)

@@ -3,6 +3,7 @@
 // blitter's registers. The stores are captured in place of the shadow planes.
 #include "tests/core/chips/tex_fixture.h"
 
+#include "tests/support/no_permission_override.h"
 #include "tests/support/png_fixture.h"
 
 #include <array>
@@ -192,12 +193,11 @@ TEST_F(TexReplace, ThePackIsFoundAtLoadAndReadWhenWanted)
 
 TEST_F(TexReplace, AFolderThatCannotBeListedIsReported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: a folder without read permission can still be listed";
     PutArt(0x42, 1, 1, 3, {1, 2, 3});
     chmod(Pack().c_str(), 0);
-    EnablePack();
+    const std::string why = RunWithoutPermissionOverride([this] { EnablePack(); });
     chmod(Pack().c_str(), 0755);
+    ASSERT_EQ(why, "");
     EXPECT_TRUE(Logged(Format("[TEXREPLACE] cannot open %s\n", Pack().c_str())));
     EXPECT_TRUE(Logged(Format("[TEXREPLACE] pack %s: 0/0 PNGs loaded\n", Pack().c_str())));
     EXPECT_EQ(texReplaceEnabled, 0);

@@ -7,6 +7,7 @@
 #include "link/jlink_internal.h"
 #include "libretro/libretro_core.h"
 #include "libretro/libretro_link.h"
+#include "libretro/libretro_options.h"
 #include "libretro/libretro_option_defs.h"
 #include "machine/log.h"
 
@@ -36,6 +37,9 @@ protected:
         netlink_deinit();
         for (const char *v : {"CX_NETLINK_HOST", "CX_NETLINK_PORT"})
             unsetenv(v);
+        // The host picker told this front-end which options show; the next
+        // one starts with nothing sent, as after retro_deinit.
+        option_visibility_deinit();
         environ_cb = nullptr;
         cx_log_cb = nullptr;
         LinkTest::TearDown();

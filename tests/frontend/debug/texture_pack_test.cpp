@@ -3,6 +3,7 @@
 // pictures built byte by byte, and art written into the pack.
 #include "debug/texture_pack.h"
 
+#include "tests/support/no_permission_override.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/png_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -299,13 +300,22 @@ TEST_F(TexturePackFiles, WritesMakeTheFolderAndReplaceOnlyWhenAsked)
     EXPECT_EQ(cx::texpack::writeArt(pack, tile, second, true, message), cx::texpack::WriteResult::Saved);
     EXPECT_EQ(ReadFile(file), std::string(second.begin(), second.end()));
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    // A read-only pack folder.
     ASSERT_EQ(chmod(pack.c_str(), 0555), 0);
-    EXPECT_EQ(cx::texpack::writeArt(pack, tile, first, true, message), cx::texpack::WriteResult::Failed);
-    EXPECT_EQ(message, "cannot write " + file);
+    cx::texpack::WriteResult result = cx::texpack::WriteResult::Saved;
+    const std::string why = RunWithoutPermissionOverride(
+        [&] { result = cx::texpack::writeArt(pack, tile, first, true, message); });
     chmod(pack.c_str(), 0755);
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(result, cx::texpack::WriteResult::Failed);
+    EXPECT_EQ(message, "cannot write " + file);
     EXPECT_EQ(ReadFile(file), std::string(second.begin(), second.end())) << "the old file unchanged";
+
+    // A pack folder whose path runs through a regular file cannot be made.
+    WriteFile(Path("sys/plain"), "x");
+    const std::string blocked = Path("sys/plain/1a2b3c4d");
+    EXPECT_EQ(cx::texpack::writeArt(blocked, tile, first, false, message), cx::texpack::WriteResult::Failed);
+    EXPECT_EQ(message, "cannot make " + blocked + ": Not a directory");
 }
 
 TEST_F(TexturePackFiles, AManifestOverTheBoundIsReadToItsLastWholeLine)

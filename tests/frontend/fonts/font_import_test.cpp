@@ -1,5 +1,6 @@
 #include "fonts/fonts.h"
 #include "tests/frontend/fonts/font_outline_fixture.h"
+#include "tests/support/no_permission_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +61,14 @@ TEST_F(FontValidateFile, ContentsGoThroughTheDataChecks)
 
 TEST_F(FontValidateFile, UnreadableFile)
 {
-    // A file without read permission; root reads it anyway, so there a
-    // write-only kernel attribute file (a regular file that refuses to be
-    // opened for reading) stands in.
-    std::vector<std::string> paths = {Path("locked.ttf")};
-    WriteFile(paths[0], fontfix::LatinFont());
-    chmod(paths[0].c_str(), 0);
-    for (const char *attribute : {"/sys/bus/pci/rescan", "/sys/bus/cpu/uevent", "/sys/bus/platform/uevent"})
-        paths.push_back(attribute);
-    for (const std::string &path : paths) {
-        std::vector<uint8_t> bytes;
-        if (!std::filesystem::is_regular_file(path) || cx::readFile(path, bytes))
-            continue;
-        EXPECT_EQ(Message(path), "The file cannot be read.") << path;
-        return;
-    }
-    GTEST_SKIP() << "no file that exists but cannot be read is available here";
+    // A file without read permission.
+    const std::string path = Path("locked.ttf");
+    WriteFile(path, fontfix::LatinFont());
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    std::string message;
+    const std::string why = RunWithoutPermissionOverride([&] { message = Message(path); });
+    ASSERT_EQ(why, "");
+    EXPECT_EQ(message, "The file cannot be read.");
 }
 
 TEST(FontSafeFileName, Cases)

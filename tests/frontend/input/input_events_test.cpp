@@ -118,6 +118,23 @@ protected:
         input.init(config, "/nonexistent-corvane-dir/");
     }
 
+    void TearDown() override
+    {
+        if (videoUp)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Later windows in the process get the real video driver again.
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    }
+
+    // SDL's video under the dummy driver, until the test ends.
+    void StartDummyVideo()
+    {
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+        ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+        videoUp = true;
+    }
+
+    bool videoUp = false;
     cx::Config config;
     cx::InputManager input;
     std::vector<std::string> notices;
@@ -377,8 +394,7 @@ TEST_F(InputEvents, F10AndEscapeReleaseAndRetakeTheMouse)
 
 TEST_F(InputEvents, MouseCaptureFollowsItsConditions)
 {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
-    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(StartDummyVideo());
     SDL_Window *window = SDL_CreateWindow("capture", 64, 48, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     input.windowFlags = eventsTestFlags;
@@ -453,7 +469,6 @@ TEST_F(InputEvents, MouseCaptureFollowsItsConditions)
     EXPECT_FALSE(input.windowFocused);
 
     SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // On a real X window SDL's own switch is used.

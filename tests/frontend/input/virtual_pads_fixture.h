@@ -62,6 +62,8 @@ protected:
         SDL_ResetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
         if (sdlUp)
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD);
+        // Later windows in the process get the real video driver again.
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
         TempDirTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 // header test, and the scan cache text.
 #include "library/library.h"
 #include "tests/support/disc_fixtures.h"
+#include "tests/support/no_permission_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -308,14 +309,14 @@ TEST_F(LibraryScan, NamesThatAreNotUtf8AndMissingFoldersAreSkipped)
 
 TEST_F(LibraryScan, AFolderWithoutPermissionIsSkipped)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: folder permissions do not stop reads";
     std::filesystem::create_directories(games + "/locked");
     WriteFile(games + "/locked/hidden.j64", "x");
     WriteFile(games + "/open.j64", "x");
     std::filesystem::permissions(games + "/locked", std::filesystem::perms::none);
-    const std::vector<std::string> names = Names(Scan());
+    std::vector<std::string> names;
+    const std::string why = RunWithoutPermissionOverride([&] { names = Names(Scan()); });
     std::filesystem::permissions(games + "/locked", std::filesystem::perms::owner_all);
+    ASSERT_EQ(why, "");
     EXPECT_EQ(names, std::vector<std::string>{"open.j64"});
 }
 

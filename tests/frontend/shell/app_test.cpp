@@ -462,14 +462,16 @@ TEST_F(AppTest, WindowedRunInstallsNoQuitHandler)
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigaction(SIGINT, &dfl, nullptr);
-    setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    // Hints, not the environment: SDL reads its own copy of the environment,
+    // taken when the process first used it, and would open a real window.
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
     cx::App app;
     cx::CliArgs args;
     args.dataDir = Path("data");
     const RunResult run = Run(app, args);
-    unsetenv("SDL_VIDEO_DRIVER");
-    unsetenv("SDL_AUDIO_DRIVER");
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
     // The dummy video driver makes no OpenGL window: the run ends as a
     // graphics failure, after start-up has decided what it tests here.
     EXPECT_EQ(run.code, 1);

@@ -7,6 +7,7 @@
 
 #include "tests/frontend/host/core_host_fixture.h"
 
+#include <SDL3/SDL_hints.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -21,12 +22,14 @@ protected:
         CoreHostTest::SetUp();
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+        // A hint, not the environment: SDL reads its own copy of the
+        // environment, taken when the process first used it.
+        SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
         cx::g_signalQuit = false;
     }
     void TearDown() override
     {
-        unsetenv("SDL_AUDIO_DRIVER");
+        SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
         cx::g_signalQuit = false;
         CoreHostTest::TearDown();
     }

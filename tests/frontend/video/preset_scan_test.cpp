@@ -3,6 +3,7 @@
 // and the names' form and order.
 #include "video/present_util.h"
 
+#include "tests/support/no_permission_override.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -136,15 +137,15 @@ TEST_F(PresetScanTest, LinkedFoldersAreNotFollowed)
 
 TEST_F(PresetScanTest, AFolderWithoutPermissionIsSkipped)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: every folder can be read";
     Preset("a.slangp");
     Preset("closed/b.slangp");
     Preset("z/c.slangp");
     ASSERT_EQ(chmod((root + "/closed").c_str(), 0), 0);
     bool flag = true;
-    const std::vector<std::string> names = Scan(100, 10, flag);
+    std::vector<std::string> names;
+    const std::string why = RunWithoutPermissionOverride([&] { names = Scan(100, 10, flag); });
     chmod((root + "/closed").c_str(), 0700);
+    ASSERT_EQ(why, "");
     EXPECT_EQ(names, (std::vector<std::string>{"a.slangp", "z/c.slangp"}));
     EXPECT_FALSE(flag);
 }

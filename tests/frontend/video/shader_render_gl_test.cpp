@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -366,13 +369,23 @@ TEST_F(ShaderRenderGl33, AnOpenGl33DriverGivesGlsl330WithoutArraysOfArrays)
     const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
     if (!renderer || !std::strstr(renderer, "llvmpipe"))
         GTEST_SKIP() << "the overrides are Mesa's software renderer's: " << (renderer ? renderer : "?");
-    EXPECT_EQ(video.chain.glVersion, "3.3");
-    EXPECT_EQ(video.chain.glslVersion, 330u);
-    EXPECT_EQ(video.chain.arraysOfArrays, 0);
-    testing::internal::CaptureStderr();
-    EXPECT_NE(video.chain.render(Shade(64, 32)), 0u);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("built: GLSL 330 on OpenGL 3.3\n"), std::string::npos) << log;
+    // Mesa reads its extension override once, at the first context of a
+    // process: the checks run in this test started again in a fresh process,
+    // whose fixture makes that first context.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStderr();
+            const bool rendered = video.chain.render(Shade(64, 32)) != 0;
+            const std::string log = testing::internal::GetCapturedStderr();
+            fprintf(stderr, "version=%s glsl=%u arraysOfArrays=%d rendered=%d built=%d\n",
+                    video.chain.glVersion.c_str(), video.chain.glslVersion, video.chain.arraysOfArrays,
+                    rendered ? 1 : 0, log.find("built: GLSL 330 on OpenGL 3.3\n") != std::string::npos ? 1 : 0);
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec); // this process's own folder
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "version=3\\.3 glsl=330 arraysOfArrays=0 rendered=1 built=1");
 }
 
 }  // namespace
