@@ -1,13 +1,17 @@
 # Writes a CTest file with one test per GoogleTest suite of an executable, or
 # per BATCH suites in a row: each runs the executable with
-# --gtest_filter=<suite>.*[:<suite>.*...]. Run at build time:
+# --gtest_filter=<suite>.*[:<suite>.*...][-<suite>.<test>...], leaving out
+# the tests EXCLUDE names (Suite.Test, separated by ":"); with CHECK_ONLY it
+# only makes sure those tests exist, and leaves nothing out. Run at build time:
 #
-#   cmake -D EXE=<executable> -D OUT=<file> [-D BATCH=<suites>] -P suite_tests.cmake
+#   cmake -D EXE=<executable> -D OUT=<file> [-D BATCH=<suites>] [-D EXCLUDE=<tests> [-D CHECK_ONLY=1]]
+#         -P suite_tests.cmake
 #
 # Starting a process per test would repeat each suite's set-up for every
 # test, and in the sanitizer pass each start costs most of a CPU-second (the
 # runtime maps its shadow memory, registers every global and the leak checker
 # scans the large ones at exit), hence several suites a process there.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 if(NOT BATCH)
   set(BATCH 1)
 endif()
@@ -17,13 +21,28 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc})")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
+string(REPLACE ":" ";" excluded "${EXCLUDE}")
 set(suites "")
+set(tests "")
 foreach(line IN LISTS lines)
-  # Suite lines start in the first column and end with "." before any comment.
+  # Suite lines start in the first column and end with "." before any comment;
+  # their tests follow, indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+  elseif(line MATCHES "^  ([^ ]+)")
+    list(APPEND tests "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
+# A test left out that does not exist is a list gone stale.
+foreach(test IN LISTS excluded)
+  if(NOT test IN_LIST tests)
+    message(FATAL_ERROR "${EXE} has no test ${test} to leave out")
+  endif()
+endforeach()
+if(CHECK_ONLY)
+  set(excluded "")
+endif()
 # A test is named after its suite, or its first and last suites ("A..B").
 set(body "")
 list(LENGTH suites count)
@@ -44,6 +63,20 @@ while(at LESS count)
       list(GET suites ${i} suite)
       string(APPEND filter ":${suite}.*")
     endforeach()
+  endif()
+  # The left-out tests of this test's suites, after "-".
+  set(leave "")
+  foreach(i RANGE ${at} ${end})
+    list(GET suites ${i} suite)
+    foreach(test IN LISTS excluded)
+      if(test MATCHES "^([^.]+)\\." AND CMAKE_MATCH_1 STREQUAL suite)
+        list(APPEND leave "${test}")
+      endif()
+    endforeach()
+  endforeach()
+  if(leave)
+    list(JOIN leave ":" leave)
+    string(APPEND filter "-${leave}")
   endif()
   string(APPEND body "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n")
   math(EXPR at "${end} + 1")

@@ -64,4 +64,9 @@ const char *const kCorerun = CORERUN_PATH;
 const char *const kBlitcmp = BLITCMP_PATH;
 const char *const kSpawnProbe = CORVANE_SPAWN_PROBE;
 const char *const kLibraFakes = CORVANE_LIBRA_FAKES;
+#ifdef CORVANE_SANITIZER_BUILD
+const bool kSanitizerBuild = true;
+#else
+const bool kSanitizerBuild = false;
+#endif
 } // namespace testpaths

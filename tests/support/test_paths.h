@@ -1,9 +1,10 @@
 #pragma once
 // Where the tests and benchmarks find the shared test data, their own fixtures and the programs
-// they start. The build names these folders and files for test_paths.cpp alone: every other
-// test file then compiles to the same object in any clone of the project, so a clone in
-// another folder (CI's) reuses the compile cache of this one. A path this build has no
-// program for is empty.
+// they start, and which build they belong to. The build names these for test_paths.cpp alone:
+// every other test file then compiles to the same object in any clone of the project (and in
+// the sanitizer build, which reuses the normal build's test objects), so a clone in another
+// folder (CI's) reuses the compile cache of this one. A path this build has no program for is
+// empty.
 namespace testpaths {
 extern const char *const kTestData;         // ../shared/testdata beside the project
 extern const char *const kCoreTestData;     // tests/support/data
@@ -20,4 +21,5 @@ extern const char *const kCorerun;          // corerun
 extern const char *const kBlitcmp;          // blitcmp
 extern const char *const kSpawnProbe;       // the instance tests' "new copy"
 extern const char *const kLibraFakes;       // the fake shader runtimes' folders
+extern const bool kSanitizerBuild;          // this is the sanitizer pass's build (AddressSanitizer, UBSan)
 } // namespace testpaths

@@ -2,6 +2,7 @@
 // own process, with an empty temporary system folder: no boot ROM or CD BIOS
 // file anywhere, so cartridges and executables start through the
 // high-level boot.
+#include "tests/support/sanitizer_pass.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -166,12 +167,16 @@ TEST_F(CoreRun, JagBallRunsInsideItsCartridgeAndRepeatsExactly)
         EXPECT_TRUE(at >= 0x802000 && at <= 0x8FFFFF) << line;
     }
 
-    Output b = Start({"--fields", "300", cart});
-    EXPECT_EQ(b.exitCode, 0);
     ASSERT_FALSE(a.One("frame ").empty());
     ASSERT_FALSE(a.One("ram crc ").empty());
-    EXPECT_EQ(a.One("frame "), b.One("frame "));
-    EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
+    // A second run serves only the comparison, which the sanitizer pass
+    // leaves out (tests/support/sanitizer_pass.h).
+    if (sanpass::RunsRepeats()) {
+        Output b = Start({"--fields", "300", cart});
+        EXPECT_EQ(b.exitCode, 0);
+        EXPECT_EQ(a.One("frame "), b.One("frame "));
+        EXPECT_EQ(a.One("ram crc "), b.One("ram crc "));
+    }
     // Four clocks per pixel (PWIDTH 3): 1409 / 4 = 352 pixels; the height is
     // half the program's own VDB..VDE span.
     EXPECT_EQ(a.One("frame ").rfind("frame 352x", 0), 0u) << a.One("frame ");
@@ -216,7 +221,8 @@ TEST_F(CoreRun, WavesStartsTheGpuAndStops)
 
 // Runs the content to each golden's field in its own process, writing the
 // frame as PNG into the build's pictures folder for a look, and checks the
-// frame CRC; a second process run to the last field must agree with it.
+// frame CRC; a second process run to the last field must agree with it
+// (outside the sanitizer pass, for which it only repeats the last run).
 void CoreRun::ExpectGoldenPictures(const std::string &content, const std::vector<Golden> &goldens)
 {
     const std::string stem = content.substr(0, content.find('.'));
@@ -236,10 +242,12 @@ void CoreRun::ExpectGoldenPictures(const std::string &content, const std::vector
         EXPECT_EQ(BE32(bytes, 16), w);
         EXPECT_EQ(BE32(bytes, 20), h);
     }
+    ASSERT_FALSE(last.One("ram crc ").empty());
     // A second process running as far gives the same frame and RAM.
+    if (!sanpass::RunsRepeats())
+        return;
     Output again = Start({"--fields", std::to_string(goldens.back().field), kHomebrew + "/" + content});
     EXPECT_EQ(again.exitCode, 0);
-    ASSERT_FALSE(last.One("ram crc ").empty());
     EXPECT_EQ(again.One("frame "), last.One("frame "));
     EXPECT_EQ(again.One("ram crc "), last.One("ram crc "));
 }

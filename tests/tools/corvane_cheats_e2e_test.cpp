@@ -4,7 +4,9 @@
 // community pack from a store on the loopback.
 #include "cheats/sha256.h"
 #include "tests/frontend/host/http_test_server.h"
+#include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
@@ -137,21 +139,25 @@ TEST_F(CorvaneCheatRuns, TheCheatsWindowDrawsOverTheGame)
     std::filesystem::create_directories(Path("fix"));
     WriteFile(Path("fix/jag_ball.cht"), "cheats = 2\ncheat0_desc = Lives (1 One, 3 Three)\ncheat0_code = 00001000:03\n"
                                         "cheat1_desc = Speed\ncheat1_code = 00001001:05\n");
-    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    ScopedEnvVar audio("SDL_AUDIO_DRIVER", "dummy");
     auto shoot = [&](const std::string &name, const std::vector<std::string> &extra) {
         std::vector<std::string> args = {"--data-dir", Path(name), "--cheats-dir", Path("fix"), cart,
                                          "--screenshot", Path(name + ".png"), "--screenshot-emu-frames", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
         return toolrun::Run(testpaths::kCorvaneExe, args);
     };
-    const toolrun::Output plain = shoot("plain", {});
     const toolrun::Output shown = shoot("shown", {"--show-window", "cheats"});
-    unsetenv("SDL_AUDIO_DRIVER");
-    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
     ASSERT_EQ(shown.exitCode, 0) << shown.ErrText();
     Screenshot base, withWindow;
-    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
     ASSERT_TRUE(ReadScreenshot(Path("shown.png"), withWindow));
+    // The run without the window serves only the comparison, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the run
+    // with it takes its paths.
+    if (!sanpass::RunsRepeats())
+        return;
+    const toolrun::Output plain = shoot("plain", {});
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
     ASSERT_EQ(withWindow.width, base.width);
     ASSERT_EQ(withWindow.height, base.height);
     ASSERT_GT(base.width, 400u);

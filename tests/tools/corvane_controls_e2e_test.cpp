@@ -5,7 +5,9 @@
 // OpenGL) the controls overlay and the keypad opened by --show-window appear
 // in the program's own screenshots over the game.
 #include "tests/frontend/input/cheatsheet_golden.h"
+#include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
@@ -53,7 +55,7 @@ TEST_F(CorvaneControlsSheet, TheOverlayAndTheKeypadDrawOverTheGame)
     REQUIRE_HOMEBREW("jag_ball.j64");
     if (!getenv("DISPLAY"))
         GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    ScopedEnvVar audio("SDL_AUDIO_DRIVER", "dummy");
     const std::string cart = kHomebrew + "/jag_ball.j64";
     auto shoot = [&](const std::string &name, const std::string &settings, const std::vector<std::string> &extra) {
         std::filesystem::create_directories(Path(name));
@@ -63,19 +65,23 @@ TEST_F(CorvaneControlsSheet, TheOverlayAndTheKeypadDrawOverTheGame)
         args.insert(args.end(), extra.begin(), extra.end());
         return toolrun::Run(testpaths::kCorvaneExe, args);
     };
-    const toolrun::Output plain = shoot("plain", "", {});
     // Each window opened at start-up (not the automatic showing, whose 8
     // seconds a slow sanitizer build can outlast before the shot).
     const toolrun::Output overlay = shoot("overlay", "", {"--show-window", "controls"});
     const toolrun::Output keypad = shoot("keypad", "", {"--show-window", "keypad"});
-    unsetenv("SDL_AUDIO_DRIVER");
-    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
     ASSERT_EQ(overlay.exitCode, 0) << overlay.ErrText();
     ASSERT_EQ(keypad.exitCode, 0) << keypad.ErrText();
     Screenshot base, withOverlay, withKeypad;
-    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
     ASSERT_TRUE(ReadScreenshot(Path("overlay.png"), withOverlay));
     ASSERT_TRUE(ReadScreenshot(Path("keypad.png"), withKeypad));
+    // The plain game's picture serves only the comparison, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the other
+    // two runs take its paths.
+    if (!sanpass::RunsRepeats())
+        return;
+    const toolrun::Output plain = shoot("plain", "", {});
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
     for (const Screenshot *shot : {&withOverlay, &withKeypad}) {
         ASSERT_EQ(shot->width, base.width);
         ASSERT_EQ(shot->height, base.height);

@@ -9,6 +9,7 @@
 #include "tests/support/content_helpers.h"
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
@@ -314,16 +315,26 @@ protected:
 
 TEST_F(CorvaneDevBreakWindow, ABreakAtTheEntryOpensTheCpuDebugger)
 {
-    const toolrun::Output plain = Shoot("plain.png", {});
-    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
-    EXPECT_TRUE(plain.ErrStarting("[debug] halt").empty()) << plain.ErrText();
     const toolrun::Output halted = Shoot("halted.png", {"--break", "802000"});
     ASSERT_EQ(halted.exitCode, 0) << halted.ErrText();
     EXPECT_TRUE(halted.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << halted.ErrText();
-
-    Screenshot without, with;
-    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), without));
+    Screenshot with;
     ASSERT_TRUE(ReadScreenshot(Path("halted.png"), with));
+    ShotArea debugger{};
+    ASSERT_TRUE(shotwin::Find(halted, "CPU debugger", with, debugger)) << halted.ErrText();
+    EXPECT_TRUE(shotwin::Contains(debugger, with.width / 2, with.height / 2))
+        << debugger.x0 << "," << debugger.y0 << " - " << debugger.x1 << "," << debugger.y1;
+
+    // The run without the break serves only the comparisons, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the
+    // windowed runs of this cartridge in the other suites take its paths.
+    if (!sanpass::RunsRepeats())
+        return;
+    const toolrun::Output plain = Shoot("plain.png", {});
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    EXPECT_TRUE(plain.ErrStarting("[debug] halt").empty()) << plain.ErrText();
+    Screenshot without;
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), without));
     ASSERT_EQ(with.width, without.width);
     ASSERT_EQ(with.height, without.height);
     // The middle third each way: the halt bar stays at the top left, so what
@@ -332,11 +343,8 @@ TEST_F(CorvaneDevBreakWindow, ABreakAtTheEntryOpensTheCpuDebugger)
     const size_t area = (size_t)(middle.x1 - middle.x0) * (middle.y1 - middle.y0);
     EXPECT_LE(without.Colours(middle.y0, middle.y1), 2u) << "the cartridge shows a blank screen";
     EXPECT_GT(DifferingPixels(without, with, middle), area / 4);
-    ShotArea debugger{};
-    EXPECT_FALSE(shotwin::Find(plain, "CPU debugger", without, debugger)) << plain.ErrText();
-    ASSERT_TRUE(shotwin::Find(halted, "CPU debugger", with, debugger)) << halted.ErrText();
-    EXPECT_TRUE(shotwin::Contains(debugger, with.width / 2, with.height / 2))
-        << debugger.x0 << "," << debugger.y0 << " - " << debugger.x1 << "," << debugger.y1;
+    ShotArea none{};
+    EXPECT_FALSE(shotwin::Find(plain, "CPU debugger", without, none)) << plain.ErrText();
     EXPECT_GT(DifferingPixels(without, with, debugger), shotwin::Size(debugger) / 4);
 }
 

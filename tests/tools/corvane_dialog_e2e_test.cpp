@@ -6,6 +6,7 @@
 // and xdotool, the first test zenity too; each skips with a message without.
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
@@ -107,12 +108,17 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     const std::string game = kHomebrew + "/jag_ball.j64";
 
     // The picture jag_ball shows when started directly, after its first
-    // notices have gone.
-    const toolrun::Output direct =
-        toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path("direct-data"), game, "--screenshot", Path("direct.png"),
-                                   "--screenshot-emu-frames", "330"});
+    // notices have gone. That run serves only the comparison, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): there the
+    // window need only come to differ from the first game's picture.
+    const bool compare = sanpass::RunsRepeats();
     Screenshot reference;
-    ASSERT_TRUE(ReadScreenshot(Path("direct.png"), reference)) << direct.ErrText();
+    if (compare) {
+        const toolrun::Output direct = toolrun::Run(
+            testpaths::kCorvaneExe, {"--data-dir", Path("direct-data"), game, "--screenshot", Path("direct.png"),
+                                     "--screenshot-emu-frames", "330"});
+        ASSERT_TRUE(ReadScreenshot(Path("direct.png"), reference)) << direct.ErrText();
+    }
 
     std::unique_ptr<toolrun::Background> run;
     std::string window;
@@ -148,13 +154,15 @@ TEST_F(CorvaneDialogE2e, CtrlOOpensZenityAndTheTypedPathLoadsTheGame)
     // jag_ball alternates between two frames a few pixels apart.
     Screenshot after;
     ASSERT_TRUE(WaitForPicture(window, after, nullptr, [&](const Screenshot &shot) {
+        if (!compare)
+            return shot.width == before.width && shot.height == before.height && DifferingPixels(shot, before) > 20000u;
         return shot.width == reference.width && shot.height == reference.height &&
                DifferingPixels(shot, reference) < 5000u;
     })) << "the window never showed jag_ball\n" << ReadFile(Path("err.txt"));
-    const size_t fromReference = DifferingPixels(after, reference);
-    const size_t fromBefore = DifferingPixels(after, before);
-    EXPECT_LT(fromReference, 5000u) << "the window does not show jag_ball";
-    EXPECT_GT(fromBefore, 20000u) << "the window still shows the first game";
+    if (compare) {
+        EXPECT_LT(DifferingPixels(after, reference), 5000u) << "the window does not show jag_ball";
+    }
+    EXPECT_GT(DifferingPixels(after, before), 20000u) << "the window still shows the first game";
 
     EXPECT_TRUE(StillRunning(*run));
     EXPECT_EQ(run->signalAndWait(SIGTERM), 0) << ReadFile(Path("err.txt"));

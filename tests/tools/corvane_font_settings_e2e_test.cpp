@@ -2,6 +2,7 @@
 // a real X display (Xvfb with Mesa's software OpenGL): the Interface tab
 // opened by --show-window, drawn with the pixel font and with the system face,
 // and the orange warning line of a custom font file that is missing.
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/font_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -72,12 +73,21 @@ size_t FontSettingsOrange(const Screenshot &shot)
     return n;
 }
 
+// The sanitizer pass draws the tab with the unreadable file only (see
+// tests/support/sanitizer_pass.h): the pixel font's tab is drawn there too,
+// and the system face's only changes the data the same code draws with
+// (CorvaneFont's runs load that face).
 TEST_F(CorvaneFontSettings, TheInterfaceTabDrawsTheFontSectionInTheChosenFace)
 {
     Screenshot retro, system, missing;
+    Shoot("missing", "", {"--font", "custom:missing.ttf"}, missing);
+    ASSERT_FALSE(HasFailure());
+    // The missing file's warning in orange.
+    EXPECT_GT(FontSettingsOrange(missing), 30u);
+    if (!sanpass::RunsRepeats())
+        return;
     Shoot("retro", "ui.font.family=retro\n", {}, retro);
     Shoot("system", "ui.font.family=system\n", {}, system);
-    Shoot("missing", "", {"--font", "custom:missing.ttf"}, missing);
     ASSERT_FALSE(HasFailure());
 
     // The window is drawn: its lower half, where the Font section stands,
@@ -87,10 +97,9 @@ TEST_F(CorvaneFontSettings, TheInterfaceTabDrawsTheFontSectionInTheChosenFace)
     EXPECT_GE(lowerColours, 3u);
     // Another face draws the whole tab, the preview box included, otherwise.
     EXPECT_GT(FontSettingsDiffer(retro, system), 2000u);
-    // The missing file's warning in orange, and no orange without it.
+    // No orange without the warning.
     EXPECT_EQ(FontSettingsOrange(retro), 0u);
     EXPECT_EQ(FontSettingsOrange(system), 0u);
-    EXPECT_GT(FontSettingsOrange(missing), 30u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // tests write, whose words choose how that core behaves (see
 // tests/frontend/tools/scripted_program.cpp).
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
 #include "tests/tools/tool_run.h"
@@ -91,13 +92,15 @@ protected:
 };
 
 // --- the real program on the shared homebrew ---------------------------
+// The sanitizer pass leaves out the runs that serve only a comparison
+// (tests/support/sanitizer_pass.h): a second run of the same program, and
+// a plain run or corerun's frame to hold another run's result against.
 
 TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
     const toolrun::Output first = RunHeadless({cart, "--frames", "600"});
-    const toolrun::Output second = RunHeadless({"--data-dir", Path("other"), cart, "--frames", "600"});
     const toolrun::Output threaded = RunHeadless({cart, "--frames", "600", "--emu-thread", "on"});
 
     ASSERT_EQ(first.exitCode, 0);
@@ -119,8 +122,11 @@ TEST_F(CorvaneHeadlessRuns, JagBallHashRepeatsInEveryRunAndOnTheEmulationThread)
                                                        "retro_run [0-9.]+ s \\([0-9.]+ fps\\), cpu n/a .*")))
         << timing[0];
 
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.One("HASH "), hash);
+    if (sanpass::RunsRepeats()) {
+        const toolrun::Output second = RunHeadless({"--data-dir", Path("other"), cart, "--frames", "600"});
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.One("HASH "), hash);
+    }
     EXPECT_EQ(threaded.exitCode, 0);
     EXPECT_EQ(threaded.One("HASH "), hash);
     EXPECT_EQ(Last(threaded.lines), "headless: OK (1 load(s), emulation thread)");
@@ -148,12 +154,17 @@ TEST_F(CorvaneHeadlessRuns, DumpedFrameIsTheCoresPicture)
     const std::string cart = kHomebrew + "/jag_ball.j64";
     const toolrun::Output run = RunHeadless({cart, "--frames", "300", "--dump-frame", Path("out")});
     ASSERT_EQ(run.exitCode, 0);
+    PngImage ours{}, theirs{};
+    const std::string a = ReadFile(Path("out.0.png"));
+    ASSERT_EQ(PngDecode((const uint8_t *)a.data(), a.size(), &ours), nullptr);
+    EXPECT_GT(ours.width, 0u);
+    if (!sanpass::RunsRepeats()) {
+        PngImageFree(&ours);
+        return;
+    }
     const toolrun::Output core = toolrun::Run(testpaths::kCorerun, {"--fields", "300", "--png", Path("core.png"), cart});
     ASSERT_EQ(core.exitCode, 0);
-
-    PngImage ours{}, theirs{};
-    const std::string a = ReadFile(Path("out.0.png")), b = ReadFile(Path("core.png"));
-    ASSERT_EQ(PngDecode((const uint8_t *)a.data(), a.size(), &ours), nullptr);
+    const std::string b = ReadFile(Path("core.png"));
     ASSERT_EQ(PngDecode((const uint8_t *)b.data(), b.size(), &theirs), nullptr);
     EXPECT_EQ(ours.width, theirs.width);
     EXPECT_EQ(ours.height, theirs.height);
@@ -169,8 +180,11 @@ TEST_F(CorvaneHeadlessRuns, JagBallComesBackFromItsStateTheSame)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    const toolrun::Output plain = RunHeadless({cart, "--frames", "300"});
-    ASSERT_EQ(plain.exitCode, 0);
+    toolrun::Output plain;
+    if (sanpass::RunsRepeats()) {
+        plain = RunHeadless({cart, "--frames", "300"});
+        ASSERT_EQ(plain.exitCode, 0);
+    }
     for (const char *thread : {"off", "on"}) {
         const std::string data = Path(std::string("data-") + thread);
         const toolrun::Output run =
@@ -182,7 +196,10 @@ TEST_F(CorvaneHeadlessRuns, JagBallComesBackFromItsStateTheSame)
         EXPECT_EQ(m[1], m[2]) << thread;
         // The HASH line reports the frame from before the round trip, after
         // the STATE line.
-        EXPECT_EQ(run.One("HASH "), plain.One("HASH ")) << thread;
+        EXPECT_EQ(run.Starting("HASH ").size(), 1u) << thread;
+        if (sanpass::RunsRepeats()) {
+            EXPECT_EQ(run.One("HASH "), plain.One("HASH ")) << thread;
+        }
         ASSERT_EQ(run.lines.size(), 3u) << thread;
         EXPECT_EQ(run.lines[0], state);
         EXPECT_TRUE(Exists(data + "/states/jag_ball.slot0.state")) << thread;

@@ -8,6 +8,7 @@
 // Xvfb and xdotool; skips without either.
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
@@ -188,13 +189,18 @@ TEST_F(CorvaneInputE2e, JagBallTurnsWhenAIsPressedWhileADirectionIsHeld)
     // jag_ball's picture alternates between two frames a few pixels apart,
     // so which frame a shot catches depends on timing: without keys the
     // pictures agree but for those few pixels; the keys turn the ball.
+    // The second shot without keys serves only that comparison, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h).
     ScopedEnvVar audio("SDL_AUDIO_DRIVER", "dummy");
     Screenshot still, stillAgain;
     std::string log;
     ASSERT_TRUE(ShootJagBall("still", still, log)) << log;
-    ASSERT_TRUE(ShootJagBall("still-again", stillAgain, log)) << log;
-    const size_t idle = DifferingPixels(still, stillAgain);
-    EXPECT_LT(idle, 5000u) << "without keys the pictures differ in " << idle << " pixels";
+    size_t idle = 0;
+    if (sanpass::RunsRepeats()) {
+        ASSERT_TRUE(ShootJagBall("still-again", stillAgain, log)) << log;
+        idle = DifferingPixels(still, stillAgain);
+        EXPECT_LT(idle, 5000u) << "without keys the pictures differ in " << idle << " pixels";
+    }
     const size_t turnedAt = std::max<size_t>(20000, 4 * idle);
 
     // --verbose: the core logs each change in what the game reads of its pad.

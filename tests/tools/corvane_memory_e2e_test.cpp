@@ -3,6 +3,7 @@
 // a cartridge the test writes, each draws over the game in the program's own
 // screenshot, where the same run without the window shows none.
 #include "tests/support/content_helpers.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -43,17 +44,25 @@ protected:
     std::string Cart() const { return Path("cart.j64"); }
 };
 
+// The run without a window serves only the comparison, which the sanitizer
+// pass leaves out (tests/support/sanitizer_pass.h): the runs with a window
+// take its paths.
 TEST_F(CorvaneMemoryWindows, EachWindowDrawsOverTheGame)
 {
+    const bool compare = sanpass::RunsRepeats();
     Screenshot plain;
-    ASSERT_NO_FATAL_FAILURE(Shoot("plain", {}, plain));
-    // Both windows sit at the centre of the work area and are larger than this.
-    const ShotArea middle = {plain.width / 2 - 200, plain.height / 2 - 150, plain.width / 2 + 200,
-                             plain.height / 2 + 150};
+    if (compare) {
+        ASSERT_NO_FATAL_FAILURE(Shoot("plain", {}, plain));
+    }
     for (const char *window : {"memory", "palette"}) {
         Screenshot shown;
         ASSERT_NO_FATAL_FAILURE(Shoot(window, {"--show-window", window}, shown));
-        EXPECT_GT(DifferingPixels(shown, plain, middle), 8000u) << window;
+        if (compare) {
+            // Both windows sit at the centre of the work area and are larger than this.
+            const ShotArea middle = {plain.width / 2 - 200, plain.height / 2 - 150, plain.width / 2 + 200,
+                                     plain.height / 2 + 150};
+            EXPECT_GT(DifferingPixels(shown, plain, middle), 8000u) << window;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/content_helpers.h"
 #include "tests/support/env_var.h"
 #include "tests/support/jlink_fixture.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
@@ -171,23 +172,32 @@ TEST_F(CorvaneNetplayWindow, TheWindowOpensAtStartUp)
         args.push_back(cart);
         return toolrun::Run(testpaths::kCorvaneExe, args);
     };
-    const toolrun::Output plain = shoot("plain", {});
     const toolrun::Output shown = shoot("shown", {"--show-window", "netplay"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
     ASSERT_EQ(shown.exitCode, 0) << shown.ErrText();
     Screenshot base, withWindow;
-    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
     ASSERT_TRUE(ReadScreenshot(Path("shown.png"), withWindow));
-    ASSERT_GT(base.width, 400u);
-    ASSERT_GT(base.height, 300u);
-    const uint32_t w = base.width, h = base.height;
+    ASSERT_GT(withWindow.width, 400u);
+    ASSERT_GT(withWindow.height, 300u);
+    const uint32_t w = withWindow.width, h = withWindow.height;
     // The window sits at the centre of the work area, and the run names it
     // there.
-    EXPECT_GT(DifferingPixels(withWindow, base, ShotArea{w / 2 - 100, h / 2 - 60, w / 2 + 100, h / 2 + 60}), 8000u);
     ShotArea window{};
-    EXPECT_FALSE(shotwin::Find(plain, "Netplay", base, window)) << plain.ErrText();
     ASSERT_TRUE(shotwin::Find(shown, "Netplay", withWindow, window)) << shown.ErrText();
     EXPECT_TRUE(shotwin::Contains(window, w / 2, h / 2));
+
+    // The run without the window serves only the comparisons, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the run
+    // with it takes its paths.
+    if (!sanpass::RunsRepeats())
+        return;
+    const toolrun::Output plain = shoot("plain", {});
+    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
+    ASSERT_EQ(base.width, w);
+    ASSERT_EQ(base.height, h);
+    EXPECT_GT(DifferingPixels(withWindow, base, ShotArea{w / 2 - 100, h / 2 - 60, w / 2 + 100, h / 2 + 60}), 8000u);
+    ShotArea none{};
+    EXPECT_FALSE(shotwin::Find(plain, "Netplay", base, none)) << plain.ErrText();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // homebrew, whose still picture must reach the screen pixel for pixel.
 #include "tests/frontend/video/libra_fake/libra_fake.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -199,14 +200,6 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    // Without input jag_ball alternates between two frames a few pixels
-    // apart, two fields each: the window shows one of them, whichever the
-    // shot caught.
-    Screenshot frames[2];
-    ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frames[0], "300"));
-    ASSERT_TRUE(CoreRunPicture(cart, Path("core-next.png"), frames[1], "302"));
-    ASSERT_EQ(frames[0].width, frames[1].width);
-    ASSERT_EQ(frames[0].height, frames[1].height);
     cx::PresentOptions options;
     options.integer = true;
     const toolrun::Output run = Shoot(testpaths::kCorvaneExe, cart, "video.integer=1\n", "300");
@@ -217,6 +210,18 @@ TEST_F(CorvanePicture, JagBallAtIntegerScaleIsTheCoresFramePixelForPixel)
     ASSERT_EQ(shot.height, kPictureWindowH);
     const uint32_t mh = PictureMenuHeight(shot);
     ASSERT_GT(mh, 0u);
+    // The core's own frames serve only the comparison, which the sanitizer
+    // pass leaves out (tests/support/sanitizer_pass.h): the CoreRun tests
+    // run corerun so. Without input jag_ball alternates between two frames
+    // a few pixels apart, two fields each: the window shows one of them,
+    // whichever the shot caught.
+    if (!sanpass::RunsRepeats())
+        return;
+    Screenshot frames[2];
+    ASSERT_TRUE(CoreRunPicture(cart, Path("core.png"), frames[0], "300"));
+    ASSERT_TRUE(CoreRunPicture(cart, Path("core-next.png"), frames[1], "302"));
+    ASSERT_EQ(frames[0].width, frames[1].width);
+    ASSERT_EQ(frames[0].height, frames[1].height);
     const Screenshot &frame = frames[0];
     const cx::PresentRect exact = cx::computePresentRect(0, (float)mh, kPictureWindowW,
                                                          (float)(kPictureWindowH - mh), frame.width, frame.height,

@@ -6,6 +6,7 @@
 // screenshot with the achievements window and the unlock toast.
 #include "desktop/theme.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/display_run_test.h"
@@ -296,13 +297,8 @@ TEST_F(CorvaneRaMockWindow, TheUnlockToastShowsAtTheTopRight)
     ASSERT_EQ(unlocked.ErrStarting("[ra] unlock notice shown: Achievement unlocked: ").size(), 1u)
         << unlocked.ErrText();
     EXPECT_TRUE(unlocked.ErrStarting("[shot]").empty()) << unlocked.ErrText();
-    const toolrun::Output quiet = shoot("quiet", {"--screenshot-emu-frames", "200"});
-    ASSERT_EQ(quiet.exitCode, 0) << quiet.ErrText();
-    EXPECT_TRUE(quiet.ErrStarting("[ra] unlock notice shown: ").empty()) << quiet.ErrText();
-
     Screenshot shot, plain;
     ASSERT_TRUE(ReadScreenshot(Path("unlocked.png"), shot));
-    ASSERT_TRUE(ReadScreenshot(Path("quiet.png"), plain));
     ASSERT_LE((uint64_t)shot.width * shot.height, 1048576u);
     ASSERT_GE(shot.width, 400u);
     // The toast's column: at most 26 font sizes wide from the right edge, in
@@ -317,6 +313,18 @@ TEST_F(CorvaneRaMockWindow, TheUnlockToastShowsAtTheTopRight)
         return n;
     };
     EXPECT_GT(goldPixels(shot), 100u) << "the unlock toast's gold accent";
+
+    // The run without the cheat serves only the comparisons, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the run
+    // with it takes its paths up to the unlock.
+    if (!sanpass::RunsRepeats())
+        return;
+    const toolrun::Output quiet = shoot("quiet", {"--screenshot-emu-frames", "200"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.ErrText();
+    EXPECT_TRUE(quiet.ErrStarting("[ra] unlock notice shown: ").empty()) << quiet.ErrText();
+    ASSERT_TRUE(ReadScreenshot(Path("quiet.png"), plain));
+    ASSERT_EQ(plain.width, shot.width);
+    ASSERT_EQ(plain.height, shot.height);
     EXPECT_EQ(goldPixels(plain), 0u);
     EXPECT_GT(DifferingPixels(shot, plain, corner, 8), 1000u);
 }

@@ -3,6 +3,7 @@
 // of its own per run (its system folder holding a synthetic boot ROM for
 // the BIOS page): --show-window opens it at each tab, the filter box holds
 // the text given after ":", and both themes draw it.
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -95,7 +96,11 @@ TEST_F(CorvaneSettings, EachTabTheFilterAndBothThemesDrawTheirOwnWindow)
     EXPECT_GT(Varied(filtered), 200u);
     EXPECT_GT(Differing(filtered, shots[0]), 200u);
 
-    // The light theme draws the window too, in its own colours.
+    // The light theme draws the window too, in its own colours. The
+    // sanitizer pass leaves this run out (tests/support/sanitizer_pass.h):
+    // the first tab's run draws the window, CorvaneUi's runs the light theme.
+    if (!sanpass::RunsRepeats())
+        return;
     Screenshot light;
     Shoot("light", "settings", "light", light);
     if (HasFatalFailure())
@@ -178,7 +183,8 @@ std::vector<uint32_t> RowsWithCutText(const Screenshot &shot, const ShotWindow &
 // The Settings window's bindings tab and the Reset all settings dialog, at
 // the default window size and at 1280 x 800, and the Core options (with its
 // link options open), BIOS and Interface pages at the default size: every
-// line wraps or fits, none is cut at the window's right edge.
+// line wraps or fits, none is cut at the window's right edge. The sanitizer
+// pass draws each at the default size only: the other size takes the same paths.
 TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
 {
     ImGuiStyle style;
@@ -201,6 +207,8 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
     };
     int n = 0;
     for (const auto &c : cases) {
+        if (c.width != 960 && !sanpass::RunsRepeats())
+            continue;
         const std::string what = std::string(c.window) + " at " + std::to_string(c.width) + "x" +
                                  std::to_string(c.height);
         SCOPED_TRACE(what);

@@ -4,6 +4,7 @@
 // the program's own screenshot, where the same run without the option shows
 // none of them.
 #include "tests/support/content_helpers.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -58,11 +59,6 @@ std::vector<std::string> ToolLines(const std::vector<std::string> &err)
 
 TEST_F(CorvaneToolsWindows, AllNineOpenAndDrawOverTheGame)
 {
-    Screenshot plain;
-    std::vector<std::string> plainErr;
-    ASSERT_NO_FATAL_FAILURE(Shoot("plain", {}, plain, plainErr));
-    EXPECT_TRUE(ToolLines(plainErr).empty()) << "no tool is opened without the option";
-
     Screenshot shown;
     std::vector<std::string> shownErr;
     ASSERT_NO_FATAL_FAILURE(Shoot("tools", {"--show-window", "tools"}, shown, shownErr));
@@ -71,6 +67,16 @@ TEST_F(CorvaneToolsWindows, AllNineOpenAndDrawOverTheGame)
         "[app] tool cpu open=1",     "[app] tool symbols open=1", "[app] tool objects open=1",
         "[app] tool blitter open=1", "[app] tool textures open=1", "[app] tool scope open=1"};
     EXPECT_EQ(ToolLines(shownErr), wanted);
+
+    // The run without the option serves only the comparisons, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the run
+    // with the windows takes its paths.
+    if (!sanpass::RunsRepeats())
+        return;
+    Screenshot plain;
+    std::vector<std::string> plainErr;
+    ASSERT_NO_FATAL_FAILURE(Shoot("plain", {}, plain, plainErr));
+    EXPECT_TRUE(ToolLines(plainErr).empty()) << "no tool is opened without the option";
 
     // The windows open centred in the work area, over each other, each
     // larger than this.

@@ -13,6 +13,7 @@
 // failure text is checked in a headless App instead
 // (tests/frontend/tv/tv_script_test.cpp).
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/display_run_test.h"
@@ -416,7 +417,8 @@ TEST_F(CorvaneTvScriptWindow, TheBaseLayerReplacesTheDesktopWithItsTopBar)
 // (60, 64, 76) near its right end, clear of the label, while the first box
 // there shows the background. The positions come from the layout on the
 // 1080-line grid: the screen area from line 150, the rail from column 96,
-// boxes 344 x 54 every 62 lines.
+// boxes 344 x 54 every 62 lines. The sanitizer pass runs the first height
+// only: the second takes the same paths (tests/support/sanitizer_pass.h).
 TEST_F(CorvaneTvScriptWindow, TheSettingsRailFollowsTheMouseAtTwoHeights)
 {
     const struct {
@@ -424,6 +426,8 @@ TEST_F(CorvaneTvScriptWindow, TheSettingsRailFollowsTheMouseAtTwoHeights)
         int height;
     } windows[] = {{960, 760}, {1100, 600}};
     for (const auto &w : windows) {
+        if (&w != windows && !sanpass::RunsRepeats())
+            continue;
         SCOPED_TRACE(w.height);
         const std::string tag = std::to_string(w.height);
         const std::string data = Path("data" + tag);

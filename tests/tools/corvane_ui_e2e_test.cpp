@@ -6,6 +6,7 @@
 // a game halted at its first instruction.
 #include "tests/support/content_helpers.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
@@ -125,10 +126,16 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
 {
     REQUIRE_HOMEBREW("jag_ball.j64");
     const std::string cart = kHomebrew + "/jag_ball.j64";
-    const toolrun::Output plain = Shoot("plain", "", {cart, "--screenshot-emu-frames", "120"}, Path("plain.png"));
-    ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+    // The plain game's picture serves only the comparison, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the runs
+    // with a window take its paths.
+    const bool compare = sanpass::RunsRepeats();
     Screenshot base;
-    ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
+    if (compare) {
+        const toolrun::Output plain = Shoot("plain", "", {cart, "--screenshot-emu-frames", "120"}, Path("plain.png"));
+        ASSERT_EQ(plain.exitCode, 0) << plain.ErrText();
+        ASSERT_TRUE(ReadScreenshot(Path("plain.png"), base));
+    }
     for (const char *window : {"about", "states"}) {
         const std::string png = Path(std::string(window) + ".png");
         const toolrun::Output run =
@@ -136,21 +143,30 @@ TEST_F(CorvaneUi, SaveStatesAndAboutDrawTheirWindowsOverTheGame)
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
         Screenshot shot;
         ASSERT_TRUE(ReadScreenshot(png, shot)) << window;
-        ASSERT_EQ(shot.width, base.width);
-        ASSERT_EQ(shot.height, base.height);
+        ASSERT_GT(shot.width, 240u);
+        ASSERT_GT(shot.height, 120u);
+        if (compare) {
+            ASSERT_EQ(shot.width, base.width);
+            ASSERT_EQ(shot.height, base.height);
+        }
         // The window sits at the centre: there the pictures differ, and the
         // window is not one colour.
         size_t differ = 0;
         std::vector<uint32_t> seen;
         for (uint32_t y = shot.height / 2 - 60; y < shot.height / 2 + 60; ++y)
             for (uint32_t x = shot.width / 2 - 120; x < shot.width / 2 + 120; ++x) {
-                const uint8_t *p = shot.At(x, y), *q = base.At(x, y);
-                differ += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+                const uint8_t *p = shot.At(x, y);
+                if (compare) {
+                    const uint8_t *q = base.At(x, y);
+                    differ += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+                }
                 const uint32_t rgb = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
                 if (seen.size() < 8 && std::find(seen.begin(), seen.end(), rgb) == seen.end())
                     seen.push_back(rgb);
             }
-        EXPECT_GT(differ, 1000u) << window;
+        if (compare) {
+            EXPECT_GT(differ, 1000u) << window;
+        }
         EXPECT_GE(seen.size(), 2u) << window;
     }
 }
@@ -163,27 +179,34 @@ TEST_F(CorvaneUi, BreakAtStartShowsTheHaltBarBelowTheMenuBar)
     const std::vector<uint8_t> image = content_test::CartImage();
     const std::string cart = Path("cart.j64");
     WriteFile(cart, std::string(image.begin(), image.end()));
-    const toolrun::Output running =
-        Shoot("running", "ui.home_library=0\n", {cart, "--theme", "dark"}, Path("running.png"));
-    ASSERT_EQ(running.exitCode, 0) << running.ErrText();
     const toolrun::Output halted =
         Shoot("halted", "ui.home_library=0\n", {cart, "--theme", "dark", "--break-at-boot"}, Path("halted.png"));
     ASSERT_EQ(halted.exitCode, 0) << halted.ErrText();
     EXPECT_TRUE(halted.HasErr("[debug] halt: 68000 at $802000 (break)")) << halted.ErrText();
-    EXPECT_TRUE(running.ErrStarting("[debug] halt:").empty()) << running.ErrText();
-
     Screenshot plain, bar;
-    ASSERT_TRUE(ReadScreenshot(Path("running.png"), plain));
     ASSERT_TRUE(ReadScreenshot(Path("halted.png"), bar));
-    ASSERT_EQ(plain.width, bar.width);
-    ASSERT_EQ(plain.height, bar.height);
     ASSERT_GT(bar.width, 400u);
     ASSERT_GT(bar.height, 200u);
+    // The running game's picture serves only the comparisons, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h): the
+    // windowed runs of this cartridge in the other suites take its paths.
+    const bool compare = sanpass::RunsRepeats();
+    if (compare) {
+        const toolrun::Output running =
+            Shoot("running", "ui.home_library=0\n", {cart, "--theme", "dark"}, Path("running.png"));
+        ASSERT_EQ(running.exitCode, 0) << running.ErrText();
+        EXPECT_TRUE(running.ErrStarting("[debug] halt:").empty()) << running.ErrText();
+        ASSERT_TRUE(ReadScreenshot(Path("running.png"), plain));
+        ASSERT_EQ(plain.width, bar.width);
+        ASSERT_EQ(plain.height, bar.height);
+    }
     // The bar's corner sits 10 pixels into the area below the menu bar (at
     // most 40 pixels high at any scale here); its first lines lie within
     // this band.
     const ShotArea corner = {10, 20, 200, 90};
-    EXPECT_GT(DifferingPixels(plain, bar, corner, 8), 1500u);
+    if (compare) {
+        EXPECT_GT(DifferingPixels(plain, bar, corner, 8), 1500u);
+    }
     // "HALTED" in the theme's warning colour.
     const cx::theme::Color warning = cx::theme::kDark.warning;
     size_t warm = 0;
@@ -194,8 +217,10 @@ TEST_F(CorvaneUi, BreakAtStartShowsTheHaltBarBelowTheMenuBar)
     EXPECT_GT(warm, 10u);
     // The menu bar itself is drawn alike in both, except for the Tools
     // title, which says HALTED: the far right of the bar is unchanged.
-    const ShotArea barRight = {bar.width - 60, 0, bar.width, 12};
-    EXPECT_EQ(DifferingPixels(plain, bar, barRight, 8), 0u);
+    if (compare) {
+        const ShotArea barRight = {bar.width - 60, 0, bar.width, 12};
+        EXPECT_EQ(DifferingPixels(plain, bar, barRight, 8), 0u);
+    }
 }
 
 }  // namespace

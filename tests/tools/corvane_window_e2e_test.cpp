@@ -4,6 +4,7 @@
 // SIGTERM, and the software-renderer retry when no OpenGL window can be made.
 #include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_run.h"
@@ -95,11 +96,15 @@ TEST_F(CorvaneWindow, JagBallRunsInlineToo)
     EXPECT_GT(picture.Colours(kPictureTop, kPictureBottom), 64u);
 }
 
+// The early shot serves only the comparison, which the sanitizer pass leaves
+// out (tests/support/sanitizer_pass.h): the later run takes its paths.
 TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
 {
     REQUIRE_HOMEBREW("waves.cof");
     Screenshot early, late;
     for (const auto &[frames, shot] : {std::pair<const char *, Screenshot *>{"120", &early}, {"300", &late}}) {
+        if (shot == &early && !sanpass::RunsRepeats())
+            continue;
         const std::string path = Path(std::string("waves-") + frames + ".png");
         const toolrun::Output run = Shoot(kHomebrew + "/waves.cof", path, {"--screenshot-emu-frames", frames});
         EXPECT_EQ(run.exitCode, 0) << run.ErrText();
@@ -109,6 +114,8 @@ TEST_F(CorvaneWindow, WavesMoveBetweenTheirShots)
         ASSERT_EQ(shot->height, 760u);
         EXPECT_GT(shot->Colours(kPictureTop, kPictureBottom), 8u) << frames;
     }
+    if (!sanpass::RunsRepeats())
+        return;
     // The notices are written at the top left; compare below them.
     size_t differing = 0;
     for (uint32_t y = 100; y < kPictureBottom; ++y)
@@ -125,19 +132,25 @@ TEST_F(CorvaneWindow, FramePacingLogsItsDecisionWithAReasonToken)
     // display was chosen, is.
     const std::regex line("\\[emu\\] frame pacing: mode [AB] \\((locked|setting|no_vsync|unlocked|ratio|settling|"
                           "fast_forward|link)\\), display [0-9]+\\.[0-9]{3} Hz, k=[0-9]+, base ratio [0-9]+\\.[0-9]{5}");
+    // The sanitizer pass runs the two cases that between them take every
+    // path of the four: the setting read and match display chosen, and the
+    // option read over the setting and the Jaguar rate chosen.
     struct Case {
         const char *name;
         std::vector<std::string> args;
         const char *config; // written to config.ini before the run
         bool chosen;        // match display chosen
+        bool sanitized;     // run in the sanitizer pass too
     };
     const Case cases[] = {
-        {"--pacing display", {"--pacing", "display"}, "", true},
-        {"the setting", {}, "video.pacing=display\n", true},
-        {"the Jaguar rate by default", {}, "", false},
-        {"--pacing over the setting", {"--pacing", "jaguar"}, "video.pacing=display\n", false},
+        {"--pacing display", {"--pacing", "display"}, "", true, false},
+        {"the setting", {}, "video.pacing=display\n", true, true},
+        {"the Jaguar rate by default", {}, "", false, false},
+        {"--pacing over the setting", {"--pacing", "jaguar"}, "video.pacing=display\n", false, true},
     };
     for (const Case &c : cases) {
+        if (!c.sanitized && !sanpass::RunsRepeats())
+            continue;
         const std::string data = Path(std::string("data-") + std::to_string(&c - cases));
         if (*c.config) {
             std::filesystem::create_directories(data);

@@ -3,7 +3,10 @@
 // and not blank, the idle-loop fast-forward never changes what the machine
 // computes, and pipeline timing runs repeat exactly, also with a cheat, the
 // link in loopback, the watchdog and the performance counters on, and
-// fast-blitter runs repeat exactly.
+// fast-blitter runs repeat exactly. The sanitizer pass makes each mode's run
+// once: the second run of a mode, and the run without the blit memo, serve
+// only the comparison (tests/support/sanitizer_pass.h), and the run without
+// the memo is the idle-skip test's run with the skip on.
 #include "blitter/blitter.h"
 #include "chips/dsp.h"
 #include "chips/gpu.h"
@@ -15,6 +18,7 @@
 #include "machine/jaguar.h"
 #include "tests/support/frame_crc.h"
 #include "machine/settings.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -172,10 +176,12 @@ TEST_F(HomebrewRisc, PicturesAreStableAndJagBallIsNotBlank)
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
         const Outcome a = Run(name, {1, 0, 0});
-        const Outcome b = Run(name, {1, 0, 0});
         EXPECT_NE(a.frame, 0u);
-        EXPECT_EQ(a.frame, b.frame);
-        EXPECT_EQ(a.colours, b.colours);
+        if (sanpass::RunsRepeats()) {
+            const Outcome b = Run(name, {1, 0, 0});
+            EXPECT_EQ(a.frame, b.frame);
+            EXPECT_EQ(a.colours, b.colours);
+        }
         if (std::string(name) == "jag_ball.j64") {
             EXPECT_GT(a.colours, 1u) << "blank picture";
         }
@@ -205,11 +211,13 @@ TEST_F(HomebrewRisc, PipelineTimingRunsRepeatExactly)
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
         const Outcome a = Run(name, {1, 1, 0});
-        const Outcome b = Run(name, {1, 1, 0});
         EXPECT_EQ(a.idleFires, 0u);  // the skip stands aside while the model runs
-        EXPECT_EQ(a.frame, b.frame);
-        EXPECT_EQ(a.ram, b.ram);
-        EXPECT_EQ(a.pipeIssued, b.pipeIssued);
+        if (sanpass::RunsRepeats()) {
+            const Outcome b = Run(name, {1, 1, 0});
+            EXPECT_EQ(a.frame, b.frame);
+            EXPECT_EQ(a.ram, b.ram);
+            EXPECT_EQ(a.pipeIssued, b.pipeIssued);
+        }
         issued += a.pipeIssued;
     }
     EXPECT_GT(issued, 0u) << "no instruction went through the pipeline model";
@@ -221,9 +229,11 @@ TEST_F(HomebrewRisc, CheatLinkWatchdogAndCountersKeepRunsExact)
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
         const Outcome a = Run(name, {1, 0, 1});
-        const Outcome b = Run(name, {1, 0, 1});
-        EXPECT_EQ(a.frame, b.frame);
-        EXPECT_EQ(a.ram, b.ram);
+        if (sanpass::RunsRepeats()) {
+            const Outcome b = Run(name, {1, 0, 1});
+            EXPECT_EQ(a.frame, b.frame);
+            EXPECT_EQ(a.ram, b.ram);
+        }
         EXPECT_EQ(a.cheatByte, 0x5A);
         EXPECT_EQ(a.perfActive, 1);
         EXPECT_EQ(a.linkMode, JLINK_MODE_LOOPBACK);
@@ -239,10 +249,13 @@ TEST_F(HomebrewRisc, FastBlitterRunsRepeatExactly)
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
         const Outcome a = Run(name, {1, 0, 0, 1});
-        const Outcome b = Run(name, {1, 0, 0, 1});
-        EXPECT_EQ(a.frame, b.frame);
-        EXPECT_EQ(a.ram, b.ram);
-        EXPECT_EQ(a.blits, b.blits);
+        EXPECT_GT(a.blits, 0u) << "the fast engine ran no blit";
+        if (sanpass::RunsRepeats()) {
+            const Outcome b = Run(name, {1, 0, 0, 1});
+            EXPECT_EQ(a.frame, b.frame);
+            EXPECT_EQ(a.ram, b.ram);
+            EXPECT_EQ(a.blits, b.blits);
+        }
     }
 }
 
@@ -257,12 +270,14 @@ TEST_F(HomebrewRisc, BlitMemoNeverChangesWhatTheMachineComputes)
         off.trail = 1;
         Mode on = off;
         on.memo = 1;
-        const Outcome a = Run(name, off);
         const Outcome b = Run(name, on);
-        EXPECT_EQ(a.trail, b.trail);
-        EXPECT_EQ(a.frame, b.frame);
-        EXPECT_EQ(a.ram, b.ram);
-        EXPECT_EQ(a.memoHits, 0u);
+        if (sanpass::RunsRepeats()) {
+            const Outcome a = Run(name, off);
+            EXPECT_EQ(a.trail, b.trail);
+            EXPECT_EQ(a.frame, b.frame);
+            EXPECT_EQ(a.ram, b.ram);
+            EXPECT_EQ(a.memoHits, 0u);
+        }
         EXPECT_GT(b.memoHits, 0u) << "nothing was skipped, so nothing was compared";
         std::printf("[ memo ] %s: %u hits\n", name, b.memoHits);
     }

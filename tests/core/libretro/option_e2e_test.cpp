@@ -3,6 +3,7 @@
 #include "chips/shadowfb.h"
 #include "tests/support/frame_crc.h"
 #include "tests/support/libretro_fixture.h"
+#include "tests/support/sanitizer_pass.h"
 #include "machine/settings.h"
 
 #include <fstream>
@@ -58,8 +59,12 @@ TEST_F(OptionE2ETest, FastBlitterAndTrueColourRunsRepeatExactly)
         SCOPED_TRACE(key);
         fe.SetVariable(key, "enabled");
         const uint32_t first = RunCRC(120);
-        const uint32_t second = RunCRC(120);
-        EXPECT_EQ(first, second);
+        // A second run serves only the comparison, which the sanitizer pass
+        // leaves out.
+        if (sanpass::RunsRepeats()) {
+            const uint32_t second = RunCRC(120);
+            EXPECT_EQ(first, second);
+        }
         fe.SetVariable(key, "disabled");
     }
 }

@@ -7,6 +7,7 @@
 #include "machine/crc32.h"
 #include "machine/dac.h"
 #include "tests/support/dsp_sine_program.h"
+#include "tests/support/sanitizer_pass.h"
 #include "ports/joystick.h"
 
 #include <math.h>
@@ -116,11 +117,15 @@ TEST_F(PadScriptTest, JagBallFollowsTheScriptedPad)
     if (joystickReads == 0)
         GTEST_SKIP() << "jag_ball never read JOYSTICK: it polls the pads from its vertical-blank interrupt, "
                         "which needs TOM's video interrupt";
-    const Shown again = Run(rom, true, 300);
     // RAM changes from the stored pad bytes alone; the picture only when
     // the game answers the pad.
     EXPECT_NE(plain.frame, steered.frame) << "the picture does not answer the pad";
     EXPECT_NE(plain.ram, steered.ram);
+    // A second run with the pad serves only the comparison, which the
+    // sanitizer pass leaves out (tests/support/sanitizer_pass.h).
+    if (!sanpass::RunsRepeats())
+        return;
+    const Shown again = Run(rom, true, 300);
     EXPECT_EQ(steered.frame, again.frame);
     EXPECT_EQ(steered.ram, again.ram);
 }
