@@ -259,13 +259,8 @@ bool deserializeGames(const std::string &text, std::vector<GameEntry> &games, in
         savedAt = 0;
         return false;
     };
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string_view raw : text::lines(text)) {
+        std::string line(raw);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())

@@ -87,14 +87,8 @@ std::string chtWithoutBom(const std::string &text)
 template <class Visit>
 void chtForEachLine(const std::string &text, Visit visit)
 {
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        visit(chtTrim(text.substr(pos, end - pos)));
-        pos = end + 1;
-    }
+    for (const std::string_view line : text::lines(text))
+        visit(chtTrim(std::string(line)));
 }
 
 // Decimal, or hexadecimal after "0x"/"0X" with at least one character more;

@@ -315,13 +315,8 @@ void checkDescriptors(const std::vector<File> &files, const fs::path &staging)
 
         size_t references = 0;
         if (ext == "cue") {
-            size_t pos = 0;
-            while (pos < content.size()) {
-                size_t end = content.find('\n', pos);
-                if (end == std::string::npos)
-                    end = content.size();
-                const std::string line = content.substr(pos, end - pos);
-                pos = end + 1;
+            for (const std::string_view raw : text::lines(content)) {
+                const std::string line(raw);
                 const size_t start = line.find_first_not_of(" \t\r");
                 if (start == std::string::npos || lower(line.substr(start, 4)) != "file")
                     continue;

@@ -2,6 +2,7 @@
 
 #include "common/png.h"
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -200,14 +201,8 @@ Manifest readManifest(const std::string &text)
 {
     Manifest m;
     std::vector<uint64_t> palettes;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        readLine(text.substr(at, std::min(end - at, kManifestMaxLine + 2)), m, palettes);
-        at = end + 1;
-    }
+    for (const std::string_view line : text::lines(text))
+        readLine(std::string(line.substr(0, kManifestMaxLine + 2)), m, palettes);
     // Palette rows may come before a later run's repeat of the tile, so
     // they are matched once every tile is known.
     for (uint64_t hash : palettes) {

@@ -51,13 +51,13 @@ Color opaque(Color c)
     return c | 0xFF000000u;
 }
 
-std::string trimmed(const std::string &s, size_t begin, size_t end)
+std::string trimmed(std::string_view s, size_t begin, size_t end)
 {
     while (begin < end && text::isBlank(s[begin]))
         ++begin;
     while (end > begin && text::isBlank(s[end - 1]))
         --end;
-    return s.substr(begin, end - begin);
+    return std::string(s.substr(begin, end - begin));
 }
 
 std::string quoted(const std::string &value)
@@ -288,13 +288,8 @@ std::string serializeTheme(const Custom &c)
 bool parseTheme(const std::string &text, Custom &out, std::string &error)
 {
     std::map<std::string, std::string> values;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = trimmed(text, pos, end);
-        pos = end + 1;
+    for (const std::string_view raw : text::lines(text)) {
+        const std::string line = trimmed(raw, 0, raw.size());
         if (line.empty() || line[0] == '#')
             continue;
         const size_t eq = line.find('=');

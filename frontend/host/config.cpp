@@ -55,13 +55,8 @@ std::string trim(std::string_view text)
 
 void Config::parseInto(std::string_view text, std::map<std::string, std::string> &into)
 {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos)
-            nl = text.size();
-        const std::string line = trim(text.substr(pos, nl - pos));
-        pos = nl + 1;
+    for (const std::string_view raw : text::lines(text)) {
+        const std::string line = trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
         const size_t eq = line.find('=');

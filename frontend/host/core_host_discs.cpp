@@ -54,7 +54,7 @@ void CoreHost::discSetEject(bool eject)
         queue([this, eject] { discSetEject(eject); });
         return;
     }
-    if (!contentLoaded || inRetroRun || !diskControlSet || !diskControl.set_eject_state)
+    if (refusal("discSetEject", true) || !diskControlSet || !diskControl.set_eject_state)
         return;
     const bool done = diskControl.set_eject_state(eject);
     if (!eject)
@@ -69,7 +69,7 @@ void CoreHost::discSetIndex(unsigned index)
         queue([this, index] { discSetIndex(index); });
         return;
     }
-    if (!contentLoaded || inRetroRun || !diskControlSet || !diskControl.set_image_index)
+    if (refusal("discSetIndex", true) || !diskControlSet || !diskControl.set_image_index)
         return;
     followMountedDisc(diskControl.set_image_index(index));
     discDirty = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace cx::text {
 
@@ -177,6 +178,53 @@ inline std::string forLog(const std::string &text)
     }
     return out;
 }
+
+// The lines of a text, for a range-for: each runs up to a line feed or the
+// end of the text, without the line feed (a carriage return before it
+// stays). The line feed that ends a text starts no empty line, and an empty
+// text has no lines. The lines are views into the text, which must outlive
+// them.
+class Lines {
+public:
+    class Iterator {
+    public:
+        Iterator(std::string_view text, size_t pos) : text(text), pos(pos), end(lineEnd()) {}
+        std::string_view operator*() const { return text.substr(pos, end - pos); }
+        Iterator &operator++()
+        {
+            pos = end + 1 < text.size() ? end + 1 : text.size();
+            end = lineEnd();
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return pos == other.pos; }
+
+    private:
+        size_t lineEnd() const
+        {
+            const size_t feed = text.find('\n', pos);
+            return feed == std::string_view::npos ? text.size() : feed;
+        }
+        std::string_view text;
+        size_t pos, end;
+    };
+    explicit Lines(std::string_view text) : text(text) {}
+    Iterator begin() const { return Iterator(text, 0); }
+    Iterator end() const { return Iterator(text, text.size()); }
+
+private:
+    std::string_view text;
+};
+
+inline Lines lines(std::string_view text)
+{
+    return Lines(text);
+}
+inline Lines lines(const char *text)
+{
+    return Lines(text);
+}
+// A temporary string would be gone before its lines are read.
+Lines lines(std::string &&text) = delete;
 
 // printf into a string of any length.
 inline std::string printed(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

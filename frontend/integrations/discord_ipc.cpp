@@ -2,7 +2,8 @@
 // list. No I/O here: the socket lives in discord_socket.cpp.
 #include "integrations/discord_ipc.h"
 
-#include <cstdio>
+#include "host/neuro_json.h"
+#include "host/text_util.h"
 
 namespace cx {
 namespace discord {
@@ -66,32 +67,25 @@ std::string encodeFrame(uint32_t op, const std::string &payload)
 
 std::string jsonEscape(const std::string &s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        const uint8_t c = (uint8_t)ch;
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else {
-                out.push_back(ch);
-            }
-        }
-    }
-    return out;
+    const std::string quoted = jsonString(s);
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 std::string jsonString(const std::string &s)
 {
-    return "\"" + jsonEscape(s) + "\"";
+    // The JSON type's literal, with DEL, which it copies, escaped as well.
+    const std::string quoted = neuro::jsonQuote(s);
+    if (quoted.find('\x7f') == std::string::npos)
+        return quoted;
+    std::string out;
+    out.reserve(quoted.size() + 5);
+    for (char c : quoted) {
+        if (c == '\x7f')
+            out += "\\u007f";
+        else
+            out += c;
+    }
+    return out;
 }
 
 size_t findKey(const std::string &json, const char *key)
@@ -146,21 +140,16 @@ bool jsonFindInt(const std::string &json, const char *key, int64_t &out)
 
 std::string truncateUtf8(const std::string &s, size_t maxBytes)
 {
-    if (s.size() <= maxBytes)
-        return s;
-    const auto continuation = [&s](size_t at) { return ((uint8_t)s[at] & 0xC0) == 0x80; };
-    // A character has at most three continuation bytes, so the one that
-    // holds the byte at the cut starts at most three bytes before it.
-    size_t start = maxBytes;
-    while (start > 0 && maxBytes - start < 3 && continuation(start))
-        --start;
-    // A run of continuation bytes without its lead byte is no character:
-    // each stray byte stands alone, and the cut falls where it was asked.
-    if (continuation(start))
+    // utf8Cut moves back over continuation bytes to the byte that starts
+    // their run. Only a lead byte at most three bytes back, whose character
+    // reaches past the limit, is a character the cut would split; any other
+    // run is stray bytes, each standing alone, and the cut stays where asked.
+    const size_t cut = text::utf8Cut(s, maxBytes);
+    if (cut >= maxBytes || maxBytes - cut > 3 || text::isUtf8Continuation(s[cut]))
         return s.substr(0, maxBytes);
-    const uint8_t lead = (uint8_t)s[start];
+    const uint8_t lead = (uint8_t)s[cut];
     const size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-    return s.substr(0, start + length > maxBytes ? start : maxBytes);
+    return s.substr(0, cut + length > maxBytes ? cut : maxBytes);
 }
 
 std::string handshakePayload(const std::string &applicationId)

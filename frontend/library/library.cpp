@@ -2,6 +2,7 @@
 
 #include "host/core_host.h"
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_stdinc.h>
@@ -115,13 +116,8 @@ std::vector<std::string> cueFiles(const std::string &path)
     std::string text;
     if (!cueSheetText(path, text))
         return names;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = trimStr(text.substr(pos, end - pos));
-        pos = end + 1;
+    for (const std::string_view raw : text::lines(text)) {
+        const std::string line = trimStr(std::string(raw));
         if (line.size() < 6 || lowerStr(line.substr(0, 4)) != "file" || !cueSheetSpace(line[4]))
             continue;
         const std::string rest = trimStr(line.substr(5));
@@ -280,16 +276,11 @@ bool shouldAutoSave(int32_t mode, bool hardcore, bool netplay, double secondsPla
 std::vector<std::string> parseM3u(const std::string &text, const std::string &base)
 {
     std::vector<std::string> out;
-    size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        pos = 3;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-
+    std::string_view body = text;
+    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        body.remove_prefix(3);
+    for (const std::string_view raw : text::lines(body)) {
+        std::string line(raw);
         const size_t bar = line.find('|');
         if (bar != std::string::npos)
             line.erase(bar);

@@ -1,6 +1,7 @@
 #include "library/library_lists.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <SDL3/SDL_filesystem.h>
 
@@ -194,13 +195,8 @@ std::string serializeUserLists(const UserLists &lists)
 UserLists parseUserLists(const std::string &text)
 {
     UserLists lists;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (const std::string_view raw : text::lines(text)) {
+        std::string line(raw);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')

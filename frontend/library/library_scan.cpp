@@ -442,14 +442,8 @@ std::map<std::string, ScanFile> parseCache(const std::string &text)
 {
     std::map<std::string, ScanFile> rows;
     std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
+    for (const std::string_view line : text::lines(text))
+        lines.emplace_back(line);
     if (lines.empty() || (lines[0] != kScanCacheTag && lines[0] != kScanCacheOldTag))
         return rows;
     const bool oldFormat = lines[0] == kScanCacheOldTag;

@@ -389,6 +389,19 @@ public:
     // writeState, writes the automatic state of the game being left. Returns
     // that predicate for the command that follows.
     EmuThread::GiveUp leaveSession(bool writeState);
+    // Its counterpart for the ways into one (opening a game, booting a
+    // BIOS). enterSessionOnCore runs first in the load command: it hands the
+    // core host the folders and BIOS files and starts the frame counts of a
+    // new session. enterSession follows the command on the UI thread with
+    // started telling whether the game or BIOS runs: it re-arms the
+    // breakpoints, settles the debug boot plan, names a load the debugger
+    // gave up as "the debugger halted the game again" in error, drops the
+    // patched cartridge when no game is left, pins the snapshot and adopts
+    // the new frame epoch; when started it also lets the game run (not
+    // paused, a fresh inline clock), drops the slot thumbnails, refreshes
+    // the debugger's views and notes the start for Discord. Returns started.
+    void enterSessionOnCore();
+    bool enterSession(const DebugBoot &plan, bool started, const std::string &path, std::string &error);
     bool reset();
     bool reloadContent();
     bool testRestartGiveUp();

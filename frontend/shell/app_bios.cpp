@@ -95,29 +95,13 @@ bool App::openNoContent()
         },
         giveUp);
 
-    debug.rearmBreakpoints();
-    finishDebugBoot(plan, booted, std::string());
-    if (!booted && error.empty())
-        error = "the debugger halted the game again";
-    if (booted || !hostGameLoaded(host))
-        patchedCart.reset();
-    host.pinSnapshot();
-    discChangeSeen = hostDiscChangeCount(host);
-    if (emu.active())
-        adoptFrameEpoch();
-
-    if (!booted) {
+    if (!enterSession(plan, booted, std::string(), error)) {
         toast("Could not boot: " + error, 5.0, 3);
         return false;
     }
 
-    paused = false;
-    syncEmuFlags();
-    inlineClock = InlineClock();
-    inlineClock.lastStep = now();
-    invalidateThumbs();
-    debug.viewSerial.fetch_add(1);
-    discordNoteGameStarted(*this);
+    // A BIOS-only session runs no patched cartridge.
+    patchedCart.reset();
     const bool cart = bootRole == 1;
     std::string notice = cart ? "Booted the cartridge boot ROM with an empty slot" : "Booted the CD BIOS with no disc";
     const CoreHost::BiosReport &report = host.stagedBios(cart ? bios::CartBoot : bios::CdBios);
@@ -129,14 +113,7 @@ bool App::openNoContent()
 
 bool App::openNoContentOnCore(std::string &error)
 {
-    host.setDirectories(paths.systemDir, paths.savesDir);
-    applyBios();
-    frameEpoch.fetch_add(1);
-    // As at a content open: the new session counts its frames from 1 again.
-    lastPublishedSerial = 0;
-    framesSinceOpen.store(0);
-    gdbStubEnabled.store(false);
-
+    enterSessionOnCore();
     if (!host.loadNoContent(error)) {
         achievements.onContentClosed();
         return false;

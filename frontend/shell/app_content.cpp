@@ -121,18 +121,7 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
         },
         giveUp);
 
-    debug.rearmBreakpoints();
-    finishDebugBoot(plan, loaded, file);
-    if (!loaded && error.empty())
-        error = "the debugger halted the game again";
-    if (!loaded && !hostGameLoaded(host))
-        patchedCart.reset();
-    host.pinSnapshot();
-    discChangeSeen = hostDiscChangeCount(host);
-    if (emu.active())
-        adoptFrameEpoch();
-
-    if (!loaded) {
+    if (!enterSession(plan, loaded, file, error)) {
         toast("Could not open " + pathStem(file) + ": " + withoutFolder(error, file), 5.0, 3);
         fprintf(stderr, "open failed: %s\n", error.c_str());
         return false;
@@ -140,10 +129,6 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
 
     for (const std::string &message : messages)
         toast("--option: " + message, 8.0, 3);
-    paused = false;
-    syncEmuFlags();
-    inlineClock = InlineClock();
-    inlineClock.lastStep = now();
     controlsOverlayOnLoad(*this);
     patchedCart = cartridge;
     noteStateIdentity(opened, file);
@@ -151,9 +136,6 @@ bool App::openContentImpl(const std::string &path, std::shared_ptr<const ips::Ca
         addRecent(file);
         library.noteLaunched(file);
     }
-    invalidateThumbs();
-    debug.viewSerial.fetch_add(1);
-    discordNoteGameStarted(*this);
     host.noteWaitingRead("displayName");
     toast("Loaded " + (emu.active() ? host.pinned.displayName : host.displayName), 3.0, 1);
     if (!reloading && !launchNoResume && !plan.breakAtStart)
@@ -168,15 +150,8 @@ bool App::openContentOnCore(const std::string &path, std::string &error, std::ve
 {
     if (slowCallMs > 0)
         SDL_Delay((uint32_t)slowCallMs);
-    host.setDirectories(paths.systemDir, paths.savesDir);
-    applyBios();
-    frameEpoch.fetch_add(1);
-    // The new session counts its frames from 1 again: its frames must be
-    // handed over even where a serial repeats one of the previous game.
-    lastPublishedSerial = 0;
-    framesSinceOpen.store(0);
+    enterSessionOnCore();
     pendingLoad.frameMark = emu.framesRun.load() + 2;
-    gdbStubEnabled.store(false);
 
     saveRamOwnerNext = owner;
     if (!host.loadContent(path, error, image, identity)) {
@@ -244,6 +219,43 @@ EmuThread::GiveUp App::leaveSession(bool writeState)
     if (writeState)
         autoSave(giveUp);
     return giveUp;
+}
+
+void App::enterSessionOnCore()
+{
+    host.setDirectories(paths.systemDir, paths.savesDir);
+    applyBios();
+    frameEpoch.fetch_add(1);
+    // The new session counts its frames from 1 again: its frames must be
+    // handed over even where a serial repeats one of the previous game.
+    lastPublishedSerial = 0;
+    framesSinceOpen.store(0);
+    gdbStubEnabled.store(false);
+}
+
+bool App::enterSession(const DebugBoot &plan, bool started, const std::string &path, std::string &error)
+{
+    debug.rearmBreakpoints();
+    finishDebugBoot(plan, started, path);
+    if (!started && error.empty())
+        error = "the debugger halted the game again";
+    if (!started && !hostGameLoaded(host))
+        patchedCart.reset();
+    host.pinSnapshot();
+    discChangeSeen = hostDiscChangeCount(host);
+    if (emu.active())
+        adoptFrameEpoch();
+    if (!started)
+        return false;
+
+    paused = false;
+    syncEmuFlags();
+    inlineClock = InlineClock();
+    inlineClock.lastStep = now();
+    invalidateThumbs();
+    debug.viewSerial.fetch_add(1);
+    discordNoteGameStarted(*this);
+    return true;
 }
 
 void App::closeContent()

@@ -1,6 +1,7 @@
 #include "video/present_util.h"
 
 #include "host/paths.h"
+#include "host/text_util.h"
 #include "video/present_util_reader.h"
 
 #include <SDL3/SDL_filesystem.h>
@@ -180,13 +181,8 @@ bool parseFile(const std::string &path, Parse &parse, int depth)
     const std::string dir = pathDir(path);
 
     std::map<std::string, Entry> own;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = trim(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string_view raw : text::lines(text)) {
+        const std::string line = trim(std::string(raw));
         if (line.empty())
             continue;
         if (line[0] == '#') {
