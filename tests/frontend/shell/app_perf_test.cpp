@@ -422,19 +422,24 @@ TEST_F(AppPerf, InlineFramesAreTracedWithTheLastOnesFillTime)
     app.runInlineFrames(3);
     EXPECT_EQ(app.perfTrace.emuCount(), 2u) << "all but the last at once";
     EXPECT_TRUE(app.perfTrace.holding);
-    // A whole period of credit: stepEmulation runs and then fills the views.
+    // At least a whole period of credit: stepEmulation runs its frames and
+    // then fills the views, which stores the held last one. How many frames
+    // the credit buys depends on how long this thread was held up here, so
+    // the records are counted against the frames that ran.
     app.perfTrace.holding = false;
     const size_t before = app.perfTrace.emuCount();
+    const uint32_t framesBefore = app.perf.framesThisTurn;
     app.inlineClock.lastStep = app.now() - 0.02;
     app.stepEmulation();
-    EXPECT_EQ(app.perfTrace.emuCount(), before + 1u);
+    const uint32_t ran = app.perf.framesThisTurn - framesBefore;
+    ASSERT_GE(ran, 1u);
+    EXPECT_EQ(app.perfTrace.emuCount(), before + ran);
     EXPECT_FALSE(app.perfTrace.holding);
-    const cx::PerfEmuRecord &r = app.perfTrace.emuRecords[before];
+    const cx::PerfEmuRecord &r = app.perfTrace.emuRecords[app.perfTrace.emuCount() - 1];
     EXPECT_EQ(r.dueNs, r.startNs);
     EXPECT_FLOAT_EQ(r.trim, 1.0f);
     EXPECT_EQ(r.filtQMs, r.queuedMs);
-    EXPECT_EQ(r.serial, app.host.frameSerial);
-    EXPECT_EQ(app.perf.framesThisTurn, 4u);
+    EXPECT_EQ(r.serial, app.host.frameSerial) << "the last frame's record is stored last";
 }
 
 TEST_F(AppPerf, UiRecordsTakeTheLastWaitAndStopAtTheReservation)
