@@ -2,6 +2,7 @@
 
 #include "debug/bitmap_view.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/memory_view_regions.h"
 #include "debug/memory_view_text.h"
 #include "debug/nearest_image.h"
@@ -28,7 +29,7 @@ struct BitmapWindowState {
     char exportPath[512] = "";
     int zoom = 1;
     uint32_t tex = 0;
-    void (*destroyTex)(uint32_t) = nullptr;
+    std::function<void(uint32_t)> destroyTex; // the one paired with tex's maker, kept past a replace
     uint64_t textureSerial = ~0ull;
     std::string status;
 };
@@ -283,10 +284,9 @@ void drawBitmapPicture(DebugSession &session, const BitmapUiContext &context)
 
     if (w.textureSerial != vm.imageVersion) {
         releaseBitmapTexture();
-        if (context.createTexture) {
-            w.tex = context.createTexture(vm.image.rgba.data(), vm.image.width, vm.image.height);
-            w.destroyTex = context.destroyTexture;
-        }
+        const DebugTextures &textures = debugTextures();
+        w.tex = textures.create(vm.image.rgba.data(), vm.image.width, vm.image.height);
+        w.destroyTex = textures.destroy;
         w.textureSerial = vm.imageVersion;
     }
     if (!w.status.empty())

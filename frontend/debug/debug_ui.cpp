@@ -13,7 +13,6 @@
 #include "desktop/ui.h"
 #include "shell/app.h"
 #include "shell/host_reads.h"
-#include "video/video.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -88,8 +87,6 @@ void addDebugTools(App &app)
     memory.setup = [](DebugSession &s) { registerMemoryTools(s); };
     memory.draw = [a](DebugSession &s) {
         BitmapUiContext bitmap;
-        bitmap.createTexture = VideoOut::createTextureRGBA;
-        bitmap.destroyTexture = VideoOut::destroyTexture;
         bitmap.openObject = [a](const OpObject &object, const OpRenderOptions &options) {
             showObjectPreview(a->debug, object, options);
         };

@@ -20,8 +20,6 @@ struct OpRenderOptions;
 
 // What the memory viewer hands on to its bitmap mode.
 struct BitmapUiContext {
-    uint32_t (*createTexture)(const void *rgba, int width, int height) = nullptr;
-    void (*destroyTexture)(uint32_t texture) = nullptr;
     std::function<void(const OpObject &object, const OpRenderOptions &options)> openObject;
     std::string exportDir;
 };

@@ -5,17 +5,18 @@
 #include "debug/objects_ui.h"
 
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/nearest_image.h"
 #include "debug/objects_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "shell/app.h"
-#include "video/video.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace cx {
 
@@ -25,7 +26,7 @@ const char *const kObjColourNames[] = {"Auto (VMODE)", "CRY", "RGB16", "Mixed"};
 
 struct ObjectsTexture {
     uint32_t tex = 0;
-    void (*destroy)(uint32_t) = nullptr;
+    std::function<void(uint32_t)> destroy; // the one paired with tex's maker, kept past a replace
     uint64_t version = ~0ull;
 };
 
@@ -53,10 +54,10 @@ void objSyncTexture(const ObjectsWindowState &w)
     if (t.version == w.imageVersion)
         return;
     objReleaseTexture();
-    const objects_test::TextureHooks &hooks = objects_test::textureHooks();
-    if (w.ok && w.image.width > 0 && w.image.height > 0 && hooks.create) {
-        t.tex = hooks.create(w.image.rgba.data(), w.image.width, w.image.height);
-        t.destroy = hooks.destroy;
+    const DebugTextures &textures = debugTextures();
+    if (w.ok && w.image.width > 0 && w.image.height > 0) {
+        t.tex = textures.create(w.image.rgba.data(), w.image.width, w.image.height);
+        t.destroy = textures.destroy;
     }
     t.version = w.imageVersion;
 }
@@ -235,11 +236,6 @@ void releaseObjectsTextures()
 }
 
 namespace objects_test {
-TextureHooks &textureHooks()
-{
-    static TextureHooks hooks = {VideoOut::createTextureRGBA, VideoOut::destroyTexture};
-    return hooks;
-}
 uint32_t texture() { return objTexture().tex; }
 }  // namespace objects_test
 

@@ -33,12 +33,6 @@ void showObjectPreview(DebugSession &session, const OpObject &object, const OpRe
 void releaseObjectsTextures();
 
 namespace objects_test {
-// The texture functions the window uses (the video output's by default).
-struct TextureHooks {
-    uint32_t (*create)(const void *rgba, int width, int height);
-    void (*destroy)(uint32_t texture);
-};
-TextureHooks &textureHooks();
 // The preview's texture, 0 when none.
 uint32_t texture();
 }  // namespace objects_test

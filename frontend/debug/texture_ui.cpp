@@ -6,12 +6,12 @@
 
 #include "content/titledb.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/texture_pack.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "host/core_host.h"
 #include "host/paths.h"
-#include "video/video.h"
 
 #include "common/png.h"
 
@@ -87,15 +87,18 @@ struct TextureTool {
     std::vector<std::string> wanted;
     uint64_t frame = 0;
 
-    texture_test::CreateTexture create;
-    texture_test::DestroyTexture destroy;
     texture_test::OpenDialog dialog;
     std::function<std::pair<uint32_t, std::string>()> titleReader;
 };
 
+void freeThumbs(TextureTool &t);
+
 TextureTool &tool()
 {
     static TextureTool t;
+    // Thumbnails go back through the functions that made them.
+    static const bool watching = (watchDebugTextures([] { freeThumbs(t); }), true);
+    (void)watching;
     return t;
 }
 
@@ -143,16 +146,16 @@ void dropThumb(TextureTool &t, const std::string &key)
     const auto it = t.thumbs.find(key);
     if (it == t.thumbs.end())
         return;
-    if (it->second.texture && t.destroy)
-        t.destroy(it->second.texture);
+    if (it->second.texture)
+        debugTextures().destroy(it->second.texture);
     t.thumbs.erase(it);
 }
 
 void freeThumbs(TextureTool &t)
 {
     for (auto &entry : t.thumbs)
-        if (entry.second.texture && t.destroy)
-            t.destroy(entry.second.texture);
+        if (entry.second.texture)
+            debugTextures().destroy(entry.second.texture);
     t.thumbs.clear();
     t.wanted.clear();
 }
@@ -248,7 +251,7 @@ void makeThumb(TextureTool &t, const std::string &path)
     thumb.width = (int)image.width;
     thumb.height = (int)image.height;
     PngImageFree(&image);
-    thumb.texture = t.create ? t.create(rgba.data(), thumb.width, thumb.height) : 0;
+    thumb.texture = debugTextures().create(rgba.data(), thumb.width, thumb.height);
     thumb.failed = thumb.texture == 0;
 }
 
@@ -613,10 +616,6 @@ void textureToolInit(DebugSession &session, CoreHost &host, Paths &paths, std::f
     t.host = &host;
     t.paths = &paths;
     t.window = std::move(window);
-    if (!t.create)
-        t.create = VideoOut::createTextureRGBA;
-    if (!t.destroy)
-        t.destroy = VideoOut::destroyTexture;
     DebugTool entry;
     entry.id = "textures";
     entry.label = toolLabel(entry.id);
@@ -692,15 +691,6 @@ void textureToolShutdown()
 }
 
 namespace texture_test {
-
-void setTextureHooks(CreateTexture create, DestroyTexture destroy)
-{
-    using namespace texui;
-    TextureTool &t = tool();
-    freeThumbs(t);
-    t.create = create ? std::move(create) : CreateTexture(VideoOut::createTextureRGBA);
-    t.destroy = destroy ? std::move(destroy) : DestroyTexture(VideoOut::destroyTexture);
-}
 
 void setDialog(OpenDialog dialog)
 {
@@ -780,8 +770,6 @@ void reset()
     t.only16 = false;
     t.dialog = nullptr;
     t.titleReader = nullptr;
-    t.create = VideoOut::createTextureRGBA;
-    t.destroy = VideoOut::destroyTexture;
     t.session = nullptr;
     t.host = nullptr;
     t.paths = nullptr;

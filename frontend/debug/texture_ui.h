@@ -29,10 +29,6 @@ void textureToolShutdown();
 // What the program's own tests replace and look at.
 namespace texture_test {
 
-using CreateTexture = std::function<uint32_t(const void *rgba, int width, int height)>;
-using DestroyTexture = std::function<void(uint32_t texture)>;
-// Null hooks restore VideoOut's.
-void setTextureHooks(CreateTexture create, DestroyTexture destroy);
 using OpenDialog = std::function<void(SDL_DialogFileCallback done, void *user, SDL_Window *window,
                                       const SDL_DialogFileFilter *filters, int count)>;
 // Null restores SDL_ShowOpenFileDialog.
@@ -53,7 +49,8 @@ size_t thumbnails();
 SDL_Window *window();
 std::string dumpDir();
 std::string packDir();
-// Closes the window, frees the thumbnails and forgets the hooks.
+// Closes the window, frees the thumbnails and forgets the dialog and title
+// reader.
 void reset();
 
 }  // namespace texture_test

@@ -6,6 +6,7 @@
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "host/png_read.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
@@ -54,13 +55,13 @@ protected:
         g_buTexCreated = 0;
         g_buTexDestroyed.clear();
         g_buTexAnswer = 5;
-        context.createTexture = BuCreateTexture;
-        context.destroyTexture = BuDestroyTexture;
+        cx::debug_textures_test::replace({BuCreateTexture, BuDestroyTexture});
         context.exportDir = "/nonexistent-export-dir";
     }
     void TearDown() override
     {
         cx::releaseBitmap();
+        cx::debug_textures_test::replace({});
         fakedebug::reset();
     }
 

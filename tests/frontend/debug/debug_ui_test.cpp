@@ -7,6 +7,7 @@
 #include "debug/bitmap_view.h"
 #include "debug/blitter_ui.h"
 #include "debug/cpu_window.h"
+#include "debug/debug_textures.h"
 #include "debug/debug_ui.h"
 #include "debug/memory_window.h"
 #include "debug/scanner_window.h"
@@ -80,6 +81,7 @@ protected:
     void TearDown() override
     {
         ResetMemoryWindows();
+        cx::debug_textures_test::replace({});
         CoreHostTest::TearDown();
         cx::cpuWindowReset();
         fakedebug::reset();
@@ -123,14 +125,16 @@ void NoteFreed(const char *module)
         g_freedGenerations->push_back(cx::bitmap_test::model().generation);
 }
 
-uint32_t ObjectsTextureStandIn(const void *, int, int)
+// The Textures window's 8 x 4 thumbnail is texture 77, the Object list's
+// preview 55; a free is noted under the window that made the texture.
+uint32_t TextureStandIn(const void *, int width, int height)
 {
-    return 55;
+    return width == 8 && height == 4 ? 77 : 55;
 }
 
-void ObjectsFreeStandIn(uint32_t)
+void FreeStandIn(uint32_t texture)
 {
-    NoteFreed("objects");
+    NoteFreed(texture == 77 ? "textures" : "objects");
 }
 
 // The Tools menu opened from a closed bar; its title as the bar drew it.
@@ -224,8 +228,11 @@ TEST_F(DebugUiApp, WiringListsTheNineAndSetsUpEachModuleInTableOrder)
     // The memory viewer's context for its bitmap mode.
     EXPECT_EQ(cx::memory_test::cheats(), &app.cheats);
     const cx::BitmapUiContext bitmap = cx::memory_test::bitmapContext();
-    EXPECT_TRUE(bitmap.createTexture == &cx::VideoOut::createTextureRGBA);
-    EXPECT_TRUE(bitmap.destroyTexture == &cx::VideoOut::destroyTexture);
+    const cx::DebugTextures &textures = cx::debugTextures();
+    const auto *create = textures.create.target<uint32_t (*)(const void *, int, int)>();
+    const auto *destroy = textures.destroy.target<void (*)(uint32_t)>();
+    EXPECT_TRUE(create && *create == &cx::VideoOut::createTextureRGBA);
+    EXPECT_TRUE(destroy && *destroy == &cx::VideoOut::destroyTexture);
     EXPECT_EQ(bitmap.exportDir, app.paths.dataDir + "debug/");
     // The bitmap viewer's objects open the Object list on that object.
     ASSERT_TRUE(bitmap.openObject);
@@ -371,7 +378,7 @@ TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
 TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
 {
     // A thumbnail in the Textures window and a preview in the Object list,
-    // made through the modules' texture hooks on a session over the fake
+    // made through the debugger's texture functions on a session over the fake
     // table.
     fakedebug::resetAsConsole(0xF20000);
     cx::DebugSession session;
@@ -380,8 +387,7 @@ TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
     std::vector<std::string> freed;
     std::vector<uint64_t> generations;
     cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
-    cx::texture_test::setTextureHooks([](const void *, int, int) { return 77u; },
-                                      [](uint32_t) { NoteFreed("textures"); });
+    cx::debug_textures_test::replace({TextureStandIn, FreeStandIn});
     cx::Paths paths;
     paths.systemDir = Path("sys");
     cx::textureToolInit(session, cx::CoreHost::instance(), paths, [] { return (SDL_Window *)nullptr; });
@@ -394,8 +400,6 @@ TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
     WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
     cx::texture_test::setOpen(true);
 
-    const cx::objects_test::TextureHooks savedObjects = cx::objects_test::textureHooks();
-    cx::objects_test::textureHooks() = {ObjectsTextureStandIn, ObjectsFreeStandIn};
     cx::registerObjectsTool(session);
     cx::OpRenderOptions options;
     options.maxWidth = 4096;
@@ -430,7 +434,6 @@ TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
     EXPECT_EQ(cx::objects_test::texture(), 0u);
 
     cx::objOnClose(cx::objectsWindow(), session, "closed");
-    cx::objects_test::textureHooks() = savedObjects;
     cx::texture_test::reset();
     fakedebug::reset();
 }
@@ -438,7 +441,7 @@ TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
 TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
 {
     // The App's own Textures window and Object list over the fake table,
-    // each holding a texture made through its module's hooks.
+    // each holding a texture made through the debugger's texture functions.
     fakedebug::resetAsConsole(0xF20000);
     cx::BitmapViewModel &bitmap = cx::bitmap_test::model();
     cx::App app;
@@ -448,8 +451,7 @@ TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
     std::vector<std::string> freed;
     g_freed = &freed;
     cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
-    cx::texture_test::setTextureHooks([](const void *, int, int) { return 77u; },
-                                      [](uint32_t) { NoteFreed("textures"); });
+    cx::debug_textures_test::replace({TextureStandIn, FreeStandIn});
     const std::string dump = app.paths.systemDir + "cx_texdump/1a2b3c4d";
     std::filesystem::create_directories(dump);
     WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
@@ -458,8 +460,6 @@ TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
         pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
     WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
     cx::texture_test::setOpen(true);
-    const cx::objects_test::TextureHooks savedObjects = cx::objects_test::textureHooks();
-    cx::objects_test::textureHooks() = {ObjectsTextureStandIn, ObjectsFreeStandIn};
     cx::OpRenderOptions options;
     options.maxWidth = 4096;
     options.maxHeight = 1024;
@@ -480,7 +480,6 @@ TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
     EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
     EXPECT_EQ(cx::objects_test::texture(), 0u);
     EXPECT_GT(bitmap.generation, before) << "releaseBitmap";
-    cx::objects_test::textureHooks() = savedObjects;
 }
 
 TEST_F(DebugUiApp, ShowWindowToolsOpensEachOfTheNineAndSaysSo)

@@ -6,6 +6,7 @@
 // hand-over to the Memory window.
 #include "debug/clut_window.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
 
@@ -28,11 +29,14 @@ protected:
     void SetUp() override
     {
         fakedebug::resetAsConsole(0xF20000);
+        // The bitmap viewer makes no texture: its picture's size stands in.
+        cx::debug_textures_test::replace({[](const void *, int, int) { return 0u; }, [](uint32_t) {}});
         Attach(true);
     }
     void TearDown() override
     {
         Forget();
+        cx::debug_textures_test::replace({});
         session.reset();
         fakedebug::reset();
     }

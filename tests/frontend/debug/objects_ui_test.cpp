@@ -8,6 +8,7 @@
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
 #include "debug/objects_ui.h"
@@ -44,8 +45,7 @@ protected:
     {
         TempDirTest::SetUp();
         fakedebug::resetAsConsole(0xF20000);
-        savedHooks = cx::objects_test::textureHooks();
-        cx::objects_test::textureHooks() = {OuCreate, OuDestroy};
+        cx::debug_textures_test::replace({OuCreate, OuDestroy});
         g_ouCreated = 0;
         g_ouDestroyed.clear();
         session = std::make_unique<cx::DebugSession>();
@@ -61,7 +61,7 @@ protected:
         cx::memOnClose(cx::memoryWindow(), *session, "closed");
         cx::memoryWindow() = cx::MemoryWindowState();
         cx::releaseBitmap();
-        cx::objects_test::textureHooks() = savedHooks;
+        cx::debug_textures_test::replace({});
         session.reset();
         fakedebug::reset();
         TempDirTest::TearDown();
@@ -145,7 +145,6 @@ protected:
     cx::ObjectsFrame frame;
     cx::BitmapUiContext bitmap;
     bool withMemory = false;
-    cx::objects_test::TextureHooks savedHooks = {};
 };
 
 TEST_F(ObjectsUiTest, OpeningArmsOnceAndWaitsForTheList)
@@ -248,8 +247,6 @@ TEST_F(ObjectsUiTest, AGpuObjectIsNotABitmap)
 TEST_F(ObjectsUiTest, OpenAsOpObjectInTheBitmapViewerOpensTheList)
 {
     cx::registerMemoryTools(*session);
-    bitmap.createTexture = OuCreate;
-    bitmap.destroyTexture = OuDestroy;
     cx::DebugSession *s = session.get();
     bitmap.openObject = [s](const cx::OpObject &object, const cx::OpRenderOptions &options) {
         cx::showObjectPreview(*s, object, options);

@@ -3,6 +3,7 @@
 // window keeps drawing, and a selection changed while a render runs drops
 // that render's reply and asks for exactly one more.
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/objects_ui.h"
 #include "debug/objects_window.h"
 
@@ -124,8 +125,7 @@ protected:
     void SetUp() override
     {
         fakedebug::resetAsConsole(0xF20000);
-        savedHooks = cx::objects_test::textureHooks();
-        cx::objects_test::textureHooks() = {OtCreate, OtDestroy};
+        cx::debug_textures_test::replace({OtCreate, OtDestroy});
         // A bitmap of 8 x 2 16-bit pixels, then a GPU object and a stop.
         oplist::Header h;
         h.ypos = 10;
@@ -156,7 +156,7 @@ protected:
         cx::releaseObjectsTextures();
         core.reset(); // every posted job has run
         session.reset();
-        cx::objects_test::textureHooks() = savedHooks;
+        cx::debug_textures_test::replace({});
         fakedebug::reset();
     }
 
@@ -182,7 +182,6 @@ protected:
     std::unique_ptr<cx::DebugSession> session;
     ImGuiHarness ui;
     cx::ObjectsFrame frame;
-    cx::objects_test::TextureHooks savedHooks = {};
 };
 
 TEST_F(ObjectsUiThreads, TheListAndThePreviewArriveFromTheCoreThread)

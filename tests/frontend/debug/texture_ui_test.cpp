@@ -6,6 +6,7 @@
 // pack check's slices, "Reload pack"'s answers and thumbnails made through
 // counted hooks. The close hook is in tool_close_reasons_test.cpp.
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/texture_pack.h"
 #include "debug/texture_ui.h"
 #include "host/core_host.h"
@@ -53,14 +54,13 @@ protected:
         cx::texture_test::reset();
         paths.systemDir = Path("sys");
         cx::texture_test::setTitleReader([] { return std::make_pair(kTexUiCrc, std::string("Some Game")); });
-        cx::texture_test::setTextureHooks(
-            [this](const void *, int w, int h) {
-                made.push_back({w, h});
-                const uint32_t id = next++;
-                live.insert(id);
-                return id;
-            },
-            [this](uint32_t id) { EXPECT_EQ(live.erase(id), 1u) << "freed once"; });
+        cx::debug_textures_test::replace({[this](const void *, int w, int h) {
+                                              made.push_back({w, h});
+                                              const uint32_t id = next++;
+                                              live.insert(id);
+                                              return id;
+                                          },
+                                          [this](uint32_t id) { EXPECT_EQ(live.erase(id), 1u) << "freed once"; }});
         cx::texture_test::setDialog([this](SDL_DialogFileCallback done, void *user, SDL_Window *window,
                                            const SDL_DialogFileFilter *filters, int count) {
             ++dialog.calls;
@@ -81,6 +81,7 @@ protected:
         cx::textureToolShutdown();
         EXPECT_TRUE(live.empty()) << "every texture freed";
         cx::texture_test::reset();
+        cx::debug_textures_test::replace({});
         session.reset();
         fakedebug::reset();
         TempDirTest::TearDown();
@@ -157,6 +158,8 @@ protected:
     std::vector<std::pair<int, int>> made;
     std::set<uint32_t> live;
     uint32_t next = 1;
+    // Textures made by a second pair of functions.
+    std::set<uint32_t> liveAfter;
     TexUiDialog dialog;
 };
 
@@ -205,6 +208,30 @@ TEST_F(TextureUiTest, TheDumpIsListedWithItsCountsFilterAndThumbnails)
     text = Frame(true);
     EXPECT_FALSE(Has(text, "00000000000000c3")) << text;
     EXPECT_TRUE(Has(text, "00000000000000a1")) << text;
+}
+
+TEST_F(TextureUiTest, NewTextureFunctionsFreeTheThumbnailsThroughTheOldOnes)
+{
+    MakeDump();
+    Open();
+    Frame();
+    ASSERT_EQ(cx::texture_test::thumbnails(), 2u);
+    cx::debug_textures_test::replace({[this](const void *, int, int) {
+                                          const uint32_t id = 100 + next++;
+                                          liveAfter.insert(id);
+                                          return id;
+                                      },
+                                      [this](uint32_t id) {
+                                          EXPECT_EQ(liveAfter.erase(id), 1u) << "only its own textures, once";
+                                      }});
+    EXPECT_TRUE(live.empty()) << "the first pair freed what it made";
+    EXPECT_EQ(cx::texture_test::thumbnails(), 0u);
+    Frame();
+    Frame();
+    EXPECT_EQ(cx::texture_test::thumbnails(), 2u) << "made again as the rows are drawn";
+    EXPECT_EQ(liveAfter.size(), 2u);
+    cx::textureToolShutdown();
+    EXPECT_TRUE(liveAfter.empty());
 }
 
 TEST_F(TextureUiTest, APreviewBecomesArtAndExistingArtIsReplacedOnlyThroughThePopup)

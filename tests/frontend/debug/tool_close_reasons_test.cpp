@@ -9,6 +9,7 @@
 #include "debug/cpu_ui.h"
 #include "debug/cpu_window.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
 #include "debug/objects_ui.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -42,11 +44,9 @@ namespace {
 
 const char *const kCloseReasons[] = {"closed", "reload", "hardcore", "no core"};
 
-int g_tcrObjectTextures = 0;
-std::vector<uint32_t> g_tcrObjectsFreed;
-
-uint32_t TcrObjectTexture(const void *, int, int) { return (uint32_t)(100 + ++g_tcrObjectTextures); }
-void TcrObjectFree(uint32_t texture) { g_tcrObjectsFreed.push_back(texture); }
+// Every texture freed, in order. The Object list is arranged before the
+// Textures window, so its preview is the first texture made: 101.
+std::vector<uint32_t> g_tcrFreed;
 
 std::vector<int16_t> TcrSound(size_t frames)
 {
@@ -59,15 +59,10 @@ std::vector<int16_t> TcrSound(size_t frames)
 class ToolCloseReasons : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        savedObjectHooks = cx::objects_test::textureHooks();
-    }
     void TearDown() override
     {
         End();
-        cx::objects_test::textureHooks() = savedObjectHooks;
+        cx::debug_textures_test::replace({});
         TempDirTest::TearDown();
     }
 
@@ -88,17 +83,18 @@ protected:
         cx::scopeRing().clear();
         cx::cpuWindowReset();
         cx::symbolsWindowReset();
-        g_tcrObjectTextures = 0;
-        g_tcrObjectsFreed.clear();
-        cx::objects_test::textureHooks() = {TcrObjectTexture, TcrObjectFree};
+        g_tcrFreed.clear();
+        nextTexture = 101;
         cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
-        cx::texture_test::setTextureHooks(
-            [this](const void *, int, int) {
-                const uint32_t id = nextTexture++;
-                liveTextures.insert(id);
-                return id;
-            },
-            [this](uint32_t id) { EXPECT_EQ(liveTextures.erase(id), 1u) << "freed once"; });
+        cx::debug_textures_test::replace({[this](const void *, int, int) {
+                                              const uint32_t id = nextTexture++;
+                                              liveTextures.insert(id);
+                                              return id;
+                                          },
+                                          [this](uint32_t id) {
+                                              g_tcrFreed.push_back(id);
+                                              EXPECT_EQ(liveTextures.erase(id), 1u) << "freed once";
+                                          }});
         paths.systemDir = Path("sys");
 
         session = std::make_unique<cx::DebugSession>();
@@ -222,9 +218,8 @@ protected:
     std::unique_ptr<cx::DebugSession> session;
     cx::Paths paths;
     cx::ObjectsFrame frame;
-    cx::objects_test::TextureHooks savedObjectHooks{};
     std::set<uint32_t> liveTextures;
-    uint32_t nextTexture = 1;
+    uint32_t nextTexture = 101;
 };
 
 // One row per tool: how it is given state to forget, the reasons that keep
@@ -329,7 +324,7 @@ TEST_F(ToolCloseReasons, EveryToolForgetsWhatItHeldAndOnlyItsReasonsKeepItsWindo
              EXPECT_FALSE(w.captured) << reason;
              EXPECT_EQ(w.selected, -1) << reason;
              EXPECT_EQ(w.slot, 0u) << reason;
-             EXPECT_EQ(g_tcrObjectsFreed, std::vector<uint32_t>{101}) << reason;
+             EXPECT_EQ(std::count(g_tcrFreed.begin(), g_tcrFreed.end(), 101u), 1) << reason;
              EXPECT_EQ(cx::objects_test::texture(), 0u) << reason;
          },
          [](const std::string &reason, const std::string &text) {

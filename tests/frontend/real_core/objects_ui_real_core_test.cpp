@@ -4,6 +4,7 @@
 // frames each end with a window frame, and the bitmap's preview holding the
 // data's colours read as RGB16 and as CRY.
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "debug/memory_view_colors.h"
 #include "debug/objects_ui.h"
 #include "debug/objects_window.h"
@@ -36,14 +37,13 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        savedHooks = cx::objects_test::textureHooks();
-        cx::objects_test::textureHooks() = {OrcCreate, OrcDestroy};
+        cx::debug_textures_test::replace({OrcCreate, OrcDestroy});
     }
     void TearDown() override
     {
         cx::objOnClose(cx::objectsWindow(), app.debug, "closed");
         cx::releaseObjectsTextures();
-        cx::objects_test::textureHooks() = savedHooks;
+        cx::debug_textures_test::replace({});
         app.shutdown();
         unwireRealCoreHost();
         TempDirTest::TearDown();
@@ -133,7 +133,6 @@ protected:
     cx::App app;
     cx::ObjectsFrame frame;
     ImGuiHarness *harness = nullptr;
-    cx::objects_test::TextureHooks savedHooks = {};
 };
 
 TEST_F(ObjectsUiRealCore, CaptureListsTheBitmapAndTheStopAndPreviewsTheData)

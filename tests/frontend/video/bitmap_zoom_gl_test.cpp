@@ -5,6 +5,7 @@
 #include "debug/bitmap_ui.h"
 #include "debug/bitmap_view.h"
 #include "debug/debug_session.h"
+#include "debug/debug_textures.h"
 #include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/frontend/video/gl_window_fixture.h"
 #include "video/video.h"
@@ -50,6 +51,13 @@ ImVec2 BzImageCorner(uint32_t texture)
 
 class BitmapZoomGl : public gltest::GlWindowTest
 {
+protected:
+    void TearDown() override
+    {
+        cx::releaseBitmap();
+        cx::debug_textures_test::replace({});
+        gltest::GlWindowTest::TearDown();
+    }
 };
 
 TEST_F(BitmapZoomGl, ZoomedPixelsStaySharp)
@@ -80,8 +88,7 @@ TEST_F(BitmapZoomGl, ZoomedPixelsStaySharp)
     vm.changed();
     cx::bitmap_test::zoom() = 8;
     cx::BitmapUiContext context;
-    context.createTexture = BzCreateTexture;
-    context.destroyTexture = cx::VideoOut::destroyTexture;
+    cx::debug_textures_test::replace({BzCreateTexture, cx::VideoOut::destroyTexture});
     g_bzTexture = 0;
 
     ImVec2 window(0, 0);
