@@ -72,13 +72,6 @@ bool tabSelectNow(int r, int p, int v)
     return r == v && r != p;
 }
 
-void colourLine(theme::Color colour, const char *text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(colour));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 namespace {
 
 // Disabled text wrapped at wrap pixels from the cursor.
@@ -116,7 +109,7 @@ void modeChip(Achievements &ach)
         ImGui::TextDisabled("%s", line.text.c_str());
         return;
     }
-    colourLine(line.tone == Tone::Gold ? theme::pal().gold : theme::pal().warning, line.text.c_str());
+    ui::wrappedIn(line.tone == Tone::Gold ? theme::pal().gold : theme::pal().warning, line.text.c_str());
 }
 
 namespace {
@@ -152,7 +145,7 @@ void drawSignIn(Achievements &ach)
             ui::hint("%s", kTokenSessionHint);
         ImGui::Separator();
         if (!AchHttp::available())
-            colourLine(theme::pal().warning, "This build has no HTTP support.");
+            ui::wrappedIn(theme::pal().warning, "This build has no HTTP support.");
 
         const bool busy = ach.signingIn;
         ImGui::BeginDisabled(busy);

@@ -32,8 +32,6 @@ namespace achui {
 void picture(Achievements &ach, const std::string &url, float size, const std::string &version = std::string());
 // One line on the hardcore or softcore state.
 void modeChip(Achievements &ach);
-// A wrapped line of text (never a format) in a colour of the theme.
-void colourLine(theme::Color colour, const char *text);
 // The window body (achievements_window.cpp).
 void drawList(App &app);
 // The overlays (achievements_overlay.cpp).

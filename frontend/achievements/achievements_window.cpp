@@ -116,7 +116,7 @@ void drawThisGame(Achievements &ach)
             ImGui::BeginGroup();
             char title[320];
             snprintf(title, sizeof title, "%s  (%u)", row.title.c_str(), row.points);
-            colourLine(unlocked ? theme::pal().gold : theme::pal().textSecondary, title);
+            ui::wrappedIn(unlocked ? theme::pal().gold : theme::pal().textSecondary, title);
             if (!row.description.empty())
                 ImGui::TextWrapped("%s", row.description.c_str());
             ImGui::TextDisabled("%s", ra::achStatusLine(row).c_str());
@@ -178,7 +178,7 @@ void drawGames(Achievements &ach)
         ImGui::TextDisabled("List updated %s%s", listDate(ach.gamesTime).c_str(),
                             ach.gamesFromCache ? " (saved copy)" : "");
     if (!ach.gamesError.empty())
-        colourLine(theme::pal().error, ach.gamesError.c_str());
+        ui::wrappedIn(theme::pal().error, ach.gamesError.c_str());
     if (ach.hashing)
         ImGui::TextDisabled("Matching your cartridges against RetroAchievements...");
     const bool pending = ach.gamesPending > 0 || ach.progressPending > 0;
@@ -286,7 +286,7 @@ void drawProfile(Achievements &ach)
             char text[128];
             snprintf(text, sizeof text, "%u unread message%s on %s", snap.unreadMessages,
                      snap.unreadMessages == 1 ? "" : "s", kRaWebDomain);
-            colourLine(theme::pal().warning, text);
+            ui::wrappedIn(theme::pal().warning, text);
         }
         modeChip(ach);
         ImGui::EndGroup();
@@ -322,7 +322,7 @@ void drawProfile(Achievements &ach)
             ImGui::BeginGroup();
             char title[320];
             snprintf(title, sizeof title, "%s  (%u)", unlock.title.c_str(), unlock.points);
-            colourLine(theme::pal().gold, title);
+            ui::wrappedIn(theme::pal().gold, title);
             ImGui::TextDisabled("%s  %s", unlock.hardcore ? "Hardcore" : "Softcore",
                                 ra::clockText(unlock.unlockedAt).c_str());
             ImGui::EndGroup();

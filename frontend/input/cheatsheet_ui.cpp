@@ -18,22 +18,15 @@ namespace {
 constexpr const char *kCheatsheetUiFooter =
     "Hide: click / tap, Esc or the Controls overlay key. Rebind: Settings > Input.";
 
-void cheatsheetUiWrapped(const std::string &text, theme::Color color)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(color));
-    ImGui::TextWrapped("%s", text.c_str());
-    ImGui::PopStyleColor();
-}
-
 void cheatsheetUiRows(const Sheet &sheet, size_t begin, size_t end)
 {
     const theme::OverlayColors &palette = theme::overlay();
     for (size_t i = begin; i < end && i < sheet.rows.size(); i++) {
         const SheetLine &row = sheet.rows[i];
         if (row.heading)
-            cheatsheetUiWrapped(row.label, palette.sheetLine);
+            ui::wrappedIn(palette.sheetLine, row.label.c_str());
         else
-            cheatsheetUiWrapped(row.label + ": " + row.value, palette.sheetText);
+            ui::wrappedIn(palette.sheetText, (row.label + ": " + row.value).c_str());
     }
 }
 
@@ -156,7 +149,7 @@ void drawControlsOverlay(InputManager &input, bool gameLoaded, ImVec2 pos, ImVec
     ImGui::PushStyleColor(ImGuiCol_Separator, ui::colorVec(palette.sheetSeparator));
     if (ImGui::Begin(desktopWindowTitle(DesktopWindowId::ControlsOverlay), nullptr, controlsOverlayFlags())) {
         ImGui::PushFont(nullptr, style.FontSizeBase * layout.scale);
-        cheatsheetUiWrapped(sheet.title, palette.sheetTitle);
+        ui::wrappedIn(palette.sheetTitle, sheet.title.c_str());
         ImGui::Separator();
         if (layout.columns == 2 && ImGui::BeginTable("##cs", 2, ImGuiTableFlags_SizingStretchSame)) {
             const size_t split = controlsSheetSplit(sheet);
@@ -169,7 +162,7 @@ void drawControlsOverlay(InputManager &input, bool gameLoaded, ImVec2 pos, ImVec
             cheatsheetUiRows(sheet, 0, sheet.rows.size());
         }
         ImGui::Separator();
-        cheatsheetUiWrapped(kCheatsheetUiFooter, palette.sheetMuted);
+        ui::wrappedIn(palette.sheetMuted, kCheatsheetUiFooter);
         ImGui::PopFont();
     }
     ImGui::End();

@@ -18,13 +18,6 @@ namespace cx {
 
 namespace {
 
-void wrappedIn(theme::Color color, const char *text)
-{
-    ImGui::PushStyleColor(ImGuiCol_Text, ui::colorVec(color));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 // The "Server" field: the user's text while it is active, the stored setting
 // again from the frame after it is left. Returns the text to check for a
 // remote address.
@@ -66,7 +59,7 @@ void drawNeuroTab(App &app)
     if (!app.neuroCliUrl.empty())
         ui::hint("On for this run (--neuro); these settings take over next time.");
     if (app.achievements.hardcoreActive())
-        wrappedIn(theme::pal().warning,
+        ui::wrappedIn(theme::pal().warning,
                   "Blocked: RetroAchievements hardcore is on. An AI is not a human player, so Neuro stays "
                   "disconnected (like cheats and save states) until hardcore ends; then it connects by itself if "
                   "it is ticked.");
@@ -78,7 +71,7 @@ void drawNeuroTab(App &app)
     ui::hint("A ws:// address; press Enter or click away to use it. The test client that comes with the Neuro "
              "SDK listens on ws://localhost:8000.");
     if (neuro::wsUrlIsRemote(checked))
-        wrappedIn(theme::pal().warning,
+        ui::wrappedIn(theme::pal().warning,
                   "This server is not on this machine, and ws:// is not encrypted: the game's title, the buttons "
                   "she presses and the game values a profile reads can be seen (and changed) on the network. Use "
                   "servers you trust, on a network you trust.");
@@ -98,9 +91,9 @@ void drawNeuroTab(App &app)
     ImGui::SameLine();
     const std::string status = app.neuro.statusText();
     if (app.neuro.link.connected)
-        wrappedIn(theme::pal().success, status.c_str());
+        ui::wrappedIn(theme::pal().success, status.c_str());
     else if (app.neuro.settings.enabled)
-        wrappedIn(theme::pal().warning, status.c_str());
+        ui::wrappedIn(theme::pal().warning, status.c_str());
     else
         ImGui::TextWrapped("%s", status.c_str());
     if (app.neuro.link.connected)
