@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 namespace oplist {
 
 // One captured object as the debugger table hands it over: phrase n is
@@ -116,5 +118,22 @@ inline void PutScaled(uint32_t at, Header h, const Layout &l, uint64_t p3)
 // 16-bit line-buffer position x (may be negative: TOM RAM below $F01800).
 inline uint16_t Line(int32_t x) { return GetBE16(tomRam8 + TOM_LINE_BUFFER + 2 * x); }
 inline void SetLine(int32_t x, uint16_t v) { SetBE16(tomRam8 + TOM_LINE_BUFFER + 2 * x, v); }
+
+// The debugger tools' small capture: a bitmap of 8 x 4 16-bit pixels at
+// $1000 (its data at $8000, half-line 40), a GPU object and a stop object.
+inline std::vector<cx_debug_op_obj> ThreeObjects()
+{
+    Header h;
+    h.ypos = 40;
+    h.height = 4;
+    h.link = 0x1020;
+    h.data = 0x8000;
+    Layout l;
+    l.depth = 4;
+    l.iwidth = 2;
+    l.dwidth = 2;
+    return {Record(0x1000, 0, 2, Phrase1(h), Phrase2(l)), Record(0x1020, 2, 1, GpuObject(7)),
+            Record(0x1028, 4, 1, Stop(true))};
+}
 
 }  // namespace oplist

@@ -87,6 +87,16 @@ protected:
         fakedebug::reset();
     }
     // The memory tools' windows are one per process: closed between tests.
+    // A texture dump of "Some Game" holding one 8 x 4 tile, in `dump`.
+    void WriteOneTileDump(const std::string &dump) const
+    {
+        std::filesystem::create_directories(dump);
+        WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
+                                          "00000000000000a1\t8x4\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
+        const pngfix::Bytes png =
+            pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
+        WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
+    }
     static void ResetMemoryWindows()
     {
         cx::memoryWindow() = cx::MemoryWindowState();
@@ -391,13 +401,7 @@ TEST_F(DebugUiApp, ShutdownReleasesTheTexturesInOrder)
     cx::Paths paths;
     paths.systemDir = Path("sys");
     cx::textureToolInit(session, cx::CoreHost::instance(), paths, [] { return (SDL_Window *)nullptr; });
-    const std::string dump = Path("sys/cx_texdump/1a2b3c4d");
-    std::filesystem::create_directories(dump);
-    WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
-                                      "00000000000000a1\t8x4\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
-    const pngfix::Bytes png =
-        pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
-    WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
+    WriteOneTileDump(Path("sys/cx_texdump/1a2b3c4d"));
     cx::texture_test::setOpen(true);
 
     cx::registerObjectsTool(session);
@@ -452,13 +456,7 @@ TEST_F(DebugUiApp, TheApplicationsShutdownReleasesTheTextures)
     g_freed = &freed;
     cx::texture_test::setTitleReader([] { return std::make_pair(0x1A2B3C4Du, std::string("Some Game")); });
     cx::debug_textures_test::replace({TextureStandIn, FreeStandIn});
-    const std::string dump = app.paths.systemDir + "cx_texdump/1a2b3c4d";
-    std::filesystem::create_directories(dump);
-    WriteFile(dump + "/manifest.tsv", "# texdump v1\tcrc=1a2b3c4d\ttitle=Some Game\n"
-                                      "00000000000000a1\t8x4\t16\tframe=3\tsrc=100000\tclut=-\tflags=-\n");
-    const pngfix::Bytes png =
-        pngfix::File(pngfix::Ihdr(8, 4, 2), pngfix::Raw(pngfix::Bytes((size_t)8 * 4 * 3, 0x40), 8 * 3));
-    WriteFile(dump + "/00000000000000a1.png", std::string(png.begin(), png.end()));
+    WriteOneTileDump(app.paths.systemDir + "cx_texdump/1a2b3c4d");
     cx::texture_test::setOpen(true);
     cx::OpRenderOptions options;
     options.maxWidth = 4096;

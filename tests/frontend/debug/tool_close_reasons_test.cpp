@@ -178,18 +178,8 @@ protected:
     // object and a stop object, captured at half-line 40.
     static void ThreeObjects()
     {
-        oplist::Header h;
-        h.ypos = 40;
-        h.height = 4;
-        h.link = 0x1020;
-        h.data = 0x8000;
-        oplist::Layout l;
-        l.depth = 4;
-        l.iwidth = 2;
-        l.dwidth = 2;
         fakedebug::State &s = fakedebug::state();
-        s.ops = {oplist::Record(0x1000, 0, 2, oplist::Phrase1(h), oplist::Phrase2(l)),
-                 oplist::Record(0x1020, 2, 1, oplist::GpuObject(7)), oplist::Record(0x1028, 4, 1, oplist::Stop(true))};
+        s.ops = oplist::ThreeObjects();
         s.opAnswer = 3;
         s.opLine = 40;
     }
