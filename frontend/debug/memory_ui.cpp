@@ -61,8 +61,7 @@ void memDrawControls(MemoryWindowState &w, DebugSession &session, const std::vec
     ImGui::SetNextItemWidth(memFieldWidth(14.0f, 34.0f, 0.62f));
     if (ImGui::BeginCombo("Region", memRegionLabel(current).c_str())) {
         for (size_t i = 0; i < regions.size(); ++i) {
-            char id[16];
-            snprintf(id, sizeof id, "##r%zu", i);
+            const std::string id = "##r" + std::to_string(i);
             if (ImGui::Selectable((memRegionLabel(regions[i]) + id).c_str(), (int)i == w.region))
                 memChooseRegion(w, regions, (int)i);
         }

@@ -325,8 +325,9 @@ TEST_F(CorvaneGdbGuide, TheGuidesSessionRunsLineByLineOnJagBall)
         ASSERT_NE(from, std::string::npos) << commands[i] << " never ran\n" << all;
         ASSERT_NE(to, std::string::npos) << commands[i] << " never came back\n" << all;
         const std::string printed = out.substr(from + begin.size(), to - from - begin.size());
-        if (GuideLines()[i].prints.empty())
+        if (GuideLines()[i].prints.empty()) {
             EXPECT_EQ(printed, "") << commands[i];
+        }
         for (const std::string &part : GuideLines()[i].prints)
             EXPECT_NE(printed.find(part), std::string::npos) << commands[i] << " printed:\n" << printed;
     }

@@ -395,8 +395,9 @@ TEST_F(BitmapViewTest, GuessFindsTheStrideOfAPicture)
     for (size_t i = 0; i < g.candidates.size(); ++i) {
         EXPECT_EQ(g.candidates[i].rowBytes % 2, 0u);
         EXPECT_EQ(g.candidates[i].width, g.candidates[i].rowBytes / 2);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(g.candidates[i - 1].score, g.candidates[i].score);
+        }
     }
 }
 

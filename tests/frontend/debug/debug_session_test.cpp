@@ -591,8 +591,9 @@ TEST(SymbolStoreLookups, ResolveAndAnnotate)
     for (const Case &c : cases) {
         uint32_t address = 0xDEAD;
         EXPECT_EQ(store.resolve(c.text, address), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(address, c.address) << c.text;
+        }
     }
     EXPECT_EQ(store.annotate("move.l $802000,$804000"), "move.l $802000,$804000  ; main  ; data");
     EXPECT_EQ(store.annotate("bra $802002"), "bra $802002");

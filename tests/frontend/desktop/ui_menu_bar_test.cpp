@@ -359,9 +359,10 @@ TEST_F(UiMenuBar, AnEntryOfAnOpenWindowBringsItToTheFront)
         ImGuiWindow *window = ImGui::FindWindowByName(c.window);
         ASSERT_NE(window, nullptr);
         const ImGuiWindow *settings = ImGui::FindWindowByName("Settings");
-        if (settings)
+        if (settings) {
             EXPECT_GT(ImGui::FindWindowDisplayIndex(window), ImGui::FindWindowDisplayIndex(const_cast<ImGuiWindow *>(settings)))
                 << "drawn over the window that covered it";
+        }
         *c.open = false;
         Draw(ui, app);
     }

@@ -252,8 +252,9 @@ TEST_F(NetplayHeadless, FailuresNameWhatWentWrong)
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         // Without a link the check runs out its whole limit: ten seconds of
         // eighth-second frames.
-        if (c.upAt == 0)
+        if (c.upAt == 0) {
             EXPECT_EQ(g_npCliPauses, 80);
+        }
     }
 }
 

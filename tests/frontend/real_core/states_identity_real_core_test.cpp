@@ -132,8 +132,9 @@ TEST_F(StatesIdentityRealCore, TwoCartridgesOfOneNameKeepTheirOwnStatesAndSaves)
                 const std::string other = saved[1 - g][app.paths.statesDir + names[1 - g] + ".slot0.state"];
                 const size_t fromOwn = Differing(again, saved[g][app.statePath(0)]);
                 EXPECT_LT(fromOwn * 50, Differing(again, other)) << fromOwn << " bytes differ from its own state";
-                if (g == 0)
+                if (g == 0) {
                     EXPECT_EQ(fromOwn, 0u) << "jag_ball's machine saves back byte for byte";
+                }
                 saved[g][app.statePath(9)] = again;
             }
 

@@ -46,8 +46,9 @@ TEST_F(TvSettingsRealCore, CoreOptionsArriveInTheirCategoryGroups)
     owned->tvHost->setSetting("core:corvane_usefastblitter", 1);
     const std::vector<cx::tv::SettingRow> after = owned->tvHost->settingRows();
     for (const cx::tv::SettingRow &r : after)
-        if (r.key == "core:corvane_usefastblitter")
+        if (r.key == "core:corvane_usefastblitter") {
             EXPECT_EQ(r.index, 1);
+        }
     EXPECT_EQ(cx::CoreHost::instance().optionValueFor("corvane_usefastblitter", ""), "enabled");
 }
 
