@@ -17,7 +17,11 @@
 #include <thread>
 
 // Empty when the call ran; otherwise why it could not (the call did not run).
-inline std::string RunWithoutPermissionOverride(const std::function<void()> &call)
+// threadEnd runs last on the thread: what a library keeps per thread must be
+// released there (SDL's error text, by SDL_CleanupTLS), or the leak checker
+// reports it when the thread ends.
+inline std::string RunWithoutPermissionOverride(const std::function<void()> &call,
+                                                const std::function<void()> &threadEnd = {})
 {
     std::string why;
     std::thread worker([&] {
@@ -33,6 +37,8 @@ inline std::string RunWithoutPermissionOverride(const std::function<void()> &cal
             return;
         }
         call();
+        if (threadEnd)
+            threadEnd();
     });
     worker.join();
     return why;

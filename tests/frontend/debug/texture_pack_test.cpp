@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_thread.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -304,7 +306,7 @@ TEST_F(TexturePackFiles, WritesMakeTheFolderAndReplaceOnlyWhenAsked)
     ASSERT_EQ(chmod(pack.c_str(), 0555), 0);
     cx::texpack::WriteResult result = cx::texpack::WriteResult::Saved;
     const std::string why = RunWithoutPermissionOverride(
-        [&] { result = cx::texpack::writeArt(pack, tile, first, true, message); });
+        [&] { result = cx::texpack::writeArt(pack, tile, first, true, message); }, SDL_CleanupTLS);
     chmod(pack.c_str(), 0755);
     ASSERT_EQ(why, "");
     EXPECT_EQ(result, cx::texpack::WriteResult::Failed);

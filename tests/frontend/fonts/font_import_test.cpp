@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_thread.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -66,7 +68,7 @@ TEST_F(FontValidateFile, UnreadableFile)
     WriteFile(path, fontfix::LatinFont());
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     std::string message;
-    const std::string why = RunWithoutPermissionOverride([&] { message = Message(path); });
+    const std::string why = RunWithoutPermissionOverride([&] { message = Message(path); }, SDL_CleanupTLS);
     ASSERT_EQ(why, "");
     EXPECT_EQ(message, "The file cannot be read.");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_thread.h>
+
 #include <unistd.h>
 
 #include <SDL3/SDL_filesystem.h>
@@ -314,7 +316,7 @@ TEST_F(LibraryScan, AFolderWithoutPermissionIsSkipped)
     WriteFile(games + "/open.j64", "x");
     std::filesystem::permissions(games + "/locked", std::filesystem::perms::none);
     std::vector<std::string> names;
-    const std::string why = RunWithoutPermissionOverride([&] { names = Names(Scan()); });
+    const std::string why = RunWithoutPermissionOverride([&] { names = Names(Scan()); }, SDL_CleanupTLS);
     std::filesystem::permissions(games + "/locked", std::filesystem::perms::owner_all);
     ASSERT_EQ(why, "");
     EXPECT_EQ(names, std::vector<std::string>{"open.j64"});

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_thread.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,7 +145,7 @@ TEST_F(PresetScanTest, AFolderWithoutPermissionIsSkipped)
     ASSERT_EQ(chmod((root + "/closed").c_str(), 0), 0);
     bool flag = true;
     std::vector<std::string> names;
-    const std::string why = RunWithoutPermissionOverride([&] { names = Scan(100, 10, flag); });
+    const std::string why = RunWithoutPermissionOverride([&] { names = Scan(100, 10, flag); }, SDL_CleanupTLS);
     chmod((root + "/closed").c_str(), 0700);
     ASSERT_EQ(why, "");
     EXPECT_EQ(names, (std::vector<std::string>{"a.slangp", "z/c.slangp"}));
