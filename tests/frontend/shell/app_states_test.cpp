@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +67,15 @@ protected:
     }
 
     std::string States(const std::string &name) const { return Path("data/states/" + name); }
+
+    // Two cartridges of one file name, a/Game.j64 and b/Game.j64, with
+    // different bytes: their paths.
+    std::pair<std::string, std::string> SameNamedGames()
+    {
+        std::filesystem::create_directories(Path("a"));
+        std::filesystem::create_directories(Path("b"));
+        return {cartridge("a/Game.j64", "the first game"), cartridge("b/Game.j64", "the second one")};
+    }
 
     // A two-disc playlist; the discs are cue files the core host lists.
     std::string Playlist()
@@ -502,10 +512,7 @@ TEST_F(AppStates, EveryWayOutOfAGameLeavesItTheSameWay)
 // of its own, so neither ever writes over, offers or loads the other's.
 TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnStates)
 {
-    std::filesystem::create_directories(Path("a"));
-    std::filesystem::create_directories(Path("b"));
-    const std::string first = cartridge("a/Game.j64", "the first game");
-    const std::string second = cartridge("b/Game.j64", "the second one");
+    const auto [first, second] = SameNamedGames();
     char own[32];
     snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "the second one", 14));
     cx::App app;
@@ -572,10 +579,7 @@ TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnStates)
 // progress byte for byte.
 TEST_F(AppStates, ASaveOverAnotherGamesStateIsRefused)
 {
-    std::filesystem::create_directories(Path("a"));
-    std::filesystem::create_directories(Path("b"));
-    const std::string first = cartridge("a/Game.j64", "the first game");
-    const std::string second = cartridge("b/Game.j64", "the second one");
+    const auto [first, second] = SameNamedGames();
     cx::App app;
     Start(app);
     Open(app, first);
@@ -632,10 +636,7 @@ TEST_F(AppStates, ASaveOverAnotherGamesStateIsRefused)
 // written over or removed.
 TEST_F(AppStates, StatesWrittenBeforeRecordsLoadAsBefore)
 {
-    std::filesystem::create_directories(Path("a"));
-    std::filesystem::create_directories(Path("b"));
-    const std::string first = cartridge("a/Game.j64", "the first game");
-    const std::string second = cartridge("b/Game.j64", "the second one");
+    const auto [first, second] = SameNamedGames();
     {
         cx::App app;
         Start(app);
@@ -684,11 +685,8 @@ TEST_F(AppStates, StatesWrittenBeforeRecordsLoadAsBefore)
 TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnSaveRam)
 {
     scripted::script().saveRamSize = 16;
-    std::filesystem::create_directories(Path("a"));
-    std::filesystem::create_directories(Path("b"));
+    const auto [first, second] = SameNamedGames();
     std::filesystem::create_directories(Path("c"));
-    const std::string first = cartridge("a/Game.j64", "the first game");
-    const std::string second = cartridge("b/Game.j64", "the second one");
     const std::string third = cartridge("c/Game.j64", "a third game");
     char own[32];
     snprintf(own, sizeof own, "Game-%08X.srm", cx::lib::crc32Update(0, "the second one", 14));
@@ -754,10 +752,7 @@ TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnSaveRam)
 TEST_F(AppStates, ASaveRecordedForAnotherGameIsNeitherReadNorWritten)
 {
     scripted::script().saveRamSize = 16;
-    std::filesystem::create_directories(Path("a"));
-    std::filesystem::create_directories(Path("b"));
-    const std::string first = cartridge("a/Game.j64", "the first game");
-    const std::string second = cartridge("b/Game.j64", "the second one");
+    const auto [first, second] = SameNamedGames();
     cx::App app;
     Start(app);
     std::string error;
