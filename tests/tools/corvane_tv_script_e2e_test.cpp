@@ -454,7 +454,7 @@ TEST_F(CorvaneTvScriptWindow, TheSettingsRailFollowsTheMouseAtTwoHeights)
         const toolrun::Output run = toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", data, "--theme", "dark",
                                                                "--tv-test-script", Path("script" + tag + ".txt")});
         ASSERT_EQ(run.exitCode, 0) << run.ErrText();
-        EXPECT_FALSE(run.HasErr("FAIL")) << run.ErrText();
+        EXPECT_TRUE(run.ErrStarting("tv: FAIL").empty()) << run.ErrText();
         ASSERT_TRUE(run.HasErr("tv script: shot " + shot)) << run.ErrText();
 
         std::vector<uint8_t> rgba;

@@ -1,6 +1,7 @@
-// An X display of the test's own (Xvfb), for tests that press keys through
-// the X server: on the display every window test shares, the keys would go
-// to whichever test's window is under the pointer.
+// An X display of the test's own (Xvfb), for tests that press keys or move
+// the pointer through the X server, or whose screenshots must show only
+// their own window: on the display every window test shares, the keys would
+// go to whichever test's window is under the pointer.
 #pragma once
 
 #include "tests/support/env_var.h"
