@@ -7,8 +7,9 @@ CTest runs one process per GoogleTest suite, so a suite whose cases skip
 still reports "Passed". This reads the full output CTest keeps of every test
 (Testing/Temporary/LastTest.log; a later log replaces the tests it ran again)
 and CTest's console output (for tests CTest itself skipped), and prints the
-GoogleTest cases passed, failed and skipped, then each skipped case or test
-with its reason, one a line.
+GoogleTest cases passed, failed and skipped, then each case a crash cut short
+and each skipped case or test with its reason, one a line. A case that began
+but never ended (its process died during it) counts as failed.
 """
 import re
 import sys
@@ -67,20 +68,29 @@ def main(argv):
     for path in logs:
         tests.update(sections(path))
 
-    passed, failed, skipped = set(), set(), {}
+    passed, failed, skipped, unfinished = set(), set(), {}, set()
     for name, lines in tests.items():
         case_lines = []
+        running = None
         for line in lines:
             if RUN.match(line):
+                running = RUN.match(line).group(1)
                 case_lines = [line]
                 continue
             case_lines.append(line)
             if OK.match(line):
                 passed.add(OK.match(line).group(1))
+                running = None
             elif FAILED.match(line):
                 failed.add(FAILED.match(line).group(1))
+                running = None
             elif SKIPPED.match(line):
                 skipped[SKIPPED.match(line).group(1)] = skip_reason(case_lines[:-1])
+                running = None
+        if running is not None:
+            unfinished.add(running)
+    unfinished -= passed | failed | set(skipped)
+    failed |= unfinished
 
     # Tests CTest itself counted as skipped (an exit code or output it was told
     # means "skipped"); their last words say why.
@@ -96,6 +106,8 @@ def main(argv):
         pass
 
     print(f'GoogleTest cases: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped')
+    for name in sorted(unfinished):
+        print(f'unfinished {name}: its process ended during it (a crash or a kill)')
     for name in sorted(skipped):
         print(f'skipped {name}: {skipped[name]}')
     return 0

@@ -212,6 +212,18 @@ void FontIndex::start(std::function<std::vector<std::string>()> dirs)
     }
 }
 
+void FontIndex::finish()
+{
+    // Joined outside the lock, which the scan takes to publish.
+    std::thread running;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = std::move(worker);
+    }
+    if (running.joinable())
+        running.join();
+}
+
 bool FontIndex::ready() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -237,6 +249,11 @@ bool systemFontsReady()
 FontList systemFonts()
 {
     return index().list();
+}
+
+void systemFontsFinish()
+{
+    index().finish();
 }
 
 }  // namespace fonts

@@ -85,6 +85,10 @@ public:
     bool ready() const;
     // The published list, or null before that.
     FontList list() const;
+    // Waits for a running scan to publish; returns at once when none runs.
+    // The scan reads files through SDL, so its owner calls this before SDL
+    // shuts down.
+    void finish();
 
 private:
     struct Scan;
@@ -100,6 +104,8 @@ private:
 void systemFontsStart();
 bool systemFontsReady();
 FontList systemFonts();
+// Waits for the process-wide scan, if one runs (see FontIndex::finish).
+void systemFontsFinish();
 
 }  // namespace fonts
 }  // namespace cx

@@ -6,6 +6,7 @@
 
 #include "debug/debug_ui.h"
 #include "desktop/platform.h"
+#include "fonts/fonts_system.h"
 #include "shell/headless.h"
 
 #include <SDL3/SDL.h>
@@ -84,6 +85,8 @@ void App::shutdown()
     removeEmptyLoadSaves();
 
     stallProbe.stop();
+    // The installed-font scan, once started, reads font files through SDL.
+    fonts::systemFontsFinish();
     achievements.shutdown();
     cheatsShutdown(*this);
 

@@ -73,6 +73,33 @@ TEST_F(FontIndexThreads, LaterStartsScanNothing)
     EXPECT_EQ(published->size(), 2u);
 }
 
+// The program calls finish before SDL shuts down, since the scan reads its
+// files through SDL: finish returns only once the list is published.
+TEST_F(FontIndexThreads, FinishWaitsForTheRunningScanToPublish)
+{
+    FontIndex index;
+    IndexGate gate;
+    index.start(gate.provider({dir}));
+    // Opened while finish waits (the pause only makes an early return show).
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.open();
+    });
+    index.finish();
+    EXPECT_TRUE(index.ready());
+    opener.join();
+    ASSERT_NE(index.list(), nullptr);
+    EXPECT_EQ(index.list()->size(), 2u);
+    index.finish(); // nothing runs any more
+
+    FontIndex idle;
+    idle.finish();
+    EXPECT_FALSE(idle.ready());
+    idle.start([] { return Dirs{}; }); // a later start still scans
+    IndexWaitReady(idle);
+    EXPECT_TRUE(idle.list()->empty());
+}
+
 TEST_F(FontIndexThreads, AnEmptyResultIsPublishedAsAnEmptyList)
 {
     FontIndex none;
