@@ -115,16 +115,21 @@ asan_tests() {
   say "running the tests under AddressSanitizer and UBSan"
   forget_tests "$ASAN_BUILD"
   asan_ctest -j "$JOBS" 2>&1 | tee "$ASAN_BUILD/ctest.log"
-  local rc=${PIPESTATUS[0]} crashed
-  crashed=$(checker_crashes "$ASAN_BUILD")
-  [ "$rc" != 0 ] && [ -n "$crashed" ] || return "$rc"
-  # A crash of the leak checker itself is no finding about the program: those
-  # tests, and only those, run once more from the start; a leak report or any
-  # other failure is never run again.
-  say "LeakSanitizer's checker crashed (no leak report) in: $(echo $crashed); running them once more"
-  cp "$ASAN_BUILD/Testing/Temporary/LastTest.log" "$ASAN_BUILD/LastTest.first.log"
-  asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" 2>&1 | tee -a "$ASAN_BUILD/ctest.log"
-  return "${PIPESTATUS[0]}"
+  local rc=${PIPESTATUS[0]} crashed again
+  # A crash of the leak checker itself is no finding about the program (GCC
+  # 12's checker has faulted in its pointer scan at a near-null address; seen in
+  # windowed runs of the program under load): those tests, and only those,
+  # run again from the start, at most twice; a leak report or any other
+  # failure is never run again.
+  for again in 1 2; do
+    crashed=$(checker_crashes "$ASAN_BUILD")
+    [ "$rc" != 0 ] && [ -n "$crashed" ] || return "$rc"
+    say "LeakSanitizer's checker crashed (no leak report) in: $(echo $crashed); running them again ($again of 2)"
+    [ "$again" = 1 ] && cp "$ASAN_BUILD/Testing/Temporary/LastTest.log" "$ASAN_BUILD/LastTest.first.log"
+    asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" 2>&1 | tee -a "$ASAN_BUILD/ctest.log"
+    rc=${PIPESTATUS[0]}
+  done
+  return "$rc"
 }
 # ThreadSanitizer: only TSAN_TARGETS, only the tests labelled "threads" (the
 # program's own windowed run among them, hence the virtual display); any
