@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/disc_identities.h"
 #include "library/library.h"
 #include "library/library_lists.h"
 #include "library/library_worker.h"
@@ -348,6 +349,9 @@ public:
     double statesListedAt = -1000.0;
     std::map<std::string, ThumbSlot> stateThumbs;
     int thumbLoads = 0;
+    // The identities of discs opened without an entry of the library's,
+    // computed as its scan would; any thread, working before start too.
+    DiscIdentities discIdentities;
     // Last, so they are destroyed first.
     Worker scanWorker;
     Worker diskWorker;
