@@ -245,7 +245,10 @@ void drawResetAllSettings(App &app)
     const bool overTv = tvMoreSettingsLive(app);
     if (overTv)
         ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
-    if (ImGui::SmallButton(kLabel) || ui::takeRequestedPage(app.settingsRequestedPage, kResetAllTitle)) {
+    // A request (--show-window) waits while the resume offer is open: its
+    // prompt, drawn later in the frame, would close this dialog at once.
+    const bool clicked = ImGui::SmallButton(kLabel);
+    if (clicked || (!app.resumePrompt.open && ui::takeRequestedPage(app.settingsRequestedPage, kResetAllTitle))) {
         alsoMappings = false;
         alsoPerGame = false;
         ImGui::OpenPopup(kResetAllTitle);

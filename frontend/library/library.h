@@ -15,6 +15,8 @@
 
 // The game database's DATs (cx::lib::Dat) and their name keys.
 #include "library/dat.h"
+// Why a disc's first-track checksum failed (cx::lib::DiscHashFailure).
+#include "library/disc_hash.h"
 
 namespace cx {
 namespace lib {
@@ -107,6 +109,16 @@ int cartHeaderSize(const unsigned char *data, unsigned long long len);
 std::vector<ScanFile> scanFolders(const ScanOptions &options, const std::map<std::string, ScanFile> &cache,
                                   const std::atomic<bool> *cancel,
                                   const std::function<void(unsigned long long, unsigned long long)> &progress);
+// One disc file (a cue sheet, playlist, CHD or CDI image) checksummed as the
+// scan checksums it, for a disc opened outside the library: row gets its
+// path, the size and time the scan gives it, and the CRC-32 of its first
+// track (of a cue sheet's first file, of a playlist's first disc). False when
+// that CRC cannot be had (row.crc is then 0); failure, when given, says
+// whether a file could not be read (or the cancel flag was set) or the
+// layout gives no checksum (which includes a cue sheet whose first file is
+// missing, and any other extension). Never throws.
+bool scanDisc(const std::string &path, ScanFile &row, const std::atomic<bool> *cancel = nullptr,
+              DiscHashFailure *failure = nullptr);
 // The text of "scan.tsv": "CXLIB2", then one line per valid row whose path
 // holds no tab, CR or LF.
 std::string serializeCache(const std::vector<ScanFile> &files);

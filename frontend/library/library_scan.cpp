@@ -265,30 +265,43 @@ bool scanCrcOfFile(const std::string &path, const std::atomic<bool> *cancel, uin
     return ok;
 }
 
+// The CRC-32 of a disc candidate's first track: the whole first file of a
+// cue sheet (a playlist's first disc's), else track 1 of a CHD or CDI image.
+// False when it cannot be had, with failure saying why; a cancelled read
+// counts as unreadable.
+bool scanDiscCrc(const ScanCandidate &candidate, const std::atomic<bool> *cancel, uint32_t &crc,
+                 DiscHashFailure &failure)
+{
+    failure = DiscHashFailure::None;
+    if (!candidate.trackFile.empty()) {
+        bool cancelled = false;
+        if (scanCrcOfFile(candidate.trackFile, cancel, crc, cancelled))
+            return true;
+        failure = DiscHashFailure::Unreadable;
+        return false;
+    }
+    const std::string image = candidate.firstDisc.empty() ? candidate.path : candidate.firstDisc;
+    const std::string ext = scanExtOf(image);
+    if (ext != "chd" && ext != "cdi") {
+        // A cue sheet whose first file is missing, an ISO image: nothing to
+        // checksum.
+        failure = DiscHashFailure::Refused;
+        return false;
+    }
+    if (!scanMayRead(image)) {
+        failure = DiscHashFailure::Unreadable;
+        return false;
+    }
+    return ext == "chd" ? crcOfChdTrack1(image, crc, cancel, &failure) : crcOfCdiTrack1(image, crc, cancel, &failure);
+}
+
 // Checksums one candidate into row. False when the scan was cancelled.
 bool scanChecksum(const ScanCandidate &candidate, const std::atomic<bool> *cancel, ScanFile &row)
 {
-    if (candidate.kind == 1 && !candidate.trackFile.empty()) {
-        bool cancelled = false;
-        // A track file that cannot be read now leaves the row uncached, so
-        // the next scan tries again.
-        row.valid = scanCrcOfFile(candidate.trackFile, cancel, row.crc, cancelled);
-        return !cancelled;
-    }
     if (candidate.kind == 1) {
-        const std::string image = candidate.firstDisc.empty() ? candidate.path : candidate.firstDisc;
-        const std::string ext = scanExtOf(image);
         DiscHashFailure failure = DiscHashFailure::None;
         uint32_t crc = 0;
-        bool ok = false;
-        if (ext == "chd" || ext == "cdi") {
-            if (!scanMayRead(image))
-                failure = DiscHashFailure::Unreadable;
-            else if (ext == "chd")
-                ok = crcOfChdTrack1(image, crc, cancel, &failure);
-            else
-                ok = crcOfCdiTrack1(image, crc, cancel, &failure);
-        }
+        const bool ok = scanDiscCrc(candidate, cancel, crc, failure);
         if (scanCancelled(cancel))
             return false;
         row.crc = ok ? crc : 0;
@@ -421,6 +434,47 @@ std::vector<ScanFile> scanFolders(const ScanOptions &options, const std::map<std
         fprintf(stderr, "[library] scan failed: %s\n", e.what());
         return {};
     }
+}
+
+bool scanDisc(const std::string &path, ScanFile &row, const std::atomic<bool> *cancel, DiscHashFailure *failure)
+{
+    DiscHashFailure why = DiscHashFailure::Refused;
+    bool ok = false;
+    row = ScanFile();
+    row.path = path;
+    row.kind = 1;
+    try {
+        ScanCandidate candidate;
+        candidate.path = path;
+        candidate.ext = scanExtOf(path);
+        candidate.kind = 1;
+        if (!isDiscExt(candidate.ext)) {
+            why = DiscHashFailure::Refused;
+        } else if (!scanFileInfo(path, candidate.size, candidate.mtime)) {
+            why = DiscHashFailure::Unreadable;
+        } else {
+            // What the walk would claim for the playlist or sheet is of no
+            // use for one file.
+            std::set<std::string> claimed;
+            if (candidate.ext == "m3u")
+                scanPlaylist(candidate, claimed);
+            else if (candidate.ext == "cue")
+                scanCueSheet(candidate, claimed);
+            row.size = candidate.size;
+            row.mtime = candidate.mtime;
+            ok = scanDiscCrc(candidate, cancel, row.crc, why);
+        }
+    } catch (const std::exception &e) {
+        fprintf(stderr, "[library] checksum of %s failed: %s\n", path.c_str(), e.what());
+        ok = false;
+        why = DiscHashFailure::Unreadable;
+    }
+    if (!ok)
+        row.crc = 0;
+    row.valid = ok || why != DiscHashFailure::Unreadable;
+    if (failure)
+        *failure = ok ? DiscHashFailure::None : why;
+    return ok;
 }
 
 std::string serializeCache(const std::vector<ScanFile> &files)

@@ -20,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "library/disc_identities.h"
 #include "library/library.h"
 #include "library/library_lists.h"
+#include "library/library_worker.h"
 
 struct SDL_Window;
 
@@ -46,38 +48,6 @@ extern const char kLibraryRecentsShowKey[];   // how Recently played shows
 struct PlaylistStateLaunch {
     std::string playlistPath;
     std::string discPath;
-};
-
-// A thread that runs posted jobs one at a time, in posting order. Jobs hand
-// results back through state they share with their owner.
-class Worker
-{
-public:
-    Worker() = default;
-    Worker(const Worker &) = delete;
-    Worker &operator=(const Worker &) = delete;
-    // Stops the worker: queued jobs are destroyed, a running one finishes.
-    ~Worker();
-
-    // Starts the thread unless it runs; jobs posted meanwhile then run.
-    void start();
-    // Queues the job in any state; it runs once the worker runs.
-    void post(std::function<void()> job);
-    // Queued jobs plus the one running.
-    size_t pending() const;
-    // Destroys the queued jobs, waits for the running one and ends the
-    // thread. Repeatable, and fine on a worker that never started.
-    void stop();
-
-private:
-    void loop();
-
-    std::thread thread;
-    mutable std::mutex mutex; // guards the queue and both flags
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    bool stopFlag = false;
-    bool busy = false; // a job was taken off the queue and has not returned
 };
 
 class LibraryService
@@ -379,6 +349,9 @@ public:
     double statesListedAt = -1000.0;
     std::map<std::string, ThumbSlot> stateThumbs;
     int thumbLoads = 0;
+    // The identities of discs opened without an entry of the library's,
+    // computed as its scan would; any thread, working before start too.
+    DiscIdentities discIdentities;
     // Last, so they are destroyed first.
     Worker scanWorker;
     Worker diskWorker;

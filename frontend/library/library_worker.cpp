@@ -1,5 +1,5 @@
 // The job-queue thread: one job at a time, in posting order.
-#include "library/library_service.h"
+#include "library/library_worker.h"
 
 #include <SDL3/SDL_thread.h>
 

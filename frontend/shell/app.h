@@ -469,18 +469,29 @@ public:
     // (lib::stateFileBelongs).
     bool slotExists(int32_t slot);
     // The running game as its states record it: the CRC-32 and size of the
-    // mounted file (or patched image, with its "IPS-" identity); a disc's as
-    // the library knows its track 1, unknown when it does not. Taken at the
-    // open, again when another disc is mounted.
-    const lib::StateIdentity &stateIdentity();
+    // mounted file (or patched image, with its "IPS-" identity); a disc's
+    // first track as the library knows it, or as checksummed the same way
+    // when the disc was opened or put in the drive; unknown when neither
+    // can be had. Taken at the open, again when another disc is mounted;
+    // while that disc's checksum is still computed it is unknown, unless
+    // wait, which waits for it (before a state is written or loaded).
+    const lib::StateIdentity &stateIdentity(bool wait = false);
     // The identity of content about to be opened: of image (with label, a
     // patched game's "IPS-" identity) when it is loaded from memory, else of
-    // the file.
+    // the file. A disc the library does not list is unknown here and its
+    // checksum is started (LibraryService::discIdentities) for the load to
+    // wait for.
     lib::StateIdentity openedIdentity(const std::string &file, const std::vector<uint8_t> *image,
                                       const std::string &label);
-    // Takes the identity of the game just opened: opened when the mounted
-    // file is the opened file, else the mounted file's (a playlist's disc).
+    // Takes the identity of the game just opened: opened (or the disc
+    // checksum it started) when the mounted file is the opened file, else
+    // the mounted file's (a playlist's disc), starting its checksum when
+    // nothing knows it.
     void noteStateIdentity(const lib::StateIdentity &opened, const std::string &openedFile);
+    // The checksum the disc identities computed for the file, waited for
+    // or only looked at; false while it is still computed. A disc that
+    // gives none is told once, in a notice.
+    bool takeDiscIdentity(const std::string &file, bool wait, lib::StateIdentity &identity);
     // The state file's modification time (SDL time), 0 when there is none.
     int64_t slotTime(int32_t slot);
     // The slot's thumbnail texture; null without a game, before Dear ImGui
@@ -717,6 +728,8 @@ public:
     std::shared_ptr<const ips::Cartridge> patchedCart; // the running game's patched image, or null
     lib::StateIdentity stateOwner;    // stateIdentity's value
     std::string stateOwnerMounted;    // the mounted file it was taken of
+    bool stateOwnerPending = false;   // the mounted disc's checksum is still computed
+    std::set<std::string> discsToldUnidentified; // discs whose missing checksum was told
     std::string stateBaseName;        // stateBase's choice
     std::string stateBasePlain;       // the displayName it was chosen for
     bool stateBaseChosen = false;     // false: stateBase chooses again

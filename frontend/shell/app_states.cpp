@@ -70,19 +70,30 @@ lib::StateIdentity identityOfBytes(const std::vector<uint8_t> &bytes, const std:
     return identity;
 }
 
-// A content file's identity: a disc as the library's entry for it knows its
-// track 1 (reading a disc image whole at every open would take too long),
-// any other file from its bytes; unknown when neither can be had.
+// A disc's identity as the library's entry for it (or for the playlist that
+// lists it) knows its first track; unknown without such an entry.
+lib::StateIdentity listedDiscIdentity(const LibraryService &library, const std::string &path)
+{
+    for (const std::vector<lib::Entry> *list : {&library.entries, &library.members})
+        for (const lib::Entry &entry : *list)
+            if (entry.file.path == path && entry.section != lib::Bios)
+                return lib::entryIdentity(entry);
+    return lib::StateIdentity();
+}
+
+// A content file's identity: a disc's first track as the library's entry
+// knows it, else as computed when it was opened or put in the drive (reading
+// a disc image whole takes too long for this thread); any other file from
+// its bytes; unknown when neither can be had.
 lib::StateIdentity identityOfFile(const LibraryService &library, const std::string &path)
 {
     lib::StateIdentity identity;
     if (path.empty())
         return identity;
     if (lib::isDiscExt(pathExt(path))) {
-        for (const std::vector<lib::Entry> *list : {&library.entries, &library.members})
-            for (const lib::Entry &entry : *list)
-                if (entry.file.path == path && entry.section != lib::Bios)
-                    return lib::entryIdentity(entry);
+        identity = listedDiscIdentity(library, path);
+        if (!identity.known())
+            library.discIdentities.result(path, identity);
         return identity;
     }
     std::vector<uint8_t> bytes;
@@ -141,23 +152,70 @@ std::string App::stateBaseOf(const std::string &file)
 lib::StateIdentity App::openedIdentity(const std::string &file, const std::vector<uint8_t> *image,
                                        const std::string &label)
 {
-    return image ? identityOfBytes(*image, label, file) : identityOfFile(library, file);
+    if (image)
+        return identityOfBytes(*image, label, file);
+    if (!lib::isDiscExt(pathExt(file)))
+        return identityOfFile(library, file);
+    // A disc the library does not list is checksummed afresh on the disc
+    // identities' thread; the load waits for it before it names the save
+    // RAM, so nothing is written before the identity is known.
+    const lib::StateIdentity listed = listedDiscIdentity(library, file);
+    if (!listed.known())
+        library.discIdentities.request(file);
+    return listed;
+}
+
+bool App::takeDiscIdentity(const std::string &file, bool wait, lib::StateIdentity &identity)
+{
+    lib::DiscHashFailure failure = lib::DiscHashFailure::None;
+    const DiscIdentities::State state = wait ? library.discIdentities.wait(file, identity, &failure)
+                                             : library.discIdentities.result(file, identity, &failure);
+    if (state == DiscIdentities::State::Pending)
+        return false;
+    if (state == DiscIdentities::State::Failed && discsToldUnidentified.insert(file).second)
+        toast("Could not identify " + pathStem(file) + " (" +
+                  (failure == lib::DiscHashFailure::Unreadable ? "its first track could not be read"
+                                                               : "its first track gives no checksum") +
+                  "): its states and saves cannot be told from another game's of the same name",
+              8.0, 2);
+    return true;
 }
 
 void App::noteStateIdentity(const lib::StateIdentity &opened, const std::string &openedFile)
 {
     const std::string mounted = hostMountedPath(host);
     stateOwnerMounted = mounted;
-    stateOwner = mounted == openedFile ? opened : identityOfFile(library, mounted);
     stateBaseChosen = false;
+    stateOwnerPending = false;
+    lib::StateIdentity owner = opened;
+    // A disc checksummed at its open: the load has waited for it already.
+    if (!owner.known() && !openedFile.empty())
+        takeDiscIdentity(openedFile, true, owner);
+    if (mounted == openedFile) {
+        stateOwner = owner;
+        return;
+    }
+    // Another disc (of a playlist, as the library or the playlist's own
+    // checksum knows it), or one that nothing has checksummed yet.
+    stateOwner = identityOfFile(library, mounted);
+    lib::StateIdentity computed;
+    if (!stateOwner.known() && lib::isDiscExt(pathExt(mounted)) &&
+        library.discIdentities.result(mounted, computed) == DiscIdentities::State::None) {
+        library.discIdentities.request(mounted);
+        stateOwnerPending = true;
+    }
 }
 
-const lib::StateIdentity &App::stateIdentity()
+const lib::StateIdentity &App::stateIdentity(bool wait)
 {
     // A patched image has no second disc; a playlist's next disc is its own game.
     const std::string mounted = hostMountedPath(host);
     if (mounted != stateOwnerMounted && !patchedCart)
         noteStateIdentity(lib::StateIdentity(), std::string());
+    if (stateOwnerPending && takeDiscIdentity(stateOwnerMounted, wait, stateOwner)) {
+        stateOwnerPending = false;
+        stateBaseChosen = false;
+    }
     return stateOwner;
 }
 
@@ -209,7 +267,9 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
     if (slot < kAutoSlot)
         return false;
 
-    // Chosen afresh: another running copy may have saved since.
+    // Chosen afresh: another running copy may have saved since. A disc put
+    // in the drive is identified before anything is written for it.
+    stateIdentity(true);
     stateBaseChosen = false;
     const std::string path = statePath(slot);
     const std::string thumb = thumbPath(slot);
@@ -300,6 +360,7 @@ bool App::loadState(int32_t slot)
     }
     if (slot < kAutoSlot)
         return false;
+    stateIdentity(true);
     const std::string label = lib::stateLabel(slot);
     const std::string path = statePath(slot);
     if (!fileExists(path)) {

@@ -111,6 +111,10 @@ void App::wireHost()
     // the same name that another game made keeps its file.
     host.saveRamKeeper.stem = [app](const std::string &plain, const std::string &contentPath) {
         app->saveRamOwner = contentPath.empty() ? lib::StateIdentity() : app->saveRamOwnerNext;
+        // A disc checksummed at its open is waited for here, after the core
+        // has read the disc, so its save is named and read as that game's.
+        if (!app->saveRamOwner.known() && !contentPath.empty())
+            app->library.discIdentities.wait(contentPath, app->saveRamOwner);
         app->saveRamOwnerNext = lib::StateIdentity();
         return lib::saveStemFor(plain, app->saveRamOwner, app->host.saveDir, app->host.saveFallbackDir);
     };

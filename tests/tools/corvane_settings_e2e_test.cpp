@@ -2,11 +2,15 @@
 // (Xvfb with Mesa's software OpenGL), with the real core and a data folder
 // of its own per run (its system folder holding a synthetic boot ROM for
 // the BIOS page): --show-window opens it at each tab, the filter box holds
-// the text given after ":", and both themes draw it.
+// the text given after ":", both themes draw it, and the reset dialog it
+// asks for opens once a resume offer that came first is answered.
+#include "tests/support/homebrew.h"
 #include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
+#include "tests/tools/background_run.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/tool_run.h"
+#include "tests/tools/x_window_grab.h"
 
 #include "desktop/theme.h"
 #include "desktop/theme_style.h"
@@ -14,9 +18,16 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include <filesystem>
 #include <string>
@@ -33,11 +44,7 @@ protected:
     void Shoot(const std::string &name, const std::string &window, const char *theme, Screenshot &shot,
                const std::string &settings = "")
     {
-        const std::string dir = Path(name);
-        std::filesystem::create_directories(dir);
-        WriteFile(dir + "/config.ini", "ui.home_library=0\n" + settings);
-        std::filesystem::create_directories(dir + "/system");
-        WriteFile(dir + "/system/jagboot.rom", std::string(131072, '\x5a'));
+        const std::string dir = DataFolder(name, settings);
         const std::string png = Path(name + ".png");
         const toolrun::Output run = toolrun::Run(
             testpaths::kCorvaneExe, {"--data-dir", dir, "--theme", theme, "--show-window", window, "--screenshot", png});
@@ -45,6 +52,18 @@ protected:
         ASSERT_TRUE(ReadScreenshot(png, shot)) << window;
         ASSERT_GT(shot.width, 400u);
         ASSERT_GT(shot.height, 300u);
+    }
+
+    // A data folder of its own for one run, with the settings given and its
+    // system folder holding a synthetic boot ROM; its path.
+    std::string DataFolder(const std::string &name, const std::string &settings)
+    {
+        const std::string dir = Path(name);
+        std::filesystem::create_directories(dir);
+        WriteFile(dir + "/config.ini", "ui.home_library=0\n" + settings);
+        std::filesystem::create_directories(dir + "/system");
+        WriteFile(dir + "/system/jagboot.rom", std::string(131072, '\x5a'));
+        return dir;
     }
 
     // The middle of the picture, well inside the window (which is centred
@@ -144,6 +163,15 @@ bool FindFrontWindow(const Screenshot &shot, const uint8_t title[3], ShotWindow 
     return w.bottom > y + 40;
 }
 
+// The dark theme's colour of an active title bar, as 8-bit RGB.
+std::array<uint8_t, 3> DarkActiveTitle()
+{
+    ImGuiStyle style;
+    cx::theme::applyStyleColors(style, cx::theme::Scheme::Dark);
+    const ImVec4 t = style.Colors[ImGuiCol_TitleBgActive];
+    return {(uint8_t)(t.x * 255.0f + 0.5f), (uint8_t)(t.y * 255.0f + 0.5f), (uint8_t)(t.z * 255.0f + 0.5f)};
+}
+
 // Grey and brighter than the background by more than the margin.
 bool GreyOver(const uint8_t *p, int base, int margin)
 {
@@ -189,9 +217,7 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
 {
     ImGuiStyle style;
     cx::theme::applyStyleColors(style, cx::theme::Scheme::Dark);
-    const ImVec4 t = style.Colors[ImGuiCol_TitleBgActive];
-    const uint8_t title[3] = {(uint8_t)(t.x * 255.0f + 0.5f), (uint8_t)(t.y * 255.0f + 0.5f),
-                              (uint8_t)(t.z * 255.0f + 0.5f)};
+    const std::array<uint8_t, 3> title = DarkActiveTitle();
     const struct {
         const char *window;
         int width, height;
@@ -224,7 +250,8 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
         ASSERT_LE(shot.width, (uint32_t)c.width);
         ASSERT_GE(shot.width, (uint32_t)c.width * 9 / 10);
         ShotWindow w;
-        ASSERT_TRUE(FindFrontWindow(shot, title, w)) << "no window with an active title bar in " << Path(name + ".png");
+        ASSERT_TRUE(FindFrontWindow(shot, title.data(), w))
+            << "no window with an active title bar in " << Path(name + ".png");
         const std::vector<uint32_t> cut =
             RowsWithCutText(shot, w, (uint32_t)style.WindowPadding.x, (uint32_t)style.ScrollbarSize);
         std::string list;
@@ -233,6 +260,124 @@ TEST_F(CorvaneSettings, NoTextIsCutAtTheRightEdge)
         EXPECT_TRUE(cut.empty()) << "text cut at x=" << w.right << " of the window " << w.left << ".." << w.right
                                  << " in rows" << list << " of " << Path(name + ".png");
     }
+}
+
+// The bottom row of the front window's last line of buttons and the runs of
+// that row unlike the window's background: the buttons from left to right,
+// as [first, last] columns. Empty when none is found.
+std::vector<std::pair<uint32_t, uint32_t>> BottomButtons(const Screenshot &shot, const ShotWindow &w, uint32_t &row)
+{
+    const uint8_t *background = shot.At((w.left + w.right) / 2, w.bottom - 3);
+    const auto unlike = [&](uint32_t x, uint32_t y) {
+        return !NearRgb(shot.At(x, y), background[0], background[1], background[2], 12);
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (row = w.bottom - 3; row > w.titleRow + 20; --row) {
+        for (uint32_t x = w.left + 4; x + 4 < w.right; ++x) {
+            if (!unlike(x, row))
+                continue;
+            if (!runs.empty() && runs.back().second + 1 == x)
+                runs.back().second = x;
+            else
+                runs.push_back({x, x});
+        }
+        if (!runs.empty())
+            break;
+    }
+    return runs;
+}
+
+// --show-window settings-reset with a game whose automatic state is offered
+// for resume, in a real window on a display of its own: the offer shows
+// first, and once the player answers it ("Start fresh", clicked with the
+// pointer through xdotool) the reset dialog opens, as it does without a game.
+TEST_F(CorvaneSettings, TheResetDialogOpensOnceTheResumeOfferIsAnswered)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string xdotool = toolrun::FindOnPath("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
+    const auto xdo = [&](const std::vector<std::string> &args) { return toolrun::Run(xdotool, args); };
+    const std::array<uint8_t, 3> title = DarkActiveTitle();
+    const std::string size = "window.w=960\nwindow.h=760\n";
+
+    // The reset dialog as the program draws it without a game.
+    Screenshot reference;
+    Shoot("reference", "settings-reset", "dark", reference, size);
+    if (HasFatalFailure())
+        return;
+    ShotWindow dialog;
+    ASSERT_TRUE(FindFrontWindow(reference, title.data(), dialog)) << "no dialog in " << Path("reference.png");
+
+    // The game, with an automatic state recorded for it.
+    const std::string data = DataFolder("offer", size);
+    const std::string game = Path("jag_ball.j64");
+    std::filesystem::copy_file(kHomebrew + "/jag_ball.j64", game);
+    const std::string bytes = ReadFile(game);
+    char record[64];
+    snprintf(record, sizeof record, "CXSTATEID1\ncrc=%08X\nsize=%zu\nips=\nname=",
+             (unsigned)crc32(0L, reinterpret_cast<const Bytef *>(bytes.data()), (uInt)bytes.size()), bytes.size());
+    std::filesystem::create_directories(data + "/states");
+    WriteFile(data + "/states/jag_ball.auto.state", std::string(4096, 'S'));
+    WriteFile(data + "/states/jag_ball.auto.state.id", record + game + "\nend\n");
+
+    toolrun::Background run(testpaths::kCorvaneExe,
+                            {"--data-dir", data, "--theme", "dark", "--show-window", "settings-reset", game},
+                            Path("out.txt"), Path("err.txt"));
+    ASSERT_TRUE(run.waitForErr("[startup] ready (", 1)) << ReadFile(Path("err.txt"));
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+        const toolrun::Output found = xdo({"search", "--all", "--onlyvisible", "--pid", std::to_string(run.pid)});
+        if (found.exitCode == 0 && !found.lines.empty())
+            window = found.lines.front();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << "the window never showed\n" << ReadFile(Path("err.txt"));
+    // The pointer off the window, so that no button is drawn hovered.
+    ASSERT_EQ(xdo({"mousemove", "1270", "1010"}).exitCode, 0);
+
+    // The window's picture until the front window is what `wanted` asks.
+    Screenshot shot;
+    ShotWindow front;
+    const auto waitFor = [&](const std::function<bool()> &wanted) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            if (xgrab::Grab(window, shot) && FindFrontWindow(shot, title.data(), front) && wanted())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // The dialog's size (its place follows the work area, which a game's
+    // window lays out a little differently).
+    const auto isDialog = [&] {
+        const int width = (int)(front.right - front.left), height = (int)(front.bottom - front.titleRow);
+        return std::abs(width - (int)(dialog.right - dialog.left)) <= 2 &&
+               std::abs(height - (int)(dialog.bottom - dialog.titleRow)) <= 2;
+    };
+
+    // The offer first: a window narrower than the dialog, with its two
+    // buttons at the bottom, "Start fresh" the second.
+    uint32_t row = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> buttons;
+    ASSERT_TRUE(waitFor([&] {
+        if (front.right - front.left >= dialog.right - dialog.left)
+            return false;
+        buttons = BottomButtons(shot, front, row);
+        return buttons.size() == 2;
+    })) << "the resume offer never showed\n" << ReadFile(Path("err.txt"));
+    const uint32_t x = (buttons[1].first + buttons[1].second) / 2, y = row - 5;
+    ASSERT_EQ(xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}).exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(xdo({"click", "1"}).exitCode, 0);
+
+    EXPECT_TRUE(waitFor(isDialog)) << "the reset dialog never opened; the front window is " << front.left << ".."
+                                   << front.right << " x " << front.titleRow << ".." << front.bottom
+                                   << ", the dialog " << dialog.left << ".." << dialog.right << " x "
+                                   << dialog.titleRow << ".." << dialog.bottom;
+    EXPECT_EQ(run.signalAndWaitFor(SIGTERM, 60), 0) << ReadFile(Path("err.txt"));
 }
 
 }  // namespace

@@ -234,6 +234,35 @@ TEST_F(UiFrame, TheResumePromptOpensWithItsBoxClearedAndStartFreshAnswersNo)
     app.shutdown();
 }
 
+TEST_F(UiFrame, TheResetDialogAskedAtStartOpensOnceTheResumeOfferIsAnswered)
+{
+    for (const char *answer : {"Start fresh", "Resume"}) {
+        SCOPED_TRACE(answer);
+        cx::App app;
+        Start(app);
+        ImGuiHarness ui;
+        // --show-window settings-reset, then a game whose open offers to
+        // resume.
+        const cx::DesktopWindow *reset = cx::desktopWindowNamed("settings-reset");
+        ASSERT_NE(reset, nullptr);
+        cx::showDesktopWindow(app, *reset, "settings-reset");
+        app.resumePrompt.open = true;
+        app.resumePrompt.name = "Game";
+        for (int frame = 0; frame < 3; ++frame)
+            Draw(ui, app);
+        EXPECT_NE(ui.find("Start fresh"), nullptr) << "the resume offer comes first";
+        EXPECT_EQ(ui.find("Also reset controller mappings"), nullptr) << "one dialog at a time";
+
+        Click(ui, app, answer);
+        EXPECT_FALSE(app.resumePrompt.open);
+        Draw(ui, app);
+        Draw(ui, app);
+        EXPECT_NE(ui.find("Also reset controller mappings"), nullptr) << "the reset dialog never opened";
+        EXPECT_EQ(ui.find("Start fresh"), nullptr);
+        app.shutdown();
+    }
+}
+
 TEST_F(UiFrame, ExpiredNoticesAreDroppedAndNoNoticesDrawNothing)
 {
     cx::App app;
