@@ -470,6 +470,10 @@ public:
     // the game's name puts it.
     std::string statePath(int32_t slot);
     std::string thumbPath(int32_t slot);
+    // The newest of the game's own state files of the slot; empty when it
+    // has none. The folder of the slot's states.
+    std::string slotFile(int32_t slot);
+    std::string slotFolder(int32_t slot) const;
     // The name the running game's states go under (lib::stateBaseFor): the
     // core host's displayName, or the game's own name when that name's
     // states are another game's. Chosen at the open and for each mounted
@@ -479,8 +483,8 @@ public:
     // The name the states of another file (a disc of the running playlist)
     // go under.
     std::string stateBaseOf(const std::string &file);
-    // A game is loaded and the slot's state file exists and is this game's
-    // (lib::stateFileBelongs).
+    // A game is loaded and the slot has a state file of this game's
+    // (slotFile).
     bool slotExists(int32_t slot);
     // The running game as its states record it: the CRC-32 and size of the
     // mounted file (or patched image, with its "IPS-" identity); a disc's as

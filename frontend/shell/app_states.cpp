@@ -155,19 +155,30 @@ ThumbTextures thumbTextures(VideoOut &video)
 
 }  // namespace
 
+std::string App::slotFile(int32_t slot)
+{
+    if (slot < kAutoSlot)
+        return {};
+    // Taken first: a changed disc forgets the saves that went apart.
+    const lib::StateIdentity &game = stateIdentity();
+    std::vector<std::string> files = lib::slotFiles(hostDisplayName(host), game, slotFolder(slot), slot);
+    const auto apart = statesApart.find(slot);
+    if (apart != statesApart.end())
+        files.push_back(apart->second);
+    return lib::newestOwnFile(files, game);
+}
+
+std::string App::slotFolder(int32_t slot) const
+{
+    return slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
+}
+
 std::string App::statePath(int32_t slot)
 {
     if (slot < kAutoSlot)
         return {};
-    const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
-    // Taken first: a changed disc forgets the saves that went apart.
-    const lib::StateIdentity &game = stateIdentity();
-    std::vector<std::string> files = lib::slotFiles(hostDisplayName(host), game, folder, slot);
-    const auto apart = statesApart.find(slot);
-    if (apart != statesApart.end())
-        files.push_back(apart->second);
-    const std::string found = lib::newestOwnFile(files, game);
-    return !found.empty() ? found : folder + lib::stateFileName(stateBase(), slot);
+    const std::string found = slotFile(slot);
+    return !found.empty() ? found : slotFolder(slot) + lib::stateFileName(stateBase(), slot);
 }
 
 std::string App::thumbPath(int32_t slot)
@@ -220,10 +231,7 @@ const lib::StateIdentity &App::stateIdentity()
 
 bool App::slotExists(int32_t slot)
 {
-    if (!hostGameLoaded(host))
-        return false;
-    const std::string path = statePath(slot);
-    return !path.empty() && fileExists(path) && lib::stateFileBelongs(path, stateIdentity());
+    return hostGameLoaded(host) && !slotFile(slot).empty();
 }
 
 int64_t App::slotTime(int32_t slot)
@@ -235,9 +243,10 @@ const SlotThumb *App::slotThumb(int32_t slot)
 {
     if (!hostGameLoaded(host) || !imguiUp || slot < kAutoSlot)
         return nullptr;
-    if (!lib::stateFileBelongs(statePath(slot), stateIdentity()))
+    const std::string state = slotFile(slot);
+    if (state.empty())
         return nullptr;
-    return lookupSlotThumb(slotThumbs, slot, thumbPath(slot), thumbTextures(video));
+    return lookupSlotThumb(slotThumbs, slot, lib::thumbBeside(state), thumbTextures(video));
 }
 
 void App::invalidateThumbs()
@@ -502,10 +511,9 @@ void App::offerResume()
     const std::string autoDir = lib::autoStatesDir(paths.statesDir, paths.instance);
     std::string name = hostDisplayName(host);
     std::string disc;
-    const std::string own = statePath(kAutoSlot);
-    bool exists = fileExists(own) && lib::stateFileBelongs(own, stateIdentity());
-    int64_t time = exists ? modifiedTime(own) : 0;
-    std::string offered = exists ? own : std::string();
+    std::string offered = slotFile(kAutoSlot);
+    bool exists = !offered.empty();
+    int64_t time = exists ? modifiedTime(offered) : 0;
     host.noteWaitingRead("contentPath");
     if (pathExt(host.loadedPath()) == "m3u") {
         for (const std::string &other : host.discInfo().paths) {
