@@ -73,7 +73,7 @@ SDL_EnumerationResult SDLCALL earlierBuildEntry(void *userdata, const char *, co
     if (readRecordOf(file, recorded) != RecordRead::Readable || !saveRamBelongs(recorded, *walk->game) ||
         !fileExists(file))
         return SDL_ENUM_CONTINUE;
-    walk->stem = file.substr(walk->folder.size(), file.size() - walk->folder.size() - strlen(kSaveRamExt));
+    walk->stem.assign(fname, strlen(fname) - strlen(kSaveRamExt));
     return SDL_ENUM_SUCCESS;
 }
 
