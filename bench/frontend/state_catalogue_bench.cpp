@@ -1,6 +1,7 @@
 // The save-state catalogue with the record of each state's game: listing a
 // states folder of ten slots (each with its thumbnail and record) and, as
-// the slot menus do every frame, asking whose each of the ten slots is; and
+// the slot menus do every frame, asking whose each of the ten slots is and
+// finding each slot's file of the game under its two names; and
 // another game of the same name choosing the name of its own states, from
 // the disk and from a listing. Aim: under 1 ms for the ten.
 #include "bench/bench.h"
@@ -56,6 +57,16 @@ void state_catalogue()
             own += cx::lib::stateFileBelongs(state, game) ? 1 : 0;
     const double askSec = benchSeconds(start) / kRounds;
 
+    // What the slot menus ask now: each slot's file of the game, the newest
+    // of its two names.
+    size_t found = 0;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        for (int slot = 0; slot < 10; ++slot)
+            found += cx::lib::newestOwnFile(cx::lib::slotFiles("A Game With A Long Title (World)", game, folder, slot),
+                                            game) == slots[(size_t)slot];
+    const double findSec = benchSeconds(start) / kRounds;
+
     // Another game of the same name chooses the name of its own states:
     // from the disk (before a save) and from a listing (the library).
     cx::lib::StateIdentity other = game;
@@ -74,10 +85,10 @@ void state_catalogue()
     const double listedNameSec = benchSeconds(start) / kRounds;
 
     printf("  state catalogue, ten slots with their records: listing %.1f us (%zu states), whose each is %.1f us "
-           "(%zu own), another game's name %.1f us from the disk, %.2f us from the listing (%zu own names; aim: "
-           "under 1000 us)\n",
-           listSec * 1e6, listed / kRounds, askSec * 1e6, own / kRounds, nameSec * 1e6, listedNameSec * 1e6,
-           distinct / kRounds);
+           "(%zu own), each slot's file found %.1f us (%zu found), another game's name %.1f us from the disk, %.2f "
+           "us from the listing (%zu own names; aim: under 1000 us)\n",
+           listSec * 1e6, listed / kRounds, askSec * 1e6, own / kRounds, findSec * 1e6, found / kRounds,
+           nameSec * 1e6, listedNameSec * 1e6, distinct / kRounds);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

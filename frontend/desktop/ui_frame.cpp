@@ -235,6 +235,12 @@ void frameDrawResumePrompt(App &app)
         return;
     const std::string time = ui::stateTimeText(app.resumePrompt.time);
     ImGui::Text("Resume %s from %s?", app.resumePrompt.name.c_str(), time.c_str());
+    if (app.resumePrompt.unrecorded) {
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+        ImGui::TextDisabled("Its game was not recorded (it was saved before states kept a record, or by a game that "
+                            "could not be told apart): it may be another game's of the same name.");
+        ImGui::PopTextWrapPos();
+    }
     ImGui::Checkbox("Always resume without asking", &always);
     if (ImGui::Button("Resume")) {
         app.answerResume(true, always);

@@ -141,6 +141,17 @@ public:
         // Why the file must not be read (write false) or written over (write
         // true) as the loaded content's save; empty when it may.
         std::function<std::string(const std::string &path, bool write)> refusal;
+        // Where a save that must not be written to path goes instead: another
+        // stem in the same folder; empty when there is none (the save then
+        // stays in memory, and a later flush asks again).
+        std::function<std::string(const std::string &path)> elsewhere;
+        // Before a save replaces path's file: keeps a copy of the old file
+        // when it must be kept (kept gets the copy's path). False when it
+        // had to be kept and could not be: then it is not replaced.
+        std::function<bool(const std::string &path, std::string &kept)> keep;
+        // A save to read when the content has none of its own, in either
+        // folder; empty when there is none.
+        std::function<std::string()> older;
         // The loaded content's save RAM was just written to path.
         std::function<void(const std::string &path)> written;
     };

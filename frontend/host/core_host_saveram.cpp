@@ -38,10 +38,18 @@ void CoreHost::loadSaveRam()
     };
     std::vector<uint8_t> bytes;
     bool read = false;
-    if (ours(path))
+    if (ours(path)) {
         read = readFile(path, bytes);
-    else if (!saveFallbackPath().empty() && ours(saveFallbackPath()))
+    } else if (!saveFallbackPath().empty() && ours(saveFallbackPath())) {
         read = readFile(saveFallbackPath(), bytes);
+    } else if (saveRamKeeper.older) {
+        const std::string older = saveRamKeeper.older();
+        read = !older.empty() && readFile(older, bytes);
+        if (read)
+            pushMessage("Save RAM read from " + older.substr(pathDir(older).size()) +
+                            ": this game has no save of its own yet",
+                        8000, 1);
+    }
     // The rest of the region keeps what the core put there.
     if (read)
         memcpy(region, bytes.data(), std::min(size, bytes.size()));
@@ -56,7 +64,7 @@ bool CoreHost::flushSaveRam(bool force)
         return false;
     if (!contentLoaded)
         return true;
-    const std::string path = saveRamPath();
+    std::string path = saveRamPath();
     const uint8_t *region = (const uint8_t *)retro_get_memory_data(RETRO_MEMORY_SAVE_RAM);
     const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
     if (path.empty() || size == 0)
@@ -78,15 +86,30 @@ bool CoreHost::flushSaveRam(bool force)
         }
     }
     // The last guard: a file recorded for another game is never written
-    // over. The old hash stays, so a later flush asks again (quietly).
-    const std::string refused = saveRamKeeper.refusal ? saveRamKeeper.refusal(path, true) : std::string();
+    // over, and one without a record is kept before it is replaced. The
+    // save goes elsewhere then; with nowhere to go the old hash stays, so a
+    // later flush asks again (quietly).
+    std::string refused = saveRamKeeper.refusal ? saveRamKeeper.refusal(path, true) : std::string();
+    std::string kept;
+    if (refused.empty() && saveRamKeeper.keep && fileExists(path) && !saveRamKeeper.keep(path, kept))
+        refused = "has no record and could not be kept aside";
     if (!refused.empty()) {
-        if (!saveRamRefusalTold) {
-            saveRamRefusalTold = true;
-            pushMessage("Save RAM was not written: " + saveStem + ".srm " + refused + "; it is kept", 8000, 2);
+        const std::string stem = saveRamKeeper.elsewhere ? saveRamKeeper.elsewhere(path) : std::string();
+        if (stem.empty()) {
+            if (!saveRamRefusalTold) {
+                saveRamRefusalTold = true;
+                pushMessage("Save RAM was not written: " + saveStem + ".srm " + refused + "; it is kept", 8000, 2);
+            }
+            return false;
         }
-        return false;
+        pushMessage("Save RAM written to " + stem + ".srm: " + saveStem + ".srm " + refused + "; it is kept", 8000, 2);
+        saveStem = stem;
+        path = saveRamPath();
     }
+    if (!kept.empty())
+        pushMessage("The earlier " + saveStem + ".srm had no record; it is kept as " +
+                        kept.substr(pathDir(kept).size()),
+                    8000, 1);
     if (!writeFileAtomic(path, region, size))
         return false; // the old hash stays, so the next flush tries again
     saveRamHash = hash;

@@ -176,6 +176,11 @@ struct StateGame {
 // Free functions over the file system; no state, any thread. Folders end in a
 // separator and names are appended to them directly.
 
+// A key that is the same for two identities exactly when they name one game
+// the same way (CRC-32, size and patch identity); empty for a game that is
+// not known.
+std::string identityKey(const StateIdentity &game);
+
 // Reads "<base>.slot<N>.state" (N of 1 to 3 digits) or "<base>.auto.state"
 // (slot -1) back; ".state" is case-sensitive and the base is never empty.
 // False, with base and slot untouched, for any other name.
@@ -235,6 +240,8 @@ const Entry *entryForStem(const std::vector<Entry> &entries, const std::string &
 // The numbered slots the program offers (0 to 9); with the automatic state
 // they are the files the choice of a name looks at.
 constexpr int32_t kStateSlots = 10;
+// The extension of save-RAM files.
+constexpr char kSaveRamExt[] = ".srm";
 
 // What the disk holds under a game's two names, as far as the choice needs.
 struct NameEvidence {
@@ -259,7 +266,10 @@ std::string stateBaseFor(const std::string &plain, const StateIdentity &game, co
 // The same choice from a listing of listStatesFor (no disk access).
 std::string stateBaseIn(const std::vector<StateGame> &listing, const std::string &plain, const StateIdentity &game);
 // The stem of a game's save RAM, from the ".srm" files of both names in
-// saveDir and in fallbackDir (either may be empty).
+// saveDir and in fallbackDir (either may be empty), whose records count by
+// saveRamBelongs. When neither name holds a save of the game, the own name
+// of an earlier build of the same file whose save is recorded for this file
+// (a cartridge rebuilt in place).
 std::string saveStemFor(const std::string &plain, const StateIdentity &game, const std::string &saveDir,
                         const std::string &fallbackDir);
 
@@ -270,12 +280,69 @@ enum class RecordRead {
     Damaged,   // something is there that is not a whole, readable record
 };
 RecordRead readRecordOf(const std::string &path, StateIdentity &recorded);
+// Whose a file is, by its record and the game's identity.
+using BelongsRule = bool (*)(const StateIdentity &recorded, const StateIdentity &game);
 // Why the file must not be written over as game's, as a sentence's
 // predicate ("belongs to another game (NAME, CRC XXXXXXXX)"); empty when it
-// may: no such file, no record, or a record of this game. A damaged record,
-// or a record where the game itself is not known, never lets a write
-// through: the file may be another game's.
-std::string overwriteRefusal(const std::string &path, const StateIdentity &game);
+// may: no such file, no record, or a record of this game (by rule). A
+// damaged record, or a record where the game itself is not known, never
+// lets a write through: the file may be another game's.
+std::string overwriteRefusal(const std::string &path, const StateIdentity &game, BelongsRule rule = stateBelongs);
+
+// ---- Where a game's states and save RAM are read and written
+// (library_state_files.cpp). No write is ever dropped and no file is ever
+// lost: readers take a slot's newest file of the game under either of its
+// names; a write the last guard refuses goes under the game's own name, or
+// under a free name ("saved apart"); and a file without a record that a
+// known game is about to replace is first kept under a free name that says
+// so ("before records").
+
+// The words of the free names: "game (before records)", "game (before
+// records 2)", ...; "game (saved apart)", ...
+extern const char *const kKeptWord;
+extern const char *const kApartWord;
+
+// The save-RAM form of stateBelongs: a save is also the game's when its
+// record names the game's own file (the same path and patch identity), so a
+// cartridge rebuilt or replaced in place keeps its save.
+bool saveRamBelongs(const StateIdentity &recorded, const StateIdentity &game);
+// The files a state of the slot may lie in, in folder: the plain name's
+// and, for a known game, its own name's.
+std::vector<std::string> slotFiles(const std::string &plain, const StateIdentity &game, const std::string &folder,
+                                   int32_t slot);
+// Of the files, the newest existing one that is the game's by its record (a
+// file without a readable record counts, as for loading); of equal times
+// the later in the list. Empty when none is.
+std::string newestOwnFile(const std::vector<std::string> &files, const StateIdentity &game);
+// A game's states in a listing of listStatesFor, one per slot: the newest
+// of the game's under the plain or its own name, newest first.
+std::vector<StateInfo> ownStatesIn(const std::vector<StateGame> &listing, const std::string &plain,
+                                   const StateIdentity &game);
+// The thumbnail beside a state file; empty for a name that is no state's.
+std::string thumbBeside(const std::string &statePath);
+// The first free name of "name (word)", "name (word 2)", "name (word 3)",
+// ...: no state file, record or thumbnail of the slot has it in folder
+// (freeStateName), or no ".srm" file or record (freeSaveStem). Empty when
+// none of the first thousand is free.
+std::string freeStateName(const std::string &name, const char *word, const std::string &folder, int32_t slot);
+std::string freeSaveStem(const std::string &name, const char *word, const std::string &folder);
+// The plain name a base of the free names was made from ("game" for "game
+// (before records 2)"), and which word it carries; false for any other base.
+bool freeNameOf(const std::string &base, std::string &plain, std::string &word);
+// A file that must be kept before a known game's write replaces it: it
+// exists and has no record at all (from before records, or written by a
+// game that was not known).
+bool needsKeeping(const std::string &path);
+// Copies the state file with its thumbnail and achievements companion to a
+// free "before records" name in its folder, each with its own modification
+// time; the copy's path, empty when it could not be made whole (nothing of
+// it is left then).
+std::string keepStateCopy(const std::string &statePath);
+// The same for a save-RAM file.
+std::string keepSaveCopy(const std::string &savePath);
+// The newest kept save-RAM copy of the plain stem in folder; empty when
+// there is none.
+std::string keptSaveOf(const std::string &plain, const std::string &folder);
 
 }  // namespace lib
 }  // namespace cx

@@ -199,15 +199,16 @@ public:
     // The states folder as this copy sees it, listed again when the
     // listing is a second old or older.
     const std::vector<lib::StateGame> &stateGames();
-    // The states of an entry's game, null when it has none: its own states
-    // under the name they go under (the file stem, or the game's own name
-    // when the stem's states are another game's; lib::stateBaseIn), or for
-    // a playlist the states of all its discs (each state's game set to its
-    // disc), newest first.
+    // The states of an entry's game, null when it has none: per slot the
+    // newest of its own states under the file stem or the game's own name
+    // (lib::ownStatesIn, as the running game finds them), or for a
+    // playlist those of all its discs (each state's game set to its disc),
+    // newest first.
     const lib::StateGame *statesFor(const lib::Entry &entry);
     // The entry a group of states belongs to: an ordinary entry whose states
-    // go under the group's name and are of the group's game, else such a
-    // playlist member; null when none.
+    // go under the group's name and whose game the group's record names,
+    // else such a playlist member; null when none, and always for states
+    // without a record (their name alone does not tell whose they are).
     const lib::Entry *entryForState(const lib::StateGame &game) const;
     // Deletes the state with its companions, frees its thumbnail and lists
     // again at once; whether the state file was removed.

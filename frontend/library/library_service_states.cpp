@@ -69,64 +69,43 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &entry)
 {
     const std::vector<lib::StateGame> &listing = stateGames();
     const std::string &path = entry.file.path;
-    const std::string stem = pathStem(path);
     const bool playlist = pathExt(path) == "m3u";
 
     const auto cached = statesByEntry.find(path);
     if (cached != statesByEntry.end())
         return cached->second.states.empty() ? nullptr : &cached->second;
 
-    // The states under the name this game's states go under that are its
-    // own: states recorded for another game of the same name are left out.
-    // For a playlist, each disc's states, with the state's game set to its
-    // disc.
-    struct Named {
-        const lib::Entry *entry;
-        std::string base;
-        lib::StateIdentity identity;
+    // Per slot the newest of the game's own states under its plain or its
+    // own name, as the running game finds them: states recorded for
+    // another game of the same name are left out. For a playlist, each
+    // disc's, with the state's game set to its disc.
+    lib::StateGame gathered;
+    gathered.base = pathStem(path);
+    const auto gather = [&](const lib::Entry &game) {
+        const std::string stem = pathStem(game.file.path);
+        const lib::StateIdentity identity = lib::entryIdentity(game);
+        for (lib::StateInfo &state : lib::ownStatesIn(listing, stem, identity)) {
+            if (playlist)
+                state.game = game.file.path;
+            gathered.newest = std::max(gathered.newest, state.time);
+            gathered.states.push_back(std::move(state));
+        }
+        if (!playlist)
+            gathered.owner = identity;
     };
-    std::vector<Named> named;
     if (!playlist) {
-        const lib::StateIdentity identity = lib::entryIdentity(entry);
-        named.push_back({&entry, lib::stateBaseIn(listing, stem, identity), identity});
+        gather(entry);
     } else {
         for (const lib::Entry &m : members)
-            if (m.playlist == path) {
-                const lib::StateIdentity identity = lib::entryIdentity(m);
-                named.push_back({&m, lib::stateBaseIn(listing, pathStem(m.file.path), identity), identity});
-            }
-    }
-    lib::StateGame gathered;
-    gathered.base = playlist ? stem : named.front().base;
-    for (const lib::StateGame &game : listing) {
-        const auto found = std::find_if(named.begin(), named.end(), [&](const Named &n) {
-            return n.base == game.base && lib::stateBelongs(game.owner, n.identity);
-        });
-        if (found == named.end())
-            continue;
-        const lib::Entry *owner = found->entry;
-        for (const lib::StateInfo &state : game.states) {
-            gathered.states.push_back(state);
-            if (playlist)
-                gathered.states.back().game = owner->file.path;
-        }
-        gathered.newest = std::max(gathered.newest, game.newest);
-    }
-    std::sort(gathered.states.begin(), gathered.states.end(), [playlist](const lib::StateInfo &a,
-                                                                         const lib::StateInfo &b) {
-        if (playlist) {
+            if (m.playlist == path)
+                gather(m);
+        std::sort(gathered.states.begin(), gathered.states.end(), [](const lib::StateInfo &a,
+                                                                     const lib::StateInfo &b) {
             if (a.timeNs != b.timeNs)
                 return a.timeNs > b.timeNs;
             return a.path < b.path;
-        }
-        // One game's states in the listing's order: newest second first,
-        // equal ones by slot.
-        if (a.time != b.time)
-            return a.time > b.time;
-        if (a.slot != b.slot)
-            return a.slot < b.slot;
-        return a.path < b.path;
-    });
+        });
+    }
     // An empty group is kept as well, so a game without states is not
     // gathered again every frame.
     lib::StateGame &stored = statesByEntry[path] = std::move(gathered);
@@ -135,24 +114,29 @@ const lib::StateGame *LibraryService::statesFor(const lib::Entry &entry)
 
 bool LibraryService::statesNamedFor(const lib::StateGame &game, const lib::Entry &entry) const
 {
-    if (entry.section == lib::Bios)
+    // Only a record tells whose states are: a group without one is never
+    // given an entry by its name alone.
+    if (entry.section == lib::Bios || !game.owner.known())
         return false;
+    // A name saved apart counts as the name it was made from.
+    std::string name = game.base, word;
+    lib::freeNameOf(game.base, name, word);
     // The cheap tests first (every entry is asked for every group): the
     // group's name is the stem, or as long as the stem's own name.
     const std::string stem = pathStem(entry.file.path);
-    if (game.base.compare(0, stem.size(), stem) != 0 ||
-        (game.base.size() != stem.size() && game.base.size() != stem.size() + lib::kOwnNameTail))
+    if (name.compare(0, stem.size(), stem) != 0 ||
+        (name.size() != stem.size() && name.size() != stem.size() + lib::kOwnNameTail))
         return false;
     const lib::StateIdentity identity = lib::entryIdentity(entry);
-    if (game.base != stem && game.base != lib::ownName(stem, identity))
+    if (!identity.known() || (name != stem && name != lib::ownName(stem, identity)))
         return false;
-    return lib::stateBelongs(game.owner, identity) && lib::stateBaseIn(stateListing, stem, identity) == game.base;
+    return lib::stateBelongs(game.owner, identity);
 }
 
 const lib::Entry *LibraryService::entryForState(const lib::StateGame &game) const
 {
     // The first entry whose states go under the group's name and whose game
-    // the states are of.
+    // the states are recorded for.
     for (const lib::Entry &entry : entries) {
         if (!statesNamedFor(game, entry))
             continue;

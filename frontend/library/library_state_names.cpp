@@ -7,32 +7,91 @@
 
 #include "host/paths.h"
 
+#include <SDL3/SDL_filesystem.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 namespace cx {
 namespace lib {
 
 namespace {
 
-const char kSaveRamExt[] = ".srm";
-
 // What one file of the plain name tells: its readable record names this
 // game or another. A record whose file is gone tells nothing.
-void notePlainFile(const std::string &file, const StateIdentity &game, NameEvidence &evidence)
+void notePlainFile(const std::string &file, const StateIdentity &game, NameEvidence &evidence,
+                   BelongsRule rule = stateBelongs)
 {
     StateIdentity recorded;
     if (readRecordOf(file, recorded) != RecordRead::Readable || !fileExists(file))
         return;
-    if (stateBelongs(recorded, game))
+    if (rule(recorded, game))
         evidence.plainOwn = true;
     else
         evidence.plainOther = true;
 }
 
 // A file of the own name counts unless its record names another game.
-bool ownFileUsed(const std::string &file, const StateIdentity &game)
+bool ownFileUsed(const std::string &file, const StateIdentity &game, BelongsRule rule = stateBelongs)
 {
-    return fileExists(file) && stateFileBelongs(file, game);
+    if (!fileExists(file))
+        return false;
+    StateIdentity recorded;
+    readStateRecord(file, recorded);
+    return rule(recorded, game);
+}
+
+// Whether the name is plain + "-" + eight hex digits + ext.
+bool ownNameShaped(const std::string &name, const std::string &plain, const char *ext)
+{
+    const size_t extLen = strlen(ext);
+    if (name.size() != plain.size() + kOwnNameTail + extLen || name.compare(0, plain.size(), plain) != 0 ||
+        name[plain.size()] != '-' || name.compare(name.size() - extLen, extLen, ext) != 0)
+        return false;
+    for (size_t i = plain.size() + 1; i < plain.size() + kOwnNameTail; ++i)
+        if (!isxdigit((unsigned char)name[i]))
+            return false;
+    return true;
+}
+
+struct EarlierBuild {
+    const std::string *plain;
+    const StateIdentity *game;
+    std::string folder;
+    std::string stem;
+};
+
+SDL_EnumerationResult SDLCALL earlierBuildEntry(void *userdata, const char *, const char *fname)
+{
+    auto *walk = static_cast<EarlierBuild *>(userdata);
+    if (!fname || !ownNameShaped(fname, *walk->plain, kSaveRamExt))
+        return SDL_ENUM_CONTINUE;
+    const std::string file = walk->folder + fname;
+    StateIdentity recorded;
+    if (readRecordOf(file, recorded) != RecordRead::Readable || !saveRamBelongs(recorded, *walk->game) ||
+        !fileExists(file))
+        return SDL_ENUM_CONTINUE;
+    walk->stem.assign(fname, strlen(fname) - strlen(kSaveRamExt));
+    return SDL_ENUM_SUCCESS;
+}
+
+// The stem of a save that an earlier build of the game's file left under
+// that build's own name, in the first folder that holds one; empty when
+// none does. One walk of each folder.
+std::string earlierBuildStem(const std::string &plain, const StateIdentity &game,
+                             const std::initializer_list<const std::string *> &folders)
+{
+    for (const std::string *folder : folders) {
+        if (folder->empty())
+            continue;
+        EarlierBuild walk{&plain, &game, *folder, std::string()};
+        SDL_EnumerateDirectory(folder->c_str(), earlierBuildEntry, &walk);
+        if (!walk.stem.empty())
+            return walk.stem;
+    }
+    return std::string();
 }
 
 // The states a name gives: slots 0 to 9 in the states folder and the
@@ -110,16 +169,20 @@ std::string saveStemFor(const std::string &plain, const StateIdentity &game, con
     NameEvidence evidence;
     const std::string own = ownName(plain, game);
     for (const std::string *dir : {&saveDir, &fallbackDir})
-        if (!dir->empty() && ownFileUsed(*dir + own + kSaveRamExt, game))
+        if (!dir->empty() && ownFileUsed(*dir + own + kSaveRamExt, game, saveRamBelongs))
             evidence.ownUsed = true;
     if (!evidence.ownUsed)
         for (const std::string *dir : {&saveDir, &fallbackDir})
             if (!dir->empty())
-                notePlainFile(*dir + plain + kSaveRamExt, game, evidence);
-    return chooseName(plain, game, evidence);
+                notePlainFile(*dir + plain + kSaveRamExt, game, evidence, saveRamBelongs);
+    const std::string chosen = chooseName(plain, game, evidence);
+    if (evidence.ownUsed || evidence.plainOwn)
+        return chosen;
+    const std::string earlier = earlierBuildStem(plain, game, {&saveDir, &fallbackDir});
+    return earlier.empty() ? chosen : earlier;
 }
 
-std::string overwriteRefusal(const std::string &path, const StateIdentity &game)
+std::string overwriteRefusal(const std::string &path, const StateIdentity &game, BelongsRule rule)
 {
     if (!fileExists(path))
         return std::string();
@@ -134,7 +197,7 @@ std::string overwriteRefusal(const std::string &path, const StateIdentity &game)
     }
     if (!game.known())
         return "is recorded for a game " + recordedGame(recorded) + " that this one cannot be told apart from";
-    if (stateBelongs(recorded, game))
+    if (rule(recorded, game))
         return std::string();
     return "belongs to another game " + recordedGame(recorded);
 }

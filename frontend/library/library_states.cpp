@@ -78,16 +78,6 @@ std::string recordLine(const std::string &text, size_t max)
     return out;
 }
 
-// Key of the recorded game for grouping: empty for states without one.
-std::string ownerKey(const StateIdentity &owner)
-{
-    if (!owner.known())
-        return std::string();
-    char text[48];
-    snprintf(text, sizeof text, "%08X:%llu:", (unsigned)owner.crc, (unsigned long long)owner.size);
-    return text + owner.ips;
-}
-
 // Order A: newest first; equal seconds by slot, the auto-save (-1) first.
 bool stateNewerFirst(const StateInfo &a, const StateInfo &b)
 {
@@ -113,7 +103,7 @@ std::vector<StateGame> stateGamesFromMap(std::map<std::string, std::vector<State
     for (auto &[base, states] : groups) {
         std::map<std::string, std::vector<StateInfo>> owners;
         for (StateInfo &state : states)
-            owners[ownerKey(state.owner)].push_back(std::move(state));
+            owners[identityKey(state.owner)].push_back(std::move(state));
         for (auto &[key, owned] : owners) {
             if (owned.empty())
                 continue;
@@ -179,6 +169,15 @@ std::map<std::string, std::vector<StateInfo>> stateGroupsOf(const std::string &f
 }
 
 }  // namespace
+
+std::string identityKey(const StateIdentity &game)
+{
+    if (!game.known())
+        return std::string();
+    char text[48];
+    snprintf(text, sizeof text, "%08X:%llu:", (unsigned)game.crc, (unsigned long long)game.size);
+    return text + game.ips;
+}
 
 std::string stateRecordPath(const std::string &statePath)
 {
@@ -259,6 +258,15 @@ bool stateBelongs(const StateIdentity &recorded, const StateIdentity &game)
     if (!recorded.ips.empty() && !game.ips.empty())
         return recorded.ips == game.ips;
     return recorded.crc == game.crc && recorded.size == game.size;
+}
+
+bool saveRamBelongs(const StateIdentity &recorded, const StateIdentity &game)
+{
+    if (stateBelongs(recorded, game))
+        return true;
+    // The record keeps the path as a line of its own, possibly cut.
+    return !game.name.empty() && recorded.ips == game.ips &&
+           recordLine(recorded.name, kRecordMaxName) == recordLine(game.name, kRecordMaxName);
 }
 
 bool stateFileBelongs(const std::string &statePath, const StateIdentity &game, StateIdentity *recorded)

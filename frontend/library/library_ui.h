@@ -94,11 +94,12 @@ HomeLayout homeLayout(ImVec2 avail, float f, float textHeight);
 // share them, and are never drawn in the same frame.
 
 // A published save state: the library entry of its game (null when the game
-// is not in the library), its slot and its focus key.
+// is not in the library or not recorded), its slot and its focus key.
 struct LibStateRow {
     const lib::Entry *entry = nullptr;
     int32_t slot = 0;
     std::string key;
+    std::string path; // a state without a record, which loads into the running game; else empty
 };
 
 // What the frame shows, by focus region, for finding the entry a gamepad

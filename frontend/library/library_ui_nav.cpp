@@ -9,6 +9,7 @@
 #include "library/library_service.h"
 #include "library/library_tabs.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <imgui.h>
 
@@ -43,11 +44,17 @@ void navLaunch(App &app, LibraryService &service, const lib::Entry &entry)
 void navLaunchState(App &app, LibraryService &service, const std::string &key)
 {
     for (const LibStateRow &row : g_df.states) {
-        if (row.key == key && row.entry) {
+        if (row.key != key)
+            continue;
+        if (row.entry) {
             app.input.armReleaseGuard();
             service.launchState(*row.entry, row.slot, std::string());
             return;
         }
+        // A state without a record loads into the running game, if any.
+        if (!row.path.empty() && hostGameLoaded(app.host))
+            app.loadStateFile(row.path, lib::baseName(row.path));
+        return;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "input/desktop_nav_ui.h"
 #include "library/library_service.h"
 #include "shell/app.h"
+#include "shell/host_reads.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,35 +50,93 @@ std::string statesFolderName(const std::string &path)
     return at == std::string::npos ? folder : folder.substr(at + 1);
 }
 
-// One shown group of the Save states tab: its states, its library entry (or
-// null) and its heading.
+// One shown group of the Save states tab. A recorded game's states form one
+// group whatever names they lie under (its plain name, its own name, a name
+// saved apart), with its library entry when the library holds that game; the
+// states of one name without a record form another, which no entry is given
+// (their name alone does not tell whose they are) and which loads into the
+// running game instead.
 struct StatesRow {
-    const lib::StateGame *game;
-    const lib::Entry *entry;
+    lib::StateGame game; // base: the plain name the states' names were made from
+    const lib::Entry *entry = nullptr;
     std::string name;
+    bool recorded = false;
 };
 
-// The groups with their entries and headings, in listing order. A heading is
-// the entry's title (else the states' name); two groups of one title (two
-// games of one file name) each add their game's folder and CRC-32, so that
-// they are told apart.
+// The heading's tail of states without a record.
+const char kUnrecordedTail[] = " (no record: game unknown)";
+
+// What a state's file name adds to its group's name: the word of a name
+// kept from before records or saved apart; empty for the plain or own name.
+std::string freeWordOf(const lib::StateInfo &state)
+{
+    std::string base, plain, word;
+    int32_t slot = 0;
+    if (lib::parseStateFileName(lib::baseName(state.path), base, slot))
+        lib::freeNameOf(base, plain, word);
+    return word;
+}
+
+// The card's label: the slot, and where its name came from.
+std::string stateCardLabel(const lib::StateInfo &state)
+{
+    const std::string word = freeWordOf(state);
+    return lib::stateLabel(state.slot) + (word.empty() ? std::string() : ", " + word);
+}
+
+// The groups with their entries and headings, newest first. A heading is
+// the entry's title (else the states' name); two recorded groups of one
+// title (two games of one file name) each add their game's folder and
+// CRC-32, so that they are told apart. States without a record say so.
 std::vector<StatesRow> statesRows(LibraryService &service, const std::vector<lib::StateGame> &games)
 {
     std::vector<StatesRow> rows;
-    rows.reserve(games.size());
-    std::map<std::string, int> titles;
+    std::map<std::string, size_t> rowOf;
     for (const lib::StateGame &game : games) {
-        const lib::Entry *entry = service.entryForState(game);
-        rows.push_back(StatesRow{&game, entry, entry ? entry->title : game.base});
-        ++titles[rows.back().name];
+        std::string plain = game.base, word;
+        lib::freeNameOf(game.base, plain, word);
+        const bool recorded = game.owner.known();
+        const std::string key = recorded ? "R" + lib::identityKey(game.owner) : "N" + plain;
+        const auto [at, fresh] = rowOf.emplace(key, rows.size());
+        if (fresh) {
+            StatesRow row;
+            row.recorded = recorded;
+            row.game.base = recorded ? game.base : plain;
+            row.game.owner = game.owner;
+            row.game.newest = game.newest;
+            rows.push_back(std::move(row));
+        }
+        StatesRow &row = rows[at->second];
+        if (recorded && !row.entry)
+            row.entry = service.entryForState(game);
+        row.game.states.insert(row.game.states.end(), game.states.begin(), game.states.end());
+    }
+    std::map<std::string, int> titles;
+    for (StatesRow &row : rows) {
+        std::vector<lib::StateInfo> &states = row.game.states;
+        // Newest first; the listing's own order among equal times.
+        std::stable_sort(states.begin(), states.end(),
+                         [](const lib::StateInfo &a, const lib::StateInfo &b) { return a.time > b.time; });
+        // A recorded game shows per slot the state its slot loads: the newest.
+        if (row.recorded) {
+            std::vector<int32_t> seen;
+            states.erase(std::remove_if(states.begin(), states.end(),
+                                        [&seen](const lib::StateInfo &state) {
+                                            if (std::find(seen.begin(), seen.end(), state.slot) != seen.end())
+                                                return true;
+                                            seen.push_back(state.slot);
+                                            return false;
+                                        }),
+                         states.end());
+        }
+        row.name = !row.recorded ? row.game.base + kUnrecordedTail : row.entry ? row.entry->title : row.game.base;
+        ++titles[row.name];
     }
     for (StatesRow &row : rows) {
-        if (titles[row.name] < 2)
+        if (titles[row.name] < 2 || !row.recorded)
             continue;
-        const std::string path = row.entry ? row.entry->file.path : row.game->owner.name;
-        const uint32_t crc = row.entry ? row.entry->file.crc : row.game->owner.crc;
-        if (path.empty() && crc == 0)
-            continue; // nothing tells these states apart
+        const std::string path = row.entry ? row.entry->file.path : row.game.owner.name;
+        const uint32_t crc = row.entry ? row.entry->file.crc : row.game.owner.crc;
         char tail[48];
         snprintf(tail, sizeof tail, "CRC %08X)", (unsigned)crc);
         const std::string folder = statesFolderName(path);
@@ -88,9 +147,11 @@ std::vector<StatesRow> statesRows(LibraryService &service, const std::vector<lib
 
 // The shots of one shown game in rows; k counts the shots drawn over all
 // games (their index in the gamepad's states list).
-void drawGameStates(App &app, LibraryService &service, const lib::StateGame &game, const lib::Entry *entry,
-                    const std::string &name, int &k)
+void drawGameStates(App &app, LibraryService &service, const StatesRow &row, int &k)
 {
+    const lib::StateGame &game = row.game;
+    const lib::Entry *entry = row.entry;
+    const std::string &name = row.name;
     const ImGuiStyle &style = ImGui::GetStyle();
     const float fs = ImGui::GetFontSize();
     const float shotW = std::max(0.8f, lib::clampTileScale(service.tileScale)) * 9.0f * fs * 1.25f;
@@ -98,12 +159,18 @@ void drawGameStates(App &app, LibraryService &service, const lib::StateGame &gam
     const float avail = ImGui::GetContentRegionAvail().x - style.ScrollbarSize;
     const DesktopNav &nav = app.deskPad.nav;
     const bool padShown = deskPadShown(app);
+    // States without a record load into the running game.
+    const bool loadsHere = !row.recorded && hostGameLoaded(app.host);
 
     // Two groups may share a name (states of two games, recorded apart).
     ImGui::PushID(game.base.c_str());
     ImGui::PushID((int)game.owner.crc);
+    ImGui::PushID(row.recorded ? 1 : 0);
     ImGui::SeparatorText(name.c_str());
-    if (!entry)
+    if (!row.recorded)
+        ui::hint("These states have no record of their game (saved before states kept one, or by a game that could "
+                 "not be told apart): click one to load it into the running game.");
+    else if (!entry)
         ui::hint("This game is not in the library (its folder is not added, or the file moved): its states cannot be "
                  "started from here.");
     float x = 0.0f;
@@ -114,22 +181,28 @@ void drawGameStates(App &app, LibraryService &service, const lib::StateGame &gam
             else
                 x = 0.0f;
         }
-        ImGui::PushID(state.slot + 1);
+        ImGui::PushID(state.path.c_str());
         ImGui::BeginGroup();
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const bool clicked = ImGui::InvisibleButton("##shot", shot);
-        const bool hovered = entry && ImGui::IsItemHovered();
+        const bool hovered = (entry || loadsHere) && ImGui::IsItemHovered();
         const bool focused = nav.focused(DeskStates, k);
         drawStateShot(ImGui::GetWindowDrawList(), service, state, at, shot, hovered, focused && padShown);
         if (ImGui::IsItemHovered()) {
             if (entry)
                 ImGui::SetTooltip("Start %s from this state", name.c_str());
+            else if (loadsHere)
+                ImGui::SetTooltip("Load this state into the running game (%s)", hostContentStem(app.host).c_str());
+            else if (!row.recorded)
+                ImGui::SetTooltip("Start a game, then load this state into it from here");
             else
                 ImGui::SetTooltip("%s is not in the library", name.c_str());
         }
         if (clicked && entry)
             service.launchState(*entry, state.slot, std::string());
-        ImGui::TextUnformatted(lib::stateLabel(state.slot).c_str());
+        else if (clicked && loadsHere)
+            app.loadStateFile(state.path, lib::baseName(state.path));
+        ImGui::TextUnformatted(stateCardLabel(state).c_str());
         ImGui::TextDisabled("%s", stamp(state.time).c_str());
         if (ImGui::SmallButton("Delete")) {
             g_del.open = true;
@@ -143,6 +216,7 @@ void drawGameStates(App &app, LibraryService &service, const lib::StateGame &gam
         ++k;
         ImGui::PopID();
     }
+    ImGui::PopID();
     ImGui::PopID();
     ImGui::PopID();
 }
@@ -223,9 +297,9 @@ void drawStatesTab(App &app, LibraryService &service, const std::string &needle)
         int k = 0;
         bool shown = false;
         for (const StatesRow &row : statesRows(service, games)) {
-            if (!statesKeep(row.name, row.game->base, needle))
+            if (!statesKeep(row.name, row.game.base, needle))
                 continue;
-            drawGameStates(app, service, *row.game, row.entry, row.name, k);
+            drawGameStates(app, service, row, k);
             shown = true;
         }
         if (!shown)
@@ -241,17 +315,24 @@ void publishStates(App &app, const std::vector<lib::StateGame> &stateGames, Libr
         return;
     DeskLists lists;
     for (const StatesRow &shown : statesRows(service, stateGames)) {
-        const lib::StateGame &game = *shown.game;
+        const lib::StateGame &game = shown.game;
         const lib::Entry *entry = shown.entry;
         const std::string &name = shown.name;
         if (!statesKeep(name, game.base, filter))
             continue;
-        const std::string &gameKey = entry ? entry->file.path : game.base;
         for (const lib::StateInfo &state : game.states) {
             LibStateRow row;
             row.entry = entry;
             row.slot = state.slot;
-            row.key = stateKey(gameKey, state.slot);
+            // A state without a record is named by its own file's name (a
+            // kept copy shares the slot of the plain one).
+            std::string base = game.base;
+            int32_t slot = 0;
+            if (!shown.recorded) {
+                lib::parseStateFileName(lib::baseName(state.path), base, slot);
+                row.path = state.path;
+            }
+            row.key = stateKey(entry ? entry->file.path : base, state.slot);
             lists.states.push_back(DeskItem{row.key, name});
             g_df.states.push_back(std::move(row));
         }

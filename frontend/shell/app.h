@@ -205,6 +205,7 @@ public:
         int64_t time = 0;  // the automatic state's modification time (SDL time), 0 when unknown
         std::string name;  // the game the prompt names
         std::string disc;  // a playlist's disc to mount before the load; empty: the mounted one
+        bool unrecorded = false; // the state has no readable record of its game
     };
 
     // A state load waiting for frames to run first (a resume after a load).
@@ -269,6 +270,9 @@ public:
 
     // Core host wiring, the emulation thread and save states.
     void wireHost();
+    // The core host's save-RAM keeper: names, the last guard, where a
+    // refused save goes, keeping saves from before records (app_save_ram.cpp).
+    void wireSaveRam();
     void startEmuThread();
     void stopEmuThread();
     void syncEmuFlags();
@@ -449,13 +453,27 @@ public:
     // failure. A headless run also prints it.
     void toast(const std::string &text, double seconds, int kind);
     bool loadState(int32_t slot);
+    // Loads the state file into the running game (a state the Save states
+    // tab lists without a record); label names it in the notices.
+    bool loadStateFile(const std::string &path, const std::string &label);
+    // The refusals every state load starts with, told; true when refused.
+    bool stateLoadRefused();
+    // Loads a state file that exists, unless it is another game's.
+    bool loadStateAt(const std::string &path, const std::string &label);
     // Save-state slots and resume (app_states.cpp).
     void offerResume();
     void invalidateThumbs();
     // The state and thumbnail files of a slot (-1 the automatic state, 0 and
-    // up the numbered slots) for the loaded game; empty below -1.
+    // up the numbered slots) for the loaded game; empty below -1. The state
+    // is the newest of the game's own files of the slot (under its plain or
+    // its own name, or where a save of this session went apart), else where
+    // the game's name puts it.
     std::string statePath(int32_t slot);
     std::string thumbPath(int32_t slot);
+    // The newest of the game's own state files of the slot; empty when it
+    // has none. The folder of the slot's states.
+    std::string slotFile(int32_t slot);
+    std::string slotFolder(int32_t slot) const;
     // The name the running game's states go under (lib::stateBaseFor): the
     // core host's displayName, or the game's own name when that name's
     // states are another game's. Chosen at the open and for each mounted
@@ -465,8 +483,8 @@ public:
     // The name the states of another file (a disc of the running playlist)
     // go under.
     std::string stateBaseOf(const std::string &file);
-    // A game is loaded and the slot's state file exists and is this game's
-    // (lib::stateFileBelongs).
+    // A game is loaded and the slot has a state file of this game's
+    // (slotFile).
     bool slotExists(int32_t slot);
     // The running game as its states record it: the CRC-32 and size of the
     // mounted file (or patched image, with its "IPS-" identity); a disc's
@@ -733,11 +751,16 @@ public:
     std::string stateBaseName;        // stateBase's choice
     std::string stateBasePlain;       // the displayName it was chosen for
     bool stateBaseChosen = false;     // false: stateBase chooses again
+    // Slots whose save went under a free name this session (neither of the
+    // game's names could take it): slot -> state file. Forgotten with the
+    // identity.
+    std::map<int32_t, std::string> statesApart;
     // Whose the save RAM is, on the core's thread only: the content being
     // loaded (set by the load command) and the loaded content (taken when
     // the core host names its save).
     lib::StateIdentity saveRamOwnerNext;
     lib::StateIdentity saveRamOwner;
+    std::string saveRamPlain;  // the plain stem the loaded content's save was named from
     bool reloading = false;
     bool launchNoResume = false;      // the open under way offers no resume
     std::atomic<bool> sessionHardcore{false};

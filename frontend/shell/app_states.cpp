@@ -102,6 +102,58 @@ lib::StateIdentity identityOfFile(const LibraryService &library, const std::stri
     return identityOfBytes(bytes, std::string(), path);
 }
 
+// Where a save goes and what the player is told of it.
+struct SaveTarget {
+    std::string path;   // empty: no name at all could take it
+    std::string moved;  // the notice of a save that went elsewhere than its slot's file
+    std::string kept;   // the copy kept of a file without a record, or empty
+    bool apart = false; // a free name: found again this session only
+};
+
+// A save goes to the file the slot's readers find (else where the game's
+// name puts it). When the last guard refuses that file the save goes under
+// the game's own name, and when that is refused too, or the game is not
+// known, under a free name; the refused file is never touched. A file
+// without a record that a known game's save would replace is kept first,
+// and one that cannot be kept is not replaced.
+SaveTarget saveTarget(App &app, int32_t slot, const std::string &plain)
+{
+    const lib::StateIdentity &game = app.stateIdentity();
+    const std::string first = app.statePath(slot);
+    SaveTarget target;
+    const auto takes = [&](const std::string &path, std::string &why) {
+        why = lib::overwriteRefusal(path, game);
+        if (!why.empty())
+            return false;
+        if (!game.known() || !lib::needsKeeping(path))
+            return true;
+        target.kept = lib::keepStateCopy(path);
+        if (target.kept.empty())
+            why = "has no record and could not be kept aside";
+        return !target.kept.empty();
+    };
+    std::string refused, why;
+    if (takes(first, refused)) {
+        target.path = first;
+        return target;
+    }
+    const std::string folder = pathDir(first);
+    const std::string own = game.known() ? lib::ownName(plain, game) : std::string();
+    if (!own.empty() && folder + lib::stateFileName(own, slot) != first &&
+        takes(folder + lib::stateFileName(own, slot), why))
+        target.path = folder + lib::stateFileName(own, slot);
+    if (target.path.empty()) {
+        const std::string base = lib::freeStateName(own.empty() ? plain : own, lib::kApartWord, folder, slot);
+        if (base.empty())
+            return target;
+        target.path = folder + lib::stateFileName(base, slot);
+        target.apart = true;
+    }
+    target.moved = lib::stateLabel(slot) + " saved as " + lib::baseName(target.path) + ": " + lib::baseName(first) +
+                   " " + refused + "; it is kept";
+    return target;
+}
+
 ThumbTextures thumbTextures(VideoOut &video)
 {
     ThumbTextures textures;
@@ -114,20 +166,35 @@ ThumbTextures thumbTextures(VideoOut &video)
 
 }  // namespace
 
+std::string App::slotFile(int32_t slot)
+{
+    if (slot < kAutoSlot)
+        return {};
+    // Taken first: a changed disc forgets the saves that went apart.
+    const lib::StateIdentity &game = stateIdentity();
+    std::vector<std::string> files = lib::slotFiles(hostDisplayName(host), game, slotFolder(slot), slot);
+    const auto apart = statesApart.find(slot);
+    if (apart != statesApart.end())
+        files.push_back(apart->second);
+    return lib::newestOwnFile(files, game);
+}
+
+std::string App::slotFolder(int32_t slot) const
+{
+    return slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
+}
+
 std::string App::statePath(int32_t slot)
 {
     if (slot < kAutoSlot)
         return {};
-    const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
-    return folder + lib::stateFileName(stateBase(), slot);
+    const std::string found = slotFile(slot);
+    return !found.empty() ? found : slotFolder(slot) + lib::stateFileName(stateBase(), slot);
 }
 
 std::string App::thumbPath(int32_t slot)
 {
-    if (slot < kAutoSlot)
-        return {};
-    const std::string folder = slot == kAutoSlot ? lib::autoStatesDir(paths.statesDir, paths.instance) : paths.statesDir;
-    return folder + lib::thumbFileName(stateBase(), slot);
+    return lib::thumbBeside(statePath(slot));
 }
 
 std::string App::stateBase()
@@ -186,6 +253,7 @@ void App::noteStateIdentity(const lib::StateIdentity &opened, const std::string 
     const std::string mounted = hostMountedPath(host);
     stateOwnerMounted = mounted;
     stateBaseChosen = false;
+    statesApart.clear();
     stateOwnerPending = false;
     lib::StateIdentity owner = opened;
     // A disc checksummed at its open: the load has waited for it already.
@@ -221,10 +289,7 @@ const lib::StateIdentity &App::stateIdentity(bool wait)
 
 bool App::slotExists(int32_t slot)
 {
-    if (!hostGameLoaded(host))
-        return false;
-    const std::string path = statePath(slot);
-    return !path.empty() && fileExists(path) && lib::stateFileBelongs(path, stateIdentity());
+    return hostGameLoaded(host) && !slotFile(slot).empty();
 }
 
 int64_t App::slotTime(int32_t slot)
@@ -236,9 +301,10 @@ const SlotThumb *App::slotThumb(int32_t slot)
 {
     if (!hostGameLoaded(host) || !imguiUp || slot < kAutoSlot)
         return nullptr;
-    if (!lib::stateFileBelongs(statePath(slot), stateIdentity()))
+    const std::string state = slotFile(slot);
+    if (state.empty())
         return nullptr;
-    return lookupSlotThumb(slotThumbs, slot, thumbPath(slot), thumbTextures(video));
+    return lookupSlotThumb(slotThumbs, slot, lib::thumbBeside(state), thumbTextures(video));
 }
 
 void App::invalidateThumbs()
@@ -271,16 +337,21 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
     // in the drive is identified before anything is written for it.
     stateIdentity(true);
     stateBaseChosen = false;
-    const std::string path = statePath(slot);
-    const std::string thumb = thumbPath(slot);
-    // The last guard: a state recorded for another game is never written
-    // over. Told even for the automatic state, which is then not kept.
-    const std::string refused = lib::overwriteRefusal(path, stateIdentity());
-    if (!refused.empty()) {
-        toast(lib::stateLabel(slot) + " was not saved: the state in it " + refused + "; it is kept",
-              kOtherGameSeconds, 2);
+    const SaveTarget target = saveTarget(*this, slot, hostDisplayName(host));
+    if (target.path.empty()) {
+        toast(lib::stateLabel(slot) + " was not saved: no name is free for it beside " + lib::baseName(statePath(slot)),
+              kOtherGameSeconds, 3);
         return false;
     }
+    if (!target.kept.empty()) {
+        fprintf(stderr, "[app] %s had no record; kept as %s\n", lib::stateLabel(slot).c_str(), target.kept.c_str());
+        if (!quiet)
+            toast("The earlier " + lib::stateLabel(slot) + " state had no record; it is kept as " +
+                      lib::baseName(target.kept),
+                  4.0, 1);
+    }
+    const std::string path = target.path;
+    const std::string thumb = lib::thumbBeside(path);
     // The automatic folder of a later instance is made on first use; the
     // states folder itself may have been removed since start-up.
     SDL_CreateDirectory(pathDir(path).c_str());
@@ -318,7 +389,12 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
             writePngXrgb(thumb, shot.data(), shotWidth, shotHeight);
         ThumbTextures textures = thumbTextures(video);
         dropSlotThumb(slotThumbs, slot, imguiUp ? textures.destroy : nullptr);
-        if (!quiet)
+        if (target.apart)
+            statesApart[slot] = path;
+        // Where a save went elsewhere is told even for the automatic state.
+        if (!target.moved.empty())
+            toast(target.moved, kOtherGameSeconds, 2);
+        else if (!quiet)
             toast("State saved to " + lib::stateLabel(slot), 3.0, 1);
         return true;
     }
@@ -344,21 +420,26 @@ bool App::autoSave(const EmuThread::GiveUp &giveUp)
     return saveState(kAutoSlot, true, giveUp);
 }
 
-bool App::loadState(int32_t slot)
+bool App::stateLoadRefused()
 {
     if (!hostGameLoaded(host)) {
         toast("No game loaded", 3.0, 1);
-        return false;
+        return true;
     }
     if (debug.halted) {
         toastHalted();
-        return false;
+        return true;
     }
     if (achievements.hardcoreActive()) {
         toast(kHardcoreRefusal, 3.5, 2);
-        return false;
+        return true;
     }
-    if (slot < kAutoSlot)
+    return false;
+}
+
+bool App::loadState(int32_t slot)
+{
+    if (stateLoadRefused() || slot < kAutoSlot)
         return false;
     stateIdentity(true);
     const std::string label = lib::stateLabel(slot);
@@ -367,6 +448,22 @@ bool App::loadState(int32_t slot)
         toast(label + " is empty", 3.0, 1);
         return false;
     }
+    return loadStateAt(path, label);
+}
+
+bool App::loadStateFile(const std::string &path, const std::string &label)
+{
+    if (stateLoadRefused())
+        return false;
+    if (!fileExists(path)) {
+        toast(label + " is gone", 3.0, 1);
+        return false;
+    }
+    return loadStateAt(path, label);
+}
+
+bool App::loadStateAt(const std::string &path, const std::string &label)
+{
     lib::StateIdentity recorded;
     if (!lib::stateFileBelongs(path, stateIdentity(), &recorded)) {
         toast(lib::stateRefusal(recorded), kOtherGameSeconds, 2);
@@ -475,16 +572,18 @@ void App::offerResume()
     const std::string autoDir = lib::autoStatesDir(paths.statesDir, paths.instance);
     std::string name = hostDisplayName(host);
     std::string disc;
-    const std::string own = statePath(kAutoSlot);
-    bool exists = fileExists(own) && lib::stateFileBelongs(own, stateIdentity());
-    int64_t time = exists ? modifiedTime(own) : 0;
+    std::string offered = slotFile(kAutoSlot);
+    bool exists = !offered.empty();
+    int64_t time = exists ? modifiedTime(offered) : 0;
     host.noteWaitingRead("contentPath");
     if (pathExt(host.loadedPath()) == "m3u") {
         for (const std::string &other : host.discInfo().paths) {
             if (other.empty() || other == mounted)
                 continue;
-            const std::string otherState = autoDir + lib::stateFileName(stateBaseOf(other), kAutoSlot);
-            if (!fileExists(otherState) || !lib::stateFileBelongs(otherState, identityOfFile(library, other)))
+            const lib::StateIdentity identity = identityOfFile(library, other);
+            const std::string otherState =
+                lib::newestOwnFile(lib::slotFiles(pathStem(other), identity, autoDir, kAutoSlot), identity);
+            if (otherState.empty())
                 continue;
             const int64_t otherTime = modifiedTime(otherState);
             if (exists && otherTime <= time)
@@ -493,8 +592,13 @@ void App::offerResume()
             time = otherTime;
             name = pathStem(other);
             disc = other;
+            offered = otherState;
         }
     }
+    // A state without a record may be another game's of the same name: the
+    // prompt says so.
+    lib::StateIdentity recorded;
+    const bool unrecorded = exists && !lib::readStateRecord(offered, recorded);
 
     const int32_t action = lib::resumeAction(settings.resumeMode, achievements.hardcoreActive(),
                                              netplay.role.load() != NetOff, exists);
@@ -514,6 +618,7 @@ void App::offerResume()
         resumePrompt.time = time;
         resumePrompt.name = name;
         resumePrompt.disc = disc;
+        resumePrompt.unrecorded = unrecorded;
     }
 }
 

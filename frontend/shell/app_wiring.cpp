@@ -107,23 +107,7 @@ void App::wireHost()
             app->config.set("opt." + key, value);
     };
 
-    // The save RAM's name and last guard, on the core's thread: a save of
-    // the same name that another game made keeps its file.
-    host.saveRamKeeper.stem = [app](const std::string &plain, const std::string &contentPath) {
-        app->saveRamOwner = contentPath.empty() ? lib::StateIdentity() : app->saveRamOwnerNext;
-        // A disc checksummed at its open is waited for here, after the core
-        // has read the disc, so its save is named and read as that game's.
-        if (!app->saveRamOwner.known() && !contentPath.empty())
-            app->library.discIdentities.wait(contentPath, app->saveRamOwner);
-        app->saveRamOwnerNext = lib::StateIdentity();
-        return lib::saveStemFor(plain, app->saveRamOwner, app->host.saveDir, app->host.saveFallbackDir);
-    };
-    host.saveRamKeeper.refusal = [app](const std::string &path, bool write) -> std::string {
-        if (write)
-            return lib::overwriteRefusal(path, app->saveRamOwner);
-        return lib::stateFileBelongs(path, app->saveRamOwner) ? std::string() : std::string("belongs to another game");
-    };
-    host.saveRamKeeper.written = [app](const std::string &path) { lib::writeStateRecord(path, app->saveRamOwner); };
+    wireSaveRam();
 
     // 8: the core's debugger table; start-up turns verbose logging back on
     // afterwards, so the hand-over itself stays quiet.

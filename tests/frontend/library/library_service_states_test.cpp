@@ -158,31 +158,48 @@ TEST_F(LibraryServiceStates, PlaylistWithoutStatesIsNullAndCached)
     library.stop();
 }
 
+// A group goes to the entry whose states go under its name and whose game
+// its record names: a disc's member rather than the playlist of the same
+// stem. A group without a record goes to none, whatever its name matches.
 TEST_F(LibraryServiceStates, EntryForStatePrefersTheDiscMember)
 {
     cx::LibraryService library;
     Start(library);
-    library.entries.push_back(Plain("/cd/Saga.m3u", cx::lib::Cd));
-    library.entries.push_back(Plain("/roms/Solo.j64", cx::lib::Cart));
-    library.members.push_back(Member("/cd/Saga.m3u", "/discs/Saga.cue"));
+    cx::lib::Entry saga = Plain("/cd/Saga.m3u", cx::lib::Cd), solo = Plain("/roms/Solo.j64", cx::lib::Cart);
+    cx::lib::Entry disc = Member("/cd/Saga.m3u", "/discs/Saga.cue");
+    saga.file.crc = disc.file.crc = 0x5A6A;
+    solo.file.crc = 0x5010;
+    saga.file.size = disc.file.size = solo.file.size = 1024;
+    library.entries = {saga, solo};
+    library.members = {disc};
 
     cx::lib::StateGame group;
     group.base = "Saga";
+    group.owner = cx::lib::entryIdentity(disc);
     const cx::lib::Entry *entry = library.entryForState(group);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->file.path, "/discs/Saga.cue");
     EXPECT_EQ(entry->playlist, "/cd/Saga.m3u");
     group.base = "Solo";
+    group.owner = cx::lib::entryIdentity(solo);
     ASSERT_NE(library.entryForState(group), nullptr);
     EXPECT_EQ(library.entryForState(group)->file.path, "/roms/Solo.j64");
+    group.base = "Solo-00005010";
+    ASSERT_NE(library.entryForState(group), nullptr) << "its own name";
+    group.base = "Solo-00005010 (saved apart 2)";
+    ASSERT_NE(library.entryForState(group), nullptr) << "a name saved apart";
     group.base = "Nothing";
     EXPECT_EQ(library.entryForState(group), nullptr);
+    group.base = "Solo";
+    group.owner = cx::lib::StateIdentity();
+    EXPECT_EQ(library.entryForState(group), nullptr) << "no record: no entry";
     library.stop();
 }
 
 // Two games of one file name in two folders: each entry sees its own
 // states and those without a record, and a group goes to the entry of its
-// recorded game (none when that game is not in the library).
+// recorded game (none when that game is not in the library or the states
+// have no record).
 TEST_F(LibraryServiceStates, SameNamedGamesSeeOnlyTheirOwnStates)
 {
     StatesWriteAt(states + "Game.slot1.state", "x", 1700000300);
@@ -231,10 +248,43 @@ TEST_F(LibraryServiceStates, SameNamedGamesSeeOnlyTheirOwnStates)
         switch (game.states.front().slot) {
         case 1: ASSERT_NE(entry, nullptr); EXPECT_EQ(entry->file.path, "/a/Game.j64"); break;
         case 2: ASSERT_NE(entry, nullptr); EXPECT_EQ(entry->file.path, "/b/Game.j64"); break;
-        case 3: ASSERT_NE(entry, nullptr); EXPECT_EQ(entry->file.path, "/a/Game.j64") << "the first of the name"; break;
+        case 3: EXPECT_EQ(entry, nullptr) << "a state without a record names no game"; break;
         default: EXPECT_EQ(entry, nullptr) << "its game is not in the library"; break;
         }
     }
+    library.stop();
+}
+
+// A game's slot is the newest of its own states under its plain name and
+// its own name, as the running game finds it; another game's never.
+TEST_F(LibraryServiceStates, AGamesSlotIsItsNewestStateUnderEitherName)
+{
+    cx::lib::StateIdentity a, b;
+    a.crc = 0xAAAA;
+    b.crc = 0xBBBB;
+    a.size = b.size = 1024;
+    StatesWriteAt(states + "Game.slot0.state", "x", 1700000000);
+    cx::lib::writeStateRecord(states + "Game.slot0.state", b);
+    StatesWriteAt(states + "Game-0000AAAA.slot0.state", "x", 1700000100);
+    cx::lib::writeStateRecord(states + "Game-0000AAAA.slot0.state", a);
+    StatesWriteAt(states + "Game.slot1.state", "x", 1700000300);
+    cx::lib::writeStateRecord(states + "Game.slot1.state", a);
+    StatesWriteAt(states + "Game-0000AAAA.slot1.state", "x", 1700000200);
+    cx::lib::writeStateRecord(states + "Game-0000AAAA.slot1.state", a);
+    StatesWriteAt(states + "Game (before records).slot2.state", "x", 1700000400);
+    cx::LibraryService library;
+    Start(library);
+    cx::lib::Entry first = Plain("/a/Game.j64", cx::lib::Cart);
+    first.file.crc = 0xAAAA;
+    first.file.size = 1024;
+    library.entries = {first};
+    const cx::lib::StateGame *game = library.statesFor(first);
+    ASSERT_NE(game, nullptr);
+    std::vector<std::string> found;
+    for (const cx::lib::StateInfo &state : game->states)
+        found.push_back(state.path.substr(states.size()));
+    EXPECT_EQ(found, (std::vector<std::string>{"Game.slot1.state", "Game-0000AAAA.slot0.state"}));
+    EXPECT_EQ(game->newest, 1700000300);
     library.stop();
 }
 

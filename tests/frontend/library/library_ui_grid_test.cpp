@@ -474,17 +474,30 @@ TEST_F(LibraryGrid, TheBiosTabShowsThePanelAndBiosTiles)
     EXPECT_TRUE(Shows("Jaguar CD BIOS")) << "the panel stays above the empty text";
 }
 
+// Ball's states are recorded for the library's Ball, Gone's for a game the
+// library does not hold.
 class LibraryStatesTab : public LibraryGrid
 {
 protected:
     void SetUp() override
     {
         LibraryGrid::SetUp();
+        std::vector<cx::lib::Entry> entries = library().entries;
+        entries[0].file.crc = 0xBA11BA11;
+        entries[0].file.size = 1048576;
+        SetEntries(std::move(entries));
         library().statesDir = Path("states") + "/";
         library().section = 5;
+        cx::lib::StateIdentity gone;
+        gone.crc = 0x60E60E;
+        gone.size = 4096;
+        gone.name = "/old/Gone.j64";
         StatesWriteAt(Path("states/Ball.slot2.state"), "x", 1700000000);
         StatesWriteAt(Path("states/Ball.auto.state"), "x", 1700000100);
         StatesWriteAt(Path("states/Gone.slot1.state"), "x", 1700000000);
+        for (const char *ball : {"states/Ball.slot2.state", "states/Ball.auto.state"})
+            cx::lib::writeStateRecord(Path(ball), cx::lib::entryIdentity(library().entries[0]));
+        cx::lib::writeStateRecord(Path("states/Gone.slot1.state"), gone);
     }
 };
 
@@ -611,6 +624,54 @@ TEST_F(LibraryStatesTab, TwoGamesOfOneNameAreTwoGroupsToldApart)
     Draw();
     EXPECT_TRUE(Shows("Game-0000BEEF")) << "a game not in the library is named by its states: " << text;
     EXPECT_FALSE(Shows("(a, CRC")) << "one group of the title needs nothing more: " << text;
+}
+
+// States without a record are one group of their name whatever the library
+// holds (kept copies from before records with them), headed as such, never
+// under a library title; a click loads one into the running game.
+TEST_F(LibraryStatesTab, StatesWithoutARecordAreOneGroupThatLoadsIntoTheRunningGame)
+{
+    StatesWriteAt(Path("states/Ball.slot0.state"), "x", 1700000200);
+    // A state the scripted core takes.
+    const std::string state = "SCRP" + std::string(60, '\0');
+    StatesWriteAt(Path("states/Ball (before records).slot2.state"), state, 1690000000);
+    library().statesListedAt = -1000.0;
+    Draw();
+    Draw();
+    EXPECT_TRUE(Shows("Ball (no record: game unknown)")) << text;
+    EXPECT_TRUE(Shows("These states have no record of their game")) << text;
+    EXPECT_TRUE(Shows("Slot 2, before records")) << text;
+    std::vector<ImRect> shots;
+    for (const ImGuiHarness::Item &item : ui->items)
+        if (item.label == "##shot")
+            shots.push_back(item.rect);
+    ASSERT_EQ(shots.size(), 5u);
+    // Newest first: the group without a record (its newest is the plain
+    // slot 0), then the recorded Ball and Gone.
+    std::vector<float> rows;
+    for (const ImRect &shot : shots)
+        if (rows.empty() || shot.Min.y > rows.back())
+            rows.push_back(shot.Min.y);
+    EXPECT_EQ(rows.size(), 3u) << "three groups, one row each";
+    EXPECT_FLOAT_EQ(shots[0].Min.y, shots[1].Min.y) << "the kept copy beside the plain slot";
+
+    // No game runs: nothing happens.
+    ui->clickAt(shots[0].GetCenter(), [&] { Draw(); });
+    EXPECT_TRUE(TakeLaunches().empty());
+    EXPECT_EQ(scripted::record().unserializeCalls, 0);
+
+    // A game runs: the kept copy loads into it.
+    scripted::script().stateSize = 64;
+    OpenQuietly(*app, cartridge("Cube.j64"));
+    Draw();
+    ui->clickAt(shots[1].GetCenter(), [&] { Draw(); });
+    EXPECT_TRUE(TakeLaunches().empty());
+    EXPECT_EQ(scripted::record().unserializeCalls, 1);
+    ASSERT_FALSE(app->notices.empty());
+    EXPECT_EQ(app->notices.back().text, "State loaded from Ball (before records).slot2.state");
+    // The recorded Ball still starts its game.
+    ui->clickAt(shots[2].GetCenter(), [&] { Draw(); });
+    EXPECT_EQ(TakeLaunches(), Launches{"state /g/Ball.j64 slot=-1"});
 }
 
 // The note of a game that is not in the library wraps in a narrow window.

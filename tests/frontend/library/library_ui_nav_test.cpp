@@ -47,7 +47,7 @@ protected:
     {
         cx::g_df.fav = {&Ball()};
         cx::g_df.grid = {&Ball(), &Saga(), &Boot()};
-        cx::g_df.states = {{&Ball(), 3, "/g/Ball.j64#3"}, {nullptr, -1, "Lost#-1"}};
+        cx::g_df.states = {{&Ball(), 3, "/g/Ball.j64#3", ""}, {nullptr, -1, "Lost#-1", ""}};
     }
 
     // One library frame: the commands run in the focused region, then the
@@ -270,10 +270,16 @@ TEST_F(LibraryUiNav, FindEntryLooksOnlyInTheRegionsList)
 
 // ---- The Save states tab ----------------------------------------------------
 
-cx::lib::StateGame NavStates(const std::string &base, std::vector<int32_t> slots)
+// A recorded game's states (its owner's CRC-32 nonzero), or states without
+// a record (crc 0).
+cx::lib::StateGame NavStates(const std::string &base, std::vector<int32_t> slots, uint32_t crc)
 {
     cx::lib::StateGame game;
     game.base = base;
+    if (crc != 0) {
+        game.owner.crc = crc;
+        game.owner.size = 1048576;
+    }
     for (int32_t slot : slots) {
         cx::lib::StateInfo state;
         state.slot = slot;
@@ -290,8 +296,12 @@ protected:
     {
         LibraryUiTest::SetUp();
         library().entries = {LibraryUiEntry("/g/Game.j64", "The Game"), LibraryUiEntry("/g/Eclair.j64", "\xC3\x89" "clair")};
+        library().entries[0].file.crc = 0x6A3E;
+        library().entries[1].file.crc = 0xEC1A;
+        for (cx::lib::Entry &entry : library().entries)
+            entry.file.size = 1048576;
         ++library().entriesVersion;
-        games = {NavStates("Game", {3, -1}), NavStates("Lost", {-1}), NavStates("Eclair", {0})};
+        games = {NavStates("Game", {3, -1}, 0x6A3E), NavStates("Lost", {-1}, 0x1057), NavStates("Eclair", {0}, 0xEC1A)};
     }
 
     std::vector<std::string> Keys() const
@@ -370,6 +380,42 @@ TEST_F(LibraryUiStatesTab, AFocusedStateStartsOnlyWithItsLibraryEntry)
     cx::publishStates(*app, games, library(), std::string());
     EXPECT_EQ(TakeLaunches(), Launches{"state /g/Game.j64 slot=-1"});
     EXPECT_TRUE(GuardArmed());
+}
+
+// States without a record are keyed by their own file's name, given no
+// entry however their name matches the library, and a confirm loads one
+// into the running game (a game must run).
+TEST_F(LibraryUiStatesTab, AFocusedStateWithoutARecordLoadsIntoTheRunningGame)
+{
+    cx::lib::StateGame unrecorded = NavStates("Game", {0}, 0);
+    cx::lib::StateGame kept = NavStates("Game (before records)", {0}, 0);
+    unrecorded.states[0].path = Path("Game.slot0.state");
+    kept.states[0].path = Path("Game (before records).slot0.state");
+    games = {unrecorded, kept};
+    ShowPad(true);
+    cx::publishStates(*app, games, library(), std::string());
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"Game#0=Game (no record: game unknown)",
+                                                "Game (before records)#0=Game (no record: game unknown)"}));
+    ASSERT_EQ(cx::g_df.states.size(), 2u);
+    EXPECT_EQ(cx::g_df.states[0].entry, nullptr) << "never an entry of the same name";
+
+    app->deskPad.nav.region = cx::DeskStates;
+    app->deskPad.commands = {NavCmd(cx::DeskCmd::Activate, "Game (before records)#0")};
+    ResetView();
+    cx::publishStates(*app, games, library(), std::string());
+    EXPECT_TRUE(TakeLaunches().empty());
+    EXPECT_EQ(scripted::record().unserializeCalls, 0) << "no game runs";
+
+    scripted::script().stateSize = 64;
+    WriteFile(Path("Game (before records).slot0.state"), "SCRP" + std::string(60, '\0'));
+    OpenQuietly(*app, cartridge("Other.j64"));
+    ResetView();
+    app->deskPad.commands = {NavCmd(cx::DeskCmd::Activate, "Game (before records)#0")};
+    cx::publishStates(*app, games, library(), std::string());
+    EXPECT_TRUE(TakeLaunches().empty());
+    EXPECT_EQ(scripted::record().unserializeCalls, 1);
+    ASSERT_FALSE(app->notices.empty());
+    EXPECT_EQ(app->notices.back().text, "State loaded from Game (before records).slot0.state");
 }
 
 }  // namespace

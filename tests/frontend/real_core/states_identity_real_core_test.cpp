@@ -3,7 +3,11 @@
 // in turn, each keeps its own slots, automatic state, thumbnails, records
 // and cartridge save under a name no other game uses, is offered its own
 // automatic state, loads its own slot with F7, and the library lists each
-// game's own states.
+// game's own states. No save is ever dropped or lost: a damaged record
+// sends F5 to the game's own name, where F7 finds it; files from before the
+// records are kept when the other game of the name replaces them, and load
+// into their game; and a cartridge that counts in its EEPROM, rebuilt in
+// place, reads the save its earlier build wrote.
 #include "shell/app.h"
 
 #include "library/library_service.h"
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -70,7 +75,72 @@ protected:
     {
         return app.notices.empty() ? std::string() : app.notices.back().text;
     }
+
+    // Copies a homebrew cartridge to the path; its CRC-32.
+    static uint32_t CopyCartridge(const char *source, const std::string &path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::copy_file(kHomebrew + "/" + source, path, std::filesystem::copy_options::overwrite_existing);
+        bool found = false;
+        return content_test::ZlibCrc(content_test::ReadFileBytes(path, &found));
+    }
+
+    // Writes build n of the cartridge that counts its starts in its EEPROM
+    // (tests/support/programs/eeprom_count.s); builds differ in one byte
+    // outside the program. Its CRC-32; 0 when the program was not built.
+    static uint32_t CountingCartridge(const std::string &path, uint8_t build)
+    {
+        const std::vector<uint8_t> program = content_test::M68kProgram("eeprom_count");
+        if (program.empty())
+            return 0;
+        std::vector<uint8_t> image = content_test::CartImage();
+        std::copy(program.begin(), program.end(), image.begin() + (content_test::kCartEntry - 0x800000));
+        image[0x8000] = build;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write((const char *)image.data(), (std::streamsize)image.size());
+        return content_test::ZlibCrc(image);
+    }
+
+    // The count the counting cartridge wrote to its EEPROM this session,
+    // after the frames it needs; 0 when it has not finished.
+    static uint32_t CountWritten(cx::App &app)
+    {
+        app.runInlineFrames(10);
+        void *ram = nullptr;
+        size_t size = 0;
+        if (!app.host.memoryRegion(RETRO_MEMORY_SYSTEM_RAM, ram, size) || size < 0x10008)
+            return 0;
+        const uint8_t *bytes = (const uint8_t *)ram + 0x10000;
+        if (bytes[4] != 0x60 || bytes[5] != 0x0D || bytes[6] != 0x00 || bytes[7] != 0x01)
+            return 0;
+        return (uint32_t)bytes[0] << 8 | bytes[1];
+    }
+
+    // Every file in the folder (not below it) with its bytes.
+    static std::map<std::string, std::string> FilesIn(const std::string &folder)
+    {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = ReadFile(entry.path().string());
+        return files;
+    }
+
+    static std::string Own(const char *plain, uint32_t crc)
+    {
+        char name[64];
+        snprintf(name, sizeof name, "%s-%08X", plain, crc);
+        return name;
+    }
 };
+
+#define REQUIRE_COUNTING_CARTRIDGE(crc)                                                                        \
+    do {                                                                                                       \
+        if ((crc) == 0)                                                                                        \
+            GTEST_SKIP() << "68000 test program eeprom_count was not built (needs m68k-linux-gnu-as and "      \
+                            "m68k-linux-gnu-objcopy at configure time)";                                       \
+    } while (0)
 
 TEST_F(StatesIdentityRealCore, TwoCartridgesOfOneNameKeepTheirOwnStatesAndSaves)
 {
@@ -203,6 +273,236 @@ TEST_F(StatesIdentityRealCore, TwoCartridgesOfOneNameKeepTheirOwnStatesAndSaves)
     }
     app.library.stop();
     app.shutdown();
+}
+
+// A damaged record beside slot 0's state: F5 saves under the game's own
+// name and says so, F7 loads that state, and the damaged state and record
+// stay byte for byte.
+TEST_F(StatesIdentityRealCore, ADamagedRecordSendsTheSaveToTheOwnNameWhereF7FindsIt)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    const std::string game = Path("a/game.j64");
+    const std::string own = Own("game", CopyCartridge("jag_ball.j64", game));
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, game);
+    ASSERT_TRUE(app.host.isLoaded());
+    const std::string states = app.paths.statesDir;
+    app.runInlineFrames(20);
+    app.currentSlot = 0;
+    TapKey(app, SDLK_F5, SDL_SCANCODE_F5);
+    ASSERT_EQ(LastNotice(app), "State saved to Slot 0");
+    WriteFile(states + "game.slot0.state.id", "CXSTATEID1\ncrc=D9E7");
+    const std::map<std::string, std::string> before = FilesIn(states);
+
+    app.runInlineFrames(25);
+    TapKey(app, SDLK_F5, SDL_SCANCODE_F5);
+    EXPECT_EQ(LastNotice(app), "Slot 0 saved as " + own + ".slot0.state: game.slot0.state has a record that cannot "
+                               "be read, so it may be another game's; it is kept");
+    const std::string saved = ReadFile(states + own + ".slot0.state");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(cx::fileExists(states + own + ".slot0.png"));
+    EXPECT_NE(ReadFile(states + own + ".slot0.state.id").find("name=" + game + "\n"), std::string::npos);
+    EXPECT_EQ(app.statePath(0), states + own + ".slot0.state");
+    EXPECT_EQ(app.thumbPath(0), states + own + ".slot0.png");
+    EXPECT_TRUE(app.slotExists(0));
+
+    app.runInlineFrames(30);
+    TapKey(app, SDLK_F7, SDL_SCANCODE_F7);
+    ASSERT_EQ(LastNotice(app), "State loaded from Slot 0");
+    // jag_ball's machine saves back byte for byte: the state loaded was
+    // the own name's, not the damaged one of an earlier frame.
+    ASSERT_TRUE(app.saveState(9, true, {}));
+    const std::string again = ReadFile(app.statePath(9));
+    EXPECT_TRUE(again == saved);
+    EXPECT_FALSE(again == before.at("game.slot0.state"));
+    for (const auto &[name, bytes] : before)
+        EXPECT_TRUE(ReadFile(states + name) == bytes) << name << " changed";
+    app.shutdown();
+}
+
+// An earlier version left the first game's states and cartridge save
+// without records. The other game of the same name runs first, saves and
+// quits: every byte of the first game's files stays on disk, kept under
+// names that say so, listed without a record, and they load into the first
+// game, whose cartridge save goes on from its kept count.
+TEST_F(StatesIdentityRealCore, FilesFromBeforeTheRecordsAreKeptListedAndLoadIntoTheirGame)
+{
+    REQUIRE_HOMEBREW("jag_ball.j64");
+    REQUIRE_HOMEBREW("poly_engine.j64");
+    const std::string first = Path("a/game.j64"), second = Path("b/game.j64");
+    CopyCartridge("jag_ball.j64", first);
+    CopyCartridge("poly_engine.j64", second);
+    std::string states;
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, first);
+        states = app.paths.statesDir;
+        app.runInlineFrames(40);
+        ASSERT_TRUE(app.saveState(0, true, {}));
+        app.framesSinceOpen = 400;
+        app.shutdown();
+        unwireRealCoreHost();
+    }
+    for (const char *record : {"game.slot0.state.id", "game.auto.state.id"})
+        ASSERT_TRUE(std::filesystem::remove(states + record)) << record;
+    const std::map<std::string, std::string> old = FilesIn(states);
+    ASSERT_EQ(old.size(), 4u) << "two states and their pictures";
+    std::map<std::string, std::filesystem::file_time_type> dates;
+    for (const auto &[name, bytes] : old)
+        dates[name] = std::filesystem::last_write_time(states + name);
+
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, second);
+        ASSERT_TRUE(app.resumePrompt.open) << "a state without a record belongs to every game of its name";
+        EXPECT_TRUE(app.resumePrompt.unrecorded);
+        app.answerResume(false, false);
+        app.runInlineFrames(30);
+        app.currentSlot = 0;
+        TapKey(app, SDLK_F5, SDL_SCANCODE_F5);
+        EXPECT_EQ(LastNotice(app), "State saved to Slot 0");
+        app.framesSinceOpen = 400;
+        app.shutdown();
+        unwireRealCoreHost();
+    }
+    // Every old byte is on disk, under the kept names, with the old dates.
+    for (const auto &[name, bytes] : old) {
+        const std::string kept = "game (before records)" + name.substr(4);
+        EXPECT_TRUE(ReadFile(states + kept) == bytes) << kept << " is not " << name << " as it was";
+        EXPECT_TRUE(std::filesystem::last_write_time(states + kept) == dates[name]) << kept << " has another date";
+    }
+    EXPECT_NE(ReadFile(states + "game.slot0.state.id").find("name=" + second + "\n"), std::string::npos);
+    // Listed as one group without a record.
+    std::vector<std::string> listed;
+    for (const cx::lib::StateGame &group : cx::lib::listStatesFor(states, 1)) {
+        std::string plain, word;
+        if (cx::lib::freeNameOf(group.base, plain, word)) {
+            EXPECT_FALSE(group.owner.known());
+            for (const cx::lib::StateInfo &state : group.states)
+                listed.push_back(state.path.substr(states.size()));
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"game (before records).auto.state",
+                                                "game (before records).slot0.state"}));
+
+    // The first game again: not offered the other's automatic state; the
+    // kept slot loads into it and is its machine (saved back byte for byte).
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, first);
+    EXPECT_FALSE(app.resumePrompt.open);
+    app.runInlineFrames(5);
+    ASSERT_TRUE(app.loadStateFile(states + "game (before records).slot0.state", "game (before records).slot0.state"));
+    EXPECT_EQ(LastNotice(app), "State loaded from game (before records).slot0.state");
+    ASSERT_TRUE(app.saveState(9, true, {}));
+    EXPECT_TRUE(ReadFile(app.statePath(9)) == old.at("game.slot0.state"));
+    app.shutdown();
+}
+
+// The same for cartridge saves: the first game's count, saved before
+// records, is kept when the second game of the name replaces it, and the
+// first game, with no save of its own, counts on from it.
+TEST_F(StatesIdentityRealCore, ACartridgeSaveFromBeforeTheRecordsIsKeptAndCountsOnInItsGame)
+{
+    const std::string first = Path("a/game.j64"), second = Path("b/game.j64");
+    const uint32_t firstCrc = CountingCartridge(first, 1);
+    REQUIRE_COUNTING_CARTRIDGE(firstCrc);
+    CountingCartridge(second, 2);
+    std::string saves;
+    for (uint32_t expected : {1u, 2u}) {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, first);
+        saves = app.paths.savesDir;
+        EXPECT_EQ(CountWritten(app), expected);
+        app.shutdown();
+        unwireRealCoreHost();
+    }
+    ASSERT_TRUE(std::filesystem::remove(saves + "game.srm.id"));
+    const std::string old = ReadFile(saves + "game.srm");
+    ASSERT_EQ(old.size(), 128u);
+
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, second);
+        EXPECT_EQ(CountWritten(app), 3u) << "a save without a record belongs to every game of its name";
+        app.shutdown();
+        unwireRealCoreHost();
+    }
+    EXPECT_TRUE(ReadFile(saves + "game (before records).srm") == old) << "kept byte for byte";
+    EXPECT_NE(ReadFile(saves + "game.srm.id").find("name=" + second + "\n"), std::string::npos);
+
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, first);
+    EXPECT_EQ(app.host.saveRamPath(), saves + Own("game", firstCrc) + ".srm");
+    EXPECT_EQ(CountWritten(app), 3u) << "counted on from the kept save";
+    app.shutdown();
+    EXPECT_TRUE(ReadFile(saves + "game (before records).srm") == old);
+    EXPECT_NE(ReadFile(saves + Own("game", firstCrc) + ".srm.id").find("name=" + first + "\n"), std::string::npos);
+}
+
+// A cartridge rebuilt in place (same path, other bytes) reads the save its
+// earlier build wrote, at a new open and at a reload on change, and the
+// record follows the new content; an earlier build's state is not loaded
+// and stays on disk.
+TEST_F(StatesIdentityRealCore, ACartridgeRebuiltInPlaceReadsItsEarlierBuildsSave)
+{
+    const std::string game = Path("homebrew/game.j64");
+    REQUIRE_COUNTING_CARTRIDGE(CountingCartridge(game, 1));
+    std::string saves, states, oldState;
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, game);
+        saves = app.paths.savesDir;
+        states = app.paths.statesDir;
+        EXPECT_EQ(CountWritten(app), 1u);
+        ASSERT_TRUE(app.saveState(0, true, {}));
+        oldState = ReadFile(states + "game.slot0.state");
+        app.shutdown();
+        unwireRealCoreHost();
+    }
+
+    CountingCartridge(game, 2);
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    app.setReloadOnChange(true);
+    Drop(app, game);
+    EXPECT_EQ(app.host.saveRamPath(), saves + "game.srm");
+    EXPECT_EQ(CountWritten(app), 2u) << "the earlier build's save";
+    // The earlier build's state is another game's: not loaded, kept.
+    TapKey(app, SDLK_F7, SDL_SCANCODE_F7);
+    EXPECT_NE(LastNotice(app), "State loaded from Slot 0");
+    EXPECT_FALSE(app.loadStateFile(states + "game.slot0.state", "game.slot0.state"));
+    EXPECT_EQ(LastNotice(app).rfind("This state belongs to another game (" + game + ", CRC ", 0), 0u)
+        << LastNotice(app);
+    EXPECT_TRUE(ReadFile(states + "game.slot0.state") == oldState);
+
+    // Rebuilt again while it runs: reloaded on the change (once the file
+    // has held still for a few polls), the save counts on.
+    const uint32_t third = CountingCartridge(game, 3);
+    std::filesystem::last_write_time(game, std::filesystem::last_write_time(game) + std::chrono::seconds(2));
+    testing::internal::CaptureStderr();
+    for (int poll = 0; poll < 10 && app.stateIdentity().crc != third; ++poll) {
+        app.devFlow.nextPoll = 0.0;
+        app.pollContentChange();
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app.stateIdentity().crc, third) << "no reload within ten polls of the change";
+    EXPECT_EQ(CountWritten(app), 3u) << "the reload read the save of the build before";
+    app.shutdown();
+    char crc[16];
+    snprintf(crc, sizeof crc, "crc=%08X\n", third);
+    const std::string record = ReadFile(saves + "game.srm.id");
+    EXPECT_NE(record.find(crc), std::string::npos) << "the record follows the new content: " << record;
+    EXPECT_NE(record.find("name=" + game + "\n"), std::string::npos) << record;
+    EXPECT_TRUE(ReadFile(states + "game.slot0.state") == oldState);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -574,12 +575,14 @@ TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnStates)
 
 // Both games' states under the plain name (the second game saved over the
 // first one's slot before games had names of their own): each keeps the
-// plain name, loads its own and is refused the other's, and a save over the
-// other's is refused with a notice, leaving state, record, thumbnail and
-// progress byte for byte.
-TEST_F(AppStates, ASaveOverAnotherGamesStateIsRefused)
+// plain name, loads its own and is refused the other's. A save over the
+// other's goes under the game's own name, says so, and leaves state,
+// record, thumbnail and progress byte for byte; the slot then finds it.
+TEST_F(AppStates, ASaveOverAnotherGamesStateGoesUnderTheOwnName)
 {
     const auto [first, second] = SameNamedGames();
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "the first game", 14));
     cx::App app;
     Start(app);
     Open(app, first);
@@ -604,36 +607,98 @@ TEST_F(AppStates, ASaveOverAnotherGamesStateIsRefused)
     EXPECT_EQ(app.statePath(0), States("Game.slot0.state")) << "the plain name holds states of its own";
     EXPECT_FALSE(app.slotExists(0)) << "the other game's slot shows empty";
     EXPECT_TRUE(app.slotExists(1));
-    app.runInlineFrames(1);
     char crc[16];
     snprintf(crc, sizeof crc, "%08X", other.crc);
-    for (const bool quiet : {false, true}) {
-        SCOPED_TRACE(quiet ? "quiet" : "with its notice");
-        EXPECT_FALSE(app.saveState(0, quiet, {}));
-        ExpectNotice(app,
-                     "Slot 0 was not saved: the state in it belongs to another game (" + other.name + ", CRC " + crc +
-                         "); it is kept",
-                     5.0, 2);
-        for (size_t i = 0; i < kept.size(); ++i)
-            EXPECT_TRUE(ReadFile(States(kept[i])) == bytes[i]) << kept[i];
-    }
     EXPECT_FALSE(app.loadState(0));
     ExpectNotice(app, "This state belongs to another game (" + other.name + ", CRC " + crc + ")", 5.0, 2);
-    // Its own slots save as ever.
+
+    app.runInlineFrames(1);
+    ASSERT_TRUE(app.saveState(0, false, {}));
+    ExpectNotice(app,
+                 "Slot 0 saved as " + std::string(own) + ".slot0.state: Game.slot0.state belongs to another game (" +
+                     other.name + ", CRC " + crc + "); it is kept",
+                 5.0, 2);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(ReadFile(States(kept[i])) == bytes[i]) << kept[i];
+    // Every reader of the slot finds the own name's state.
+    EXPECT_EQ(app.statePath(0), States(std::string(own) + ".slot0.state"));
+    EXPECT_EQ(app.thumbPath(0), States(std::string(own) + ".slot0.png"));
+    EXPECT_TRUE(Exists(app.thumbPath(0)));
+    EXPECT_TRUE(app.slotExists(0));
+    EXPECT_EQ(app.slotTime(0), ModifiedNs(States(std::string(own) + ".slot0.state")));
+    // Saved again, quietly: the same file, nothing more to tell.
+    app.runInlineFrames(1);
+    const size_t told = app.notices.size();
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    EXPECT_EQ(app.notices.size(), told);
+    app.runInlineFrames(3);
+    ASSERT_TRUE(app.loadState(0));
+    EXPECT_EQ(scripted::record().frame, 2u) << "the state saved last";
+    ExpectNotice(app, "State loaded from Slot 0", 3.0, 1);
+    // Its other slots: the plain one it has, and new ones under its own name.
+    EXPECT_EQ(app.statePath(1), States("Game.slot1.state"));
     ASSERT_TRUE(app.saveState(2, true, {}));
-    EXPECT_TRUE(app.slotExists(2));
+    EXPECT_EQ(app.statePath(2), States(std::string(own) + ".slot2.state"));
     app.closeContent();
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(ReadFile(States(kept[i])) == bytes[i]) << kept[i];
+
     Open(app, second);
     EXPECT_EQ(app.statePath(0), States("Game.slot0.state"));
     EXPECT_TRUE(app.slotExists(0)) << "its record, its state";
     EXPECT_FALSE(app.slotExists(1));
     EXPECT_FALSE(app.slotExists(2));
+    app.closeContent();
+    Open(app, first);
+    EXPECT_EQ(app.statePath(0), States(std::string(own) + ".slot0.state")) << "found again in a new session";
+}
+
+// A game that cannot be told apart (a disc the library has not hashed) and
+// a slot recorded for a known game: the save goes under a free name, which
+// the slot finds for the rest of the session; the recorded state stays.
+TEST_F(AppStates, AGameThatIsNotKnownSavesApart)
+{
+    cx::App app;
+    Start(app);
+    const std::string disc = cartridge("Game.cue", "FILE Game.bin BINARY");
+    cx::lib::StateIdentity known;
+    known.crc = 0x12345678;
+    known.size = 2352;
+    known.name = "/discs/Game.cue";
+    WriteFile(States("Game.slot0.state"), std::string(kStateSize, 'k'));
+    cx::lib::writeStateRecord(States("Game.slot0.state"), known);
+    const std::string record = ReadFile(States("Game.slot0.state.id"));
+    Open(app, disc);
+    ASSERT_FALSE(app.stateIdentity().known());
+    app.runInlineFrames(4);
+    ASSERT_TRUE(app.saveState(0, false, {}));
+    ExpectNotice(app,
+                 "Slot 0 saved as Game (saved apart).slot0.state: Game.slot0.state is recorded for a game "
+                 "(/discs/Game.cue, CRC 12345678) that this one cannot be told apart from; it is kept",
+                 5.0, 2);
+    EXPECT_EQ(ReadFile(States("Game.slot0.state")), std::string(kStateSize, 'k'));
+    EXPECT_EQ(ReadFile(States("Game.slot0.state.id")), record);
+    EXPECT_EQ(app.statePath(0), States("Game (saved apart).slot0.state"));
+    EXPECT_TRUE(Exists(States("Game (saved apart).slot0.png")));
+    EXPECT_FALSE(Exists(States("Game (saved apart).slot0.state.id"))) << "nothing to record";
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    EXPECT_FALSE(Exists(States("Game (saved apart 2).slot0.state"))) << "the same file again";
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.loadState(0));
+    EXPECT_EQ(scripted::record().frame, 6u);
+    // A file without a record is this game's to write over as before: a
+    // game that is not known writes no record, so it keeps no copies.
+    WriteFile(States("Game.slot1.state"), std::string(kStateSize, 'n'));
+    ASSERT_TRUE(app.saveState(1, true, {}));
+    EXPECT_FALSE(Exists(States("Game (before records).slot1.state")));
 }
 
 // A states folder written before records and own names: states without a
-// record belong to every game of their name and load for either as before;
-// a damaged record is an unknown owner, loads for either, and is never
-// written over or removed.
+// record belong to every game of their name and load for either as before
+// (the resume offer says their game was not recorded); a damaged record is
+// an unknown owner, loads for either, and is never written over or removed:
+// the save goes under the game's own name.
 TEST_F(AppStates, StatesWrittenBeforeRecordsLoadAsBefore)
 {
     const auto [first, second] = SameNamedGames();
@@ -660,19 +725,25 @@ TEST_F(AppStates, StatesWrittenBeforeRecordsLoadAsBefore)
         Open(app, game);
         EXPECT_EQ(app.statePath(0), States("Game.slot0.state")) << "nobody's states keep the plain name";
         EXPECT_TRUE(app.resumePrompt.open);
+        EXPECT_TRUE(app.resumePrompt.unrecorded);
         EXPECT_TRUE(app.slotExists(0));
         EXPECT_TRUE(app.slotExists(4));
         ASSERT_TRUE(app.loadState(0));
         EXPECT_EQ(scripted::record().frame, 3u);
         ASSERT_TRUE(app.loadState(4));
         EXPECT_EQ(scripted::record().frame, 4u);
-        EXPECT_FALSE(app.saveState(4, true, {}));
+        app.runInlineFrames(2);
+        char own[32];
+        snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, ReadFile(game).data(), ReadFile(game).size()));
+        ASSERT_TRUE(app.saveState(4, true, {}));
         ExpectNotice(app,
-                     "Slot 4 was not saved: the state in it has a record that cannot be read, so it may be another "
-                     "game's; it is kept",
+                     "Slot 4 saved as " + std::string(own) + ".slot4.state: Game.slot4.state has a record that "
+                     "cannot be read, so it may be another game's; it is kept",
                      5.0, 2);
         EXPECT_TRUE(ReadFile(States("Game.slot4.state")) == slot4);
         EXPECT_EQ(ReadFile(States("Game.slot4.state.id")), "CXSTATEID1\ncrc=12");
+        ASSERT_TRUE(app.loadState(4));
+        EXPECT_EQ(scripted::record().frame, 6u) << "the own name's state";
         app.shutdown();
     }
 }
@@ -725,30 +796,41 @@ TEST_F(AppStates, TwoGamesOfOneNameKeepTheirOwnSaveRam)
     EXPECT_EQ(scripted::record().saveRam, bytesOf(0xA3));
     app.closeContent();
 
-    // A damaged record: the save loads, and is never written over.
+    // A damaged record: the save loads, is never written over, and the
+    // game's save goes under its own name, where its next session finds it.
     WriteFile(saves + "Game.srm.id", "CXSTATEID1\nsize=");
+    char firstOwn[32];
+    snprintf(firstOwn, sizeof firstOwn, "Game-%08X.srm", cx::lib::crc32Update(0, "the first game", 14));
     Open(app, first);
     EXPECT_EQ(scripted::record().saveRam, bytesOf(0xA3));
     app.host.takeMessages();
     scripted::record().saveRam = bytesOf(0xC5);
-    EXPECT_FALSE(app.host.flushSaveRam(false));
+    EXPECT_TRUE(app.host.flushSaveRam(false));
+    EXPECT_EQ(ReadFile(saves + firstOwn), fileOf(0xC5));
     scripted::record().saveRam = bytesOf(0xC6);
-    EXPECT_FALSE(app.host.flushSaveRam(true));
+    EXPECT_TRUE(app.host.flushSaveRam(true));
+    EXPECT_EQ(app.host.saveRamPath(), saves + firstOwn);
     const std::vector<cx::OsdMessage> told = app.host.takeMessages();
     ASSERT_EQ(told.size(), 1u) << "told once";
-    EXPECT_EQ(told[0].text, "Save RAM was not written: Game.srm has a record that cannot be read, so it may be "
-                            "another game's; it is kept");
+    EXPECT_EQ(told[0].text, std::string("Save RAM written to ") + firstOwn +
+                                ": Game.srm has a record that cannot be read, so it may be another game's; it is "
+                                "kept");
     EXPECT_EQ(told[0].level, 2);
     app.closeContent();
     EXPECT_EQ(ReadFile(saves + "Game.srm"), fileOf(0xA3));
     EXPECT_EQ(ReadFile(saves + "Game.srm.id"), "CXSTATEID1\nsize=");
+    EXPECT_EQ(ReadFile(saves + firstOwn), fileOf(0xC6));
+    Open(app, first);
+    EXPECT_EQ(app.host.saveRamPath(), saves + firstOwn);
+    EXPECT_EQ(scripted::record().saveRam, bytesOf(0xC6));
 }
 
 // Copy 2 of the program keeps its saves apart and reads the shared one while
 // it has none. Its own folder holds the first game's save and the shared one
 // the second's (copies of the plain name from before records): the second
 // game keeps the plain name, never reads the first one's save but its own
-// shared one, and its write over the first one's is refused.
+// shared one, and its save, refused the first one's file, goes under its
+// own name in its own folder.
 TEST_F(AppStates, ASaveRecordedForAnotherGameIsNeitherReadNorWritten)
 {
     scripted::script().saveRamSize = 16;
@@ -779,19 +861,208 @@ TEST_F(AppStates, ASaveRecordedForAnotherGameIsNeitherReadNorWritten)
     EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0xB2)) << "its own shared save, not the other's";
     app.host.takeMessages();
     scripted::record().saveRam.assign(16, 0xB3);
-    EXPECT_FALSE(app.host.flushSaveRam(false));
+    EXPECT_TRUE(app.host.flushSaveRam(false));
+    char ownName[32];
+    snprintf(ownName, sizeof ownName, "Game-%08X.srm", cx::lib::crc32Update(0, "the second one", 14));
     const std::vector<cx::OsdMessage> told = app.host.takeMessages();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].text, "Save RAM was not written: Game.srm belongs to another game (" +
+    EXPECT_EQ(told[0].text, "Save RAM written to " + std::string(ownName) + ": Game.srm belongs to another game (" +
                                 cx::absolutePath(first) + ", CRC " + [] {
                                     char crc[16];
                                     snprintf(crc, sizeof crc, "%08X", cx::lib::crc32Update(0, "the first game", 14));
                                     return std::string(crc);
                                 }() + "); it is kept");
+    EXPECT_EQ(app.host.saveRamPath(), own + ownName);
     app.closeContent();
+    EXPECT_EQ(ReadFile(own + ownName), std::string(16, '\xB3'));
+    EXPECT_NE(ReadFile(own + ownName + ".id").find("name=" + cx::absolutePath(second) + "\n"), std::string::npos);
     EXPECT_EQ(ReadFile(own + "Game.srm"), std::string(16, '\xA1'));
     EXPECT_EQ(ReadFile(own + "Game.srm.id"), firstRecord);
     EXPECT_EQ(ReadFile(shared + "Game.srm"), std::string(16, '\xB2')) << "the shared save is never written";
+    // Its next session reads its own save.
+    Open(app, second);
+    EXPECT_EQ(app.host.saveRamPath(), own + ownName);
+    EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0xB3));
+}
+
+// States and a cartridge save without records (from before records) that a
+// known game is about to replace are kept first, once, under names that say
+// so: every byte, the thumbnail, the progress and the date.
+TEST_F(AppStates, FilesWithoutARecordAreKeptOnceBeforeAKnownGameReplacesThem)
+{
+    scripted::script().saveRamSize = 16;
+    cx::App app;
+    Start(app);
+    const std::string saves = app.paths.savesDir;
+    std::filesystem::create_directories(app.paths.statesDir);
+    WriteFile(States("Game.slot0.state"), std::string(kStateSize, 'o'));
+    WriteFile(States("Game.slot0.png"), "old picture");
+    WriteFile(States("Game.slot0.state.rcp"), "old progress");
+    WriteFile(States("Game.auto.state"), std::string(kStateSize, 'a'));
+    WriteFile(saves + "Game.srm", std::string(16, '\x5A'));
+    Age(States("Game.slot0.state"), -3600);
+    const int64_t date = ModifiedNs(States("Game.slot0.state"));
+
+    Open(app, cartridge("Game.j64"));
+    EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0x5A)) << "nobody's save loads";
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(0, false, {}));
+    ExpectNotice(app, "State saved to Slot 0", 3.0, 1);
+    ASSERT_GE(app.notices.size(), 2u);
+    EXPECT_EQ(app.notices[app.notices.size() - 2].text,
+              "The earlier Slot 0 state had no record; it is kept as Game (before records).slot0.state");
+    EXPECT_EQ(ReadFile(States("Game (before records).slot0.state")), std::string(kStateSize, 'o'));
+    EXPECT_EQ(ReadFile(States("Game (before records).slot0.png")), "old picture");
+    EXPECT_EQ(ReadFile(States("Game (before records).slot0.state.rcp")), "old progress");
+    EXPECT_EQ(ModifiedNs(States("Game (before records).slot0.state")), date);
+    EXPECT_FALSE(Exists(States("Game (before records).slot0.state.id"))) << "a kept copy names no game";
+    EXPECT_TRUE(Exists(States("Game.slot0.state.id"))) << "the slot is the game's now";
+    // Once: the slot has its record now.
+    app.runInlineFrames(1);
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    scripted::record().saveRam.assign(16, 0x5B);
+    app.framesSinceOpen = 400;
+    app.closeContent();
+    EXPECT_EQ(ReadFile(States("Game (before records).auto.state")), std::string(kStateSize, 'a'));
+    EXPECT_EQ(ReadFile(saves + "Game (before records).srm"), std::string(16, '\x5A'));
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), std::string(16, '\x5B'));
+
+    Open(app, cartridge("Game.j64"));
+    EXPECT_TRUE(app.resumePrompt.open);
+    EXPECT_FALSE(app.resumePrompt.unrecorded) << "its own, recorded automatic state";
+    app.runInlineFrames(1);
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    scripted::record().saveRam.assign(16, 0x5C);
+    app.framesSinceOpen = 400;
+    app.closeContent();
+    const std::vector<std::string> names = Names(app.paths.statesDir);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string &name) { return name.find("before records") != std::string::npos; }),
+              4) << "two states, a picture and the progress, kept once";
+    EXPECT_FALSE(Exists(saves + "Game (before records 2).srm"));
+    EXPECT_EQ(ReadFile(saves + "Game (before records).srm"), std::string(16, '\x5A'));
+}
+
+// Two games of one name, and the first one's save from before records: the
+// second, run first, reads it (it is nobody's) and replaces it with its own,
+// keeping it; the first, with no save of its own, reads the kept one.
+TEST_F(AppStates, AGameWithoutASaveOfItsOwnReadsTheOneKeptFromBeforeRecords)
+{
+    scripted::script().saveRamSize = 16;
+    const auto [first, second] = SameNamedGames();
+    cx::App app;
+    Start(app);
+    const std::string saves = app.paths.savesDir;
+    WriteFile(saves + "Game.srm", std::string(16, '\xA1'));
+
+    Open(app, second);
+    EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0xA1));
+    scripted::record().saveRam.assign(16, 0xB2);
+    app.host.takeMessages();
+    app.closeContent();
+    const std::vector<cx::OsdMessage> kept = app.host.takeMessages();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].text, "The earlier Game.srm had no record; it is kept as Game (before records).srm");
+    EXPECT_EQ(ReadFile(saves + "Game (before records).srm"), std::string(16, '\xA1'));
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), std::string(16, '\xB2'));
+
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "the first game", 14));
+    Open(app, first);
+    EXPECT_EQ(app.host.saveRamPath(), saves + own + ".srm");
+    EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0xA1));
+    const std::vector<cx::OsdMessage> told = app.host.takeMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "Save RAM read from Game (before records).srm: this game has no save of its own yet");
+    scripted::record().saveRam.assign(16, 0xA3);
+    app.closeContent();
+    EXPECT_EQ(ReadFile(saves + own + ".srm"), std::string(16, '\xA3'));
+    EXPECT_EQ(ReadFile(saves + "Game (before records).srm"), std::string(16, '\xA1')) << "never written";
+    Open(app, first);
+    EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, 0xA3)) << "its own save from now on";
+}
+
+// A cartridge rebuilt at the same path keeps its save: the save recorded for
+// that file loads and is written back recorded for the new content. A state
+// of the earlier build is another game's: not found for its slot, and kept.
+TEST_F(AppStates, SaveRamFollowsACartridgeRebuiltInPlace)
+{
+    scripted::script().saveRamSize = 16;
+    cx::App app;
+    Start(app);
+    const std::string saves = app.paths.savesDir;
+    const std::string game = cartridge("Game.j64", "build one");
+    Open(app, game);
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    scripted::record().saveRam.assign(16, 0x01);
+    app.closeContent();
+    const std::string oldState = ReadFile(States("Game.slot0.state"));
+
+    for (const char *build : {"build two", "build three, longer"}) {
+        SCOPED_TRACE(build);
+        const uint8_t loaded = scripted::record().saveRam[0];
+        cartridge("Game.j64", build);
+        const bool reload = std::string(build) != "build two";
+        if (reload) {
+            ASSERT_TRUE(app.reloadContent());
+        } else {
+            Open(app, game);
+        }
+        EXPECT_EQ(app.host.saveRamPath(), saves + "Game.srm");
+        EXPECT_EQ(scripted::record().saveRam, std::vector<uint8_t>(16, loaded)) << "the earlier build's save";
+        EXPECT_FALSE(app.slotExists(0)) << "the earlier build's state";
+        scripted::record().saveRam.assign(16, (uint8_t)(loaded + 1));
+        ASSERT_TRUE(app.host.flushSaveRam(false));
+        char crc[64];
+        snprintf(crc, sizeof crc, "crc=%08X\nsize=%zu\n", cx::lib::crc32Update(0, build, strlen(build)), strlen(build));
+        EXPECT_NE(ReadFile(saves + "Game.srm.id").find(crc), std::string::npos) << ReadFile(saves + "Game.srm.id");
+    }
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), std::string(16, '\x03'));
+    const std::vector<std::string> saveFiles = Names(saves);
+    EXPECT_EQ(saveFiles, (std::vector<std::string>{"Game.srm", "Game.srm.id"})) << "one save, not one per build";
+    EXPECT_FALSE(app.loadStateFile(States("Game.slot0.state"), "Game.slot0.state"));
+    EXPECT_EQ(Last(app).text.rfind("This state belongs to another game", 0), 0u) << Last(app).text;
+    EXPECT_TRUE(ReadFile(States("Game.slot0.state")) == oldState);
+}
+
+// The automatic state, refused its plain file (another game's), goes under
+// the game's own name, and the game's next open offers it.
+TEST_F(AppStates, ARefusedAutomaticStateIsSavedUnderTheOwnNameAndOffered)
+{
+    const auto [first, second] = SameNamedGames();
+    cx::App app;
+    Start(app);
+    Open(app, second);
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    app.closeContent();
+    const std::string others = ReadFile(States("Game.auto.state"));
+    // Recorded for the second game, but lying where the first looks first:
+    // its record is damaged.
+    WriteFile(States("Game.auto.state.id"), "CXSTATEID1\n");
+
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "the first game", 14));
+    Open(app, first);
+    ASSERT_TRUE(app.resumePrompt.open);
+    app.answerResume(false, false);
+    app.runInlineFrames(5);
+    app.framesSinceOpen = 400;
+    app.closeContent();
+    ExpectNotice(app,
+                 "Auto-save saved as " + std::string(own) + ".auto.state: Game.auto.state has a record that cannot "
+                 "be read, so it may be another game's; it is kept",
+                 5.0, 2);
+    EXPECT_EQ(ReadFile(States("Game.auto.state")), others);
+    EXPECT_EQ(ReadFile(States("Game.auto.state.id")), "CXSTATEID1\n");
+
+    Open(app, first);
+    ASSERT_TRUE(app.resumePrompt.open);
+    EXPECT_EQ(app.resumePrompt.time, ModifiedNs(States(std::string(own) + ".auto.state")));
+    EXPECT_FALSE(app.resumePrompt.unrecorded);
+    app.answerResume(true, false);
+    EXPECT_EQ(scripted::record().frame, 5u);
 }
 
 TEST_F(AppStates, TheAutomaticFolderOfALaterInstanceIsMadeOnFirstUse)
@@ -914,6 +1185,7 @@ TEST_F(AppStates, TheResumeOfferFollowsTheMode)
             EXPECT_EQ(app.resumePrompt.time, app.slotTime(-1));
             EXPECT_GT(app.resumePrompt.time, 0);
             EXPECT_TRUE(app.resumePrompt.disc.empty());
+            EXPECT_FALSE(app.resumePrompt.unrecorded);
         }
         if (c.pending) {
             EXPECT_EQ(app.pendingLoad.slot, -1);

@@ -1,0 +1,64 @@
+// The save RAM's name and last guard, asked by the core host on the core's
+// thread. A save belongs to the game its record names, or to the game whose
+// own file its record names (a cartridge rebuilt in place keeps its save). A
+// save another game made keeps its file: a save that may not be written
+// there goes under the game's own name, or a free one, and is never
+// dropped. A save without a record (from before records) is kept aside once
+// before a known game replaces it, and a game with no save of its own reads
+// the newest one kept so.
+#include "shell/app.h"
+
+namespace cx {
+
+void App::wireSaveRam()
+{
+    App *app = this;
+    CoreHost::SaveRamKeeper &keeper = host.saveRamKeeper;
+    keeper.stem = [app](const std::string &plain, const std::string &contentPath) {
+        app->saveRamOwner = contentPath.empty() ? lib::StateIdentity() : app->saveRamOwnerNext;
+        // A disc checksummed at its open is waited for here, after the core
+        // has read the disc, so its save is named and read as that game's.
+        if (!app->saveRamOwner.known() && !contentPath.empty())
+            app->library.discIdentities.wait(contentPath, app->saveRamOwner);
+        app->saveRamOwnerNext = lib::StateIdentity();
+        app->saveRamPlain = plain;
+        return lib::saveStemFor(plain, app->saveRamOwner, app->host.saveDir, app->host.saveFallbackDir);
+    };
+    keeper.refusal = [app](const std::string &path, bool write) -> std::string {
+        if (write)
+            return lib::overwriteRefusal(path, app->saveRamOwner, lib::saveRamBelongs);
+        lib::StateIdentity recorded;
+        lib::readStateRecord(path, recorded);
+        return lib::saveRamBelongs(recorded, app->saveRamOwner) ? std::string()
+                                                                : std::string("belongs to another game");
+    };
+    keeper.elsewhere = [app](const std::string &path) {
+        const lib::StateIdentity &game = app->saveRamOwner;
+        const std::string folder = pathDir(path);
+        const std::string own = game.known() ? lib::ownName(app->saveRamPlain, game) : std::string();
+        if (!own.empty()) {
+            const std::string file = folder + own + lib::kSaveRamExt;
+            if (file != path && lib::overwriteRefusal(file, game, lib::saveRamBelongs).empty() &&
+                !lib::needsKeeping(file))
+                return own;
+        }
+        return lib::freeSaveStem(own.empty() ? app->saveRamPlain : own, lib::kApartWord, folder);
+    };
+    // A game that is not known writes no record, so its saves would be kept
+    // again at every session: only a known game keeps them.
+    keeper.keep = [app](const std::string &path, std::string &kept) {
+        if (!app->saveRamOwner.known() || !lib::needsKeeping(path))
+            return true;
+        kept = lib::keepSaveCopy(path);
+        return !kept.empty();
+    };
+    keeper.older = [app] {
+        std::string found = lib::keptSaveOf(app->saveRamPlain, app->host.saveDir);
+        if (found.empty())
+            found = lib::keptSaveOf(app->saveRamPlain, app->host.saveFallbackDir);
+        return found;
+    };
+    keeper.written = [app](const std::string &path) { lib::writeStateRecord(path, app->saveRamOwner); };
+}
+
+}  // namespace cx
