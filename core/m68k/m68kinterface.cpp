@@ -144,9 +144,13 @@ void PollOffer(uint32_t head)
 
 }  // namespace
 
+uint8_t m68kStoppedHookOn = 0;
+
 int32_t m68k_execute(int32_t budget)
 {
     if (regs.haltedByStop) {
+        if (m68kStoppedHookOn)
+            M68KStoppedHook();
         regs.sliceRemaining = 0;
         regs.irqCyclesOwed = 0;
         return budget;
