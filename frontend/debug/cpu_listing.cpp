@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -255,7 +256,9 @@ void drawDisasm(DebugSession &session, int target, CpuTabState &tab, float heigh
     const float textX = rowColumns(pitch).textX;
     for (const DisasmLine &row : tab.listing) {
         texts.push_back(rowText(session, row));
-        rowWidth = std::max(rowWidth, textX + ImGui::CalcTextSize(texts.back().c_str()).x);
+        // Whole pixels and one more: the view's scroll range is counted in
+        // whole pixels, and the text's last one must come into view.
+        rowWidth = std::max(rowWidth, std::ceil(textX + ImGui::CalcTextSize(texts.back().c_str()).x) + 1.0f);
     }
     for (size_t i = 0; i < tab.listing.size(); ++i)
         drawRow(session, target, tab, i, pc, pitch, texts[i], rowWidth, visible);
