@@ -82,7 +82,7 @@ void DebugSession::setHardcore(bool on)
 const char kBreakFirstText[] = "Break into the game first (F9)";
 const char kGdbStillHaltedText[] =
     "gdb is attached and still believes the game is halted: its next command sees the game running "
-    "(continue there, or interrupt with Ctrl-C)";
+    "(continue there, and Ctrl-C halts it again)";
 const char kCloseReload[] = "reload";
 const char kCloseNoCore[] = "no core";
 const char kCloseClosed[] = "closed";
