@@ -8,6 +8,7 @@
 
 #include "tests/support/content_helpers.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/shot_windows.h"
@@ -144,6 +145,10 @@ TEST_F(CorvaneToolsLayout, TheHaltBarsLinesShowWholeOverEveryToolWindow)
         int width, height;
     } sizes[] = {{1280, 800}, {960, 760}};
     for (const auto &size : sizes) {
+        // The sanitizer pass draws the default size only: the other takes
+        // the same paths.
+        if (size.width != 960 && !sanpass::RunsRepeats())
+            continue;
         const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
         SCOPED_TRACE(tag);
         Screenshot alone, tools;
