@@ -36,13 +36,19 @@ ImVec2 uiLimitSize(const ImGuiViewport *main)
     return limit;
 }
 
+// A band off the top of the main work area: never more than half of it.
+float topBand(const ImGuiViewport *main, float topInset)
+{
+    return std::clamp(topInset, 0.0f, 0.5f * main->WorkSize.y);
+}
+
 }  // namespace
 
 void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeightEm, WinFit fit, float topInset)
 {
     const float fs = ImGui::GetFontSize();
     const ImGuiViewport *main = ImGui::GetMainViewport();
-    const float inset = std::clamp(topInset, 0.0f, 0.5f * main->WorkSize.y);
+    const float inset = topBand(main, topInset);
     const ImVec2 work(main->WorkSize.x, main->WorkSize.y - inset);
     ImVec2 limit = uiLimitSize(main);
     limit.y -= inset;
@@ -191,7 +197,7 @@ bool beginWindow(const char *name, bool *open, int flags, float topInset)
     }
 #endif
     if (clamp) {
-        const float inset = std::clamp(topInset, 0.0f, 0.5f * main->WorkSize.y);
+        const float inset = topBand(main, topInset);
         const ImVec2 pos = keepInView(window->Pos, window->Size, ImVec2(main->WorkPos.x, main->WorkPos.y + inset),
                                       main->WorkSize.x, main->WorkSize.y - inset);
         if (pos.x != window->Pos.x || pos.y != window->Pos.y)
