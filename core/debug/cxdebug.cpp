@@ -326,6 +326,15 @@ int CXDbgHaltReason(void)
     }
 }
 
+int CXDbgHaltDetail(void)
+{
+    if (GDBTargetHaltedTarget() != 0)
+        return 0;
+    const int detail = GDBTargetHaltDetail();
+    return (detail & GDB_DETAIL_ASLEEP ? CX_DEBUG_DETAIL_ASLEEP : 0) |
+           (detail & GDB_DETAIL_SLEEP_STEP ? CX_DEBUG_DETAIL_SLEEP_STEP : 0);
+}
+
 int CXDbgWatchSet(uint32_t address, uint32_t length, uint32_t kind)
 {
     if (!attached || (kind & 3) == 0)
@@ -359,6 +368,7 @@ const cx_debug_iface kTable = {
     CXDbgAttach,      CXDbgDetachIface, CXDbgBreakSet,   CXDbgBreakClear, CXDbgHaltNext, CXDbgHaltedTarget,
     CXDbgOpArm,       CXDbgOpGet,       CXDbgCryToRgb,   CXDbgBlitEnable, CXDbgBlitHead, CXDbgBlitGet,
     CXDbgTexReload,   CXDbgFrame,       CXDbgHaltReason, CXDbgWatchSet,  CXDbgWatchClear, CXDbgVideoMode,
+    CXDbgHaltDetail,
 };
 
 }  // namespace

@@ -111,12 +111,24 @@ enum
     CX_DEBUG_HALT_WATCH = 4,
 };
 
+/* What halt_detail adds about the 68000 at a halt of the 68000 (bits). */
+enum
+{
+    /* It sleeps after STOP: halted between instructions, with the stopped
+     * state kept (Continue leaves it asleep). */
+    CX_DEBUG_DETAIL_ASLEEP = 1,
+    /* The halt ends a step begun while it slept: with ASLEEP no interrupt
+     * woke it within a field; without, one woke it and the halt is at the
+     * handler's first instruction. */
+    CX_DEBUG_DETAIL_SLEEP_STEP = 2,
+};
+
 #define CX_DEBUG_IFACE_VERSION 1u
 
 /* The table. A slot is present when its offset plus 8 is within `size`. */
 typedef struct cx_debug_iface
 {
-    uint32_t size; /* 200 */
+    uint32_t size; /* 208 */
     uint32_t version;
     /* 1 and a copy of row `index` (0-10); 0 past the table or without `out`. */
     int (*region)(uint32_t index, cx_debug_region *out);
@@ -153,6 +165,7 @@ typedef struct cx_debug_iface
     /* The video mode TOM keeps (VMODE, 0-$FFFF), which a read of $F00028
      * cannot show (it answers MEMCON1); -4 when no game is loaded. */
     int (*video_mode)(void);
+    int (*halt_detail)(void); /* CX_DEBUG_DETAIL_* bits, or 0 */
 } cx_debug_iface;
 
 CX_DEBUG_LAYOUT(sizeof(void *) == 8, "the debugger table has 8-byte pointers");
@@ -210,7 +223,7 @@ CX_DEBUG_LAYOUT(offsetof(cx_debug_blit, a2Step) == 40, "cx_debug_blit.a2Step");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_blit, count) == 44, "cx_debug_blit.count");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_blit, engine) == 48, "cx_debug_blit.engine");
 
-CX_DEBUG_LAYOUT(sizeof(cx_debug_iface) == 200, "cx_debug_iface is 200 bytes");
+CX_DEBUG_LAYOUT(sizeof(cx_debug_iface) == 208, "cx_debug_iface is 208 bytes");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, size) == 0, "cx_debug_iface.size");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, version) == 4, "cx_debug_iface.version");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, region) == 8, "cx_debug_iface.region");
@@ -237,6 +250,7 @@ CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, halt_reason) == 168, "cx_debug_iface.ha
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, watch_set) == 176, "cx_debug_iface.watch_set");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, watch_clear) == 184, "cx_debug_iface.watch_clear");
 CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, video_mode) == 192, "cx_debug_iface.video_mode");
+CX_DEBUG_LAYOUT(offsetof(cx_debug_iface, halt_detail) == 200, "cx_debug_iface.halt_detail");
 
 #undef CX_DEBUG_LAYOUT
 

@@ -54,7 +54,8 @@ void Regs(MonitorOut &o, const char *args)
     sscanf(args, "%7s", word);
     const int target = RiscTarget(word);
     if (!target) {
-        o.add("68K PC=$%06X SR=$%04X\n", m68k_get_reg(nullptr, 16), m68k_get_reg(nullptr, 17));
+        o.add("68K PC=$%06X SR=$%04X%s\n", m68k_get_reg(nullptr, 16), m68k_get_reg(nullptr, 17),
+              m68k_is_stopped() ? " sleeping after STOP" : "");
         return;
     }
     const bool gpu = target == 1;
@@ -76,7 +77,7 @@ void Halt(MonitorOut &o, const char *args)
         o.add("unknown target '%s'\n", word);
         return;
     }
-    GDBTargetHaltNext(target);
+    GDBTargetHaltNextFor(GDB_OWNER_CLIENT, target);
     o.add("%s will halt on its next instruction\n", word);
 }
 

@@ -38,6 +38,7 @@ void GDBSessionRestart(GDBSession *session)
     session->state = 0;
     session->stopOwed = 0;
     session->stopSignal = 5;
+    session->stopForQuery = 0;
     session->silent = 0;
 }
 
@@ -245,6 +246,7 @@ void Resume(GDBSession *s, int *resume, int *step, bool stepping)
 {
     s->stopOwed = 1;
     s->stopSignal = 5;
+    s->stopForQuery = 0;
     s->silent = 1;
     if (resume)
         *resume = 1;
@@ -260,9 +262,10 @@ int HaltStatus(GDBSession *s, char *reply, int capacity)
         s->stopOwed = 0;
         return Put(reply, capacity, "S05");
     }
-    GDBTargetHaltNext(0);
+    GDBTargetHaltNextFor(GDB_OWNER_CLIENT, 0);
     s->stopOwed = 1;
     s->stopSignal = 5;
+    s->stopForQuery = 1;
     s->silent = 1;
     return 0;
 }

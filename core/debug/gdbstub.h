@@ -36,6 +36,9 @@ struct GDBSession
     // nothing otherwise.
     uint32_t stopOwed;
     int stopSignal;  // of that reply: 5, or 2 after an interrupt byte
+    // The reply owed answers "?": the client reads it as the answer to its
+    // query, so no console text may come before it.
+    uint32_t stopForQuery;
     uint32_t silent; // the last packet handled wants no reply at all
 };
 extern GDBSession gdbSession;

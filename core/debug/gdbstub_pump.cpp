@@ -54,7 +54,7 @@ void Interrupt(void)
 {
     if (!gdbSession.stopOwed || GDBTargetHaltedTarget() >= 0)
         return;
-    GDBTargetHaltNext(0);
+    GDBTargetHaltNextFor(GDB_OWNER_CLIENT, 0);
     gdbSession.stopSignal = 2;
 }
 
@@ -188,23 +188,52 @@ int GDBSendFramed(void *user, const char *data, int length)
     return n < 0 ? -1 : GDBSockSend(framed, n);
 }
 
+namespace {
+
+// One console packet ("O" and the text in hex) to the client.
+void SendConsole(const char *text, int n)
+{
+    char packet[240];
+    packet[0] = 'O';
+    int len = 1;
+    for (int i = 0; i < n && len + 2 < (int)sizeof packet; i++, len += 2)
+        GDBPutHex(packet + len, (uint8_t)text[i], 2);
+    GDBSendFramed(nullptr, packet, len);
+}
+
+// What the client cannot see in the registers: where a GPU or DSP halt is,
+// and why a 68000 that sleeps after STOP did not move. Empty when nothing.
+int HaltConsoleText(int target, uint32_t pc, char *text, int capacity)
+{
+    if (target == 1 || target == 2) {
+        const bool gpu = target == 1;
+        return snprintf(text, (size_t)capacity, "%s halted at $%06X -- see monitor regs %s\n", gpu ? "GPU" : "DSP", pc,
+                        gpu ? "gpu" : "dsp");
+    }
+    const int detail = GDBTargetHaltDetail();
+    if (target != 0 || detail == 0)
+        return 0;
+    if (!(detail & GDB_DETAIL_SLEEP_STEP))
+        return snprintf(text, (size_t)capacity, "68000 sleeps after STOP: halted between instructions\n");
+    if (detail & GDB_DETAIL_ASLEEP)
+        return snprintf(text, (size_t)capacity, "68000 still sleeps after STOP: no interrupt woke it in a field\n");
+    return snprintf(text, (size_t)capacity, "68000 woke for an interrupt: halted at its handler $%06X\n", pc);
+}
+
+}  // namespace
+
 void GDBStubHaltNotice(int target, int reason, uint32_t pc)
 {
     if (!gdbSession.stopOwed)
         return;
     gdbSession.stopOwed = 0;
-    if (target == 1 || target == 2) {
+    if (!gdbSession.stopForQuery) {
         char text[96];
-        const bool gpu = target == 1;
-        const int n = snprintf(text, sizeof text, "%s halted at $%06X -- see monitor regs %s\n", gpu ? "GPU" : "DSP",
-                               pc, gpu ? "gpu" : "dsp");
-        char packet[240];
-        packet[0] = 'O';
-        int len = 1;
-        for (int i = 0; i < n && len + 2 < (int)sizeof packet; i++, len += 2)
-            GDBPutHex(packet + len, (uint8_t)text[i], 2);
-        GDBSendFramed(nullptr, packet, len);
+        const int n = HaltConsoleText(target, pc, text, (int)sizeof text);
+        if (n > 0)
+            SendConsole(text, n < (int)sizeof text ? n : (int)sizeof text - 1);
     }
+    gdbSession.stopForQuery = 0;
     char reply[48];
     const uint32_t clientKinds = GDBTargetWatchKindsOf(GDB_OWNER_CLIENT);
     int len;

@@ -1,8 +1,11 @@
 // Breakpoint blocks, halt requests, the watchpoint and the halt loop.
 #include "debug/gdbtarget.h"
 
+#include "chips/tom.h"
 #include "debug/gdbhex.h"
 #include "debug/gdbstub.h"
+#include "m68k/m68kinterface.h"
+#include "machine/jaguar.h"
 #include "machine/log.h"
 
 #include <stdio.h>
@@ -16,6 +19,7 @@ int32_t gdbArmedDSP = 0;
 int gdbLastReason[GDB_TARGETS];
 int gdbHaltedTarget = -1;
 int gdbHaltReason = -1;
+int gdbHaltDetail = 0;
 
 bool gdbWatchArmed = false;
 uint32_t gdbWatchAddr = 0;
@@ -38,6 +42,12 @@ static uint32_t gdbWatchHaltPC = 0;
 
 static int32_t *const kArmed[GDB_TARGETS] = {&gdbArmed68K, &gdbArmedGPU, &gdbArmedDSP};
 
+// A step asked while the 68000 slept: the half-line count when it began
+// and how many half-lines make the field it may run at most.
+static bool sleepStepActive = false;
+static uint32_t sleepStepStart = 0;
+static uint32_t sleepStepLength = 0;
+
 static inline uint32_t CacheIndex(uint32_t pc) { return (pc >> 1) & (GDB_PC_CACHE - 1); }
 
 static inline uint32_t OwnerIndex(uint32_t owner) { return owner == GDB_OWNER_HOST ? 1 : 0; }
@@ -46,20 +56,49 @@ static void StoreArmed(int target)
 {
     const GDBBreakBlock &b = gdbBp[target];
     *kArmed[target] = (int32_t)(b.count + (b.haltNextPending ? 1 : 0));
+    // A sleeping 68000 reaches no instruction check: its slices look at a
+    // pending halt instead, and only while there is one.
+    if (target == 0)
+        m68kStoppedHookOn = b.haltNextPending ? 1 : 0;
 }
 
 // Halt the target before its next instruction, reporting `reason`.
-static void ArmHaltNext(int target, uint32_t reason)
+static void ArmHaltNext(int target, uint32_t reason, uint32_t owner)
 {
     gdbBp[target].haltNextPending = 1;
     gdbBp[target].haltNextReason = reason;
+    gdbBp[target].haltNextOwner = owner;
+    if (target == 0)
+        sleepStepActive = false;
     StoreArmed(target);
 }
 
 static void DropHaltNext(int target)
 {
     gdbBp[target].haltNextPending = 0;
+    if (target == 0)
+        sleepStepActive = false;
     StoreArmed(target);
+}
+
+// The half-lines of one field as the machine counts them (VP + 1), or the
+// video standard's when VP holds nothing a field could be.
+static uint32_t FieldHalflines(void)
+{
+    const uint32_t n = (uint32_t)TOMGetVP() + 1;
+    return n >= 2 && n <= 0x800 ? n : JaguarGetDefaultFieldHalflines();
+}
+
+// A step of the target. On a sleeping 68000 there is no next instruction
+// until an interrupt wakes it: the step runs until then, or one field.
+static void ArmStep(int target, uint32_t owner)
+{
+    ArmHaltNext(target, GDB_REASON_STEP, owner);
+    if (target == 0 && m68k_is_stopped()) {
+        sleepStepActive = true;
+        sleepStepStart = tomHalflineCalls;
+        sleepStepLength = FieldHalflines();
+    }
 }
 
 static bool Listening(void) { return gdbSocketOpen || gdbDbgHost != nullptr; }
@@ -70,18 +109,22 @@ void GDBTargetResetState(void)
         GDBBreakBlock &b = gdbBp[t];
         b.count = 0;
         b.haltNextPending = 0;
+        b.haltNextOwner = 0;
         memset(b.used, 0, sizeof b.used);
         memset(b.owners, 0, sizeof b.owners);
         for (uint32_t &c : b.pcCache)
             c = GDB_PC_CACHE_EMPTY;
         *kArmed[t] = 0;
     }
+    m68kStoppedHookOn = 0;
+    sleepStepActive = false;
     gdbWatchArmed = false;
     gdbWatchKindMask = 0;
     gdbWatchOwnerKinds[0] = gdbWatchOwnerKinds[1] = 0;
     gdbWatchHitKind = 0;
     bpmActive = false;
     gdbHaltedTarget = -1;
+    gdbHaltDetail = 0;
     GDBSessionRestart(&gdbSession);
 }
 
@@ -206,18 +249,28 @@ int GDBTargetBreakClear(uint32_t target, uint32_t address)
     return GDBTargetBreakClearFor(GDB_OWNER_HOST, target, address);
 }
 
-void GDBTargetHaltNext(int target)
+void GDBTargetHaltNextFor(uint32_t owner, int target)
 {
     if (target < 0 || target >= GDB_TARGETS)
         return;
     GDBTargetEnsureTables();
-    ArmHaltNext(target, GDB_REASON_BREAK);
+    ArmHaltNext(target, GDB_REASON_BREAK, owner);
 }
+
+void GDBTargetStepFor(uint32_t owner, int target)
+{
+    if (target < 0 || target >= GDB_TARGETS)
+        return;
+    GDBTargetEnsureTables();
+    ArmStep(target, owner);
+}
+
+void GDBTargetHaltNext(int target) { GDBTargetHaltNextFor(GDB_OWNER_HOST, target); }
 
 void GDBTargetArmWaitAtBoot(void)
 {
     GDBTargetEnsureTables();
-    ArmHaltNext(0, GDB_REASON_BREAK);
+    ArmHaltNext(0, GDB_REASON_BREAK, GDB_OWNER_HOST);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +324,7 @@ int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite)
     gdbWatchHitKind = kind;
     if (Listening()) {
         gdbWatchHaltPC = gdbWatchAddr;
-        ArmHaltNext(0, GDB_REASON_WATCH);
+        ArmHaltNext(0, GDB_REASON_WATCH, GDB_OWNER_HOST);
     } else {
         DropHaltNext(0);
     }
@@ -301,6 +354,11 @@ uint32_t GDBTargetWatchKindsOf(uint32_t owner) { return gdbWatchOwnerKinds[Owner
 void GDBTargetClientLeft(void)
 {
     GDBTargetDropOwner(GDB_OWNER_CLIENT);
+    // A halt or step the client asked for and no longer waits for would
+    // hold the game for nobody.
+    for (int t = 0; t < GDB_TARGETS; t++)
+        if (gdbBp[t].haltNextPending && gdbBp[t].haltNextOwner == GDB_OWNER_CLIENT)
+            DropHaltNext(t);
     GDBSessionRestart(&gdbSession);
 }
 
@@ -319,14 +377,22 @@ void GDBHalt(int target, int reason, uint32_t pc)
         reason = gdbLastReason[target];
     if (target == 0 && reason == GDB_REASON_WATCH)
         pc = gdbWatchHaltPC;
+    int detail = 0;
+    if (target == 0) {
+        detail = (m68k_is_stopped() ? GDB_DETAIL_ASLEEP : 0) | (sleepStepActive ? GDB_DETAIL_SLEEP_STEP : 0);
+        sleepStepActive = false;
+    }
     gdbHaltedTarget = target;
     gdbHaltReason = reason;
+    gdbHaltDetail = detail;
     const uint32_t start = GDBTargetNowSeconds();
-    cx_log(RETRO_LOG_INFO, "[GDB] halt: target=%d reason=%d pc=$%06X\n", target, reason, pc);
+    cx_log(RETRO_LOG_INFO, "[GDB] halt: target=%d reason=%d pc=$%06X%s\n", target, reason, pc,
+           detail & GDB_DETAIL_ASLEEP ? " (the 68000 sleeps after STOP)" : "");
     if (gdbSocketOpen)
         GDBStubHaltNotice(target, reason, pc);
 
     bool step = false;
+    uint32_t stepOwner = GDB_OWNER_HOST;
     for (;;) {
         if (gdbSocketOpen) {
             int resume = 0, stepAsked = 0;
@@ -334,6 +400,7 @@ void GDBHalt(int target, int reason, uint32_t pc)
                 break;
             if (resume) {
                 step = stepAsked != 0;
+                stepOwner = GDB_OWNER_CLIENT;
                 break;
             }
         }
@@ -358,14 +425,33 @@ void GDBHalt(int target, int reason, uint32_t pc)
         }
         GDBTargetSleepMs(2);
     }
-    if (step)
-        ArmHaltNext(target, GDB_REASON_STEP);
     gdbHaltedTarget = -1;
     gdbHaltReason = -1;
+    gdbHaltDetail = 0;
+    if (step)
+        ArmStep(target, stepOwner);
+}
+
+void GDBTargetSleepingSlice(uint32_t pc)
+{
+    const GDBBreakBlock &b = gdbBp[0];
+    if (!b.haltNextPending)
+        return;
+    // A step begun asleep waits a field for an interrupt; any other pending
+    // halt (a break, or a step that ran the STOP itself) is due now.
+    if (b.haltNextReason == GDB_REASON_STEP && sleepStepActive &&
+        tomHalflineCalls - sleepStepStart < sleepStepLength)
+        return;
+    const int reason = (int)b.haltNextReason;
+    gdbLastReason[0] = reason;
+    gdbBp[0].haltNextPending = 0;
+    StoreArmed(0);
+    GDBHalt(0, reason, pc);
 }
 
 int GDBTargetHaltedTarget(void) { return gdbHaltedTarget; }
 int GDBTargetHaltReason(void) { return gdbHaltReason; }
+int GDBTargetHaltDetail(void) { return gdbHaltDetail; }
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -402,9 +488,14 @@ void GDBTargetClose(void)
 
 void GDBTargetServicePoll(void)
 {
-    // A resume or step asked while nothing is halted means nothing.
+    // A continue asked while the machine runs means nothing: the client
+    // waits for the next halt. A step (a client that still thinks the game
+    // halted after the front-end let it go on) stops the 68000 again after
+    // one instruction, or a field of sleep, so the client is answered.
     int resume = 0, step = 0;
     GDBPumpOnce(&resume, &step);
+    if (resume && step && gdbHaltedTarget < 0)
+        GDBTargetStepFor(GDB_OWNER_CLIENT, 0);
 }
 
 void GDBTargetSetHaltTimeout(int seconds) { gdbHaltTimeoutSeconds = seconds > 0 ? seconds : 0; }

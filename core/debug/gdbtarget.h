@@ -23,6 +23,13 @@ enum
     GDB_REASON_BREAK = 3,  // a requested halt at the next instruction
 };
 
+// What a halt of the 68000 adds about its sleep (bits of gdbHaltDetail).
+enum
+{
+    GDB_DETAIL_ASLEEP = 1,      // it sleeps after STOP, halted between instructions
+    GDB_DETAIL_SLEEP_STEP = 2,  // the halt ends a step begun while it slept
+};
+
 // Who set a breakpoint or a watch kind. A slot is freed, and a watch kind
 // dropped, only when no owner holds it any more, so a GDB client leaving
 // keeps the host's breakpoints and the host detaching keeps the client's.
@@ -49,6 +56,7 @@ struct GDBBreakBlock
     uint32_t pcCache[GDB_PC_CACHE];
     uint32_t haltNextPending;  // halt before the next instruction
     uint32_t haltNextReason;   // and report this reason
+    uint32_t haltNextOwner;    // GDB_OWNER_* that asked for it
 };
 extern GDBBreakBlock gdbBp[GDB_TARGETS];
 
@@ -64,6 +72,8 @@ extern int32_t gdbArmedDSP;
 extern int gdbLastReason[GDB_TARGETS];
 extern int gdbHaltedTarget;
 extern int gdbHaltReason;
+// GDB_DETAIL_* bits of the halt in progress (0 when none, or not the 68000).
+extern int gdbHaltDetail;
 
 // The watchpoint, on the 68000's bus accesses only. The kinds each owner
 // holds are merged into gdbWatchKindMask.
@@ -94,6 +104,14 @@ void GDBHalt(int target, int reason, uint32_t pc);
 // records the access and halts the 68000 before its next instruction, so the
 // access and the rest of the instruction complete first. 1 on a hit.
 int GDBMemWatchHit(uint32_t address, uint32_t size, int isWrite);
+// Called by the machine at the start of each 68000 slice while the 68000
+// sleeps after STOP and a halt at its next instruction is pending: such a
+// halt cannot wait for an instruction boundary that only an interrupt
+// brings. A break halts at once at pc (the instruction after STOP), the
+// stopped state kept; a step begun asleep halts once an interrupt woke the
+// 68000 (at its handler, through the instruction check) or a whole field
+// has passed.
+void GDBTargetSleepingSlice(uint32_t pc);
 
 // Called by the core's libretro functions.
 void GDBTargetOpen(void);
@@ -117,10 +135,16 @@ int GDBTargetWatchSet(uint32_t address, uint32_t length, uint32_t kind);
 void GDBTargetWatchClear(void);
 int GDBTargetHaltedTarget(void);
 int GDBTargetHaltReason(void);
+int GDBTargetHaltDetail(void);
 
 // The same for a given owner.
 int GDBTargetBreakSetFor(uint32_t owner, uint32_t target, uint32_t address);
 int GDBTargetBreakClearFor(uint32_t owner, uint32_t target, uint32_t address);
+// A halt of the target at its next instruction (reason break) or a step
+// (reason step) asked for by the owner. A step asked while the 68000 sleeps
+// runs until an interrupt wakes it or for at most one field.
+void GDBTargetHaltNextFor(uint32_t owner, int target);
+void GDBTargetStepFor(uint32_t owner, int target);
 // Whether the owner holds a breakpoint at (target, address).
 bool GDBTargetBreakHeldBy(uint32_t owner, uint32_t target, uint32_t address);
 // Merges `kind` (bits 1, 2) into the owner's kinds at `address` with
@@ -133,8 +157,8 @@ void GDBTargetWatchDrop(uint32_t owner, uint32_t kind);
 void GDBTargetDropOwner(uint32_t owner);
 // The watch kinds (GDB_WATCH_* bits) the owner holds.
 uint32_t GDBTargetWatchKindsOf(uint32_t owner);
-// A GDB client left: its breakpoints and watch kinds go, the protocol
-// session starts over.
+// A GDB client left: its breakpoints, watch kinds and pending halts or steps
+// go, the protocol session starts over.
 void GDBTargetClientLeft(void);
 // Everything back to the start: no breakpoint, no pending halt, no watch.
 void GDBTargetResetState(void);

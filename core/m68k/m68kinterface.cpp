@@ -144,11 +144,27 @@ void PollOffer(uint32_t head)
 
 }  // namespace
 
+uint8_t m68kStoppedHookOn = 0;
+
+namespace {
+
+// The hook of a sleeping 68000's slice, out of line and called last, so
+// that neither path of m68k_execute grows for it.
+__attribute__((noinline)) int32_t SleepingSliceHook(int32_t budget)
+{
+    M68KStoppedHook();
+    return budget;
+}
+
+}  // namespace
+
 int32_t m68k_execute(int32_t budget)
 {
     if (regs.haltedByStop) {
         regs.sliceRemaining = 0;
         regs.irqCyclesOwed = 0;
+        if (m68kStoppedHookOn)
+            return SleepingSliceHook(budget);
         return budget;
     }
 

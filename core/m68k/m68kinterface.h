@@ -131,3 +131,8 @@ void m68k_write_memory_32(uint32_t address, uint32_t value);
 uint32_t irq_ack_handler(int32_t level);
 int TOMIRQRequestActive(void);
 void M68KInstructionHook(void);
+// While the 68000 sleeps after STOP and m68kStoppedHookOn is set, the hook
+// runs at the start of each slice in place of the instruction hook, which
+// only an interrupt would bring back (the debugger's pending halts).
+extern uint8_t m68kStoppedHookOn;
+void M68KStoppedHook(void);

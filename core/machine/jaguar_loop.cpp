@@ -216,6 +216,8 @@ void HalflineCallback(void)
     SetCallbackTime(HalflineCallback, vs->halflineUs, EVENT_MAIN);
 }
 
+void M68KStoppedHook(void) { GDBTargetSleepingSlice(regs.pc); }
+
 void M68KInstructionHook(void)
 {
     const uint32_t pc = regs.pc;

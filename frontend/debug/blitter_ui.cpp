@@ -4,6 +4,7 @@
 #include "debug/blitter_ui.h"
 
 #include "debug/debug_session.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -18,6 +19,8 @@ namespace cx {
 namespace {
 
 constexpr int kBlitWordCount = 13;
+// Rows the list keeps (its header among them) before the words give way.
+constexpr int kBlitListLeastRows = 6;
 
 void blitterFeed(BlitterWindowState &w, DebugSession &session)
 {
@@ -199,8 +202,8 @@ void blitterToolDraw()
     blitterSync(w, *session);
     if (!w.open)
         return;
-    ui::nextWindow(64, 32, 30, 16, ui::WinFit::Fit);
-    if (!ui::beginWindow("Blitter log", &w.open, 0)) {
+    nextToolWindow(84, 44, 30, 16);
+    if (!beginToolWindow("Blitter log", &w.open)) {
         ImGui::End();
         return;
     }
@@ -216,11 +219,20 @@ void blitterToolDraw()
         blitLogClear(w.log);
         w.selected = -1;
     }
+    // The list takes what the window grows by. The selected launch's words
+    // keep their thirteen lines while the list still shows a few rows, and
+    // scroll in a pane of their own when the window is shorter.
     const ImGuiStyle &style = ImGui::GetStyle();
-    const float words = (float)kBlitWordCount * ImGui::GetTextLineHeightWithSpacing() + style.ItemSpacing.y * 2.0f;
-    blitterDrawTable(w, -words);
+    const float avail = ImGui::GetContentRegionAvail().y;
+    const float separator = 2.0f * style.ItemSpacing.y + 1.0f;
+    const float wordsWanted = (float)kBlitWordCount * ImGui::GetTextLineHeightWithSpacing() + style.ItemSpacing.y;
+    const float listLeast = (float)kBlitListLeastRows * ImGui::GetFrameHeightWithSpacing();
+    const float words = std::max(std::min(wordsWanted, avail - separator - listLeast), 2.0f * ImGui::GetFrameHeight());
+    blitterDrawTable(w, std::max(avail - words - separator, listLeast));
     ImGui::Separator();
-    blitterDrawWords(w);
+    if (ImGui::BeginChild("##words", ImVec2(0.0f, 0.0f), ImGuiChildFlags_None, ImGuiWindowFlags_HorizontalScrollbar))
+        blitterDrawWords(w);
+    ImGui::EndChild();
     ImGui::End();
 }
 

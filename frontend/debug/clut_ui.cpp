@@ -4,6 +4,7 @@
 #include "debug/debug_session.h"
 #include "debug/memory_ui.h"
 #include "debug/memory_window.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -150,8 +151,8 @@ void drawClutWindow(DebugSession &session)
         clutRelease(c, session);
         return;
     }
-    ui::nextWindow(36, 46, 22, 24, ui::WinFit::Fit);
-    if (!ui::beginWindow("Palette (CLUT)", &open, 0)) {
+    nextToolWindow(36, 46, 22, 24);
+    if (!beginToolWindow("Palette (CLUT)", &open)) {
         clutRelease(c, session);
         ImGui::End();
         return;

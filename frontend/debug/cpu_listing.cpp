@@ -8,6 +8,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -118,16 +120,39 @@ void rowMenu(DebugSession &session, int target, CpuTabState &tab, const DisasmLi
     ImGui::EndPopup();
 }
 
-void drawRow(DebugSession &session, int target, CpuTabState &tab, size_t index, uint32_t pc, float pitch)
+// Where a row's columns start: the margin's width, the bytes or symbol
+// column and the text column.
+struct RowColumns {
+    float margin, bytesX, textX;
+};
+
+RowColumns rowColumns(float pitch)
+{
+    const float charW = ImGui::CalcTextSize("0").x;
+    const float margin = 1.3f * pitch;
+    return {margin, margin + 8.5f * charW, margin + 25.5f * charW};
+}
+
+// The row's assembly text, with symbol names when the table has any.
+std::string rowText(DebugSession &session, const DisasmLine &row)
+{
+    const bool symbolsLoaded = !session.symbols.list().empty();
+    return symbolsLoaded && row.len != 0 ? session.symbols.annotate(row.text) : row.text;
+}
+
+// A row `rowWidth` wide, which may be wider than the listing's view (it
+// scrolls sideways); `visible` is the view's width.
+void drawRow(DebugSession &session, int target, CpuTabState &tab, size_t index, uint32_t pc, float pitch,
+             const std::string &text, float rowWidth, float visible)
 {
     CpuWindowState &w = cpuWindow();
     const DisasmLine &row = tab.listing[index];
     const ImGuiStyle &style = ImGui::GetStyle();
-    const float charW = ImGui::CalcTextSize("0").x;
-    const float width = ImGui::GetContentRegionAvail().x;
-    const float margin = 1.3f * pitch;
-    const float bytesX = margin + 8.5f * charW;
-    const float textX = margin + 25.5f * charW;
+    const RowColumns columns = rowColumns(pitch);
+    const float width = rowWidth;
+    const float margin = columns.margin;
+    const float bytesX = columns.bytesX;
+    const float textX = columns.textX;
 
     const bool pcRow = tab.regsValid && row.addr == pc;
     const bool selected = tab.hasCursor && tab.cursor == row.addr;
@@ -143,8 +168,10 @@ void drawRow(DebugSession &session, int target, CpuTabState &tab, size_t index, 
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     if (pcRow)
         draw->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + pitch - 1.0f), kPcRowBg);
+    // A row that fits spans the view (width 0) and widens nothing; a wider
+    // one widens the content, which brings the scroll bar.
     if (ImGui::Selectable("##row", selected, ImGuiSelectableFlags_AllowOverlap,
-                          ImVec2(width, pitch - style.ItemSpacing.y))) {
+                          ImVec2(width > visible ? width : 0.0f, pitch - style.ItemSpacing.y))) {
         if (ImGui::GetMousePos().x < origin.x + margin) {
             toggleBp(session, target, row.addr);
         } else {
@@ -161,8 +188,7 @@ void drawRow(DebugSession &session, int target, CpuTabState &tab, size_t index, 
 
     const bool symbolsLoaded = !session.symbols.list().empty();
     const Symbol *symbol = symbolsLoaded ? session.symbols.at(row.addr) : nullptr;
-    const std::string text = symbolsLoaded && row.len != 0 ? session.symbols.annotate(row.text) : row.text;
-    if (hovered && (symbol || ImGui::CalcTextSize(text.c_str()).x + textX > width)) {
+    if (hovered && (symbol || ImGui::CalcTextSize(text.c_str()).x + textX > visible)) {
         if (ImGui::BeginTooltip()) {
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ui::tooltipWrap());
             if (symbol)
@@ -212,8 +238,10 @@ void drawDisasm(DebugSession &session, int target, CpuTabState &tab, float heigh
 {
     const ImGuiStyle &style = ImGui::GetStyle();
     const float pitch = ImGui::GetTextLineHeight() + style.ItemSpacing.y;
+    // The wheel moves through the code, never the view: rows are as many as
+    // fit, and only a row wider than the view scrolls it, sideways.
     if (!ImGui::BeginChild("##dis", ImVec2(0.0f, height), ImGuiChildFlags_Borders,
-                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+                           ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
         ImGui::EndChild();
         return;
     }
@@ -221,8 +249,19 @@ void drawDisasm(DebugSession &session, int target, CpuTabState &tab, float heigh
     const float availHeight = ImGui::GetContentRegionAvail().y;
     navigate(session, target, tab, availHeight, pitch, hovered, ImGui::GetIO().MouseWheel);
     const uint32_t pc = tabPc(tab, target);
+    std::vector<std::string> texts;
+    texts.reserve(tab.listing.size());
+    const float visible = ImGui::GetContentRegionAvail().x;
+    float rowWidth = visible;
+    const float textX = rowColumns(pitch).textX;
+    for (const DisasmLine &row : tab.listing) {
+        texts.push_back(rowText(session, row));
+        // Whole pixels and one more: the view's scroll range is counted in
+        // whole pixels, and the text's last one must come into view.
+        rowWidth = std::max(rowWidth, std::ceil(textX + ImGui::CalcTextSize(texts.back().c_str()).x) + 1.0f);
+    }
     for (size_t i = 0; i < tab.listing.size(); ++i)
-        drawRow(session, target, tab, i, pc, pitch);
+        drawRow(session, target, tab, i, pc, pitch, texts[i], rowWidth, visible);
     ImGui::EndChild();
 }
 

@@ -3,6 +3,7 @@
 #include "debug/cpu_ui.h"
 
 #include "debug/cpu_window.h"
+#include "debug/tool_window.h"
 #include "desktop/ui.h"
 
 #include <imgui.h>
@@ -231,6 +232,12 @@ void drawBanner(DebugSession &session)
             ImGui::SameLine();
             ImGui::TextDisabled("- looking at the %s", cpuview::targetName(w.activeTab).c_str());
         }
+        const std::string sleep = dbgSleepText(h);
+        if (!sleep.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, kYellow);
+            ImGui::TextWrapped("%s", sleep.c_str());
+            ImGui::PopStyleColor();
+        }
         return;
     }
     ImGui::TextColored(kGreen, "%s", "Running");
@@ -273,7 +280,8 @@ void drawToolbar(DebugSession &session)
     if (ImGui::Button(step.c_str()))
         control.stepIn(t);
     ImGui::EndDisabled();
-    tooltipAlways(cpuStepTooltip(t, h).c_str());
+    const bool asleep = halted && (session.shown.sleep & CX_DEBUG_DETAIL_ASLEEP) != 0;
+    tooltipAlways(cpuStepTooltip(t, h, asleep).c_str());
 
     flowButton("Step over", false);
     ImGui::BeginDisabled(!halted);
@@ -567,8 +575,8 @@ void drawCpuTools(DebugSession &session)
         w.feed.release(session);
         return;
     }
-    ui::nextWindow(74, 46, 54, 30, ui::WinFit::Fit);
-    const bool visible = ui::beginWindow("CPU debugger", &w.open, 0);
+    nextToolWindow(74, 46, 54, 30);
+    const bool visible = beginToolWindow("CPU debugger", &w.open);
     if (!visible) {
         w.feed.release(session);
         ImGui::End();

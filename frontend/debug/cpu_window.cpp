@@ -1,5 +1,7 @@
 #include "debug/cpu_window.h"
 
+#include "desktop/ui.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -125,13 +127,16 @@ std::string cpuStepLabel(int target, int halted)
     return "Step  F10";
 }
 
-std::string cpuStepTooltip(int target, int halted)
+std::string cpuStepTooltip(int target, int halted, bool asleep)
 {
     std::string text;
     if (halted >= 0 && target != halted) {
         const std::string t = cpuview::targetName(target), h = cpuview::targetName(halted);
         text = "The " + h + " is the one that is halted.  This resumes the machine and halts again at the " + t +
                "'s next instruction (F10 steps the " + h + ").";
+    } else if (target == 0 && halted == 0 && asleep) {
+        text = "The 68000 sleeps after STOP: this runs the machine until an interrupt wakes it (halting at the "
+               "handler's first instruction), or for at most one field.";
     } else {
         text = "Execute one instruction.";
     }
@@ -282,7 +287,8 @@ void cpuOnHalt(DebugSession &session, int32_t target, uint32_t address, int32_t 
     if (target >= 0 && target <= 2) {
         w.activeTab = w.requestTab = target;
         if (reason != 2) {
-            w.open = true;
+            // Brought up and unfolded even when it was open already.
+            ui::showWindow(w.open);
             w.tabs[target].followPc = true;
         }
         w.status.clear();
@@ -320,7 +326,7 @@ void cpuDevFrame(DebugSession &session, const char *value)
     const CpuDevHook hook = parseCpuDevHook(w.devValue);
     for (uint32_t address : hook.breakpoints)
         session.addBreakpoint(hook.target, address);
-    w.open = true;
+    ui::showWindow(w.open);
     w.activeTab = w.requestTab = hook.target;
     cpuControl(session).breakIn(hook.target);
 }

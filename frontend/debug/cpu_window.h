@@ -94,9 +94,9 @@ std::string cpuWatchSummary(const DebugWatch &watch);
 // The running banner's line for a processor with a break pending.
 std::string cpuBreakArmedText(int target, bool stoppedRisc);
 // The step button's label and tooltip on tab target while halted on halted
-// (-1 while running).
+// (-1 while running); asleep: the halted 68000 sleeps after STOP.
 std::string cpuStepLabel(int target, int halted);
-std::string cpuStepTooltip(int target, int halted);
+std::string cpuStepTooltip(int target, int halted, bool asleep = false);
 
 // What CX_CPU_DEV asks for.
 struct CpuDevHook {

@@ -263,6 +263,8 @@ void DebugCore::closeHaltLocked()
     halt_.halted = false;
     halt_.target = -1;
     halt_.reason = 0;
+    halt_.sleep = 0;
+    halt_.stopOperand = -1;
     haltOpen_.exchange(false);
 }
 
@@ -294,18 +296,17 @@ int DebugCore::haltPumpThunk(void *user, int target, uint32_t pc)
     return static_cast<DebugCore *>(user)->pump(target, pc);
 }
 
-bool DebugCore::recordHalt(int32_t target, uint32_t pc, int32_t reason, uint64_t &epoch)
+bool DebugCore::recordHalt(const DebugHalt &halt, uint64_t &epoch)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (halt_.halted && halt_.target == target && halt_.pc == pc) {
+    if (halt_.halted && halt_.target == halt.target && halt_.pc == halt.pc) {
         epoch = halt_.epoch;
         return false;
     }
+    const uint64_t next = halt_.epoch + 1;
+    halt_ = halt;
     halt_.halted = true;
-    halt_.target = target;
-    halt_.pc = pc;
-    halt_.reason = reason;
-    epoch = ++halt_.epoch;
+    epoch = halt_.epoch = next;
     haltOpen_.exchange(true);
     stepping_.exchange(false);
     deferredDetach_.exchange(false);
@@ -327,12 +328,16 @@ int DebugCore::pump(int target, uint32_t pc)
             return PumpResume;
     }
     const auto reasonFn = debugTableSlot(iface_.load(), &cx_debug_iface::halt_reason);
-    const int32_t reason = reasonFn ? reasonFn() : 1;
+    DebugHalt seen;
+    seen.target = target;
+    seen.pc = pc;
+    seen.reason = reasonFn ? reasonFn() : 1;
+    readSleep(target, pc, seen);
     uint64_t epoch = 0;
-    if (recordHalt(target, pc, reason, epoch)) {
+    if (recordHalt(seen, epoch)) {
         const std::vector<HaltListener> listeners = haltListeners;
         for (const HaltListener &listener : listeners)
-            listener(target, pc, reason);
+            listener(target, pc, seen.reason);
     }
     if (abort && abort())
         return endWithAbort();
@@ -347,6 +352,19 @@ int DebugCore::pump(int target, uint32_t pc)
         return endWithAbort();
     code = takeVerdict(epoch);
     return code ? endWithVerdict(code) : PumpStay;
+}
+
+void DebugCore::readSleep(int target, uint32_t pc, DebugHalt &halt) const
+{
+    const auto detailFn = debugTableSlot(iface_.load(), &cx_debug_iface::halt_detail);
+    if (target != 0 || !detailFn)
+        return;
+    halt.sleep = (uint32_t)detailFn() & (CX_DEBUG_DETAIL_ASLEEP | CX_DEBUG_DETAIL_SLEEP_STEP);
+    // STOP #imm is the four bytes before the pc it sleeps at.
+    uint8_t bytes[4] = {};
+    if ((halt.sleep & CX_DEBUG_DETAIL_ASLEEP) && pc >= 4 && peek(pc - 4, bytes, 4) == 4 && bytes[0] == 0x4E &&
+        bytes[1] == 0x72)
+        halt.stopOperand = (int32_t)(bytes[2] << 8 | bytes[3]);
 }
 
 int DebugCore::endWithVerdict(int code)
@@ -410,10 +428,16 @@ void DebugCore::frameEnded()
 
 namespace debug_core_test {
 
-void noteHalt(DebugCore &core, int32_t target, uint32_t pc, int32_t reason)
+void noteHalt(DebugCore &core, int32_t target, uint32_t pc, int32_t reason, uint32_t sleep, int32_t stopOperand)
 {
+    DebugHalt halt;
+    halt.target = target;
+    halt.pc = pc;
+    halt.reason = reason;
+    halt.sleep = sleep;
+    halt.stopOperand = stopOperand;
     uint64_t epoch = 0;
-    core.recordHalt(target, pc, reason, epoch);
+    core.recordHalt(halt, epoch);
 }
 
 void noteResume(DebugCore &core)

@@ -28,6 +28,11 @@ struct DebugHalt {
     uint32_t pc = 0;
     int32_t reason = 0;   // 1 breakpoint, 2 step, 3 break, 4 watchpoint
     uint64_t epoch = 0;   // one more for every halt recorded or closed
+    // CX_DEBUG_DETAIL_* bits: the 68000 sleeps after STOP, the halt ends a
+    // step begun asleep.
+    uint32_t sleep = 0;
+    // The operand of the STOP the 68000 sleeps after; -1 when not read.
+    int32_t stopOperand = -1;
 };
 
 using HaltListener = std::function<void(int32_t target, uint32_t address, int32_t reason)>;
@@ -35,7 +40,8 @@ using ResumeListener = std::function<void()>;
 
 class DebugCore;
 namespace debug_core_test {
-void noteHalt(DebugCore &core, int32_t target, uint32_t pc, int32_t reason);
+void noteHalt(DebugCore &core, int32_t target, uint32_t pc, int32_t reason, uint32_t sleep = 0,
+              int32_t stopOperand = -1);
 void noteResume(DebugCore &core);
 }  // namespace debug_core_test
 
@@ -133,12 +139,14 @@ public:
     void frameEnded();
 
 private:
-    friend void debug_core_test::noteHalt(DebugCore &, int32_t, uint32_t, int32_t);
+    friend void debug_core_test::noteHalt(DebugCore &, int32_t, uint32_t, int32_t, uint32_t, int32_t);
     friend void debug_core_test::noteResume(DebugCore &);
 
     // Records a halt unless (target, pc) is the one on record; the new
     // epoch, or the current one, in epoch. True for a new halt.
-    bool recordHalt(int32_t target, uint32_t pc, int32_t reason, uint64_t &epoch);
+    bool recordHalt(const DebugHalt &halt, uint64_t &epoch);
+    // The sleep of a 68000 halted at pc, as the table tells it.
+    void readSleep(int target, uint32_t pc, DebugHalt &halt) const;
     void closeHaltLocked();
     int endWithVerdict(int code);
     int endWithAbort();

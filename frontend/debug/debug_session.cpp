@@ -80,6 +80,9 @@ void DebugSession::setHardcore(bool on)
 }
 
 const char kBreakFirstText[] = "Break into the game first (F9)";
+const char kGdbStillHaltedText[] =
+    "gdb is attached and still believes the game is halted: its next command sees the game running "
+    "(continue there, and Ctrl-C halts it again)";
 const char kCloseReload[] = "reload";
 const char kCloseNoCore[] = "no core";
 const char kCloseClosed[] = "closed";
@@ -215,21 +218,25 @@ void DebugSession::syncHalt()
             listener(record.target, record.pc, record.reason);
 }
 
-void DebugSession::offerForShown(int code)
+bool DebugSession::offerForShown(int code)
 {
     if (releasesInFlight.load() > 0 || core.deferredDetach() || !shown.halted)
-        return;
+        return false;
     const DebugHalt record = core.halt();
     if (!record.halted || record.epoch != shown.epoch)
-        return;
+        return false;
     if (code == DebugCore::PumpStep)
         ownRequestPending = true;
     core.offerVerdict(code, shown.epoch);
+    return true;
 }
 
 void DebugSession::resume()
 {
-    offerForShown(DebugCore::PumpResume);
+    // A gdb client that halted the game is not told the program let it go.
+    const bool gdbHolds = foreignHalt && gdbStub.state() == GdbStubStatus::Client;
+    if (offerForShown(DebugCore::PumpResume) && gdbHolds && notice)
+        notice(kGdbStillHaltedText);
 }
 
 void DebugSession::step()
@@ -790,6 +797,25 @@ std::string dbgTargetName(int32_t target)
     default:
         return "?";
     }
+}
+
+std::string dbgSleepText(const DebugHalt &halt)
+{
+    if (!halt.halted || halt.target != 0 || halt.sleep == 0)
+        return {};
+    char stop[24] = "a STOP";
+    if (halt.stopOperand >= 0)
+        snprintf(stop, sizeof stop, "STOP #$%04X", (unsigned)halt.stopOperand);
+    const bool asleep = (halt.sleep & CX_DEBUG_DETAIL_ASLEEP) != 0;
+    char text[160];
+    if (!(halt.sleep & CX_DEBUG_DETAIL_SLEEP_STEP))
+        snprintf(text, sizeof text, "The 68000 sleeps after %s; halted between instructions", stop);
+    else if (asleep)
+        snprintf(text, sizeof text, "The step ran a whole field: no interrupt woke the 68000, which sleeps after %s",
+                 stop);
+    else
+        return "The step ended when an interrupt woke the 68000: halted at its handler's first instruction";
+    return text;
 }
 
 }  // namespace cx

@@ -65,6 +65,9 @@ struct DebugProvider {
 
 // Why a usable debugger still refuses a tool that needs a halt.
 extern const char kBreakFirstText[];
+// The notice of a Continue from the program while a gdb client holds the
+// game: the client still thinks it halted.
+extern const char kGdbStillHaltedText[];
 
 // The reasons the session's close listeners are called with; a listener
 // compares the reason it is given with these (reason == kCloseReload).
@@ -145,6 +148,8 @@ public:
     std::function<bool()> &quitTest = core.abort;
     std::vector<HaltListener> haltListeners;
     std::vector<ResumeListener> resumeListeners;
+    // Shows a notice to the user (the application's toast); optional.
+    std::function<void(const std::string &)> notice;
 
     // The halt as the interface last saw it; halted and haltEpoch mirror it
     // for the application's readers.
@@ -218,6 +223,8 @@ public:
     void syncHalt();
     bool haltLive() const;
     void dropHalt();
+    // Resumes the shown halt; one a gdb client caused, with the client still
+    // attached, also shows kGdbStillHaltedText through notice.
     void resume();
     void step();
     void breakNow(int target);
@@ -292,7 +299,8 @@ private:
     void setShown(const DebugHalt &halt);
     void resetWatch() { watch = DebugWatch(); }
     bool ownHalt(const DebugHalt &halt);
-    void offerForShown(int code);
+    // Offers the verdict for the shown halt; whether it could.
+    bool offerForShown(int code);
 };
 
 template <typename T>
@@ -321,5 +329,9 @@ bool CoreJob<T>::submit(DebugSession &session, Fn fn)
 std::string dbgReasonName(int32_t reason);
 // "68000" 0, "GPU" 1, "DSP" 2, else "?".
 std::string dbgTargetName(int32_t target);
+// What a halt of the 68000 says of its sleep after STOP ("The 68000 sleeps
+// after STOP #$2700; halted between instructions", or how a step begun
+// asleep ended); empty for any other halt.
+std::string dbgSleepText(const DebugHalt &halt);
 
 }  // namespace cx

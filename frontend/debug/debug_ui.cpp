@@ -9,6 +9,7 @@
 #include "debug/scope_ui.h"
 #include "debug/symbols_ui.h"
 #include "debug/texture_ui.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "shell/app.h"
@@ -194,7 +195,7 @@ void drawDebugOverlay(App &app, float x, float y)
     DebugSession &session = app.debug;
     if (!session.shown.halted)
         return;
-    ImGui::SetNextWindowPos(ImVec2(x + 10.0f, y + 10.0f), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowPos(ImVec2(x + kHaltBarMargin, y + kHaltBarMargin), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.85f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
@@ -202,10 +203,11 @@ void drawDebugOverlay(App &app, float x, float y)
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                                    ImGuiWindowFlags_NoBringToFrontOnFocus;
-    const bool shown = ImGui::Begin("##debug_halt_bar", nullptr, flags);
-    // Over the picture but under every window: a tool window in the corner
-    // keeps its title bar in view (the CPU debugger's banner says the same).
+    const bool shown = ImGui::Begin(kHaltBarWindow, nullptr, flags);
+    // Over the picture but under every window. The tool windows keep out of
+    // its band (tool_window.h), so none covers its lines.
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+    noteHaltBarHeight(ImGui::GetWindowSize().y);
     if (shown) {
         // A halt nobody here asked for, with the stub listening and no
         // client, is the stub holding the game for a debugger.
@@ -219,6 +221,9 @@ void drawDebugOverlay(App &app, float x, float y)
             ImGui::SameLine();
             ImGui::TextDisabled("(%s)", reason.c_str());
         }
+        const std::string sleep = dbgSleepText(session.shown);
+        if (!sleep.empty())
+            ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", sleep.c_str());
         if (ImGui::Button("Continue  F9"))
             session.resume();
         ImGui::SameLine();

@@ -42,6 +42,8 @@ void addDebugTools(App &app);
 void drawDebugWindows(App &app);
 // The menu bar's "Tools" menu.
 void drawToolsMenu(App &app);
+// The halt bar's window name.
+constexpr const char *kHaltBarWindow = "##debug_halt_bar";
 // "68000 at $802000", with the nearest symbol when symbols are loaded.
 std::string debugHaltText(DebugSession &session);
 // The halt bar at (x + 10, y + 10) while a halt is shown; (x, y) is the top

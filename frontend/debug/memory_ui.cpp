@@ -7,6 +7,7 @@
 #include "debug/clut_ui.h"
 #include "debug/debug_session.h"
 #include "debug/memory_window.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -419,8 +420,8 @@ void drawMemoryWindow(DebugSession &session, CheatManager *cheats, const BitmapU
         memReleaseViews(w, session);
         return;
     }
-    ui::nextWindow(52, 36, 28, 18, ui::WinFit::Fit);
-    if (!ui::beginWindow("Memory", &w.open, 0)) {
+    nextToolWindow(52, 36, 28, 18);
+    if (!beginToolWindow("Memory", &w.open)) {
         memReleaseViews(w, session);
         ImGui::End();
         return;
@@ -479,7 +480,7 @@ void showMemoryBitmapAt(DebugSession &session, uint32_t address)
     memDropData(w);
     w.bitmapMode = true;
     memResetCheck(w, session);
-    w.open = true;
+    ui::showWindow(w.open);
     if (memSelect(w, session.regions(), address, -1, true))
         showBitmapAt(session, address);
 }

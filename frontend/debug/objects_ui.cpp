@@ -8,6 +8,7 @@
 #include "debug/debug_textures.h"
 #include "debug/nearest_image.h"
 #include "debug/objects_window.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "shell/app.h"
@@ -190,8 +191,8 @@ void drawObjectsWindow(DebugSession &session, const ObjectsFrame &frame)
         objReleaseTexture();
         return;
     }
-    ui::nextWindow(56, 36, 30, 18, ui::WinFit::Fit);
-    if (!ui::beginWindow("Object list", &w.open, 0)) {
+    nextToolWindow(56, 36, 30, 18);
+    if (!beginToolWindow("Object list", &w.open)) {
         ImGui::End();
         return;
     }
@@ -226,7 +227,7 @@ void showObjectPreview(DebugSession &session, const OpObject &object, const OpRe
     (void)session;
     ObjectsWindowState &w = objectsWindow();
     objShowExternal(w, object, options);
-    w.open = true;
+    ui::showWindow(w.open);
     objReleaseTexture();
 }
 

@@ -7,6 +7,7 @@
 #include "debug/debug_session.h"
 #include "debug/memory_ui.h"
 #include "debug/scanner_window.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 
@@ -174,8 +175,8 @@ void drawScanner(DebugSession &session, CheatManager &cheats, CoreHost &)
         scanReleaseViews(w, session);
         return;
     }
-    ui::nextWindow(40, 34, 26, 18, ui::WinFit::Fit);
-    const bool shown = ui::beginWindow("Cheat scanner", &w.open, 0);
+    nextToolWindow(40, 34, 26, 18);
+    const bool shown = beginToolWindow("Cheat scanner", &w.open);
     if (!session.usable()) {
         scanReleaseViews(w, session);
         if (shown)

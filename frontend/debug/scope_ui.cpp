@@ -4,6 +4,7 @@
 #include "debug/scope_ui.h"
 
 #include "debug/debug_session.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "host/core_host.h"
@@ -99,8 +100,8 @@ void scopeToolDraw()
     ring.setActive(w.open);
     if (!w.open)
         return;
-    ui::nextWindow(48, 22, 24, 12, ui::WinFit::Fit);
-    if (!ui::beginWindow("Audio scope", &w.open, 0)) {
+    nextToolWindow(48, 22, 24, 12);
+    if (!beginToolWindow("Audio scope", &w.open)) {
         ImGui::End();
         return;
     }

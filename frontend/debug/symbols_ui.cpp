@@ -1,6 +1,7 @@
 #include "debug/symbols_ui.h"
 
 #include "debug/debug_session.h"
+#include "debug/tool_window.h"
 #include "desktop/ui.h"
 
 #include <imgui.h>
@@ -155,8 +156,8 @@ void drawSymbolsTool(DebugSession &session)
     if (!w.open)
         return;
     session.symbols.ensure();
-    ui::nextWindow(40, 32, 26, 14, ui::WinFit::Fit);
-    if (ui::beginWindow("Symbols", &w.open, 0))
+    nextToolWindow(40, 32, 26, 14);
+    if (beginToolWindow("Symbols", &w.open))
         symUiDrawWindow(w, session.symbols);
     ImGui::End();
 }

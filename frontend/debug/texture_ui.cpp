@@ -8,6 +8,7 @@
 #include "debug/debug_session.h"
 #include "debug/debug_textures.h"
 #include "debug/texture_pack.h"
+#include "debug/tool_window.h"
 #include "desktop/theme.h"
 #include "desktop/ui.h"
 #include "host/core_host.h"
@@ -639,8 +640,8 @@ void textureToolDraw()
     ++t.frame;
     if (!t.open)
         return;
-    ui::nextWindow(46, 36, 30, 20, ui::WinFit::Fit);
-    const bool shown = ui::beginWindow("Textures", &t.open, 0);
+    nextToolWindow(46, 36, 30, 20);
+    const bool shown = beginToolWindow("Textures", &t.open);
     if (!t.session->usable()) {
         if (shown)
             ui::wrappedIn(theme::pal().warning, t.session->disabledReason().c_str());

@@ -36,16 +36,25 @@ ImVec2 uiLimitSize(const ImGuiViewport *main)
     return limit;
 }
 
+// A band off the top of the main work area: never more than half of it.
+float topBand(const ImGuiViewport *main, float topInset)
+{
+    return std::clamp(topInset, 0.0f, 0.5f * main->WorkSize.y);
+}
+
 }  // namespace
 
-void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeightEm, WinFit fit)
+void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeightEm, WinFit fit, float topInset)
 {
     const float fs = ImGui::GetFontSize();
     const ImGuiViewport *main = ImGui::GetMainViewport();
-    const ImVec2 work = main->WorkSize;
-    const ImVec2 limit = uiLimitSize(main);
+    const float inset = topBand(main, topInset);
+    const ImVec2 work(main->WorkSize.x, main->WorkSize.y - inset);
+    ImVec2 limit = uiLimitSize(main);
+    limit.y -= inset;
     ImVec2 preferred(std::min(widthEm * fs, 0.8f * work.x), std::min(heightEm * fs, 0.85f * work.y));
     ImVec2 centre = main->GetWorkCenter();
+    centre.y += 0.5f * inset;
     const ImVec2 largest(0.95f * limit.x, 0.95f * limit.y);
 #if CX_IMGUI_DOCKING
     if ((ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_ViewportsEnable) && fit == WinFit::Fit &&
@@ -134,12 +143,12 @@ FocusRequest g_focusRequest;
 
 void showWindow(bool &open)
 {
-    if (open && ImGui::GetCurrentContext())
+    if (ImGui::GetCurrentContext())
         g_focusRequest = {&open, ImGui::GetCurrentContext(), ImGui::GetFrameCount()};
     open = true;
 }
 
-bool beginWindow(const char *name, bool *open, int flags)
+bool beginWindow(const char *name, bool *open, int flags, float topInset)
 {
     if (g_focusRequest.flag) {
         const bool current = g_focusRequest.context == ImGui::GetCurrentContext() &&
@@ -148,8 +157,10 @@ bool beginWindow(const char *name, bool *open, int flags)
             g_focusRequest = {};
         } else if (open && open == g_focusRequest.flag) {
             g_focusRequest = {};
-            if (*open)
+            if (*open) {
+                ImGui::SetNextWindowCollapsed(false);
                 ImGui::SetNextWindowFocus();
+            }
         }
     }
 #if CX_IMGUI_DOCKING
@@ -186,7 +197,9 @@ bool beginWindow(const char *name, bool *open, int flags)
     }
 #endif
     if (clamp) {
-        const ImVec2 pos = keepInView(window->Pos, window->Size, main->WorkPos, main->WorkSize.x, main->WorkSize.y);
+        const float inset = topBand(main, topInset);
+        const ImVec2 pos = keepInView(window->Pos, window->Size, ImVec2(main->WorkPos.x, main->WorkPos.y + inset),
+                                      main->WorkSize.x, main->WorkSize.y - inset);
         if (pos.x != window->Pos.x || pos.y != window->Pos.y)
             ImGui::SetWindowPos(pos);
     }

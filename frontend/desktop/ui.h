@@ -19,15 +19,19 @@ namespace ui {
 enum class WinFit : int { Fit = 0, Width = 1 };
 
 // Sets the next window's first-use position (the work area's centre),
-// first-use size and size limits, all in font sizes.
-void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeightEm, WinFit fit);
-// ImGui::Begin that keeps the window on screen; the caller always ends it.
-// A window whose open flag showWindow asked for comes to the front.
-bool beginWindow(const char *name, bool *open, int flags);
-// What a menu entry or command that opens a window does: it sets the
-// window's open flag, and when the window is open already, beginWindow
-// brings it to the front and gives it the focus at its next draw, so an
-// entry never seems to do nothing because another window covers it.
+// first-use size and size limits, all in font sizes. topInset (pixels)
+// takes a band off the top of the work area: the window's area starts below
+// it.
+void nextWindow(float widthEm, float heightEm, float minWidthEm, float minHeightEm, WinFit fit,
+                float topInset = 0.0f);
+// ImGui::Begin that keeps the window on screen, within the work area less
+// topInset; the caller always ends it. A window whose open flag showWindow
+// asked for comes to the front, uncollapsed.
+bool beginWindow(const char *name, bool *open, int flags, float topInset = 0.0f);
+// What a menu entry, command or jump that opens a window does: it sets the
+// window's open flag, and beginWindow brings the window to the front,
+// uncollapsed, with the focus at its next draw, so an entry never seems to
+// do nothing because another window covers it or it was folded to its title.
 void showWindow(bool &open);
 // A wrapped line of secondary text in the disabled-text colour (at most
 // 1023 characters).

@@ -4,6 +4,7 @@
 // --screenshot runs.
 #include "shell/app.h"
 
+#include "debug/debug_ui.h"
 #include "desktop/platform.h"
 #include "host/png_write.h"
 #include "shell/startup_screen.h"
@@ -260,8 +261,10 @@ void App::logShotWindows() const
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     const ImVec2 origin = ImGui::GetMainViewport()->Pos;
     for (const ImGuiWindow *w : context->Windows) {
+        // Windows without a title are left out, but for the halt bar, which
+        // a check must tell from the windows around it.
         if (!w->Active || w->Hidden || (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip)) ||
-            strncmp(w->Name, "##", 2) == 0)
+            (strncmp(w->Name, "##", 2) == 0 && strcmp(w->Name, kHaltBarWindow) != 0))
             continue;
         const int x = (int)((w->Pos.x - origin.x) * scale.x), y = (int)((w->Pos.y - origin.y) * scale.y);
         fprintf(stderr, "[screenshot] window \"%s\" at %d,%d size %dx%d\n", w->Name, x, y,

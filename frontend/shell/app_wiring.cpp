@@ -135,9 +135,11 @@ void App::wireHost()
     // 14 to 17: halt and resume, on the emulation thread and on the UI.
     debug.core.haltListeners.push_back([app](int32_t target, uint32_t address, int32_t reason) {
         app->audio.setPaused(true);
-        if (reason != kReasonStep)
-            fprintf(stderr, "[debug] halt: %s at $%06X (%s)\n", dbgTargetName(target).c_str(), (unsigned)address,
-                    dbgReasonName(reason).c_str());
+        // A step of a sleeping 68000 ends in a way worth a line too.
+        const std::string sleep = dbgSleepText(app->debug.core.halt());
+        if (reason != kReasonStep || !sleep.empty())
+            fprintf(stderr, "[debug] halt: %s at $%06X (%s)%s%s\n", dbgTargetName(target).c_str(), (unsigned)address,
+                    dbgReasonName(reason).c_str(), sleep.empty() ? "" : ": ", sleep.c_str());
     });
     debug.core.resumeListeners.push_back([app] {
         app->audio.clear();
@@ -146,6 +148,7 @@ void App::wireHost()
     });
     debug.haltListeners.push_back(
         [app](int32_t target, uint32_t address, int32_t reason) { onHaltNotice(*app, target, address, reason); });
+    debug.notice = [app](const std::string &text) { app->toast(text, 8.0, 2); };
     debug.resumeListeners.push_back([app] {
         {
             std::lock_guard<std::mutex> lock(app->displayShare.mutex);

@@ -124,6 +124,18 @@ struct PortHolder
     }
 };
 
+// Text as the protocol's hex (console packets, monitor commands).
+inline std::string Hex(const std::string &text)
+{
+    std::string hex;
+    for (unsigned char c : text) {
+        char b[3];
+        snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    return hex;
+}
+
 // "$payload#cc" as a client writes it.
 inline std::string Frame(const std::string &payload)
 {

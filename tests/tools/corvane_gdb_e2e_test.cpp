@@ -375,3 +375,93 @@ TEST_F(CorvaneGdb, BreakpointsSurviveAClient)
     EXPECT_TRUE(run->waitForErr(halt, 1)) << Log();
     EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 30), 0) << Log();
 }
+
+// poly_engine from the shared homebrew sleeps in STOP #$2700 at $80203A
+// while the GPU and DSP run the game; it runs with the stub and no wait at
+// start.
+class CorvaneGdbSleeping : public CorvaneGdb
+{
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        REQUIRE_HOMEBREW("poly_engine.j64");
+        gdb = toolrun::FindOnPath("gdb-multiarch");
+        if (gdb.empty())
+            GTEST_SKIP() << "gdb-multiarch not installed: skipping the stock GDB test";
+        cartPath = kHomebrew + "/poly_engine.j64";
+        gdbclient::PortHolder probe;
+        ASSERT_TRUE(probe.Hold(0));
+        port = probe.port;
+    }
+
+    // What the raw client got once `want` arrived, or all it got in 20 s.
+    static std::string ReadUntil(gdbclient::Client &client, const std::string &want)
+    {
+        std::string got;
+        for (int i = 0; i < 2000 && got.find(want) == std::string::npos; i++) {
+            got += client.ReadAvailable();
+            gdbclient::SleepMs(10);
+        }
+        return got;
+    }
+};
+
+// gdb's `target remote` comes back at once with the game halted after the
+// STOP; registers, the listing there and the monitor answer; stepi returns
+// after a field with the 68000 still asleep; detach lets the game run on.
+// Then a raw client continues and interrupts it (the byte Ctrl-C sends),
+// which halts it again, and leaves.
+TEST_F(CorvaneGdbSleeping, TargetRemoteHaltsTheSleeping68000AndInterruptsStopItAgain)
+{
+    auto run = Start({}, "1000000");
+    ASSERT_TRUE(listening) << Log();
+    const toolrun::Output g = GdbAloneMerged(
+        {"set architecture m68k", "set endian big", "set remotetimeout 5", "echo @@attach\\n",
+         "target remote 127.0.0.1:" + std::to_string(port), "echo @@regs\\n", "info registers", "echo @@list\\n",
+         "x/3i $pc", "echo @@monitor\\n", "monitor regs", "echo @@step\\n", "stepi", "print/x $pc", "echo @@end\\n",
+         "detach"});
+    const std::string out = GdbE2eText(g.lines) + GdbE2eText(g.errLines);
+    EXPECT_EQ(g.exitCode, 0) << out;
+    for (const char *complaint : {"Ignoring packet error", "unexpected", "Remote connection closed", "timed out"})
+        EXPECT_EQ(out.find(complaint), std::string::npos) << complaint << "\n" << out;
+    const auto part = [&](const std::string &from, const std::string &to) {
+        const size_t a = out.find(from), b = out.find(to);
+        return a == std::string::npos || b == std::string::npos || b < a ? std::string() : out.substr(a, b - a);
+    };
+    EXPECT_NE(part("@@attach", "@@regs").find("0x0080203e in ?? ()"), std::string::npos) << out;
+    const std::string regs = part("@@regs", "@@list");
+    EXPECT_NE(regs.find("pc             0x80203e"), std::string::npos) << out;
+    EXPECT_NE(regs.find("ps             0x2700"), std::string::npos) << out;
+    EXPECT_NE(part("@@list", "@@monitor").find("=> 0x80203e:"), std::string::npos) << out;
+    EXPECT_NE(part("@@monitor", "@@step").find("68K PC=$80203E SR=$2700 sleeping after STOP"), std::string::npos)
+        << out;
+    const std::string step = part("@@step", "@@end");
+    EXPECT_NE(step.find("68000 still sleeps after STOP: no interrupt woke it in a field"), std::string::npos) << out;
+    EXPECT_NE(step.find("$1 = 0x80203e"), std::string::npos) << out;
+    EXPECT_NE(out.find("detached"), std::string::npos) << out;
+    EXPECT_TRUE(run->waitForErr("[core INFO] [GDB] client detached", 1)) << Log();
+
+    // The game runs on without gdb: a raw client halts it again with "?",
+    // continues it and interrupts it.
+    gdbclient::Client client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Send(gdbclient::Frame("?")));
+    std::string got = ReadUntil(client, "#");
+    EXPECT_EQ(got, "+" + gdbclient::Frame("T05thread:1;")) << "the query halts it after the STOP";
+    ASSERT_TRUE(client.Send(gdbclient::Frame("c")));
+    EXPECT_EQ(ReadUntil(client, "+"), "+");
+    ASSERT_TRUE(client.Send("\x03"));
+    got = ReadUntil(client, "T02");
+    EXPECT_NE(got.find(gdbclient::Frame("T02thread:1;")), std::string::npos) << got;
+    ASSERT_TRUE(client.Send(gdbclient::Frame("D")));
+    EXPECT_EQ(ReadUntil(client, "#"), "+" + gdbclient::Frame("OK"));
+    client.Close();
+    EXPECT_TRUE(run->waitForErr("[core INFO] [GDB] client detached", 2)) << Log();
+    size_t halts = 0;
+    for (const std::string &line : toolrun::SplitLines(GdbE2eFile(Path("err.txt"))))
+        halts += line.find("[GDB] halt: target=0") != std::string::npos &&
+                 line.find("pc=$80203E (the 68000 sleeps after STOP)") != std::string::npos;
+    EXPECT_EQ(halts, 4u) << "gdb's attach and its step, the query and the interrupt\n" << Log();
+    EXPECT_EQ(run->signalAndWaitFor(SIGTERM, 30), 0) << Log();
+}

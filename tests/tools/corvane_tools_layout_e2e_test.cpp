@@ -1,13 +1,14 @@
 // Text the Tools windows draw is not cut, in the windowed program on a real X
 // display (Xvfb with Mesa's software OpenGL), read from its screenshots as
 // the Settings window's checks read theirs: the Blitter log's columns are as
-// wide as their texts on a game that keeps the blitter busy, and the halt bar
-// leaves the CPU debugger's title bar in view.
+// wide as their texts on a game that keeps the blitter busy, and the halt
+// bar's lines show whole with every tool window open.
 #include "desktop/theme.h"
 #include "desktop/theme_style.h"
 
 #include "tests/support/content_helpers.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/sanitizer_pass.h"
 #include "tests/support/screenshot.h"
 #include "tests/tools/display_run_test.h"
 #include "tests/tools/shot_windows.h"
@@ -18,6 +19,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "tests/support/test_paths.h"
@@ -129,34 +131,89 @@ TEST_F(CorvaneToolsLayout, TheBlitterLogsColumnsAreAsWideAsTheirTexts)
     }
 }
 
-// A halt at the cartridge's entry opens the CPU debugger; the halt bar in the
-// corner of the picture stays under it, so its title bar shows whole.
-TEST_F(CorvaneToolsLayout, TheHaltBarLeavesTheCpuDebuggersTitleBarInView)
+// A halt at the cartridge's entry with every tool window open, at 1280 x 800
+// and at 960 x 760: the halt bar's three lines show whole. Its pixels are
+// those of the same halt with only the CPU debugger open (which the halt
+// opens), no window reaches into it, and the CPU debugger's title bar shows
+// whole below it.
+TEST_F(CorvaneToolsLayout, TheHaltBarsLinesShowWholeOverEveryToolWindow)
 {
     const std::vector<uint8_t> image = content_test::CartImage();
     WriteFile(Path("cart.j64"), std::string(image.begin(), image.end()));
-    Screenshot shot;
-    const toolrun::Output run = Shoot("halted", Path("cart.j64"), {"--break", "802000"}, shot);
-    if (HasFailure())
-        return;
-    ASSERT_TRUE(run.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << run.ErrText();
-    ShotArea window{};
-    ASSERT_TRUE(shotwin::Find(run, "CPU debugger", shot, window)) << run.ErrText();
-    // The bar's corner: the work area's left, ten pixels in, above the window.
-    ASSERT_LT(window.y0, 120u) << "the window reaches up to the bar";
-
     const Rgb active = DarkColour(ImGuiCol_TitleBgActive), inactive = DarkColour(ImGuiCol_TitleBg);
-    // The title bar's top rows, above its text, between its rounded corners.
-    std::vector<uint32_t> covered;
-    for (uint32_t y = window.y0 + 1; y < window.y0 + 3; ++y)
-        for (uint32_t x = window.x0 + 6; x + 6 < window.x1; ++x)
-            if (!Is(shot.At(x, y), active) && !Is(shot.At(x, y), inactive))
-                covered.push_back(x);
-    std::string columns;
-    for (size_t i = 0; i < covered.size() && i < 8; ++i)
-        columns += " " + std::to_string(covered[i]);
-    EXPECT_TRUE(covered.empty()) << covered.size() << " pixels of the title bar drawn over, at x" << columns
-                                 << " of " << Path("halted.png");
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 800}, {960, 760}};
+    for (const auto &size : sizes) {
+        // The sanitizer pass draws the default size only: the other takes
+        // the same paths.
+        if (size.width != 960 && !sanpass::RunsRepeats())
+            continue;
+        const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(tag);
+        Screenshot alone, tools;
+        toolrun::Output runs[2];
+        Screenshot *shots[2] = {&alone, &tools};
+        for (int r = 0; r < 2; ++r) {
+            const std::string name = (r ? "tools-" : "alone-") + tag;
+            std::filesystem::create_directories(Path(name));
+            WriteFile(Path(name) + "/config.ini", "window.w=" + std::to_string(size.width) +
+                                                      "\nwindow.h=" + std::to_string(size.height) + "\n");
+            std::vector<std::string> extra = {"--break", "802000"};
+            if (r) {
+                extra.push_back("--show-window");
+                extra.push_back("tools");
+            }
+            runs[r] = Shoot(name, Path("cart.j64"), extra, *shots[r]);
+            if (HasFailure())
+                return;
+            ASSERT_TRUE(runs[r].HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << runs[r].ErrText();
+        }
+        ASSERT_EQ(alone.width, tools.width);
+        ASSERT_EQ(alone.height, tools.height);
+
+        ShotArea bar{}, barAlone{};
+        ASSERT_TRUE(shotwin::Find(runs[1], "##debug_halt_bar", tools, bar)) << runs[1].ErrText();
+        ASSERT_TRUE(shotwin::Find(runs[0], "##debug_halt_bar", alone, barAlone)) << runs[0].ErrText();
+        ASSERT_EQ(bar.x0, barAlone.x0);
+        ASSERT_EQ(bar.y0, barAlone.y0);
+        ASSERT_EQ(bar.x1, barAlone.x1);
+        ASSERT_EQ(bar.y1, barAlone.y1);
+        const ImGuiStyle style;
+        EXPECT_GE(bar.y1 - bar.y0, (uint32_t)(3 * 13 + 2 * style.WindowPadding.y)) << "three lines tall";
+
+        // No window's rectangle reaches into the bar.
+        size_t windows = 0;
+        for (const std::string &line : runs[1].ErrStarting("[screenshot] window \"")) {
+            const size_t open = line.find('"'), close = line.find('"', open + 1);
+            const std::string title = line.substr(open + 1, close - open - 1);
+            if (title == "##debug_halt_bar")
+                continue;
+            ShotArea w{};
+            ASSERT_TRUE(shotwin::Find(runs[1], title, tools, w)) << line;
+            ++windows;
+            const bool overlaps = w.x0 < bar.x1 && bar.x0 < w.x1 && w.y0 < bar.y1 && bar.y0 < w.y1;
+            EXPECT_FALSE(overlaps) << title << " covers part of the halt bar: " << line;
+        }
+        EXPECT_GE(windows, 9u) << "the nine tool windows\n" << runs[1].ErrText();
+
+        // The bar's pixels, lines and buttons, as with nothing else open.
+        EXPECT_EQ(DifferingPixels(alone, tools, bar, 2), 0u)
+            << "the halt bar differs in " << Path("tools-" + tag + ".png") << " from " << Path("alone-" + tag + ".png");
+
+        // The CPU debugger's title bar shows whole, its top rows between the
+        // rounded corners in a title colour.
+        ShotArea cpu{};
+        ASSERT_TRUE(shotwin::Find(runs[0], "CPU debugger", alone, cpu)) << runs[0].ErrText();
+        EXPECT_GE(cpu.y0, bar.y1) << "below the bar";
+        std::vector<uint32_t> covered;
+        for (uint32_t y = cpu.y0 + 1; y < cpu.y0 + 3; ++y)
+            for (uint32_t x = cpu.x0 + 6; x + 6 < cpu.x1; ++x)
+                if (!Is(alone.At(x, y), active) && !Is(alone.At(x, y), inactive))
+                    covered.push_back(x);
+        EXPECT_TRUE(covered.empty()) << covered.size() << " pixels of the CPU debugger's title bar drawn over in "
+                                     << Path("alone-" + tag + ".png");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 # gdb:      headless, halted at boot for a stock gdb-multiarch on a free
 #           loopback port: registers, a step, memory and a monitor command
 #           from the emulation thread's halt, then detach and 120 frames.
+# gdb-sleeping: headless on poly_engine, whose 68000 sleeps after STOP, with
+#           no wait at start: gdb's attach halts it, a step of it runs a
+#           field on the emulation thread, then detach and a quit request.
 # Exit 0 passed, 1 failed, 77 skipped (no test data or no display).
 set -u
 mode=$1 program=$2 testdata=$3 work=$4
@@ -94,6 +97,45 @@ gdb)
   grep -q '68K PC=\$' "$work/gdb.txt" || fail "no monitor output"
   grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
   grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
+  ;;
+gdb-sleeping)
+  if ! command -v gdb-multiarch >/dev/null; then
+    echo "SKIP: gdb-multiarch not installed: skipping the stock GDB test"
+    exit 77
+  fi
+  poly=$testdata/homebrew/poly_engine.j64
+  if [ ! -f "$poly" ]; then
+    echo "SKIP: test data missing: $poly (../shared/testdata)"
+    exit 77
+  fi
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "$program" --headless --verbose --data-dir "$work/data" "$poly" --frames 100000000 --emu-thread on \
+    --option corvane_gdb_stub=enabled --option corvane_gdb_port="$port" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -q "stub listening on 127.0.0.1:$port" "$work/err.txt" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  timeout -k 5 120 gdb-multiarch -nx -batch -ex 'set architecture m68k' -ex 'set endian big' \
+    -ex 'set remotetimeout 10' -ex "target remote 127.0.0.1:$port" -ex 'info registers pc' -ex 'stepi' \
+    -ex 'monitor regs' -ex 'detach' >"$work/gdb.txt" 2>&1
+  grc=$?
+  kill -TERM $pid 2>/dev/null
+  timeout 120 tail --pid=$pid -f /dev/null
+  kill -9 $pid 2>/dev/null
+  wait $pid
+  rc=$?
+  cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
+  [ $grc = 0 ] || fail "gdb exit code $grc"
+  [ $rc = 0 ] || fail "exit code $rc"
+  grep -q '^pc  *0x80203e' "$work/gdb.txt" || fail "gdb did not see the halt after the STOP"
+  grep -q 'no interrupt woke it in a field' "$work/gdb.txt" || fail "the step of the sleeping 68000 did not say so"
+  grep -q 'SR=\$2700 sleeping after STOP' "$work/gdb.txt" || fail "no monitor output"
+  # The client may answer each halt before the program's own pump looks.
+  grep -q 'halt: target=0 reason=3 pc=\$80203E (the 68000 sleeps after STOP)' "$work/err.txt" \
+    || fail "no halt after the STOP"
+  grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
   ;;
 *)
   fail "unknown mode $mode"

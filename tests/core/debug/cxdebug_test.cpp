@@ -23,12 +23,12 @@ using debugtest::DebugTableTest;
 
 TEST_F(DebugTableTest, TableCarriesItsSizeVersionAndEverySlot)
 {
-    EXPECT_EQ(t.size, 200u);
+    EXPECT_EQ(t.size, 208u);
     EXPECT_EQ(t.version, 1u);
-    // The 24 slots follow the two words; every one is filled.
-    void *slots[24];
+    // The 25 slots follow the two words; every one is filled.
+    void *slots[25];
     memcpy(slots, (const char *)&t + 8, sizeof slots);
-    for (int i = 0; i < 24; i++)
+    for (int i = 0; i < 25; i++)
         EXPECT_NE(slots[i], nullptr) << "slot at offset " << 8 + 8 * i;
     EXPECT_EQ(CXDebugIface(), &t) << "one table for the process";
 }
@@ -95,6 +95,7 @@ TEST_F(DebugTableTest, EverySlotIsSafeWithoutContentAndWithMissingPointers)
     t.watch_clear();
     EXPECT_EQ(t.blit_get(0, nullptr), 0);
     EXPECT_EQ(t.video_mode(), -4);
+    EXPECT_EQ(t.halt_detail(), 0);
 
     // Loaded, missing pointers still refuse.
     CXDebugSetLoaded(1);

@@ -31,13 +31,7 @@ HandleResult Handle(const std::string &packet, int capacity = 4096)
 
 std::string Reply(const std::string &packet) { return Handle(packet).reply; }
 
-std::string Hex(const std::string &text)
-{
-    std::string out(text.size() * 2, '0');
-    for (size_t i = 0; i < text.size(); i++)
-        GDBPutHex(&out[2 * i], (uint8_t)text[i], 2);
-    return out;
-}
+using gdbclient::Hex;
 
 std::string Unhex(const std::string &hex)
 {

@@ -157,12 +157,7 @@ TEST_F(GdbPumpTest, GpuHaltsSayWhereBeforeTheStopReply)
 {
     Attach();
     ASSERT_EQ(Exchange(Frame("Hg2") + Frame("Z0,f03010,2") + Frame("c")), "+" + Frame("OK") + "+" + Frame("OK") + "+");
-    std::string text = "GPU halted at $F03010 -- see monitor regs gpu\n", hex;
-    for (unsigned char c : text) {
-        char b[3];
-        snprintf(b, sizeof b, "%02x", c);
-        hex += b;
-    }
+    const std::string hex = gdbclient::Hex("GPU halted at $F03010 -- see monitor regs gpu\n");
     EXPECT_EQ(HaltAndRead(1, 0xF03010), Frame("O" + hex) + Frame("T05thread:1;"));
 }
 

@@ -281,7 +281,7 @@ TEST_F(FrontendExtTest, DebuggerTableFollowsTheHandshake)
     EXPECT_EQ(fe.debugTable, CXDebugIface());
     ASSERT_NE(fe.debugTable, nullptr);
     const auto *table = (const cx_debug_iface *)fe.debugTable;
-    EXPECT_EQ(table->size, 200u);
+    EXPECT_EQ(table->size, 208u);
     EXPECT_EQ(table->version, 1u);
 
     // Once per handshake: a new init offers it again, a front-end without

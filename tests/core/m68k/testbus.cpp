@@ -118,6 +118,8 @@ uint32_t irq_ack_handler(int32_t level)
 
 int TOMIRQRequestActive(void) { return tomIrqActive; }
 
+void M68KStoppedHook(void) {}
+
 void M68KInstructionHook(void)
 {
     M68KRecordPC(regs.pc);

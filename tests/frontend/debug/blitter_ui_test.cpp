@@ -183,6 +183,40 @@ TEST_F(BlitterUiTest, ASelectedLaunchShowsItsThirteenWords)
     EXPECT_TRUE(Has(Frame(), "Select a launch to see its thirteen words.")) << "the selection went with the list";
 }
 
+// The list takes what the window grows by; the selected launch's words keep
+// their thirteen lines once the window is tall enough.
+TEST_F(BlitterUiTest, TheListGrowsWithItsWindow)
+{
+    Toggle();
+    Launches(4);
+    Frames(3);
+    Click("3");
+    const auto tableHeight = [&](float windowHeight, std::string &text) {
+        ui.frame([&] {
+            cx::blitterToolDraw();
+            ImGui::SetWindowSize("Blitter log", ImVec2(900.0f, windowHeight));
+        });
+        Frame();
+        text = Frame();
+        for (ImGuiWindow *window : GImGui->Windows)
+            if (std::string(window->Name).rfind("Blitter log/##blits", 0) == 0)
+                return window->Size.y;
+        return -1.0f;
+    };
+    std::string shortText, tallText, tallerText;
+    const float shortTable = tableHeight(420.0f, shortText);
+    const float tall = tableHeight(500.0f, tallText);
+    const float taller = tableHeight(580.0f, tallerText);
+    ASSERT_GT(shortTable, 0.0f);
+    EXPECT_GE(shortTable, 6.0f * ImGui::GetFrameHeightWithSpacing() - 1.0f) << "a few rows even when short";
+    EXPECT_NEAR(taller - tall, 80.0f, 1.0f) << "the list takes all the window grows by";
+    EXPECT_GT(tall, shortTable);
+    for (const std::string *text : {&tallText, &tallerText}) {
+        EXPECT_TRUE(Has(*text, "seq      00000003  launch 3")) << *text;
+        EXPECT_TRUE(Has(*text, "engine   00000000  fast")) << "the words' last line\n" << *text;
+    }
+}
+
 TEST_F(BlitterUiTest, ALogThatStartedAgainIsSwitchedOnAgainAndGoesOnFromZero)
 {
     Toggle();

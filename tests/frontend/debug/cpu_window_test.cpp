@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ TEST(CpuWindowRules, TextsForWatchBreakAndStep)
                                              0),
               0u);
     EXPECT_EQ(cx::cpuStepTooltip(0, 0), "Execute one instruction.");
+    EXPECT_EQ(cx::cpuStepTooltip(0, 0, true),
+              "The 68000 sleeps after STOP: this runs the machine until an interrupt wakes it (halting at the "
+              "handler's first instruction), or for at most one field.");
+    EXPECT_EQ(cx::cpuStepTooltip(0, -1, true), "Execute one instruction.") << "running: nothing sleeps";
     EXPECT_EQ(cx::cpuTabLabel(1, true), "GPU *###t1");
     EXPECT_EQ(cx::cpuTabLabel(2, false), "DSP###t2");
 }
@@ -717,5 +722,73 @@ TEST_F(CpuWindowTest, TheWatchRowAndItsLineFitTheCodePaneAtEachWidth)
         ASSERT_NE(field, nullptr);
         EXPECT_GE(field->rect.GetWidth(), hint) << "the address field cuts its hint";
         EXPECT_LE(field->rect.Max.x, code->InnerRect.Max.x) << "and stays in the pane";
+    }
+}
+
+// A row longer than the listing is wide scrolls the listing sideways, on the
+// 68000's tab and the RISC processors' alike; the wheel still moves through
+// the code, and rows that fit need no scrolling.
+TEST_F(CpuWindowTest, ALongRowScrollsTheListingSideways)
+{
+    const struct {
+        int target;
+        bool longRow;
+    } cases[] = {{0, true}, {1, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.target) + (c.longRow ? " long" : " short"));
+        fakedebug::State &fake = fakedebug::state();
+        const uint32_t pc = 0x1000;
+        // MOVE.L (-$19A,PC),(A0)+, or NOPs.
+        const uint8_t longMove[4] = {0x20, 0xFA, 0xFE, 0x66}, nops[4] = {0x4E, 0x71, 0x4E, 0x71};
+        for (uint32_t a = pc - 0x40; a < pc + 0x100; a += 4)
+            memcpy(fake.memory.data() + a, c.longRow && a == pc ? longMove : nops, 4);
+        fake.lines.clear();
+        for (uint32_t a = pc - 0x40; a < pc + 0x100; a += 2)
+            fake.lines[a] = {c.longRow && a == pc ? "$001000: 1234 load     (r14+$1c), r20  ; a note long enough to leave "
+                                                    "the pane"
+                                                  : "$000000: e400 nop",
+                             2};
+        Halt(c.target, pc);
+        ImGuiHarness ui(1280.0f, 760.0f);
+        cx::cpuWindow().open = true;
+        // The narrowest the window goes.
+        ui.frame([&] {
+            cx::drawCpuTools(session);
+            ImGui::SetWindowSize("CPU debugger", ImVec2(10.0f, 600.0f));
+        });
+        for (int i = 0; i < 6; ++i)
+            ui.frame([&] { cx::drawCpuTools(session); });
+        const std::vector<cx::DisasmLine> &listing = cx::cpuWindow().tabs[c.target].listing;
+        const cx::DisasmLine *row = nullptr;
+        for (const cx::DisasmLine &line : listing)
+            if (line.addr == pc)
+                row = &line;
+        ASSERT_NE(row, nullptr) << "the pc's row is listed";
+        ImGuiWindow *dis = nullptr;
+        for (ImGuiWindow *window : GImGui->Windows) {
+            const std::string name = window->Name;
+            const size_t last = name.rfind('/');
+            if (last != std::string::npos && name.compare(last + 1, 6, "##dis_") == 0)
+                dis = window;
+        }
+        ASSERT_NE(dis, nullptr);
+        EXPECT_EQ(dis->ScrollMax.y, 0.0f) << "rows are as many as fit";
+        float textEnd = 0.0f;
+        ui.frame([&] {
+            cx::drawCpuTools(session);
+            const float pitch = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+            textEnd = 1.3f * pitch + 25.5f * ImGui::CalcTextSize("0").x + ImGui::CalcTextSize(row->text.c_str()).x;
+        });
+        const float view = dis->InnerRect.GetWidth() - 2.0f * dis->WindowPadding.x;
+        if (!c.longRow) {
+            EXPECT_EQ(dis->ScrollMax.x, 0.0f) << "nothing to scroll to";
+        } else {
+            ASSERT_GT(textEnd, view) << "the row does not fit: " << row->text;
+            EXPECT_GT(dis->ScrollMax.x, 0.0f);
+            EXPECT_GE(dis->ScrollMax.x + view, textEnd) << "the whole row can be scrolled into view: " << row->text;
+            EXPECT_TRUE(dis->ScrollbarX);
+        }
+        cx::debug_core_test::noteResume(session.core);
+        session.syncHalt();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -197,6 +198,53 @@ TEST_F(DebugCoreTest, TheReasonComesFromTheTableWhenItIsLargeEnough)
     none.wait = [] {};
     none.pump(0, 0x802000);
     EXPECT_EQ(none.halt().reason, 1) << "no table";
+}
+
+// A halt of the 68000 records what the table says of its sleep, and the
+// operand of the STOP before the pc it sleeps at; other processors, older
+// tables and a pc without a STOP before it record less.
+TEST_F(DebugCoreTest, AHaltRecordsTheSleepOfThe68000AndItsStopOperand)
+{
+    const struct {
+        const char *name;
+        uint32_t size;
+        int target;
+        int detail;
+        bool stopBefore;
+        uint32_t sleep;
+        int32_t operand;
+    } cases[] = {
+        {"asleep after STOP #$2700", 208, 0, CX_DEBUG_DETAIL_ASLEEP, true, CX_DEBUG_DETAIL_ASLEEP, 0x2700},
+        {"a step that found it still asleep", 208, 0, 3, true, 3, 0x2700},
+        {"a step it woke from", 208, 0, CX_DEBUG_DETAIL_SLEEP_STEP, true, CX_DEBUG_DETAIL_SLEEP_STEP, -1},
+        {"no STOP before the pc", 208, 0, CX_DEBUG_DETAIL_ASLEEP, false, CX_DEBUG_DETAIL_ASLEEP, -1},
+        {"awake", 208, 0, 0, true, 0, -1},
+        {"stray bits", 208, 0, 0xFC, true, 0, -1},
+        {"the GPU", 208, 1, CX_DEBUG_DETAIL_ASLEEP, true, 0, -1},
+        {"a table without the slot", 200, 0, CX_DEBUG_DETAIL_ASLEEP, true, 0, -1},
+    };
+    const uint32_t pc = 0x1004;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakedebug::reset();
+        fakedebug::State &fake = fakedebug::state();
+        fake.table.size = c.size;
+        fake.haltDetail = c.detail;
+        const uint8_t stop[4] = {0x4E, 0x72, 0x27, 0x00};
+        const uint8_t other[4] = {0x4E, 0x71, 0x4E, 0x71};
+        memcpy(fake.memory.data() + pc - 4, c.stopBefore ? stop : other, 4);
+        cx::DebugCore bridge;
+        bridge.setIface(&fake.table);
+        bridge.wait = [] {};
+        EXPECT_EQ(bridge.pump(c.target, pc), cx::DebugCore::PumpStay);
+        const cx::DebugHalt h = bridge.halt();
+        EXPECT_EQ(h.sleep, c.sleep);
+        EXPECT_EQ(h.stopOperand, c.operand);
+        bridge.offerVerdict(cx::DebugCore::PumpResume, h.epoch);
+        EXPECT_EQ(bridge.pump(c.target, pc), cx::DebugCore::PumpResume);
+        EXPECT_EQ(bridge.halt().sleep, 0u) << "a closed record holds no sleep";
+        EXPECT_EQ(bridge.halt().stopOperand, -1);
+    }
 }
 
 TEST_F(DebugCoreTest, AbortEndsTheHaltWithOneResume)

@@ -358,6 +358,80 @@ TEST_F(DebugSessionTest, ResumeAndStepAnswerOnlyTheShownLiveHalt)
     EXPECT_EQ(session.core.takeVerdict(stale), 0) << "the shown epoch is stale";
 }
 
+// Continue from the program while a gdb client holds the game lets it go
+// and says that gdb still believes it halted; the program's own halts, a
+// stub with nobody attached and a Continue that offers nothing say nothing.
+TEST_F(DebugSessionTest, ContinuingAHaltGdbHoldsSaysGdbStillBelievesItHalted)
+{
+    Usable();
+    std::vector<std::string> notices;
+    session.notice = [&](const std::string &text) { notices.push_back(text); };
+    using Stub = cx::GdbStubStatus;
+    const struct {
+        const char *name;
+        bool foreign;
+        Stub::State stub;
+        bool live;
+        bool notice;
+    } cases[] = {
+        {"gdb's halt, gdb attached", true, Stub::Client, true, true},
+        {"gdb's halt, gdb gone", true, Stub::Listening, true, false},
+        {"the program's own halt", false, Stub::Client, true, false},
+        {"a halt that already ended", true, Stub::Client, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        session.gdbStub.note(c.stub, "127.0.0.1:2345");
+        cx::debug_core_test::noteHalt(session.core, 0, 0x802104, 3);
+        session.syncHalt();
+        session.foreignHalt = c.foreign;
+        if (!c.live)
+            cx::debug_core_test::noteResume(session.core);
+        session.resume();
+        EXPECT_EQ(session.core.pendingVerdict(), c.live ? 1 : 0);
+        ASSERT_EQ(notices.size(), c.notice ? 1u : 0u);
+        if (c.notice) {
+            EXPECT_EQ(notices[0], cx::kGdbStillHaltedText);
+            EXPECT_NE(notices[0].find("gdb is attached and still believes the game is halted"), std::string::npos);
+        }
+        session.core.takeVerdict(session.core.halt().epoch);
+        if (c.live)
+            cx::debug_core_test::noteResume(session.core);
+        session.syncHalt();
+    }
+}
+
+// What the halt of a sleeping 68000 says, and that nothing else says it.
+TEST(DebugSleepText, SaysHowThe68000SleepsAndHowAStepOfItEnded)
+{
+    const struct {
+        bool halted;
+        int32_t target;
+        uint32_t sleep;
+        int32_t operand;
+        const char *text;
+    } cases[] = {
+        {true, 0, CX_DEBUG_DETAIL_ASLEEP, 0x2700, "The 68000 sleeps after STOP #$2700; halted between instructions"},
+        {true, 0, CX_DEBUG_DETAIL_ASLEEP, -1, "The 68000 sleeps after a STOP; halted between instructions"},
+        {true, 0, CX_DEBUG_DETAIL_ASLEEP | CX_DEBUG_DETAIL_SLEEP_STEP, 0x2000,
+         "The step ran a whole field: no interrupt woke the 68000, which sleeps after STOP #$2000"},
+        {true, 0, CX_DEBUG_DETAIL_SLEEP_STEP, -1,
+         "The step ended when an interrupt woke the 68000: halted at its handler's first instruction"},
+        {true, 0, 0, 0x2700, ""},
+        {true, 1, CX_DEBUG_DETAIL_ASLEEP, 0x2700, ""},
+        {false, 0, CX_DEBUG_DETAIL_ASLEEP, 0x2700, ""},
+    };
+    for (const auto &c : cases) {
+        cx::DebugHalt halt;
+        halt.halted = c.halted;
+        halt.target = c.target;
+        halt.sleep = c.sleep;
+        halt.stopOperand = c.operand;
+        EXPECT_EQ(cx::dbgSleepText(halt), c.text) << c.target << " " << c.sleep << " " << c.operand;
+    }
+}
+
 TEST_F(DebugSessionTest, BreakNowAttachesAndAsksTheCoreToHalt)
 {
     session.breakNow(0);

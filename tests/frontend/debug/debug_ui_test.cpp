@@ -318,10 +318,10 @@ TEST_F(DebugUiApp, TheSymbolsContextReachesTheDialogTheWindowsAndTheContent)
     app.shutdown();
 }
 
-// "CPU" and "Memory" beside a symbol bring their window to the front when it
-// is open already behind the Symbols window (as every other way of showing a
-// window does), and a symbol in the GPU's or the DSP's local RAM opens that
-// processor's tab.
+// "CPU" and "Memory" beside a symbol bring their window to the front, unfolded,
+// when it is open already behind the Symbols window and folded to its title
+// (as every other way of showing a window does), and a symbol in the GPU's or
+// the DSP's local RAM opens that processor's tab.
 TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
 {
     fakedebug::state().memory.assign(0x8000, 0);
@@ -358,12 +358,15 @@ TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.button) + " beside " + c.symbol);
         snprintf(cx::symbolsWindow().filter, sizeof cx::symbolsWindow().filter, "%s", c.symbol);
+        // The window to jump into is folded to its title as well.
         ui.frame([&] {
             cx::drawDebugWindows(app);
+            ImGui::SetWindowCollapsed(c.window, true);
             ImGui::SetWindowFocus("Symbols");
         });
         frame();
         ASSERT_EQ(front(), "Symbols") << "the Symbols window covers the others";
+        ASSERT_TRUE(ImGui::FindWindowByName(c.window)->Collapsed);
         ASSERT_TRUE(cx::cpuWindow().open && cx::memoryWindow().open);
         // The button of the Symbols window's row (the other windows have
         // items of the same names).
@@ -376,6 +379,7 @@ TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
         ui.clickAt(button->rect.GetCenter(), frame);
         frame();
         EXPECT_EQ(front(), c.window);
+        EXPECT_FALSE(ImGui::FindWindowByName(c.window)->Collapsed) << "unfolded by the jump";
         if (c.tab >= 0) {
             EXPECT_EQ(cx::cpuWindow().activeTab, c.tab);
         } else {
@@ -711,6 +715,132 @@ TEST_F(DebugUiApp, AHaltRetitlesTheMenuAndShowsTheBarWithItsButtons)
     EXPECT_FALSE(debug.sessionAttached);
     cx::debug_core_test::noteResume(debug.core);
     debug.syncHalt();
+    app.shutdown();
+}
+
+// A halt of a sleeping 68000 says so on a line of its own, in both the bar
+// and the CPU debugger, and a step of it says how it ended.
+TEST_F(DebugUiApp, TheBarAndTheCpuDebuggerSayThe68000Sleeps)
+{
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    cx::DebugSession &debug = app.debug;
+    const struct {
+        uint32_t pc;
+        int32_t reason;
+        uint32_t sleep;
+        const char *line;
+    } cases[] = {
+        {0x80203E, 3, CX_DEBUG_DETAIL_ASLEEP, "The 68000 sleeps after STOP #$2700; halted between instructions"},
+        {0x80203E, 2, CX_DEBUG_DETAIL_ASLEEP | CX_DEBUG_DETAIL_SLEEP_STEP,
+         "The step ran a whole field: no interrupt woke the 68000, which sleeps after STOP #$2700"},
+        {0x802400, 2, CX_DEBUG_DETAIL_SLEEP_STEP,
+         "The step ended when an interrupt woke the 68000: halted at its handler's first instruction"},
+    };
+    ImGuiHarness ui(1280.0f, 800.0f);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        cx::debug_core_test::noteHalt(debug.core, 0, c.pc, c.reason, c.sleep, 0x2700);
+        debug.syncHalt();
+        ASSERT_TRUE(debug.shown.halted);
+        cx::cpuWindow().open = true;
+        drawUiFrameText(ui, app);
+        const std::string text = drawUiFrameText(ui, app);
+        size_t count = 0;
+        for (size_t at = text.find(c.line); at != std::string::npos; at = text.find(c.line, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << "the bar's line and the CPU debugger's\n" << text;
+        const ImGuiWindow *bar = ImGui::FindWindowByName("##debug_halt_bar");
+        const ImGuiWindow *cpu = ImGui::FindWindowByName("CPU debugger");
+        ASSERT_TRUE(bar && cpu);
+        EXPECT_GE(cpu->Pos.y, bar->Pos.y + bar->Size.y) << "the taller bar keeps the window below it";
+        cx::debug_core_test::noteResume(debug.core);
+        debug.syncHalt();
+    }
+    // An awake 68000's halt has no such line.
+    cx::debug_core_test::noteHalt(debug.core, 0, 0x802000, 3);
+    debug.syncHalt();
+    const std::string text = drawUiFrameText(ui, app);
+    EXPECT_EQ(text.find("sleeps"), std::string::npos) << text;
+    EXPECT_EQ(text.find("The step"), std::string::npos) << text;
+    cx::debug_core_test::noteResume(debug.core);
+    debug.syncHalt();
+    app.shutdown();
+}
+
+// With every tool window open, at two display sizes, none covers the halt
+// bar: each lies below it, also once dragged up into the bar's corner or
+// folded to its title there; and a halt unfolds the CPU debugger and
+// brings it to the front.
+TEST_F(DebugUiApp, ToolWindowsOpenBelowTheHaltBarAndNeverCoverIt)
+{
+    const char *const titles[] = {"Memory",      "Palette (CLUT)", "Cheat scanner", "CPU debugger", "Symbols",
+                                  "Object list", "Blitter log",    "Textures",      "Audio scope"};
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    cx::DebugSession &debug = app.debug;
+    testing::internal::CaptureStderr();
+    app.openToolWindows("");
+    testing::internal::GetCapturedStderr();
+    const ImVec2 sizes[] = {{1280.0f, 800.0f}, {960.0f, 760.0f}};
+    for (const ImVec2 &size : sizes) {
+        SCOPED_TRACE(std::to_string((int)size.x) + "x" + std::to_string((int)size.y));
+        // A context of its own: every window opens for the first time.
+        cx::debug_core_test::noteHalt(debug.core, 0, 0x802000, 3);
+        debug.syncHalt();
+        ImGuiHarness ui(size.x, size.y);
+        const auto below = [&](const char *title) {
+            const ImGuiWindow *bar = ImGui::FindWindowByName("##debug_halt_bar");
+            const ImGuiWindow *window = ImGui::FindWindowByName(title);
+            if (!bar || !window)
+                return std::string("no window ") + title;
+            const ImRect barRect = bar->Rect();
+            if (window->Rect().Overlaps(barRect) || window->Pos.y < barRect.Max.y)
+                return std::string(title) + " at y " + std::to_string(window->Pos.y) + " reaches the bar down to " +
+                       std::to_string(barRect.Max.y);
+            return std::string();
+        };
+        for (int i = 0; i < 3; i++)
+            drawUiFrame(ui, app);
+        ASSERT_TRUE(ImGuiHarness::windowShown("##debug_halt_bar"));
+        for (const char *title : titles) {
+            EXPECT_TRUE(ImGuiHarness::windowShown(title)) << title;
+            EXPECT_EQ(below(title), "");
+        }
+
+        // Dragged into the bar's corner, one open and one folded.
+        ui.frame([&] {
+            bool wantKeyboard = false;
+            cx::drawUi(app, wantKeyboard);
+            ImGui::SetWindowPos("Palette (CLUT)", ImVec2(0.0f, 0.0f));
+            ImGui::SetWindowPos("CPU debugger", ImVec2(5.0f, 25.0f));
+            ImGui::SetWindowCollapsed("CPU debugger", true);
+        });
+        drawUiFrame(ui, app);
+        drawUiFrame(ui, app);
+        EXPECT_EQ(below("Palette (CLUT)"), "");
+        EXPECT_EQ(below("CPU debugger"), "");
+        EXPECT_TRUE(ImGui::FindWindowByName("CPU debugger")->Collapsed) << "kept out of the bar, still folded";
+
+        // The next halt unfolds it and brings it to the front.
+        cx::debug_core_test::noteResume(debug.core);
+        debug.syncHalt();
+        cx::debug_core_test::noteHalt(debug.core, 0, 0x802004, 1);
+        debug.syncHalt();
+        drawUiFrame(ui, app);
+        drawUiFrame(ui, app);
+        const ImGuiWindow *cpu = ImGui::FindWindowByName("CPU debugger");
+        EXPECT_FALSE(cpu->Collapsed);
+        ASSERT_NE(GImGui->NavWindow, nullptr);
+        EXPECT_STREQ(GImGui->NavWindow->RootWindow->Name, "CPU debugger");
+        EXPECT_EQ(below("CPU debugger"), "");
+        cx::debug_core_test::noteResume(debug.core);
+        debug.syncHalt();
+    }
     app.shutdown();
 }
 

@@ -205,6 +205,11 @@ int videoMode(void)
     return g_state.videoMode;
 }
 
+int haltDetail(void)
+{
+    return g_state.haltDetail.load();
+}
+
 }  // namespace
 
 State &state()
@@ -218,7 +223,7 @@ void reset()
     s.table = {sizeof(cx_debug_iface), CX_DEBUG_IFACE_VERSION,
                region, peek, poke, getRegs, setReg, disasmRisc, attach, detach, breakSet, breakClear, haltNext,
                haltedTarget, opArm, opGet, cryToRgb, blitEnable, blitHead, blitGet, texReload, frame, haltReason,
-               watchSet, watchClear, videoMode};
+               watchSet, watchClear, videoMode, haltDetail};
     s.memory.resize(0x200000);
     for (size_t i = 0; i < s.memory.size(); ++i)
         s.memory[i] = (uint8_t)(i * 7 + 3);
@@ -259,6 +264,7 @@ void reset()
     s.watchOn = false;
     s.watchAddress = s.watchLength = s.watchKind = 0;
     s.videoMode = 0x06C1;
+    s.haltDetail.store(0);
 }
 
 void resetAsConsole(size_t memoryBytes)

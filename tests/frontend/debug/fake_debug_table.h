@@ -80,10 +80,12 @@ struct State {
     // video_mode's answer: the stored VMODE (16-bit CRY after a reset), or
     // a negative code.
     int videoMode = 0x06C1;
+    // halt_detail's answer: CX_DEBUG_DETAIL_* bits of the halt.
+    std::atomic<int> haltDetail{0};
 };
 
 State &state();
-// A fresh state: the full table (200 bytes, version 1) over 2 MiB of
+// A fresh state: the full table (208 bytes, version 1) over 2 MiB of
 // memory filled with a pattern (byte i is i * 7 + 3).
 void reset();
 

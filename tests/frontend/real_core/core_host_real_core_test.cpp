@@ -69,11 +69,11 @@ TEST_F(CoreHostRealCore, JagBallShakesHandsDrawsItsBallAndRoundTripsAState)
     std::string error;
     ASSERT_TRUE(host().loadContent(cart, error)) << error;
     EXPECT_TRUE(host().extActive) << "the core took the private handshake";
-    // The core's debugger table is taken: version 1, all 200 bytes.
+    // The core's debugger table is taken: version 1, all 208 bytes.
     ASSERT_NE(host().debugIface, nullptr);
     uint32_t head[2];
     memcpy(head, host().debugIface, sizeof head);
-    EXPECT_EQ(head[0], 200u);
+    EXPECT_EQ(head[0], 208u);
     EXPECT_EQ(head[1], 1u);
 
     for (int i = 0; i < 60; i++) {

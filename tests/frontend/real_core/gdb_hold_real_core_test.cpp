@@ -20,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,19 +58,49 @@ protected:
     }
 
     // The emulation thread with the stub on the test's port, halting at
-    // boot, and jag_ball loaded; no frame has run yet.
-    void Open(cx::App &app)
+    // boot (or not), and the cartridge (jag_ball) loaded; no frame has run
+    // yet.
+    void Open(cx::App &app, const std::string &cart = kHomebrew + "/jag_ball.j64", bool waitAtBoot = true)
     {
         ASSERT_NO_FATAL_FAILURE(StartHeadlessAppThread(app, Path("data")));
         testing::internal::CaptureStderr();
         app.host.overrideOption("corvane_gdb_stub", "enabled");
-        app.host.overrideOption("corvane_gdb_wait", "enabled");
+        app.host.overrideOption("corvane_gdb_wait", waitAtBoot ? "enabled" : "disabled");
         app.host.overrideOption("corvane_gdb_port", std::to_string(port));
         // Bounds a hold that a fault leaves without a client's answer.
         app.host.overrideOption("corvane_gdb_halt_timeout", "60");
         app.host.probeOptions();
         testing::internal::GetCapturedStderr();
-        ASSERT_NO_FATAL_FAILURE(OpenQuietly(app, kHomebrew + "/jag_ball.j64"));
+        ASSERT_NO_FATAL_FAILURE(OpenQuietly(app, cart));
+    }
+
+    // gdb-multiarch in batch mode on the stub running `commands` after
+    // connecting, in the background, killed when it outlives 90 seconds.
+    std::unique_ptr<toolrun::Background> GdbSession(const std::vector<std::string> &commands)
+    {
+        std::vector<std::string> args = {"-k", "5", "90", gdb, "-nx", "-batch"};
+        std::vector<std::string> all = {"set confirm off", "set architecture m68k", "set endian big",
+                                        "set remotetimeout 5", "target remote 127.0.0.1:" + std::to_string(port)};
+        all.insert(all.end(), commands.begin(), commands.end());
+        for (const std::string &c : all) {
+            args.push_back("-ex");
+            args.push_back(c);
+        }
+        return std::make_unique<toolrun::Background>("/usr/bin/timeout", args, Path("gdb-out.txt"),
+                                                     Path("gdb-err.txt"));
+    }
+
+    // A gdb command that waits until the file exists (at most 30 s).
+    static std::string WaitForFile(const std::string &file)
+    {
+        return "shell for i in $(seq 600); do [ -e '" + file + "' ] && break; sleep 0.05; done";
+    }
+
+    std::string GdbPrinted()
+    {
+        std::ifstream out(Path("gdb-out.txt")), err(Path("gdb-err.txt"));
+        return std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>()) +
+               std::string((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     }
 
     // One turn of the program's interface: the debugger's sync, the core's
@@ -165,6 +198,56 @@ TEST_F(GdbHoldRealCore, TheBarWaitsForADebuggerAndShowsEveryStopGdbCausesWithReg
     const std::string printed((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(Has(printed, "Breakpoint 1, 0x00802008 in ?? ()")) << printed;
     EXPECT_TRUE(Has(printed, "0x0080200e in ?? ()")) << printed;
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+// poly_engine sleeps after STOP #$2700 and runs with the stub, no wait at
+// start: gdb's attach halts it at once, the bar says it is gdb's halt of a
+// sleeping 68000, and Continue in the program lets the game go on with a
+// notice that gdb still believes it halted. gdb's next command, a stepi,
+// sees the game running: it comes back after a field, and gdb detaches.
+TEST_F(GdbHoldRealCore, ContinueFromTheProgramWhileGdbHoldsTheGameSaysSoAndGdbGoesOn)
+{
+    REQUIRE_HOMEBREW("poly_engine.j64");
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Open(app, kHomebrew + "/poly_engine.j64", false));
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> advanced{0};
+    std::thread frames([&] {
+        while (!stop.load())
+            if (app.emu.advance(1))
+                advanced.fetch_add(1);
+    });
+    ImGuiHarness ui(1280.0f, 800.0f);
+    const std::string continued = Path("continued");
+    auto client = GdbSession({WaitForFile(continued), "stepi", "print/x $pc", "detach"});
+
+    std::string text = TurnUntil(ui, app, [&](const std::string &t) { return Has(t, "HALTED by gdb 68000"); });
+    EXPECT_TRUE(Has(text, "HALTED by gdb 68000 at $80203E (break)")) << text;
+    EXPECT_TRUE(Has(text, "The 68000 sleeps after STOP #$2700; halted between instructions")) << text;
+    ASSERT_TRUE(app.debug.foreignHalt);
+
+    const size_t notices = app.notices.size();
+    clickUiItem(ui, app, "Continue  F9");
+    text = TurnUntil(ui, app, [&](const std::string &t) { return !Has(t, "HALTED"); });
+    EXPECT_FALSE(Has(text, "HALTED")) << "the game runs\n" << text;
+    ASSERT_GT(app.notices.size(), notices);
+    EXPECT_EQ(app.notices.back().text, cx::kGdbStillHaltedText);
+
+    std::ofstream(continued).put('\n');
+    EXPECT_EQ(client->waitExit(60), 0) << GdbPrinted();
+    const std::string printed = GdbPrinted();
+    EXPECT_TRUE(Has(printed, "68000 still sleeps after STOP: no interrupt woke it in a field")) << printed;
+    EXPECT_TRUE(Has(printed, "$1 = 0x80203e")) << printed;
+    EXPECT_FALSE(Has(printed, "Ignoring packet error")) << printed;
+    text = TurnUntil(ui, app, [&](const std::string &t) { return !Has(t, "HALTED"); });
+    EXPECT_FALSE(Has(text, "HALTED")) << "gdb detached: the game runs on\n" << text;
+    const uint64_t frame = advanced.load();
+    TurnUntil(ui, app, [&](const std::string &) { return advanced.load() > frame + 3; });
+    EXPECT_GT(advanced.load(), frame + 3) << "frames go on";
+    stop.store(true);
+    frames.join();
     app.stopEmuThread();
     app.shutdown();
 }
