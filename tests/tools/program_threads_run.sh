@@ -12,7 +12,8 @@
 # gdb:      headless, halted at boot for a stock gdb-multiarch on a free
 #           loopback port: registers, a step, memory and a monitor command
 #           from the emulation thread's halt, then detach and 120 frames.
-# Exit 0 passed, 1 failed, 77 skipped (no test data or no display).
+# Exit 0 passed, 1 failed (a "FAIL:" line, or the "NO VERDICT:" line of a
+# leak checker's crash), 77 skipped (no test data or no display).
 set -u
 mode=$1 program=$2 testdata=$3 work=$4
 game=$testdata/homebrew/jag_ball.j64
@@ -29,6 +30,16 @@ export SDL_AUDIO_DRIVER=dummy
 export XDG_DATA_HOME=$work/xdg
 
 fail() { echo "FAIL: $*"; exit 1; }
+# The program's exit code. In the sanitizer pass LeakSanitizer's checker now
+# and then crashes at the program's exit (its fatal error instead of a
+# verdict): such a run fails only once every other check has passed, with
+# the line that make test runs a test again for (scripts/ctest_log.py).
+no_verdict=
+check_exit() {  # CODE
+  [ "$1" = 0 ] && return
+  grep -q 'LeakSanitizer has encountered a fatal error' "$work/err.txt" || fail "exit code $1"
+  no_verdict=1
+}
 
 case $mode in
 headless)
@@ -36,7 +47,7 @@ headless)
     >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
   cat "$work/out.txt" "$work/err.txt"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
   ;;
 windowed)
@@ -56,7 +67,7 @@ SCRIPT
     >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
   cat "$work/out.txt" "$work/err.txt"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q 'FAIL' "$work/err.txt" && fail "a script line failed"
   grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
   grep -qx "tv script: shot $work/shot.png" "$work/err.txt" || fail "no screenshot"
@@ -89,7 +100,7 @@ gdb)
   rc=$?
   cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
   [ $grc = 0 ] || fail "gdb exit code $grc"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q '^pc  *0x802000' "$work/gdb.txt" || fail "gdb did not see the halt at boot"
   grep -q '68K PC=\$' "$work/gdb.txt" || fail "no monitor output"
   grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
@@ -99,4 +110,8 @@ gdb)
   fail "unknown mode $mode"
   ;;
 esac
+if [ -n "$no_verdict" ]; then
+  echo "NO VERDICT: $mode: every other check passed, but LeakSanitizer's checker crashed at the program's exit"
+  exit 1
+fi
 echo "PASS: $mode"
