@@ -228,7 +228,12 @@ int childProcesses()
         const std::string name = e->d_name;
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = readText("/proc/" + name + "/stat");
+        std::string stat;
+        try {
+            stat = readText("/proc/" + name + "/stat");
+        } catch (const std::ios_base::failure &) {
+            continue;  // it ended while it was read (ESRCH)
+        }
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
