@@ -68,7 +68,7 @@ cache_log() {  # DIR
 }
 # Forgets the last test run in DIR, so a pass that does not run shows so.
 forget_tests() {  # DIR
-  rm -f "$1/ctest.log" "$1/LastTest.first.log" "$1"/Testing/Temporary/LastTest*.log
+  rm -f "$1/ctest.log" "$1"/LastTest.run*.log "$1"/Testing/Temporary/LastTest*.log
 }
 
 normal_build() {
@@ -99,18 +99,6 @@ asan_ctest() {  # CTEST ARGS...
     LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
     xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$ASAN_BUILD" --output-on-failure "$@"
 }
-# The failed tests of the last ctest run in DIR whose output holds
-# LeakSanitizer's own fatal error (its checker crashed while stopping the
-# process's threads at exit, so it gave no verdict), one name a line; nothing
-# when any other test failed.
-checker_crashes() {  # DIR
-  local log=$1/Testing/Temporary/LastTest.log
-  awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3; crashed = 0; passed = 0 }
-       /LeakSanitizer has encountered a fatal error/ { crashed = 1 }
-       /^Test Passed\./ { passed = 1 }
-       /^"[^"]+" end time:/ { if (!passed) { failed++; if (crashed) list = list name "\n"; else other = 1 } }
-       END { if (failed && !other) printf "%s", list }' "$log" 2>/dev/null
-}
 asan_tests() {
   say "running the tests under AddressSanitizer and UBSan"
   forget_tests "$ASAN_BUILD"
@@ -118,14 +106,16 @@ asan_tests() {
   local rc=${PIPESTATUS[0]} crashed again
   # A crash of the leak checker itself is no finding about the program (GCC
   # 12's checker has faulted in its pointer scan at a near-null address; seen in
-  # windowed runs of the program under load): those tests, and only those,
-  # run again from the start, at most twice; a leak report or any other
-  # failure is never run again.
+  # windowed runs of the program under load): a failed test whose output holds
+  # that crash and nothing else that fails (no GoogleTest failure, no
+  # sanitizer report, no output cut short; scripts/ctest_log.py) runs again
+  # from the start, at most twice, and only when no other test failed. Each
+  # run's log is kept for the summary.
   for again in 1 2; do
-    crashed=$(checker_crashes "$ASAN_BUILD")
+    crashed=$(python3 scripts/checker_crashes.py "$ASAN_BUILD/Testing/Temporary/LastTest.log")
     [ "$rc" != 0 ] && [ -n "$crashed" ] || return "$rc"
-    say "LeakSanitizer's checker crashed (no leak report) in: $(echo $crashed); running them again ($again of 2)"
-    [ "$again" = 1 ] && cp "$ASAN_BUILD/Testing/Temporary/LastTest.log" "$ASAN_BUILD/LastTest.first.log"
+    say "LeakSanitizer's checker crashed (and nothing else failed) in: $(echo $crashed); running them again ($again of 2)"
+    cp "$ASAN_BUILD/Testing/Temporary/LastTest.log" "$ASAN_BUILD/LastTest.run$again.log"
     asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" 2>&1 | tee -a "$ASAN_BUILD/ctest.log"
     rc=${PIPESTATUS[0]}
   done
@@ -157,13 +147,15 @@ tsan_tests() {
 }
 
 # One pass's results: CTest's line (with the line of a run again after the
-# first), then its GoogleTest cases with every skipped case and its reason.
+# first), then its GoogleTest cases over every run, each test run again with
+# its earlier runs' reasons, and every skipped case with its reason.
 summary() {  # NAME DIR
   local dir=$2
   say "$1 $(grep -E 'tests passed|tests failed' "$dir/ctest.log" 2>/dev/null \
     | awk '{ printf "%s%s", (NR > 1 ? "; run again: " : ""), $0 } END { if (!NR) printf "did not run" }')"
   [ -f "$dir/ctest.log" ] || return 0
-  python3 scripts/test_cases.py "$dir/ctest.log" "$dir/LastTest.first.log" "$dir/Testing/Temporary/LastTest.log" \
+  python3 scripts/test_cases.py "$dir/ctest.log" "$dir/LastTest.run1.log" "$dir/LastTest.run2.log" \
+    "$dir/Testing/Temporary/LastTest.log" \
     | sed 's/^/[make]     /'
 }
 

@@ -220,8 +220,11 @@ void FontIndex::finish()
         std::lock_guard<std::mutex> lock(mutex);
         running = std::move(worker);
     }
-    if (running.joinable())
-        running.join();
+    if (!running.joinable())
+        return;
+    if (finishHook)
+        finishHook();
+    running.join();
 }
 
 bool FontIndex::ready() const

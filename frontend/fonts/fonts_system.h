@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cx {
@@ -89,11 +90,15 @@ public:
     // The scan reads files through SDL, so its owner calls this before SDL
     // shuts down.
     void finish();
+    // Test seam: called by finish when it is about to wait for a running
+    // scan, on finish's thread. Set before finish is called.
+    void setFinishHookForTest(std::function<void()> hook) { finishHook = std::move(hook); }
 
 private:
     struct Scan;
 
     mutable std::mutex mutex;
+    std::function<void()> finishHook;
     std::thread worker;
     bool started = false;
     FontList fonts;

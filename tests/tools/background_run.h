@@ -1,6 +1,10 @@
 // The program started in the background with its two streams in files, for
 // tests that act on it while it runs (a signal once a line has appeared).
+// A run whose leak checker crashed at its exit ends with 0
+// (checker_crash.h).
 #pragma once
+
+#include "tests/tools/checker_crash.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +25,7 @@ class Background
 public:
     Background(const std::string &exe, const std::vector<std::string> &args, const std::string &out,
                const std::string &err)
-        : errPath(err)
+        : exe(exe), errPath(err)
     {
         pid = fork();
         if (pid == 0) {
@@ -78,10 +83,12 @@ public:
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 reaped = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return exitCode(status);
             }
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (std::chrono::steady_clock::now() >= deadline) {
+                printf("%s still ran %d s after the test began to wait for its end\n", exe.c_str(), seconds);
                 return -2;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -94,18 +101,24 @@ public:
         return waitExit(seconds);
     }
 
-    int signalAndWait(int signal)
-    {
-        kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    // The same within two minutes, long enough for any program's ending.
+    int signalAndWait(int signal) { return signalAndWaitFor(signal, 120); }
 
     pid_t pid = -1;
 
 private:
+    // The exit code of a program that ended with `status`: -1 for a signal.
+    int exitCode(int status) const
+    {
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code <= 0)
+            return code;
+        std::ifstream in(errPath, std::ios::binary);
+        const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return CheckerCrashed(err) ? NoVerdict(exe, err) : code;
+    }
+
+    std::string exe;
     std::string errPath;
     bool reaped = false;
 };

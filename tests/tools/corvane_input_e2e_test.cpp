@@ -123,9 +123,7 @@ protected:
     // A windowed run of the real program on jag_ball.j64 that ends with a
     // screenshot once the core has shown 330 frames, when the first start's
     // notices (at most 4 s) have gone; the shot must really come after that
-    // many frames. `log` is the run's standard error. The picture is what
-    // counts here, not how the run ends (under the sanitizers the leak
-    // checker's own crash at exit can fail a run whose picture is right).
+    // many frames. `log` is the run's standard error.
     bool ShootJagBall(const std::string &name, Screenshot &picture, std::string &log)
     {
         const std::string shot = Path(name + ".png");
@@ -133,6 +131,7 @@ protected:
             toolrun::Run(testpaths::kCorvaneExe, {"--data-dir", Path(name + "-data"), kHomebrew + "/jag_ball.j64",
                                                   "--screenshot", shot, "--screenshot-emu-frames", "330"});
         log = run.ErrText();
+        EXPECT_EQ(run.exitCode, 0) << log;
         EXPECT_EQ(log.find("[shot]"), std::string::npos) << "the core showed fewer than 330 frames\n" << log;
         return ReadScreenshot(shot, picture);
     }
@@ -239,5 +238,5 @@ TEST_F(CorvaneInputE2e, JagBallTurnsWhenAIsPressedWhileADirectionIsHeld)
     EXPECT_TRUE(WaitForPicture(window, turned, [&](const Screenshot &s) { return DifferingPixels(still, s) > turnedAt; }))
         << "the keys did not turn the ball (" << DifferingPixels(still, turned) << " pixels differ)\n"
         << ReadFile(err);
-    run.signalAndWait(SIGTERM);
+    EXPECT_EQ(run.signalAndWait(SIGTERM), 0) << ReadFile(err);
 }

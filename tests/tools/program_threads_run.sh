@@ -15,7 +15,8 @@
 # gdb-sleeping: headless on poly_engine, whose 68000 sleeps after STOP, with
 #           no wait at start: gdb's attach halts it, a step of it runs a
 #           field on the emulation thread, then detach and a quit request.
-# Exit 0 passed, 1 failed, 77 skipped (no test data or no display).
+# Exit 0 passed, 1 failed (a "FAIL:" line, or the "NO VERDICT:" line of a
+# leak checker's crash), 77 skipped (no test data or no display).
 set -u
 mode=$1 program=$2 testdata=$3 work=$4
 game=$testdata/homebrew/jag_ball.j64
@@ -32,6 +33,16 @@ export SDL_AUDIO_DRIVER=dummy
 export XDG_DATA_HOME=$work/xdg
 
 fail() { echo "FAIL: $*"; exit 1; }
+# The program's exit code. In the sanitizer pass LeakSanitizer's checker now
+# and then crashes at the program's exit (its fatal error instead of a
+# verdict): such a run fails only once every other check has passed, with
+# the line that make test runs a test again for (scripts/ctest_log.py).
+no_verdict=
+check_exit() {  # CODE
+  [ "$1" = 0 ] && return
+  grep -q 'LeakSanitizer has encountered a fatal error' "$work/err.txt" || fail "exit code $1"
+  no_verdict=1
+}
 
 case $mode in
 headless)
@@ -39,7 +50,7 @@ headless)
     >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
   cat "$work/out.txt" "$work/err.txt"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
   ;;
 windowed)
@@ -59,7 +70,7 @@ SCRIPT
     >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
   cat "$work/out.txt" "$work/err.txt"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q 'FAIL' "$work/err.txt" && fail "a script line failed"
   grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
   grep -qx "tv script: shot $work/shot.png" "$work/err.txt" || fail "no screenshot"
@@ -92,7 +103,7 @@ gdb)
   rc=$?
   cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
   [ $grc = 0 ] || fail "gdb exit code $grc"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q '^pc  *0x802000' "$work/gdb.txt" || fail "gdb did not see the halt at boot"
   grep -q '68K PC=\$' "$work/gdb.txt" || fail "no monitor output"
   grep -q '^\[emu\] emulation thread on' "$work/err.txt" || fail "the emulation thread did not run"
@@ -128,7 +139,7 @@ gdb-sleeping)
   rc=$?
   cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
   [ $grc = 0 ] || fail "gdb exit code $grc"
-  [ $rc = 0 ] || fail "exit code $rc"
+  check_exit $rc
   grep -q '^pc  *0x80203e' "$work/gdb.txt" || fail "gdb did not see the halt after the STOP"
   grep -q 'no interrupt woke it in a field' "$work/gdb.txt" || fail "the step of the sleeping 68000 did not say so"
   grep -q 'SR=\$2700 sleeping after STOP' "$work/gdb.txt" || fail "no monitor output"
@@ -141,4 +152,8 @@ gdb-sleeping)
   fail "unknown mode $mode"
   ;;
 esac
+if [ -n "$no_verdict" ]; then
+  echo "NO VERDICT: $mode: every other check passed, but LeakSanitizer's checker crashed at the program's exit"
+  exit 1
+fi
 echo "PASS: $mode"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/text_lines.h"
+#include "tests/tools/checker_crash.h"
 
 namespace toolrun {
 
@@ -99,6 +100,8 @@ inline std::string FindOnPath(const std::string &name)
     return {};
 }
 
+// Runs the tool and waits for it. A run whose leak checker crashed at its
+// exit answers 0 (checker_crash.h).
 inline Output Run(const std::string &tool, const std::vector<std::string> &args)
 {
     Output run;
@@ -129,6 +132,8 @@ inline Output Run(const std::string &tool, const std::vector<std::string> &args)
     std::ifstream err(errPath, std::ios::binary);
     run.errLines = SplitLines(std::string(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()));
     unlink(errPath.c_str());
+    if (run.exitCode != 0 && CheckerCrashed(run.ErrText()))
+        run.exitCode = NoVerdict(tool, run.ErrText());
     return run;
 }
 

@@ -28,8 +28,10 @@ protected:
         CDROMWriteWord(0xDFFF16, 1, 0);
         SeekAndPlay(cdtest::kTrack2);
         for (int i = 0; i < 16 + 5; i++) {
-            while (!fifoDataReady)
+            for (int ticks = 0; !fifoDataReady; ticks++) {
+                ASSERT_LT(ticks, 1000) << "the FIFO never filled for word " << i;
                 Tick();
+            }
             CDROMReadWord(0xDFFF24, 0);
         }
         Command(0x0300);

@@ -278,10 +278,11 @@ TEST_F(VoiceModemTest, UartTalksToTheModem)
 {
     InitializeEventList();
     UARTReset();
-    // One event at a time: the console reads each byte before the next lands.
+    // One event at a time: the console reads each byte before the next lands
+    // (within 10000 events; false when none remain or that many passed).
     auto fireUntilReceived = [] {
-        while (!(UARTReadWord(0xF10032) & UART_ST_RX_FULL)) {
-            if (eventCountJERRY == 0)
+        for (int events = 0; !(UARTReadWord(0xF10032) & UART_ST_RX_FULL); events++) {
+            if (eventCountJERRY == 0 || events == 10000)
                 return false;
             HandleNextEvent(EVENT_JERRY);
         }

@@ -6,6 +6,7 @@
 
 #include "tests/frontend/achievements/ach_fixture.h"
 #include "tests/frontend/host/http_test_server.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -407,7 +408,7 @@ TEST(AchHttpThreads, ShutdownDropsEverythingNotYetDelivered)
 
     // shutdown waits for the request in flight, which ends once the gate
     // opens; the gate opens only once shutdown has begun.
-    std::thread stopper([&] { http.shutdown(); });
+    bounded::Thread stopper("the shutdown", [&] { http.shutdown(); });
     EXPECT_TRUE(AchWaitFor([&] { return !http.workerStarted(); }));
     server.openGate();
     stopper.join();

@@ -4,6 +4,7 @@
 // leave the password and the token out of the log.
 #include "tests/frontend/achievements/ach_fixture.h"
 #include "tests/frontend/host/emu_test_client.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,8 @@ public:
         if (!halt.load())
             return;
         halted.set();
-        while (halt.load())
+        const bounded::Deadline deadline;
+        while (halt.load() && !deadline.passed("the test's release of the held frame"))
             emu->serveDebugLane(5);
     }
 };

@@ -10,6 +10,7 @@
 #include "tests/frontend/cheats/cheat_manager_fixture.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -427,12 +428,14 @@ struct HookGate {
             std::unique_lock<std::mutex> lock(mutex);
             entered = true;
             cond.notify_all();
-            cond.wait(lock, [this] { return open; });
+            EXPECT_TRUE(cond.wait_for(lock, bounded::kLimit, [this] { return open; }))
+                << "the emulation thread was held " << bounded::kLimit.count() << " s: never released";
             if (whileHeld)
                 whileHeld();
         });
         std::unique_lock<std::mutex> lock(mutex);
-        cond.wait(lock, [this] { return entered; });
+        EXPECT_TRUE(cond.wait_for(lock, bounded::kLimit, [this] { return entered; }))
+            << "the emulation thread never ran the holding command";
     }
     void release()
     {

@@ -10,6 +10,7 @@
 #include "tests/frontend/debug/session_halt_wait.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        if (advancer.joinable())
-            advancer.join();
+        fakedebug::joinHaltLoop(advancer, "the halted frame");
         CoreHostTest::TearDown();
         fakedebug::reset();
     }
@@ -67,12 +67,11 @@ protected:
     // interface shows that halt. Bounded only so that a fault cannot hang.
     bool HaltAt(cx::App &app, uint32_t pc)
     {
-        if (advancer.joinable())
-            advancer.join();
+        fakedebug::joinHaltLoop(advancer, "the frame before");
         const uint64_t after = app.debug.haltEpoch;
         fakedebug::state().regs[0].pc = pc;
         haltAt = pc;
-        advancer = std::thread([&app] { app.emu.advance(1); });
+        advancer = bounded::Thread("the halted frame", [&app] { app.emu.advance(1); });
         return WaitSessionHalt(app.debug, after);
     }
 
@@ -89,7 +88,7 @@ protected:
 
     std::atomic<uint32_t> haltAt{0};
     std::atomic<int> loopAnswer{-1};
-    std::thread advancer;
+    bounded::Thread advancer;
 };
 
 TEST_F(CpuViewThreads, StepOverAJsrArmsAfterItThroughTheHaltAndTheHaltThereDisarms)
@@ -102,7 +101,7 @@ TEST_F(CpuViewThreads, StepOverAJsrArmsAfterItThroughTheHaltAndTheHaltThereDisar
 
     EXPECT_TRUE(control.stepOver(0));
     EXPECT_EQ(control.status, "");
-    advancer.join();
+    fakedebug::joinHaltLoop(advancer, "the halted frame");
     EXPECT_EQ(loopAnswer.load(), cx::DebugCore::PumpResume) << "resumed, not stepped";
     EXPECT_EQ(fakedebug::state().breakpoints, (std::set<std::pair<uint32_t, uint32_t>>{{0, 0x1006}}));
 
@@ -110,7 +109,7 @@ TEST_F(CpuViewThreads, StepOverAJsrArmsAfterItThroughTheHaltAndTheHaltThereDisar
     control.onHalt(0, 0x1006, 1);
     EXPECT_TRUE(fakedebug::state().breakpoints.empty()) << "removed by a job the halt served";
     EXPECT_TRUE(control.cont());
-    advancer.join();
+    fakedebug::joinHaltLoop(advancer, "the halted frame");
     EXPECT_EQ(loopAnswer.load(), cx::DebugCore::PumpResume);
 
     app.stopEmuThread();
@@ -147,7 +146,7 @@ TEST_F(CpuViewThreads, TheFeedIsFilledDuringAHaltAndTheWalkBackRunsOnTheEmulatio
     EXPECT_EQ(result.addr, 0x1006u) << "the two nops before $100A";
 
     app.debug.resume();
-    advancer.join();
+    fakedebug::joinHaltLoop(advancer, "the halted frame");
     feed.release(app.debug);
     app.stopEmuThread();
     testing::internal::GetCapturedStderr();

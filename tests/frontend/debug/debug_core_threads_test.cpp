@@ -4,6 +4,7 @@
 #include "debug/debug_core.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -78,20 +79,26 @@ bool waitForCount(const std::atomic<int> &value, int count)
 
 // However a test ends, its emulation thread is answered until its halt
 // loops return, and joined: a failed assertion fails the test instead of
-// leaving a thread running.
+// leaving a thread running, and a halt loop that answers never end fails it
+// (the loops are then stopped) instead of hanging it.
 struct JoinAtEnd {
-    std::thread &thread;
+    bounded::Thread &thread;
     cx::DebugCore &core;
-    const std::atomic<bool> &ended;
     ~JoinAtEnd()
     {
         if (!thread.joinable())
             return;
-        while (!ended.load()) {
-            const cx::DebugHalt h = core.halt();
-            if (h.halted)
-                core.offerVerdict(1, h.epoch);
-            std::this_thread::sleep_for(1ms);
+        const bool ended = bounded::Until(
+            [this] {
+                const cx::DebugHalt h = core.halt();
+                if (h.halted)
+                    core.offerVerdict(1, h.epoch);
+                return thread.ended();
+            },
+            kBridgeSafety);
+        if (!ended) {
+            ADD_FAILURE() << "the emulation thread's halt loop did not return within 5 s of its halts being answered";
+            fakedebug::stopHaltLoops();
         }
         thread.join();
     }
@@ -118,22 +125,23 @@ TEST_F(DebugCoreThreads, AVerdictWakesThePendingWaitAndEndsThatSamePumpCall)
     core.wait = [&] { waiter.wait(); };
     core.wake = [&] { waiter.wake(); };
     cx::DebugCore *bridge = &core;
-    int answer = 0;
-    std::thread emu([&] {
+    std::atomic<int> answer{0};
+    bounded::Thread emu("the emulation thread", [&] {
         // The core's halt loop, counting its passes.
-        for (;;) {
+        while (!fakedebug::state().haltLoopsStopped.load()) {
             pumpCalls.fetch_add(1);
             answer = bridge->pump(0, 0x802000);
             if (answer != 0)
                 break;
         }
     });
-    ASSERT_TRUE(waiter.waitEntered(1));
+    const JoinAtEnd joiner{emu, core};
+    ASSERT_TRUE(waiter.waitEntered(1)) << "the halt loop never waited";
     const cx::DebugHalt h = core.halt();
     ASSERT_TRUE(h.halted);
     core.offerVerdict(1, h.epoch);
-    emu.join();
-    EXPECT_EQ(answer, cx::DebugCore::PumpResume);
+    ASSERT_TRUE(emu.tryJoin(kBridgeSafety)) << "the verdict did not end the halt loop";
+    EXPECT_EQ(answer.load(), cx::DebugCore::PumpResume);
     EXPECT_EQ(pumpCalls.load(), 1) << "answered from the call that was waiting";
     EXPECT_EQ(waiter.timedOut, 0) << "woken, not timed out";
     EXPECT_FALSE(core.halt().halted);
@@ -150,19 +158,17 @@ TEST_F(DebugCoreThreads, StaleAndStepVerdictsFromTheInterfaceThread)
     core.resumeListeners.push_back([&] { resumes.fetch_add(1); });
     std::atomic<int> firstAnswer{-1}, secondAnswer{-1};
     std::atomic<int> resumesAtStepHalt{-1};
-    std::atomic<bool> loopEnded{false};
-    std::thread emu([&] {
+    bounded::Thread emu("the emulation thread", [&] {
         // Halted at $802000; a step lets it halt at $802002.
         firstAnswer = fakedebug::haltLoop(0, 0x802000);
         resumesAtStepHalt = resumes.load();
         if (firstAnswer == cx::DebugCore::PumpStep)
             secondAnswer = fakedebug::haltLoop(0, 0x802002);
-        loopEnded = true;
     });
-    const JoinAtEnd joiner{emu, core, loopEnded};
+    const JoinAtEnd joiner{emu, core};
 
     cx::DebugHalt first;
-    ASSERT_TRUE(waitForBridgeHalt(core, 0, first));
+    ASSERT_TRUE(waitForBridgeHalt(core, 0, first)) << "no halt";
     // An answer for a halt that is already gone does nothing: the halt loop
     // takes it and stays. Of the next two passes to reach their wait, the
     // second does only after a pass took the answer offered before.
@@ -174,11 +180,11 @@ TEST_F(DebugCoreThreads, StaleAndStepVerdictsFromTheInterfaceThread)
 
     core.offerVerdict(2, first.epoch);
     cx::DebugHalt second;
-    ASSERT_TRUE(waitForBridgeHalt(core, first.epoch, second));
+    ASSERT_TRUE(waitForBridgeHalt(core, first.epoch, second)) << "the step did not halt again";
     EXPECT_EQ(second.epoch, first.epoch + 1);
     EXPECT_EQ(second.pc, 0x802002u);
     core.offerVerdict(1, second.epoch);
-    emu.join();
+    ASSERT_TRUE(emu.tryJoin(kBridgeSafety)) << "the resume did not end the halt loop";
     EXPECT_EQ(firstAnswer.load(), cx::DebugCore::PumpStep);
     EXPECT_EQ(secondAnswer.load(), cx::DebugCore::PumpResume);
     EXPECT_EQ(resumesAtStepHalt.load(), 0) << "no resume between a step and its halt";
@@ -199,14 +205,15 @@ TEST_F(DebugCoreThreads, AReleaseWithDetachFromAJobLetsTheFrameFinishThenDetache
             core.releaseHalt(true);
         std::this_thread::sleep_for(1ms);
     };
-    std::thread emu([&] {
+    bounded::Thread emu("the emulation thread", [&] {
         answer = fakedebug::haltLoop(0, 0x802000);
         core.frameEnded();
     });
+    const JoinAtEnd joiner{emu, core};
     cx::DebugHalt h;
-    ASSERT_TRUE(waitForBridgeHalt(core, 0, h));
+    ASSERT_TRUE(waitForBridgeHalt(core, 0, h)) << "no halt";
     release = true;
-    emu.join();
+    ASSERT_TRUE(emu.tryJoin(kBridgeSafety)) << "the release did not end the halt loop";
     EXPECT_EQ(answer.load(), cx::DebugCore::PumpResume);
     EXPECT_EQ(core.releasedEpoch(), h.epoch);
     EXPECT_EQ(fake.detachCalls.load(), 1);

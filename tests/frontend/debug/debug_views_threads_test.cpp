@@ -3,6 +3,7 @@
 #include "debug/debug_views.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ struct PeekLatch {
         std::unique_lock<std::mutex> lock(mutex);
         inside = true;
         cv.notify_all();
-        // The bound only keeps a fault from hanging the suite.
-        cv.wait_for(lock, 5s, [this] { return open; });
+        EXPECT_TRUE(cv.wait_for(lock, 5s, [this] { return open; })) << "held 5 s inside peek: never let go";
     }
     bool waitInside()
     {
@@ -71,9 +71,9 @@ TEST_F(DebugViewsThreads, ARequestChangedDuringTheFillDropsItsResult)
     fakedebug::state().onPeek = [&latch] { latch.park(); };
     const cx_debug_iface *table = &fakedebug::state().table;
     std::atomic<int> written{-1};
-    std::thread filler([&] { written = views.fill(table, 1); });
+    bounded::Thread filler("the fill", [&] { written = views.fill(table, 1); });
 
-    ASSERT_TRUE(latch.waitInside());
+    ASSERT_TRUE(latch.waitInside()) << "the fill never read the table";
     // The window moves on while the core is being read for the old request.
     views.set(id, rangeRequest(0x200, 16));
     cx::ViewBuffer out;
@@ -101,7 +101,7 @@ TEST_F(DebugViewsThreads, AReaderNeverSeesAHalfWrittenBuffer)
     std::fill(fake.memory.begin(), fake.memory.begin() + 4096, 0);
     const cx_debug_iface *table = &fake.table;
     std::atomic<bool> done{false};
-    std::thread filler([&] {
+    bounded::Thread filler("the 200 fills", [&] {
         for (uint64_t serial = 1; serial <= 200; ++serial) {
             std::fill(fake.memory.begin(), fake.memory.begin() + 4096, (uint8_t)serial);
             views.fill(table, serial);
@@ -109,7 +109,8 @@ TEST_F(DebugViewsThreads, AReaderNeverSeesAHalfWrittenBuffer)
         done = true;
     });
     int torn = 0;
-    while (!done.load()) {
+    const bounded::Deadline deadline;
+    while (!done.load() && !deadline.passed("the 200 fills")) {
         std::shared_ptr<const cx::ViewBuffer> shared;
         if (!views.read(id, shared))
             continue;

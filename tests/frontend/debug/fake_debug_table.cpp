@@ -1,6 +1,7 @@
 #include "tests/frontend/debug/fake_debug_table.h"
 
 #include "tests/frontend/debug/console_regions.h"
+#include "tests/support/bounded_wait.h"
 
 #include <chrono>
 #include <cstdio>
@@ -265,6 +266,7 @@ void reset()
     s.watchAddress = s.watchLength = s.watchKind = 0;
     s.videoMode = 0x06C1;
     s.haltDetail.store(0);
+    s.haltLoopsStopped.store(false);
 }
 
 void resetAsConsole(size_t memoryBytes)
@@ -281,7 +283,7 @@ int haltLoop(int target, uint32_t pc)
     const cx_debug_host host = g_state.host;
     if (!g_state.attached.load() || !host.pump)
         return -1;
-    for (;;) {
+    while (!g_state.haltLoopsStopped.load()) {
         const int answer = host.pump(host.user, target, pc);
         if (answer != 0) {
             if (answer == 3)
@@ -290,6 +292,21 @@ int haltLoop(int target, uint32_t pc)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return -1;
+}
+
+void stopHaltLoops()
+{
+    g_state.haltLoopsStopped.store(true);
+}
+
+void joinHaltLoop(bounded::Thread &thread, const char *what, std::chrono::milliseconds limit)
+{
+    if (!thread.joinable() || thread.tryJoin(limit))
+        return;
+    ADD_FAILURE() << what << " did not end within " << limit.count() << " ms: its halt loop was never let go";
+    stopHaltLoops();
+    thread.join();
 }
 
 }  // namespace fakedebug

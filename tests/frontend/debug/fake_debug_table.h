@@ -12,8 +12,10 @@
 #pragma once
 
 #include "debug/cxdebug.h"
+#include "tests/support/bounded_wait.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,6 +84,8 @@ struct State {
     int videoMode = 0x06C1;
     // halt_detail's answer: CX_DEBUG_DETAIL_* bits of the halt.
     std::atomic<int> haltDetail{0};
+    // Set by a test that gave up on a halt loop (stopHaltLoops).
+    std::atomic<bool> haltLoopsStopped{false};
 };
 
 State &state();
@@ -94,7 +98,18 @@ void reset();
 void resetAsConsole(size_t memoryBytes);
 
 // The core's halt loop: calls the attached host's pump every 2 ms until it
-// answers other than 0, and returns that answer; -1 without a host.
+// answers other than 0, and returns that answer; -1 without a host or once
+// the loops were stopped.
 int haltLoop(int target, uint32_t pc);
+
+// Makes every halt loop return -1 until the next reset, so that a test whose
+// halt is never let go (the fault it looks for) can still join its thread.
+void stopHaltLoops();
+
+// Joins a thread that runs a halt loop. When it has not ended within
+// `limit`, fails the test saying `what` did not end, stops the halt loops
+// and joins it.
+void joinHaltLoop(bounded::Thread &thread, const char *what,
+                  std::chrono::milliseconds limit = bounded::kLimit);
 
 }  // namespace fakedebug

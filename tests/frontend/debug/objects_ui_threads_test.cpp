@@ -8,6 +8,7 @@
 #include "debug/objects_window.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/imgui_harness.h"
 #include "tests/support/op_lists.h"
 
@@ -33,7 +34,7 @@ class OtCoreThread
 public:
     OtCoreThread()
     {
-        thread = std::thread([this] {
+        thread = bounded::Thread("the core thread's jobs", [this] {
             for (;;) {
                 std::function<void()> job;
                 {
@@ -71,7 +72,7 @@ public:
             job();
             done.set_value();
         });
-        done.get_future().wait();
+        bounded::Await(done.get_future(), "a job called on the core thread");
     }
 
     std::atomic<int> posted{0};
@@ -81,7 +82,7 @@ private:
     std::condition_variable cv;
     std::deque<std::function<void()>> jobs;
     bool stop = false;
-    std::thread thread;
+    bounded::Thread thread;
 };
 
 // A gate the core thread waits at inside peek while it is shut.
@@ -99,8 +100,7 @@ struct OtGate {
         std::unique_lock<std::mutex> lock(mutex);
         inside = true;
         cv.notify_all();
-        // The bound only keeps a fault from hanging the suite.
-        cv.wait_for(lock, 10s, [this] { return open; });
+        EXPECT_TRUE(cv.wait_for(lock, 10s, [this] { return open; })) << "held 10 s at the gate: never opened";
     }
     bool waitInside()
     {

@@ -11,6 +11,7 @@
 #include "host/core_host.h"
 
 #include "tests/frontend/debug/fake_debug_table.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/imgui_harness.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back(std::move(job));
         };
-        thread_ = std::thread([this] { run(); });
+        thread_ = bounded::Thread("the game thread's frames", [this] { run(); });
     }
     ~GameThread()
     {
@@ -79,7 +80,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> frames_{0};
-    std::thread thread_;
+    bounded::Thread thread_;
 };
 
 class ScannerUiThreads : public testing::Test

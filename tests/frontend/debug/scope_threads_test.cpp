@@ -7,6 +7,7 @@
 #include "debug/scope_ui.h"
 #include "host/core_host.h"
 
+#include "tests/support/bounded_wait.h"
 #include "tests/support/imgui_harness.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(ScopeThreads, TheTapRunsOnTheEmulationThreadWhileTheWindowDraws)
 
     std::atomic<bool> stop{false};
     std::atomic<int> batches{0};
-    std::thread emulation([&] {
+    bounded::Thread emulation("the emulation thread's audio batches", [&] {
         std::vector<int16_t> field(800 * 2);
         int16_t value = 0;
         while (!stop.load()) {

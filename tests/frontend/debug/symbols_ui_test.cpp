@@ -7,6 +7,7 @@
 
 #include "debug/debug_session.h"
 #include "tests/frontend/debug/symbol_file_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/imgui_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -255,7 +256,7 @@ TEST_F(SymbolsWindowThreads, APathPickedOnAnotherThreadIsTakenByTheNextDraw)
 {
     Open();
     std::atomic<bool> done{false};
-    std::thread dialog([this, &done] {
+    bounded::Thread dialog("the dialog's completions", [this, &done] {
         for (int i = 0; i < 200; ++i)
             cx::symbolsToolFilePicked(Path(i % 2 ? "a.cof" : "b.cof"));
         cx::symbolsToolFilePicked(Path("prog.cof"));

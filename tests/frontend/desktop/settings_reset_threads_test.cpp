@@ -5,6 +5,7 @@
 #include "desktop/settings_reset.h"
 
 #include "tests/frontend/host/core_options_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 #include <functional>
 #include <mutex>
@@ -46,7 +47,7 @@ TEST_F(SettingsResetThreads, ACategoryResetOffTheOwnerUsesTheUiCopiesAndQueuesTh
     const std::string net = "net";
     cx::OptionResetPlan unpinned, plan;
     size_t uiValuesAfter = 0;
-    std::thread ui([&] {
+    bounded::Thread ui("the reset on the UI thread", [&] {
         // Before the first pin the UI thread knows no definitions: nothing
         // of a category can be planned.
         unpinned = cx::planHostOptionReset(host(), &net);

@@ -5,6 +5,7 @@
 #include "desktop/theme_ui.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 
 #include "shell/app.h"
 
@@ -43,7 +44,7 @@ TEST_F(ThemeMailboxThreads, ExportsFromAnotherThreadReachTheHookWithoutARace)
 {
     constexpr int kExports = 40;
     std::atomic<bool> done{false};
-    std::thread dialogs([&] {
+    bounded::Thread dialogs("the dialogs' exports", [&] {
         for (int i = 0; i < kExports; ++i) {
             const std::string path = Path("theme" + std::to_string(i) + ".ini");
             const char *files[] = {path.c_str(), nullptr};
@@ -51,7 +52,8 @@ TEST_F(ThemeMailboxThreads, ExportsFromAnotherThreadReachTheHookWithoutARace)
         }
         done = true;
     });
-    while (!done.load()) {
+    const bounded::Deadline deadline;
+    while (!done.load() && !deadline.passed("the dialogs' exports")) {
         cx::themeFrameHook(*owned);
     }
     dialogs.join();

@@ -1,6 +1,7 @@
 #include "fonts/fonts_system.h"
 #include "tests/frontend/fonts/font_fixture.h"
 #include "tests/frontend/fonts/font_index_gate.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +40,13 @@ TEST_F(FontIndexThreads, NothingIsPublishedUntilTheScanEnds)
     EXPECT_FALSE(index.ready());
     EXPECT_EQ(index.list(), nullptr);
     gate.open();
-    IndexWaitReady(index);
+    ASSERT_TRUE(IndexWaitReady(index)) << "the scan never published";
     const FontList list = index.list();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ((*list)[0].family, "Alpha");
     EXPECT_EQ((*list)[1].fullName, "Beta Bold");
-    EXPECT_EQ(gate.calls.load(), 1);
+    EXPECT_EQ(gate.calls(), 1);
 }
 
 TEST_F(FontIndexThreads, LaterStartsScanNothing)
@@ -62,41 +63,43 @@ TEST_F(FontIndexThreads, LaterStartsScanNothing)
         index.start(first.provider({dir}));
         index.start(later); // while the first scan runs
         first.open();
-        IndexWaitReady(index);
+        ASSERT_TRUE(IndexWaitReady(index)) << "the scan never published";
         published = index.list();
         index.start(later); // after publication
         EXPECT_EQ(index.list(), published);
     } // joins the one worker
-    EXPECT_EQ(first.calls.load(), 1);
+    EXPECT_EQ(first.calls(), 1);
     EXPECT_EQ(laterCalls.load(), 0);
     ASSERT_NE(published, nullptr);
     EXPECT_EQ(published->size(), 2u);
 }
 
 // The program calls finish before SDL shuts down, since the scan reads its
-// files through SDL: finish returns only once the list is published.
+// files through SDL: finish returns only once the list is published. The
+// scan is let go only once finish has begun to wait for it, so a finish
+// that returned at once would find nothing published.
 TEST_F(FontIndexThreads, FinishWaitsForTheRunningScanToPublish)
 {
     FontIndex index;
     IndexGate gate;
-    index.start(gate.provider({dir}));
-    // Opened while finish waits (the pause only makes an early return show).
-    std::thread opener([&gate] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int hookCalls = 0;
+    index.setFinishHookForTest([&] {
+        hookCalls++;
         gate.open();
     });
+    index.start(gate.provider({dir}));
     index.finish();
-    EXPECT_TRUE(index.ready());
-    opener.join();
+    EXPECT_TRUE(index.ready()) << "finish returned before the scan published";
     ASSERT_NE(index.list(), nullptr);
     EXPECT_EQ(index.list()->size(), 2u);
     index.finish(); // nothing runs any more
+    EXPECT_EQ(hookCalls, 1) << "only the first finish had a scan to wait for";
 
     FontIndex idle;
     idle.finish();
     EXPECT_FALSE(idle.ready());
     idle.start([] { return Dirs{}; }); // a later start still scans
-    IndexWaitReady(idle);
+    ASSERT_TRUE(IndexWaitReady(idle)) << "the later scan never published";
     EXPECT_TRUE(idle.list()->empty());
 }
 
@@ -104,20 +107,20 @@ TEST_F(FontIndexThreads, AnEmptyResultIsPublishedAsAnEmptyList)
 {
     FontIndex none;
     none.start([] { return Dirs{}; });
-    IndexWaitReady(none);
+    ASSERT_TRUE(IndexWaitReady(none)) << "the scan of no folder never published";
     ASSERT_NE(none.list(), nullptr);
     EXPECT_TRUE(none.list()->empty());
 
     FontIndex missing;
     missing.start([this] { return Dirs{Path("nowhere")}; });
-    IndexWaitReady(missing);
+    ASSERT_TRUE(IndexWaitReady(missing)) << "the scan of a missing folder never published";
     ASSERT_NE(missing.list(), nullptr);
     EXPECT_TRUE(missing.list()->empty());
 
     // A start without a folder function still ends with a list.
     FontIndex unset;
     unset.start(nullptr);
-    IndexWaitReady(unset);
+    ASSERT_TRUE(IndexWaitReady(unset)) << "the scan without a folder function never published";
     ASSERT_NE(unset.list(), nullptr);
     EXPECT_TRUE(unset.list()->empty());
 }
@@ -128,7 +131,7 @@ TEST_F(FontIndexThreads, ReadersKeepTheirListAfterTheIndexIsGone)
     {
         FontIndex index;
         index.start([this] { return Dirs{dir}; });
-        IndexWaitReady(index);
+        ASSERT_TRUE(IndexWaitReady(index)) << "the scan never published";
         kept = index.list();
     }
     ASSERT_NE(kept, nullptr);
@@ -141,9 +144,9 @@ TEST_F(FontIndexThreads, DestructionWaitsForARunningScan)
     IndexGate gate;
     index->start(gate.provider({dir}));
     std::atomic<bool> scanEndedFirst{false};
-    std::thread quitter([&] {
+    bounded::Thread quitter("the index's destruction", [&] {
         index.reset(); // blocks until the worker has finished
-        scanEndedFirst = gate.calls.load() == 1;
+        scanEndedFirst = gate.calls() == 1;
     });
     gate.open();
     quitter.join();
@@ -153,8 +156,8 @@ TEST_F(FontIndexThreads, DestructionWaitsForARunningScan)
 TEST(FontIndexSystemThreads, ProcessIndexListsDejaVuSans)
 {
     cx::fonts::systemFontsStart();
-    while (!cx::fonts::systemFontsReady())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(bounded::Until([] { return cx::fonts::systemFontsReady(); }))
+        << "the scan of the installed fonts never published";
     const FontList list = cx::fonts::systemFonts();
     ASSERT_NE(list, nullptr);
     // Starting again does not scan again: the same list stays published.

@@ -57,9 +57,9 @@ TEST_F(FontPanelThreads, TheListsShowTheScanUntilItsListIsPublished)
         EXPECT_EQ(LastRow(cx::fonts_ui::interfaceList()), "# Scanning installed fonts...");
 
         gate.open();
-        IndexWaitReady(index);
+        ASSERT_TRUE(IndexWaitReady(index)) << "the scan never published";
         Draw();
-        EXPECT_EQ(gate.calls.load(), 1) << "one scan for all the frames";
+        EXPECT_EQ(gate.calls(), 1) << "one scan for all the frames";
         EXPECT_FALSE(Lists(cx::fonts_ui::interfaceList(), "# Scanning installed fonts..."));
         EXPECT_TRUE(Lists(cx::fonts_ui::interfaceList(), "# Installed fonts (1)"));
         EXPECT_EQ(LastRow(cx::fonts_ui::interfaceList()), "Alpha");
@@ -77,7 +77,7 @@ TEST_F(FontPanelThreads, AScanThatFindsNoFontEndsTheScanningLine)
         Draw();
         EXPECT_EQ(LastRow(cx::fonts_ui::interfaceList()), "# Scanning installed fonts...");
         gate.open();
-        IndexWaitReady(index);
+        ASSERT_TRUE(IndexWaitReady(index)) << "the scan never published";
         ASSERT_NE(index.list(), nullptr);
         EXPECT_TRUE(index.list()->empty());
         Draw();

@@ -4,6 +4,7 @@
 // The host logs each owner violation once per process, so every operation
 // name checked here belongs to this file only.
 #include "tests/frontend/host/core_options_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 #include <functional>
 #include <mutex>
@@ -29,8 +30,7 @@ protected:
     // Runs fn on a second thread, the UI thread, and waits for it.
     static void ui(const std::function<void()> &fn)
     {
-        std::thread t(fn);
-        t.join();
+        bounded::Thread("a call on the UI thread", fn).join();
     }
     PostedQueue posted;
 };

@@ -7,6 +7,7 @@
 
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/scripted_core/scripted_core.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,7 @@ protected:
     // Runs fn on a second thread and waits for it.
     static void offOwner(const std::function<void()> &fn)
     {
-        std::thread t(fn);
-        t.join();
+        bounded::Thread("a call off the owner thread", fn).join();
     }
 };
 

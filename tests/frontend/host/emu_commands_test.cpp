@@ -2,6 +2,8 @@
 // closing at thread end, the command wait and the precise sleep.
 #include "host/emu_thread.h"
 
+#include "tests/support/bounded_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -182,12 +184,11 @@ TEST(EmuCommandsThreads, APostFromAnotherThreadEndsTheWait)
     std::atomic<bool> waiting{false};
     bool signalled = false;
     const auto begin = Clock::now();
-    std::thread waiter([&] {
+    bounded::Thread waiter("the wait", [&] {
         waiting = true;
         signalled = q.waitUntil(Clock::now() + std::chrono::seconds(60), EmuCommands::Watch::Any);
     });
-    while (!waiting.load())
-        std::this_thread::yield();
+    ASSERT_TRUE(bounded::Until([&] { return waiting.load(); })) << "the waiting thread never began";
     q.post([] {}, EmuCommands::App);
     waiter.join();
     EXPECT_TRUE(signalled);
@@ -200,19 +201,20 @@ TEST(EmuCommandsThreads, CommandsPostedFromManyThreadsRunOnceEach)
     constexpr int kThreads = 4, kEach = 500;
     std::vector<std::atomic<int>> runs(kThreads * kEach);
     std::atomic<int> done{0};
-    std::vector<std::thread> posters;
+    std::vector<bounded::Thread> posters;
     for (int t = 0; t < kThreads; t++)
-        posters.emplace_back([&, t] {
+        posters.emplace_back("a thread's posts", [&, t] {
             for (int i = 0; i < kEach; i++)
                 q.post([&runs, n = t * kEach + i] { runs[n]++; }, i % 2 ? EmuCommands::Debug : EmuCommands::App);
             done++;
         });
     size_t total = 0;
-    while (done.load() < kThreads) {
+    const bounded::Deadline deadline;
+    while (done.load() < kThreads && !deadline.passed("the posting threads")) {
         total += q.drain({}, EmuCommands::App);
         total += q.drain({}, EmuCommands::Debug);
     }
-    for (std::thread &p : posters)
+    for (bounded::Thread &p : posters)
         p.join();
     total += q.closeAndDrain({});
     EXPECT_EQ(total, size_t(kThreads * kEach));
@@ -241,11 +243,11 @@ TEST(EmuCommandsThreads, PreciseSleepSleepsOnAfterASignal)
         slept = secondsSince(begin);
         woke = true;
     });
-    while (!sleeping.load())
-        std::this_thread::yield();
+    EXPECT_TRUE(bounded::Until([&] { return sleeping.load(); })) << "the sleeping thread never began";
     // Keep interrupting until the sleep is over; every signal that lands
     // inside it cuts it short unless the remainder is slept.
-    while (!woke.load()) {
+    const bounded::Deadline deadline;
+    while (!woke.load() && !deadline.passed("the end of the 300 ms sleep")) {
         pthread_kill(sleeper.native_handle(), SIGUSR1);
         cx::preciseSleepNs(5000000);
     }

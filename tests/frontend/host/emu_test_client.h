@@ -1,15 +1,20 @@
 // A small emulation client for the emulation-thread tests: it counts frames
 // and the thread's calls, records command failures, and can hold the thread
 // in threadStarted, in a frame or in threadStopping. Signal is a one-shot
-// event for ordering two threads without sleeping.
+// event for ordering two threads without sleeping, waited for within a
+// bound.
 #pragma once
 
 #include "host/emu_thread.h"
+#include "tests/support/bounded_wait.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +28,14 @@ public:
         set_ = true;
         cond_.notify_all();
     }
-    void wait()
+    // Waits for set(), at most bounded::kLimit: a wait in vain fails the
+    // test at the caller's line and goes on as if set.
+    void wait(std::source_location where = std::source_location::current())
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        cond_.wait(lock, [this] { return set_; });
+        if (!cond_.wait_for(lock, bounded::kLimit, [this] { return set_; }))
+            ADD_FAILURE_AT(where.file_name(), (int)where.line())
+                << "waited " << bounded::kLimit.count() << " s for this signal in vain";
     }
     bool isSet()
     {

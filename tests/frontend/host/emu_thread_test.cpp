@@ -5,6 +5,7 @@
 #include "host/emu_thread.h"
 
 #include "tests/frontend/host/emu_test_client.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(EmuThreadThreads, StopWhileStartingReturnsTrueAndChangesNothing)
     client.holdStart = true;
     NormalPriorityEmuThread emu;
     bool started = false;
-    std::thread starter([&] { started = emu.start(EmuThread::Threaded, client); });
+    bounded::Thread starter("the start", [&] { started = emu.start(EmuThread::Threaded, client); });
     client.startEntered.wait();
     EXPECT_EQ(emu.state.load(), EmuThread::StateStarting);
     EXPECT_TRUE(emu.stop(0));
@@ -288,9 +289,9 @@ TEST(EmuThreadThreads, EverySubmittedCommandRunsAtMostOnce)
     constexpr int kThreads = 3, kEach = 200;
     std::vector<std::atomic<int>> runs(kThreads * kEach);
     std::vector<int> returned(kThreads * kEach, -1);
-    std::vector<std::thread> callers;
+    std::vector<bounded::Thread> callers;
     for (int t = 0; t < kThreads; t++)
-        callers.emplace_back([&, t] {
+        callers.emplace_back("a caller's submits", [&, t] {
             for (int i = 0; i < kEach; i++) {
                 const int n = t * kEach + i;
                 int asks = 0;
@@ -301,7 +302,7 @@ TEST(EmuThreadThreads, EverySubmittedCommandRunsAtMostOnce)
                                          giveUp);
             }
         });
-    for (std::thread &c : callers)
+    for (bounded::Thread &c : callers)
         c.join();
     emu.submit([] {}, EmuCommands::App);
     emu.submit([] {}, EmuCommands::Debug);
@@ -525,14 +526,15 @@ TEST(EmuThreadThreads, CommandsPostedDuringTheLastDrainStillRunOnTheThread)
         blockerRunning.set();
         // Hold this turn until stop has been asked for, so that the next
         // command is left for the thread's last drain.
-        while (!emu.stopRequested.load())
+        const bounded::Deadline deadline;
+        while (!emu.stopRequested.load() && !deadline.passed("the stop request"))
             std::this_thread::yield();
     });
     blockerRunning.wait();
     std::atomic<bool> lateOnEmu{false};
     emu.post([&] {
         client.record("last drain");
-        std::thread other([&] {
+        bounded::Thread other("a post from another thread", [&] {
             emu.post([&] {
                 lateOnEmu = emu.onEmuThread();
                 client.record("posted during it");
@@ -543,11 +545,11 @@ TEST(EmuThreadThreads, CommandsPostedDuringTheLastDrainStillRunOnTheThread)
 
     // After the queue closed: threadStopping hands a post to another thread,
     // which runs it itself once the body has finished.
-    std::thread closedPoster;
+    bounded::Thread closedPoster;
     Signal posting;
     std::atomic<bool> afterCloseOnPoster{false}, closedWhenRun{false};
     client.onStopping = [&] {
-        closedPoster = std::thread([&] {
+        closedPoster = bounded::Thread("the post after the queue closed", [&] {
             const std::thread::id self = std::this_thread::get_id();
             posting.set();
             emu.post([&, self] {
@@ -569,11 +571,11 @@ TEST(EmuThreadThreads, CommandsPostedDuringTheLastDrainStillRunOnTheThread)
 }
 
 // An abandoned thread is detached and may still use its object and client,
-// so this test leaves them (and the blocked command's signal) alive.
+// so this test leaves them alive.
 struct Abandoned {
     TestClient client;
     NormalPriorityEmuThread emu;
-    Signal blockerRunning, never;
+    Signal blockerRunning;
 };
 std::vector<Abandoned *> *gAbandoned = new std::vector<Abandoned *>;
 
@@ -586,7 +588,8 @@ TEST(EmuThreadThreads, AnAbandonedThreadTakesNoMoreWork)
     ASSERT_TRUE(emu.start(EmuThread::Threaded, a->client));
     emu.post([a] {
         a->blockerRunning.set();
-        a->never.wait();  // a core that never returns
+        for (;;)  // a core that never returns
+            std::this_thread::sleep_for(std::chrono::hours(1));
     });
     a->blockerRunning.wait();
 
@@ -594,9 +597,10 @@ TEST(EmuThreadThreads, AnAbandonedThreadTakesNoMoreWork)
     std::atomic<bool> queuedRan{false};
     int submitted = -1;
     bool advanced = true;
-    std::thread submitter([&] { submitted = emu.submit([&] { queuedRan = true; return 1; }); });
-    std::thread advancer([&] { advanced = emu.advance(1); });
-    std::thread finisher([&] { emu.waitFinished(); });
+    bounded::Thread submitter("a submit to the abandoned thread",
+                              [&] { submitted = emu.submit([&] { queuedRan = true; return 1; }); });
+    bounded::Thread advancer("an advance of the abandoned thread", [&] { advanced = emu.advance(1); });
+    bounded::Thread finisher("a wait for the abandoned thread", [&] { emu.waitFinished(); });
 
     EXPECT_FALSE(emu.stop(100));
     EXPECT_EQ(emu.state.load(), EmuThread::StateAbandoned);

@@ -7,6 +7,7 @@
 #include "host/curl_easy.h"
 
 #include "tests/frontend/host/http_test_server.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -340,7 +341,7 @@ TEST(HttpThreads, ACancelWhileTheServerSendsNothingEndsTheCall)
     silent.gated = true;  // no head, and the gate never opens
     server.start({silent});
     std::atomic<bool> cancel{false};
-    std::thread canceller([&] {
+    bounded::Thread canceller("the cancel", [&] {
         for (int i = 0; i < 1000 && server.requests().empty(); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cancel = true;
@@ -474,13 +475,13 @@ TEST(HttpThreads, CallsFromSeveralThreadsRunIndependently)
     }
     std::vector<Response> first(kThreads), second(kThreads);
     std::vector<char> ok(kThreads * 2, 0);  // one byte each: no shared bits between threads
-    std::vector<std::thread> threads;
+    std::vector<bounded::Thread> threads;
     for (int i = 0; i < kThreads; i++)
-        threads.emplace_back([&, i] {
+        threads.emplace_back("a thread's two requests", [&, i] {
             ok[i * 2] = cx::http::get(servers[i]->url("/a"), first[i], kMax);
             ok[i * 2 + 1] = cx::http::get(servers[i]->url("/b"), second[i], kMax);
         });
-    for (std::thread &t : threads)
+    for (bounded::Thread &t : threads)
         t.join();
     for (int i = 0; i < kThreads; i++) {
         SCOPED_TRACE(i);

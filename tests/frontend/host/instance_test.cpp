@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/bounded_wait.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -227,7 +228,12 @@ int childProcesses()
         const std::string name = e->d_name;
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = readText("/proc/" + name + "/stat");
+        std::string stat;
+        try {
+            stat = readText("/proc/" + name + "/stat");
+        } catch (const std::ios_base::failure &) {
+            continue;  // it ended while it was read (ESRCH)
+        }
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -267,15 +273,16 @@ TEST_F(InstanceThreads, SimultaneousAcquiresTakeDistinctNumbers)
     std::vector<cx::InstanceLock> locks(kCopies);
     std::vector<int> got(kCopies, -1);
     std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
+    std::vector<bounded::Thread> threads;
     for (int i = 0; i < kCopies; i++)
-        threads.emplace_back([&, i] {
+        threads.emplace_back("a copy's lock", [&, i] {
             ready++;
-            while (ready.load() < kCopies)
+            const bounded::Deadline deadline;
+            while (ready.load() < kCopies && !deadline.passed("every copy's start"))
                 std::this_thread::yield();
             got[i] = locks[i].acquire(dir + "/");
         });
-    for (std::thread &t : threads)
+    for (bounded::Thread &t : threads)
         t.join();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));

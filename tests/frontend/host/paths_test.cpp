@@ -2,6 +2,7 @@
 // the whole-file read's refusals among them.
 #include "host/paths.h"
 
+#include "tests/support/bounded_wait.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/temp_dir.h"
 
@@ -343,7 +344,7 @@ TEST_F(PathsReadThreads, ReadFileRefusesAnythingButARegularFileAtOnce)
                                [&] { return cx::readFile(path, bytes, cx::kReadAnySize, &error, &failure); });
         if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             const int writer = open(Path("fifo.j64").c_str(), O_WRONLY | O_NONBLOCK);
-            read.wait();
+            bounded::Await(read, "readFile of " + path + " after its writer opened");
             if (writer >= 0)
                 close(writer);
             FAIL() << "readFile waited on " << path;

@@ -2,6 +2,8 @@
 // on one thread, step by step, then with a producer and a consumer thread.
 #include "host/triple_buffer.h"
 
+#include "tests/support/bounded_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -156,7 +158,7 @@ TEST(TripleBufferThreads, ProducerAndConsumerNeverShareASlot)
     constexpr uint32_t kFrames = 20000;
     cx::TripleBuffer buffer;
     std::atomic<bool> done{false};
-    std::thread producer([&] {
+    bounded::Thread producer("the producer's frames", [&] {
         std::vector<uint32_t> pixels(64 * 48);
         for (uint32_t serial = 1; serial <= kFrames; ++serial) {
             std::fill(pixels.begin(), pixels.end(), serial);
@@ -179,7 +181,8 @@ TEST(TripleBufferThreads, ProducerAndConsumerNeverShareASlot)
             torn |= p != frame.serial;
         ++taken;
     };
-    while (!done.load())
+    const bounded::Deadline deadline;
+    while (!done.load() && !deadline.passed("the producer's frames"))
         if (buffer.take())
             check();
     // Everything was published before done was set: one more take finds

@@ -5,6 +5,7 @@
 #include "input/core_input.h"
 #include "libretro/libretro.h"
 #include "tests/frontend/input/input_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(InputSnapshotThreads, MotionTakenAddsUpToMotionPublished)
     int64_t sentX = 0, sentY = 0;
     int64_t framesReported = 0;
 
-    std::thread ui([&] {
+    bounded::Thread ui("the interface's publications", [&] {
         CoreInput in;
         for (int i = 0; i < kFrames; i++) {
             {
@@ -184,7 +185,8 @@ TEST(InputSnapshotThreads, MotionTakenAddsUpToMotionPublished)
             countsBack = true;
         lastPublications = publications;
     };
-    while (!published.load())
+    const bounded::Deadline deadline;
+    while (!published.load() && !deadline.passed("the interface's publications"))
         takeOne();
     ui.join();
     takeOne(); // what the last publications left

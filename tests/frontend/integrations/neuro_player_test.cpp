@@ -7,6 +7,8 @@
 #include "integrations/neuro.h"
 #include "integrations/neuro_input.h"
 
+#include "tests/support/bounded_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -201,7 +203,7 @@ TEST(NeuroAgentPlayerThreads, ThePlayedFramesAreExactlyTheQueuedOnes)
     cx::InputSnapshot snapshot;
     std::atomic<bool> done{false};
     std::vector<ControlSet> played;
-    std::thread emulation([&] {
+    bounded::Thread emulation("the emulation thread's frames", [&] {
         cx::neuro::AgentPlayer player;
         while (played.size() < kFrames) {
             // At a few points within the steps the player waits for the
@@ -223,7 +225,8 @@ TEST(NeuroAgentPlayerThreads, ThePlayedFramesAreExactlyTheQueuedOnes)
     });
 
     uint64_t sequence = 0, publishedChanges = ~0ull;
-    while (!done.load()) {
+    const bounded::Deadline deadline;
+    while (!done.load() && !deadline.passed("the emulation thread's frames")) {
         const AgentProgress progress = snapshot.agentProgress();
         if (progress.epoch == queue.epoch() && progress.framesPlayed > queue.consumed())
             queue.trim(progress.framesPlayed - queue.consumed());

@@ -8,6 +8,7 @@
 
 #include "tests/frontend/host/http_test_server.h"
 #include "tests/frontend/integrations/ws_test_server.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +339,7 @@ TEST_F(NeuroWsClientThreads, StopEndsAnAttemptHangingInHandshakeOrConnectPromptl
         // The stop runs beside the test, which waits for its end with the
         // usual bound, far below the attempt's own limits of an hour.
         std::atomic<bool> stopped{false};
-        std::thread stopper([&] {
+        bounded::Thread stopper("the client's stop", [&] {
             one.stop();
             stopped.store(true);
         });

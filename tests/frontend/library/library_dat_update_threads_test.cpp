@@ -67,7 +67,9 @@ TEST_F(LibraryDatUpdateThreads, BothFilesAreStoredUnchangedAndReloaded)
     // The worker is held, so the update is seen waiting.
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
-    library.netWorker.post([opened] { opened.wait_for(kDatUpdateWait); });
+    library.netWorker.post([opened] {
+        EXPECT_EQ(opened.wait_for(kDatUpdateWait), std::future_status::ready) << "the held job was never let go";
+    });
     library.updateDatabase();
     EXPECT_EQ(library.status(), "Updating game database...");
     EXPECT_EQ(library.downloads.load(), 1);

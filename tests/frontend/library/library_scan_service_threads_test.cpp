@@ -3,6 +3,7 @@
 // rescans that overtake each other, and the folder list.
 #include "tests/frontend/library/library_service_fixture.h"
 #include "tests/frontend/shell/dialog_failures.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/homebrew.h"
 
@@ -209,6 +210,28 @@ struct ScanServiceGate {
     bool released = false;
     int calls = 0;
     bool resultWaitingAtSecondScan = true;
+
+    // On the scan worker, with the mutex held: waits until released.
+    void hold(std::unique_lock<std::mutex> &lock)
+    {
+        entered = true;
+        changed.notify_all();
+        EXPECT_TRUE(changed.wait_for(lock, bounded::kLimit, [this] { return released; }))
+            << "the first read was held " << bounded::kLimit.count() << " s: never let go";
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, bounded::kLimit, [this] { return entered; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
 };
 
 TEST_F(LibraryScanServiceThreads, AQuickSecondRescanDropsTheFirstResult)
@@ -221,9 +244,7 @@ TEST_F(LibraryScanServiceThreads, AQuickSecondRescanDropsTheFirstResult)
     cx::lib::setScanReadHookForTest([&gate, &library](const std::string &) {
         std::unique_lock<std::mutex> lock(gate.mutex);
         if (++gate.calls == 1) {
-            gate.entered = true;
-            gate.changed.notify_all();
-            gate.changed.wait(lock, [&gate] { return gate.released; });
+            gate.hold(lock);
         } else {
             std::lock_guard<std::mutex> service(library.mutex);
             gate.resultWaitingAtSecondScan = library.scanReady;
@@ -231,18 +252,11 @@ TEST_F(LibraryScanServiceThreads, AQuickSecondRescanDropsTheFirstResult)
         return true;
     });
     library.start(paths, config, false);
-    {
-        std::unique_lock<std::mutex> lock(gate.mutex);
-        gate.changed.wait(lock, [&gate] { return gate.entered; });
-    }
+    EXPECT_TRUE(gate.waitEntered()) << "the scan never read a.j64";
     WriteFile(games + "/b.j64", "second");
     library.rescan();
     EXPECT_TRUE(library.scanning.load());
-    {
-        std::lock_guard<std::mutex> lock(gate.mutex);
-        gate.released = true;
-    }
-    gate.changed.notify_all();
+    gate.release();
     WaitForScan(library);
     EXPECT_EQ(library.files.size(), 2u);
     {
@@ -267,25 +281,15 @@ TEST_F(LibraryScanServiceThreads, AScanOvertakenBeforeItStartsReadsNothing)
     ScanServiceGate gate;
     cx::lib::setScanReadHookForTest([&gate](const std::string &) {
         std::unique_lock<std::mutex> lock(gate.mutex);
-        if (++gate.calls == 1) {
-            gate.entered = true;
-            gate.changed.notify_all();
-            gate.changed.wait(lock, [&gate] { return gate.released; });
-        }
+        if (++gate.calls == 1)
+            gate.hold(lock);
         return true;
     });
     library.start(paths, config, false);
-    {
-        std::unique_lock<std::mutex> lock(gate.mutex);
-        gate.changed.wait(lock, [&gate] { return gate.entered; });
-    }
+    EXPECT_TRUE(gate.waitEntered()) << "the scan never read a.j64";
     library.addFolder(other);  // a scan of both folders, queued
     library.removeFolder(0);   // and at once one of the empty folder alone
-    {
-        std::lock_guard<std::mutex> lock(gate.mutex);
-        gate.released = true;
-    }
-    gate.changed.notify_all();
+    gate.release();
     WaitForScan(library);
     EXPECT_EQ(library.folders, std::vector<std::string>{other});
     EXPECT_TRUE(library.files.empty());

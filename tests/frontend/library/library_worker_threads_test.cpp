@@ -4,6 +4,7 @@
 #include "tests/frontend/library/library_service_fixture.h"
 
 #include "library/library_service.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ struct WorkerGate {
     {
         return [this] {
             begun.set_value();
-            released.wait();
+            EXPECT_TRUE(bounded::Ready(released)) << "a job was held " << bounded::kLimit.count()
+                                                  << " s: the test never let it go";
         };
     }
 };
@@ -70,7 +72,7 @@ TEST(LibraryWorkerThreads, JobsRunInPostingOrderOneAtATime)
         });
     }
     worker.post([&] { done.set_value(); });
-    done.get_future().wait();
+    bounded::Await(done.get_future(), "the last job");
     worker.stop();
     EXPECT_EQ(overlaps.load(), 0);
     ASSERT_EQ(order.size(), 200u);
@@ -88,13 +90,13 @@ TEST(LibraryWorkerThreads, PendingCountsTheQueuedJobsAndTheRunningOne)
     worker.post([] {});
     EXPECT_EQ(worker.pending(), 3u) << "queued before start";
     worker.start();
-    gate.begun.get_future().wait();
+    bounded::Await(gate.begun.get_future(), "the held job's start");
     EXPECT_EQ(worker.pending(), 3u) << "one running, two queued";
     std::promise<void> last;
     worker.post([&] { last.set_value(); });
     EXPECT_EQ(worker.pending(), 4u);
     gate.release.set_value();
-    last.get_future().wait();
+    bounded::Await(last.get_future(), "the job posted last");
     worker.stop();
     EXPECT_EQ(worker.pending(), 0u);
 }
@@ -118,16 +120,16 @@ TEST(LibraryWorkerThreads, StopWaitsForTheRunningJobAndDestroysTheQueued)
         destroyed.reset();
         worker.post([&queuedRan, signal] { queuedRan = true; });
     }
-    gate.begun.get_future().wait();
+    bounded::Await(gate.begun.get_future(), "the held job's start");
     EXPECT_EQ(token.use_count(), 2);
 
     bool returnedBeforeStop = false;
-    std::thread stopper([&] {
+    bounded::Thread stopper("the worker's stop", [&] {
         worker.stop();
         returnedBeforeStop = firstReturned.load();
     });
     // stop destroys the queued job while the first one still runs.
-    queuedDestroyed.wait();
+    bounded::Await(queuedDestroyed, "the queued job's destruction");
     EXPECT_EQ(token.use_count(), 1);
     EXPECT_FALSE(firstReturned.load());
     gate.release.set_value();
@@ -181,13 +183,13 @@ TEST(LibraryWorkerThreads, TheDestructorStopsTheWorker)
         destroyed.reset();
         worker->post([&ran, signal] { ran = true; });
     }
-    gate.begun.get_future().wait();
+    bounded::Await(gate.begun.get_future(), "the held job's start");
     bool returnedFirst = false;
-    std::thread owner([&] {
+    bounded::Thread owner("the worker's destruction", [&] {
         worker.reset();
         returnedFirst = gateReturned.load();
     });
-    queuedDestroyed.wait();
+    bounded::Await(queuedDestroyed, "the queued job's destruction");
     gate.release.set_value();
     owner.join();
     EXPECT_TRUE(returnedFirst);
@@ -207,7 +209,7 @@ TEST(LibraryWorkerThreads, StartTwiceRunsOneThreadAndARestartRunsWhatWasPostedMe
         ++runs;
         a.set_value();
     });
-    a.get_future().wait();
+    bounded::Await(a.get_future(), "the first job");
     worker.stop();
 
     std::thread::id second;
@@ -219,7 +221,7 @@ TEST(LibraryWorkerThreads, StartTwiceRunsOneThreadAndARestartRunsWhatWasPostedMe
     });
     EXPECT_EQ(worker.pending(), 1u) << "waits while stopped";
     worker.start();
-    b.get_future().wait();
+    bounded::Await(b.get_future(), "the job posted while stopped");
     worker.stop();
     EXPECT_EQ(runs.load(), 2);
     EXPECT_NE(first, std::this_thread::get_id());
@@ -240,7 +242,7 @@ TEST(LibraryWorkerThreads, AJobThatThrowsIsReportedAndTheNextOneRuns)
         ++after;
         done.set_value();
     });
-    done.get_future().wait();
+    bounded::Await(done.get_future(), "the last job");
     worker.stop();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(after.load(), 2);
@@ -255,7 +257,7 @@ TEST(LibraryWorkerThreads, AnEmptyJobIsSkipped)
     worker.start();
     worker.post(std::function<void()>());
     worker.post([&] { done.set_value(); });
-    done.get_future().wait();
+    bounded::Await(done.get_future(), "the last job");
     worker.stop();
     EXPECT_EQ(worker.pending(), 0u);
 }
@@ -273,16 +275,16 @@ TEST_F(LibraryServiceThreads, TheNetworkIsBusyWhileDownloadsOrItsJobsAreOutstand
     library.start(paths, config, false);
     WorkerGate gate;
     library.netWorker.post(gate.job());
-    gate.begun.get_future().wait();
+    bounded::Await(gate.begun.get_future(), "the held job's start");
     EXPECT_TRUE(library.netBusy()) << "a job runs";
     // Jobs of the other workers do not count.
     WorkerGate scan;
     library.scanWorker.post(scan.job());
-    scan.begun.get_future().wait();
+    bounded::Await(scan.begun.get_future(), "the scan job's start");
     gate.release.set_value();
     std::promise<void> idle;
     library.netWorker.post([&] { idle.set_value(); });
-    idle.get_future().wait();
+    bounded::Await(idle.get_future(), "the network worker's last job");
     library.netWorker.stop();
     EXPECT_FALSE(library.netBusy());
     scan.release.set_value();
@@ -304,10 +306,10 @@ TEST_F(LibraryServiceThreads, StopEndsTheWorkersWithTheirQueuedJobs)
         destroyed.reset();
         library.diskWorker.post([&ran, signal] { ran = true; });
     }
-    gate.begun.get_future().wait();
+    bounded::Await(gate.begun.get_future(), "the held job's start");
     // The cover job is let go once stop has dropped the queued ones.
-    std::thread releaser([&] {
-        queuedDestroyed.wait();
+    bounded::Thread releaser("the release after the queued job's destruction", [&] {
+        bounded::Await(queuedDestroyed, "the queued job's destruction");
         gate.release.set_value();
     });
     library.stop();
@@ -337,7 +339,7 @@ TEST_F(LibraryServiceThreads, PublishedCoversFromAWorkerReachThePump)
         library.setStatus("decoded");
         done.set_value();
     });
-    done.get_future().wait();
+    bounded::Await(done.get_future(), "the last job");
     library.pump();
     EXPECT_EQ(uploadSizes, (std::vector<std::pair<int, int>>{{3, 2}}));
     EXPECT_EQ(library.status(), "decoded");

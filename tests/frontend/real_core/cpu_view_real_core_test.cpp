@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/real_core/debug_real_core_fixture.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/homebrew.h"
 
@@ -129,7 +130,7 @@ TEST_F(CpuViewRealCoreThreads, HaltedInJagBallsWaitTheRowsBeforeThePcAreItsInstr
     ASSERT_TRUE(app.debug.addBreakpoint(0, 0x8025AA));
     // Frames run until the breakpoint holds one (the wait runs at start-up).
     std::atomic<bool> done{false};
-    advancer = std::thread([&app, &done] {
+    advancer = bounded::Thread("jag_ball's frames up to the breakpoint", [&app, &done] {
         for (int frame = 0; frame < 600 && !done; ++frame)
             app.emu.advance(1);
     });

@@ -6,6 +6,7 @@
 
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -89,14 +90,14 @@ TEST_F(DebugBridgeRealCoreThreads, ABreakpointHaltsTheFrameUntilTheInterfaceAnsw
     // Read before the frame starts: the halt may come before this thread looks again.
     const uint64_t before = app.debug.core.halt().epoch;
     std::atomic<bool> frameDone{false};
-    std::thread advancer([&] {
+    bounded::Thread advancer("the halted frame", [&] {
         app.emu.advance(1);
         frameDone = true;
     });
     // A failed assertion still lets the frame finish and joins it.
     struct Finish {
         cx::App &app;
-        std::thread &advancer;
+        bounded::Thread &advancer;
         ~Finish()
         {
             if (!advancer.joinable())

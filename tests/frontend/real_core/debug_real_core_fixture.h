@@ -9,6 +9,7 @@
 #include "tests/frontend/debug/session_halt_wait.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,11 @@ protected:
     {
         if (advancer.joinable())
             advancer.join();
-        advancer = std::thread([&app] { app.emu.advance(1); });
+        advancer = bounded::Thread("the frame on the emulation thread", [&app] { app.emu.advance(1); });
     }
 
     static bool WaitShown(cx::App &app, uint64_t after) { return WaitSessionHalt(app.debug, after); }
 
-    std::thread advancer;
+    // Joined within bounded::kLimit.
+    bounded::Thread advancer;
 };

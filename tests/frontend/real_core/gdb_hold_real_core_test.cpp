@@ -11,6 +11,7 @@
 #include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/gdb_client.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/imgui_harness.h"
@@ -148,7 +149,7 @@ TEST_F(GdbHoldRealCore, TheBarWaitsForADebuggerAndShowsEveryStopGdbCausesWithReg
     // reaches the interface, whoever runs first after the load.
     EXPECT_TRUE(app.debug.core.attached()) << "the GDB host attaches during the load";
 
-    std::thread frame([&] { app.emu.advance(1); });
+    bounded::Thread frame("the frame gdb holds", [&] { app.emu.advance(1); });
     ImGuiHarness ui(1280.0f, 800.0f);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string waiting = "Waiting for a debugger on " + address;

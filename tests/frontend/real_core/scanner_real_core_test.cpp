@@ -12,6 +12,7 @@
 #include "tests/frontend/real_core/debug_real_core_fixture.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/imgui_harness.h"
 #include "tests/support/temp_dir.h"
@@ -154,14 +155,14 @@ protected:
 
     cx::App app;
     std::atomic<bool> stop{false};
-    std::thread runner;
+    bounded::Thread runner;
 };
 
 TEST_F(ScannerRealCoreThreads, IncreasedKeepsTheCounterWhileTheGameRuns)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen(app, CounterCart()));
     // The emulation thread runs frames while the window draws here.
-    runner = std::thread([this] {
+    runner = bounded::Thread("the game's frames", [this] {
         while (!stop.load())
             if (!app.emu.advance(1))
                 std::this_thread::yield();

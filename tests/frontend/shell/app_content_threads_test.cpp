@@ -6,6 +6,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,10 @@ TEST_F(AppContentThreads, ABlockedCoreEndsTheExitWithThree)
             };
             app.headless = false; // frames run on their own now
             app.syncEmuFlags();
-            while (!entered.load())
-                std::this_thread::yield();
+            if (!bounded::Until([] { return entered.load(); })) {
+                fputs("the frame never began\n", stderr);
+                exit(1);
+            }
             app.shutdown();
             fputs("shut down\n", stderr);
             exit(0);

@@ -7,6 +7,7 @@
 #include "tests/frontend/debug/fake_debug_table.h"
 #include "tests/frontend/host/core_host_fixture.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_F(AppDebugBridgeThreads, AHaltIsShownFilledDuringTheWaitAndAnsweredFromTheI
 
     haltNext = true;
     std::atomic<bool> frameDone{false};
-    std::thread advancer([&] {
+    bounded::Thread advancer("the halted frame", [&] {
         app.emu.advance(1);
         frameDone = true;
     });
@@ -101,7 +102,7 @@ TEST_F(AppDebugBridgeThreads, AHaltIsShownFilledDuringTheWaitAndAnsweredFromTheI
     EXPECT_EQ(buffer.bytes[0], fakedebug::state().memory[0x400]);
 
     app.debug.core.offerVerdict(1, h.epoch);
-    advancer.join();
+    fakedebug::joinHaltLoop(advancer, "the halted frame");
     EXPECT_EQ(loopAnswer.load(), cx::DebugCore::PumpResume);
     EXPECT_FALSE(app.debug.core.halt().halted);
     EXPECT_EQ(app.debug.core.halt().epoch, h.epoch + 1);
@@ -118,10 +119,10 @@ TEST_F(AppDebugBridgeThreads, QuittingEndsAHaltNobodyAnswers)
     StartAttached(app);
     testing::internal::CaptureStderr();
     haltNext = true;
-    std::thread advancer([&] { app.emu.advance(1); });
+    bounded::Thread advancer("the halted frame", [&] { app.emu.advance(1); });
     EXPECT_TRUE(WaitHalted(app, [] { return true; }));
     app.quitting = true;
-    advancer.join();
+    fakedebug::joinHaltLoop(advancer, "the halted frame");
     EXPECT_EQ(loopAnswer.load(), cx::DebugCore::PumpResume);
     EXPECT_FALSE(app.debug.core.halt().halted);
     app.quitting = false;

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,10 @@ TEST_F(AppEmuThreads, AThreadThatDoesNotStopEndsTheProcessWithThree)
             Start(app);
             app.headless = false; // frames run on their own now
             app.syncEmuFlags();
-            while (!entered.load())
-                std::this_thread::yield();
+            if (!bounded::Until([] { return entered.load(); })) {
+                fputs("the frame never began\n", stderr);
+                exit(1);
+            }
             app.stopEmuThread();
             fputs("stopped\n", stderr);
             exit(0);

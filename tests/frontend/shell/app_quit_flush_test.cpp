@@ -6,6 +6,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -143,9 +144,9 @@ TEST_F(AppQuitFlushThreads, ThePeriodicFlushIsNeverQueuedTwice)
     std::shared_future<void> go = release.get_future().share();
     app.emu.post([&entered, go] {
         entered.set_value();
-        go.wait();
+        EXPECT_TRUE(bounded::Ready(go)) << "the command was held " << bounded::kLimit.count() << " s: never let go";
     });
-    entered.get_future().wait();
+    bounded::Await(entered.get_future(), "the held command's start");
     const size_t before = app.emu.commands.queued(cx::EmuCommands::App);
     for (int i = 0; i < 3; i++) {
         app.lastFlush = app.now() - 10.0;
