@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include "debug/cpu_window.h"
+#include "m68k/m68kinterface.h"
 
 #include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/frontend/real_core/debug_real_core_fixture.h"
