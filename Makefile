@@ -12,6 +12,9 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 TSAN_TARGETS ?= corvane_frontend_tests corvane
 FUZZ_BUILD ?= build-fuzz
+# make build and make run build the benchmarks too; make test leaves them out
+# of its build (make bench builds them there when asked).
+BENCHES ?= ON
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build run test test-threads bench clean fuzz
@@ -22,7 +25,8 @@ deps:
 	@bash scripts/deps.sh $(BUILD)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null \
+	@cmake -S . -B $(BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) \
+	  -DCORVANE_BENCHES=$(BENCHES) >/dev/null \
 	  || { echo "[make] configure failed; see the CMake output above"; exit 1; }
 
 # Ends with how many compiles the compile cache served (scripts/cache_hits.sh).

@@ -71,8 +71,12 @@ forget_tests() {  # DIR
   rm -f "$1/ctest.log" "$1"/LastTest.run*.log "$1"/Testing/Temporary/LastTest*.log
 }
 
+# Every pass builds what its tests run and nothing else: the benchmarks are
+# make bench's.
+NO_BENCHES=(-DCORVANE_BENCHES=OFF)
 normal_build() {
-  cache_log "$BUILD" && configure "$BUILD" && say "building in $BUILD" && cmake --build "$BUILD" -j "$JOBS"
+  cache_log "$BUILD" && configure "$BUILD" "${NO_BENCHES[@]}" && say "building in $BUILD" \
+    && cmake --build "$BUILD" -j "$JOBS"
 }
 # The virtual display. -noreset: Xvfb otherwise resets whenever its last
 # client leaves, and a window test that connects during that reset is
@@ -85,10 +89,9 @@ normal_tests() {
     2>&1 | tee "$BUILD/ctest.log"
   return "${PIPESTATUS[0]}"
 }
-# The sanitizer passes build what their tests run and nothing else (no
-# benchmarks); CMakeLists.txt gives their code light optimisation, and the
+# CMakeLists.txt gives the sanitizer passes' code light optimisation, and the
 # code they do not instrument comes compiled from the normal build.
-SAN_FLAGS=(-DCORVANE_BENCHES=OFF)
+SAN_FLAGS=("${NO_BENCHES[@]}")
 asan_build() {
   say "building the sanitizer pass in $ASAN_BUILD"
   cache_log "$ASAN_BUILD" && configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON "${SAN_FLAGS[@]}" \
