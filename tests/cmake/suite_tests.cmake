@@ -5,7 +5,10 @@
 # only makes sure those tests exist, and leaves nothing out. Run at build time:
 #
 #   cmake -D EXE=<executable> -D OUT=<file> [-D BATCH=<suites>] [-D EXCLUDE=<tests> [-D CHECK_ONLY=1]]
-#         -P suite_tests.cmake
+#         [-D THREAD_SUITES=<suites>] -P suite_tests.cmake
+#
+# THREAD_SUITES (separated by ":") are the *Threads suites the sources were
+# seen to define; a listed *Threads suite outside them is an error.
 #
 # Starting a process per test would repeat each suite's set-up for every
 # test, and in the sanitizer pass each start costs most of a CPU-second (the
@@ -40,6 +43,20 @@ foreach(test IN LISTS excluded)
     message(FATAL_ERROR "${EXE} has no test ${test} to leave out")
   endif()
 endforeach()
+# The thread pass builds only the files where CMake found a *Threads suite
+# defined: a suite it cannot see there would never run under ThreadSanitizer.
+if(DEFINED THREAD_SUITES AND NOT THREAD_SUITES STREQUAL "")
+  string(REPLACE ":" ";" thread_suites "${THREAD_SUITES}")
+  foreach(suite IN LISTS suites)
+    # Parameterised suites are listed as Prefix/Suite or Suite/N.
+    string(REGEX REPLACE "/[0-9]+$" "" bare "${suite}")
+    string(REGEX REPLACE "^[^/]*/" "" bare "${bare}")
+    if(bare MATCHES "Threads$" AND NOT bare IN_LIST thread_suites)
+      message(FATAL_ERROR "${EXE}: the suite ${suite} was not found defined by TEST, TEST_F or TEST_P "
+        "at the start of a line, where the thread build looks for the files of *Threads suites")
+    endif()
+  endforeach()
+endif()
 if(CHECK_ONLY)
   set(excluded "")
 endif()
