@@ -97,8 +97,16 @@ asan_build() {
   cache_log "$ASAN_BUILD" && configure "$ASAN_BUILD" -DCORVANE_SANITIZE=ON "${SAN_FLAGS[@]}" \
     && cmake --build "$ASAN_BUILD" -j "$JOBS"
 }
+# The leak checker does not follow the dynamic TLS of dlopened libraries
+# (intercept_tls_get_addr=0). GCC 12's runtime takes a dynamic TLS block that
+# starts 16 bytes into a page for glibc 2.19's layout and reads the block's
+# start from the 16 bytes before it; glibc 2.36 allocates these blocks with
+# malloc, so what it reads is the allocator's chunk header, a small number,
+# and the checker crashes at exit scanning from there ("Tracer caught signal
+# 11: addr=0x12d0"), in every run whose heap happens to put a block there.
+# Our own code's TLS is static and still scanned.
 asan_ctest() {  # CTEST ARGS...
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
     xvfb-run -a -s "$XVFB_ARGS" ctest --test-dir "$ASAN_BUILD" --output-on-failure "$@"
 }
