@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kStubAddr = 0x5000, kGameTrack = 11520;
-constexpr uint32_t kDest = 0x20000, kLen = 0x8000, kResult = 0x4F00, kDoneMagic = 0x600DF00D;
+constexpr uint32_t kDest = 0x20000, kSumLen = 0x8000, kResult = 0x4F00, kDoneMagic = 0x600DF00D;
 
 class HleEndToEndTest : public TempDirFixture<libretrotest::LibretroTest>
 {
@@ -46,14 +46,14 @@ protected:
         return WriteCueMulti(dir, "game", tracks);
     }
 
-    // The sum of the big-endian longs of the first kLen bytes of the game
+    // The sum of the big-endian longs of the first kSumLen bytes of the game
     // track as the console sees them.
     uint32_t ExpectedSum() const
     {
-        std::vector<uint8_t> b(tracks[2].bytes.begin(), tracks[2].bytes.begin() + kLen);
+        std::vector<uint8_t> b(tracks[2].bytes.begin(), tracks[2].bytes.begin() + kSumLen);
         disc_fixture::SwapWords(b.data(), b.size());
         uint32_t sum = 0;
-        for (uint32_t i = 0; i < kLen; i += 4)
+        for (uint32_t i = 0; i < kSumLen; i += 4)
             sum += GetBE32(b.data() + i);
         return sum;
     }

@@ -487,7 +487,7 @@ TEST_F(GpuTest, DebuggerAccessors)
 std::string logged;
 int loggedLevel = -1;
 
-void CaptureLog(enum retro_log_level level, const char *fmt, ...)
+void GpuCaptureLog(enum retro_log_level level, const char *fmt, ...)
 {
     char line[512];
     va_list ap;
@@ -500,7 +500,7 @@ void CaptureLog(enum retro_log_level level, const char *fmt, ...)
 
 TEST_F(GpuTest, DumpStateLine)
 {
-    cx_log_cb = CaptureLog;
+    cx_log_cb = GpuCaptureLog;
     logged.clear();
     gpu_control = 0x2801;
     gpu_flags = 0x4008;

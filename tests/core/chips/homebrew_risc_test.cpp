@@ -40,7 +40,7 @@ namespace {
 const std::string kHomebrew = std::string(testpaths::kTestData) + "/homebrew";
 constexpr unsigned kFields = 300;
 
-struct Outcome
+struct HomebrewOutcome
 {
     int loaded;
     uint32_t frame, ram;
@@ -67,9 +67,9 @@ struct Mode
 constexpr uint32_t kCheatAddress = 0x1F0000;
 
 // Runs in the child: load, set the modes as the option reader would, run.
-Outcome RunHere(const std::string &path, const std::string &systemDir, Mode mode)
+HomebrewOutcome RunHere(const std::string &path, const std::string &systemDir, Mode mode)
 {
-    Outcome out = {};
+    HomebrewOutcome out = {};
     // The child starts with the counters the parent's earlier tests left.
     gpu_idle_skip_fires = dsp_idle_skip_fires = 0;
     std::ifstream in(path, std::ios::binary);
@@ -130,9 +130,9 @@ class HomebrewRisc : public TempDirTest
 {
 protected:
     // One run in a forked process; the outcome comes back through a pipe.
-    Outcome Run(const std::string &name, Mode mode)
+    HomebrewOutcome Run(const std::string &name, Mode mode)
     {
-        Outcome out = {};
+        HomebrewOutcome out = {};
         int fds[2];
         if (pipe(fds) != 0) {
             ADD_FAILURE() << "pipe";
@@ -141,7 +141,7 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            const Outcome r = RunHere(kHomebrew + "/" + name, dir, mode);
+            const HomebrewOutcome r = RunHere(kHomebrew + "/" + name, dir, mode);
             const bool sent = write(fds[1], &r, sizeof r) == (ssize_t)sizeof r;
             _exit(sent ? 0 : 1);
         }
@@ -175,10 +175,10 @@ TEST_F(HomebrewRisc, PicturesAreStableAndJagBallIsNotBlank)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome a = Run(name, {1, 0, 0});
+        const HomebrewOutcome a = Run(name, {1, 0, 0});
         EXPECT_NE(a.frame, 0u);
         if (sanpass::RunsRepeats()) {
-            const Outcome b = Run(name, {1, 0, 0});
+            const HomebrewOutcome b = Run(name, {1, 0, 0});
             EXPECT_EQ(a.frame, b.frame);
             EXPECT_EQ(a.colours, b.colours);
         }
@@ -194,8 +194,8 @@ TEST_F(HomebrewRisc, IdleSkipNeverChangesWhatTheMachineComputes)
     for (const char *name : kIdleContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome off = Run(name, {0, 0, 0});
-        const Outcome on = Run(name, {1, 0, 0});
+        const HomebrewOutcome off = Run(name, {0, 0, 0});
+        const HomebrewOutcome on = Run(name, {1, 0, 0});
         EXPECT_EQ(off.idleFires, 0u);
         EXPECT_EQ(on.frame, off.frame);
         EXPECT_EQ(on.ram, off.ram);
@@ -210,10 +210,10 @@ TEST_F(HomebrewRisc, PipelineTimingRunsRepeatExactly)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome a = Run(name, {1, 1, 0});
+        const HomebrewOutcome a = Run(name, {1, 1, 0});
         EXPECT_EQ(a.idleFires, 0u);  // the skip stands aside while the model runs
         if (sanpass::RunsRepeats()) {
-            const Outcome b = Run(name, {1, 1, 0});
+            const HomebrewOutcome b = Run(name, {1, 1, 0});
             EXPECT_EQ(a.frame, b.frame);
             EXPECT_EQ(a.ram, b.ram);
             EXPECT_EQ(a.pipeIssued, b.pipeIssued);
@@ -228,9 +228,9 @@ TEST_F(HomebrewRisc, CheatLinkWatchdogAndCountersKeepRunsExact)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome a = Run(name, {1, 0, 1});
+        const HomebrewOutcome a = Run(name, {1, 0, 1});
         if (sanpass::RunsRepeats()) {
-            const Outcome b = Run(name, {1, 0, 1});
+            const HomebrewOutcome b = Run(name, {1, 0, 1});
             EXPECT_EQ(a.frame, b.frame);
             EXPECT_EQ(a.ram, b.ram);
         }
@@ -248,10 +248,10 @@ TEST_F(HomebrewRisc, FastBlitterRunsRepeatExactly)
     for (const char *name : kContent) {
         SCOPED_TRACE(name);
         NEED_HOMEBREW(name);
-        const Outcome a = Run(name, {1, 0, 0, 1});
+        const HomebrewOutcome a = Run(name, {1, 0, 0, 1});
         EXPECT_GT(a.blits, 0u) << "the fast engine ran no blit";
         if (sanpass::RunsRepeats()) {
-            const Outcome b = Run(name, {1, 0, 0, 1});
+            const HomebrewOutcome b = Run(name, {1, 0, 0, 1});
             EXPECT_EQ(a.frame, b.frame);
             EXPECT_EQ(a.ram, b.ram);
             EXPECT_EQ(a.blits, b.blits);
@@ -270,9 +270,9 @@ TEST_F(HomebrewRisc, BlitMemoNeverChangesWhatTheMachineComputes)
         off.trail = 1;
         Mode on = off;
         on.memo = 1;
-        const Outcome b = Run(name, on);
+        const HomebrewOutcome b = Run(name, on);
         if (sanpass::RunsRepeats()) {
-            const Outcome a = Run(name, off);
+            const HomebrewOutcome a = Run(name, off);
             EXPECT_EQ(a.trail, b.trail);
             EXPECT_EQ(a.frame, b.frame);
             EXPECT_EQ(a.ram, b.ram);

@@ -24,7 +24,7 @@ namespace {
 const uint32_t WINDOW = 0x5FFF00;  // cartridge window, $800000-$DFFEFF
 const uint8_t FILL = 0xA5;          // memory before each load
 
-uint8_t Pattern(uint32_t i) { return (uint8_t)((i * 2654435761u) >> 24); }
+uint8_t LoaderPattern(uint32_t i) { return (uint8_t)((i * 2654435761u) >> 24); }
 
 uint32_t GetBE32Mem(uint32_t addr) { return GetBE32(jagMemSpace + addr); }
 
@@ -41,7 +41,7 @@ std::vector<uint8_t> Cart(uint32_t len, uint32_t entry = 0x00802000)
 {
     std::vector<uint8_t> b(len);
     for (uint32_t i = 0; i < len; i++)
-        b[i] = Pattern(i);
+        b[i] = LoaderPattern(i);
     if (len >= 0x408) {
         PutBE32(b, 0x400, CART_HEADER_MARKER);
         PutBE32(b, 0x404, entry);
@@ -229,7 +229,7 @@ TEST_F(ContentLoadTest, HeaderlessImageGoesTo802000)
 {
     std::vector<uint8_t> image(0xFE000);
     for (uint32_t i = 0; i < image.size(); i++)
-        image[i] = Pattern(i + 7);
+        image[i] = LoaderPattern(i + 7);
     PutBE32(image, 0x400, 0x12345678);  // no marker
     ASSERT_TRUE(Load(image)) << DumpLog();
     EXPECT_EQ(jaguarCartInserted, 0);
@@ -283,7 +283,7 @@ std::vector<uint8_t> Filled(uint32_t len, uint8_t b0, uint8_t b1)
 {
     std::vector<uint8_t> b(len);
     for (uint32_t i = 0; i < len; i++)
-        b[i] = Pattern(i + 100);
+        b[i] = LoaderPattern(i + 100);
     b[0] = b0;
     b[1] = b1;
     return b;

@@ -27,8 +27,8 @@ cx::lib::StateIdentity Game(uint32_t crc, const std::string &name, uint64_t size
     return id;
 }
 
-const cx::lib::StateIdentity kA = Game(0xD9E76086, "/roms/a/game.j64");
-const cx::lib::StateIdentity kB = Game(0x0000BEEF, "/roms/b/game.j64");
+const cx::lib::StateIdentity kGameA = Game(0xD9E76086, "/roms/a/game.j64");
+const cx::lib::StateIdentity kGameB = Game(0x0000BEEF, "/roms/b/game.j64");
 
 int64_t ModifiedNs(const std::string &file)
 {
@@ -74,22 +74,22 @@ TEST_F(LibraryStateFiles, EachSlotIsTheNewestOwnFileOfEitherName)
     const Case cases[] = {
         {"nothing", [] {}, ""},
         {"a plain file without a record", [&] { State("game.slot0.state", 100, nullptr); }, "game.slot0.state"},
-        {"a plain file of another game", [&] { State("game.slot0.state", 100, &kA); }, ""},
+        {"a plain file of another game", [&] { State("game.slot0.state", 100, &kGameA); }, ""},
         {"another game's plain file and the own name's",
-         [&] { State("game.slot0.state", 200, &kA), State("game-0000BEEF.slot0.state", 100, &kB); },
+         [&] { State("game.slot0.state", 200, &kGameA), State("game-0000BEEF.slot0.state", 100, &kGameB); },
          "game-0000BEEF.slot0.state"},
         {"its own plain file, newer than the own name's",
-         [&] { State("game.slot0.state", 200, &kB), State("game-0000BEEF.slot0.state", 100, &kB); },
+         [&] { State("game.slot0.state", 200, &kGameB), State("game-0000BEEF.slot0.state", 100, &kGameB); },
          "game.slot0.state"},
         {"a damaged plain record, the own name's newer",
-         [&] { State("game.slot0.state", 100, nullptr, true), State("game-0000BEEF.slot0.state", 200, &kB); },
+         [&] { State("game.slot0.state", 100, nullptr, true), State("game-0000BEEF.slot0.state", 200, &kGameB); },
          "game-0000BEEF.slot0.state"},
         {"equal times: the own name's",
-         [&] { State("game.slot0.state", 100, nullptr), State("game-0000BEEF.slot0.state", 100, &kB); },
+         [&] { State("game.slot0.state", 100, nullptr), State("game-0000BEEF.slot0.state", 100, &kGameB); },
          "game-0000BEEF.slot0.state"},
         {"the own name's recorded for another game of that CRC",
-         [&] { State("game-0000BEEF.slot0.state", 100, &kA); }, ""},
-        {"only other slots", [&] { State("game.slot1.state", 100, &kB); }, ""},
+         [&] { State("game-0000BEEF.slot0.state", 100, &kGameA); }, ""},
+        {"only other slots", [&] { State("game.slot1.state", 100, &kGameB); }, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,9 +97,9 @@ TEST_F(LibraryStateFiles, EachSlotIsTheNewestOwnFileOfEitherName)
         std::filesystem::create_directories(states);
         c.lay();
         const std::string expected = *c.found ? states + c.found : std::string();
-        EXPECT_EQ(cx::lib::newestOwnFile(cx::lib::slotFiles("game", kB, states, 0), kB), expected);
+        EXPECT_EQ(cx::lib::newestOwnFile(cx::lib::slotFiles("game", kGameB, states, 0), kGameB), expected);
         std::string listed;
-        for (const cx::lib::StateInfo &state : cx::lib::ownStatesIn(cx::lib::listStates(states), "game", kB))
+        for (const cx::lib::StateInfo &state : cx::lib::ownStatesIn(cx::lib::listStates(states), "game", kGameB))
             if (state.slot == 0)
                 listed = state.path;
         EXPECT_EQ(listed, expected) << "from the listing";
@@ -107,7 +107,7 @@ TEST_F(LibraryStateFiles, EachSlotIsTheNewestOwnFileOfEitherName)
     // A game that is not known has one name, whose files all count.
     std::filesystem::remove_all(states);
     std::filesystem::create_directories(states);
-    State("game.slot0.state", 100, &kA);
+    State("game.slot0.state", 100, &kGameA);
     State("game (saved apart).slot0.state", 200, nullptr);
     EXPECT_EQ(cx::lib::slotFiles("game", cx::lib::StateIdentity(), states, 0),
               std::vector<std::string>{states + "game.slot0.state"});
@@ -118,14 +118,14 @@ TEST_F(LibraryStateFiles, EachSlotIsTheNewestOwnFileOfEitherName)
 
 TEST_F(LibraryStateFiles, TheListingGivesOneStatePerSlotNewestFirst)
 {
-    State("game.slot0.state", 100, &kB);
-    State("game-0000BEEF.slot0.state", 300, &kB);
+    State("game.slot0.state", 100, &kGameB);
+    State("game-0000BEEF.slot0.state", 300, &kGameB);
     State("game.slot1.state", 200, nullptr);
-    State("game.slot2.state", 400, &kA);
-    State("game-0000BEEF.auto.state", 200, &kB);
-    State("other.slot3.state", 500, &kB);
+    State("game.slot2.state", 400, &kGameA);
+    State("game-0000BEEF.auto.state", 200, &kGameB);
+    State("other.slot3.state", 500, &kGameB);
     std::vector<std::string> found;
-    for (const cx::lib::StateInfo &state : cx::lib::ownStatesIn(cx::lib::listStates(states), "game", kB))
+    for (const cx::lib::StateInfo &state : cx::lib::ownStatesIn(cx::lib::listStates(states), "game", kGameB))
         found.push_back(state.path.substr(states.size()));
     EXPECT_EQ(found, (std::vector<std::string>{"game-0000BEEF.slot0.state", "game-0000BEEF.auto.state",
                                                "game.slot1.state"}));
@@ -195,7 +195,7 @@ TEST_F(LibraryStateFiles, KeptCopiesHoldEveryByteAndTheirDate)
     StatesWriteAt(states + "game.slot0.png", "the picture", 1700000001);
     StatesWriteAt(slot + ".rcp", "progress", 1700000002);
     EXPECT_TRUE(cx::lib::needsKeeping(slot));
-    cx::lib::writeStateRecord(slot, kA);
+    cx::lib::writeStateRecord(slot, kGameA);
     EXPECT_FALSE(cx::lib::needsKeeping(slot)) << "a readable record";
     StatesWriteAt(slot + ".id", "junk", 1700000000);
     EXPECT_FALSE(cx::lib::needsKeeping(slot)) << "a damaged record is the guard's";
@@ -236,7 +236,7 @@ TEST_F(LibraryStateFiles, KeptCopiesHoldEveryByteAndTheirDate)
 // the cartridge was rebuilt or replaced in place.
 TEST_F(LibraryStateFiles, SaveRamFollowsItsCartridgesFilePath)
 {
-    const cx::lib::StateIdentity rebuilt = Game(0x12345678, kA.name, 2 * 1048576);
+    const cx::lib::StateIdentity rebuilt = Game(0x12345678, kGameA.name, 2 * 1048576);
     const cx::lib::StateIdentity elsewhere = Game(0x12345678, "/roms/c/game.j64", 2 * 1048576);
     cx::lib::StateIdentity patched = rebuilt;
     patched.ips = "IPS-00FF";
@@ -246,11 +246,11 @@ TEST_F(LibraryStateFiles, SaveRamFollowsItsCartridgesFilePath)
         cx::lib::StateIdentity recorded, game;
         bool state, save;
     } cases[] = {
-        {"the same content", kA, kA, true, true},
-        {"the same path, new content", kA, rebuilt, false, true},
-        {"another path", kA, kB, false, false},
+        {"the same content", kGameA, kGameA, true, true},
+        {"the same path, new content", kGameA, rebuilt, false, true},
+        {"another path", kGameA, kGameB, false, false},
         {"the rebuilt content at another path", rebuilt, elsewhere, true, true},
-        {"the same path, patched", kA, patched, false, false},
+        {"the same path, patched", kGameA, patched, false, false},
         {"the same long path, cut in the record", Game(1, longPath), Game(2, longPath), false, true},
     };
     for (const auto &c : cases) {
@@ -271,12 +271,12 @@ TEST_F(LibraryStateFiles, SaveRamFollowsItsCartridgesFilePath)
         StatesWriteAt(saves + stem + ".srm", std::string(128, '\x11'), 100);
         cx::lib::writeStateRecord(saves + stem + ".srm", owner);
     };
-    srm("game", kA);
+    srm("game", kGameA);
     EXPECT_EQ(cx::lib::saveStemFor("game", rebuilt, saves, ""), "game");
     EXPECT_EQ(cx::lib::saveStemFor("game", elsewhere, saves, ""), "game-12345678");
     std::filesystem::remove_all(saves);
-    srm("game", kB);
-    srm("game-D9E76086", kA);
+    srm("game", kGameB);
+    srm("game-D9E76086", kGameA);
     srm("game-0000FFFF", Game(0xFFFF, "/roms/d/game.j64"));
     EXPECT_EQ(cx::lib::saveStemFor("game", rebuilt, saves, ""), "game-D9E76086") << "the earlier build's save";
     EXPECT_EQ(cx::lib::saveStemFor("game", rebuilt, "", saves), "game-D9E76086") << "also in the fallback folder";
