@@ -3,7 +3,7 @@
 # the ThreadSanitizer pass (and the other passes alike): a sanitizer report
 # ends the program with a non-zero exit code, which fails the run.
 #
-#   program_threads_run.sh headless|windowed PROGRAM TESTDATA WORKDIR
+#   program_threads_run.sh headless|windowed|gdb|gdb-sleeping PROGRAM TESTDATA WORKDIR
 #
 # headless: 600 frames and a save-state round trip.
 # windowed: on the X display, a state saved and loaded with F5 and F7, a
@@ -43,6 +43,29 @@ check_exit() {  # CODE
   grep -q 'LeakSanitizer has encountered a fatal error' "$work/err.txt" || fail "exit code $1"
   no_verdict=1
 }
+need_gdb() {
+  if ! command -v gdb-multiarch >/dev/null; then
+    echo "SKIP: gdb-multiarch not installed: skipping the stock GDB test"
+    exit 77
+  fi
+}
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+# Up to a minute for the program (PID) to say that its stub listens on PORT.
+wait_for_stub() {  # PID PORT
+  for _ in $(seq 600); do
+    grep -q "stub listening on 127.0.0.1:$2" "$work/err.txt" 2>/dev/null && break
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+}
+# The program's exit status once it has ended (killed after two minutes).
+end_of() {  # PID
+  timeout 120 tail --pid="$1" -f /dev/null
+  kill -9 "$1" 2>/dev/null
+  wait "$1"
+}
 
 case $mode in
 headless)
@@ -79,27 +102,18 @@ SCRIPT
   grep -q "href=\"file://$game\"" "$work/xdg/recently-used.xbel" || fail "the game is not in the recently-used list"
   ;;
 gdb)
-  if ! command -v gdb-multiarch >/dev/null; then
-    echo "SKIP: gdb-multiarch not installed: skipping the stock GDB test"
-    exit 77
-  fi
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  need_gdb
+  port=$(free_port)
   "$program" --headless --verbose --data-dir "$work/data" "$game" --frames 120 --emu-thread on \
     --option corvane_gdb_stub=enabled --option corvane_gdb_port="$port" --option corvane_gdb_wait=enabled \
     --option corvane_gdb_halt_timeout=60 >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  for _ in $(seq 600); do
-    grep -q "stub listening on 127.0.0.1:$port" "$work/err.txt" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_stub $pid "$port"
   timeout -k 5 60 gdb-multiarch -nx -batch -ex 'set architecture m68k' -ex 'set endian big' -ex 'set remotetimeout 10' \
     -ex "target remote 127.0.0.1:$port" -ex 'info registers pc' -ex 'stepi' -ex 'x/4xh $pc' \
     -ex 'monitor regs' -ex 'detach' >"$work/gdb.txt" 2>&1
   grc=$?
-  timeout 120 tail --pid=$pid -f /dev/null
-  kill -9 $pid 2>/dev/null
-  wait $pid
+  end_of $pid
   rc=$?
   cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
   [ $grc = 0 ] || fail "gdb exit code $grc"
@@ -110,32 +124,23 @@ gdb)
   grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
   ;;
 gdb-sleeping)
-  if ! command -v gdb-multiarch >/dev/null; then
-    echo "SKIP: gdb-multiarch not installed: skipping the stock GDB test"
-    exit 77
-  fi
+  need_gdb
   poly=$testdata/homebrew/poly_engine.j64
   if [ ! -f "$poly" ]; then
     echo "SKIP: test data missing: $poly (../shared/testdata)"
     exit 77
   fi
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(free_port)
   "$program" --headless --verbose --data-dir "$work/data" "$poly" --frames 100000000 --emu-thread on \
     --option corvane_gdb_stub=enabled --option corvane_gdb_port="$port" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  for _ in $(seq 600); do
-    grep -q "stub listening on 127.0.0.1:$port" "$work/err.txt" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_stub $pid "$port"
   timeout -k 5 120 gdb-multiarch -nx -batch -ex 'set architecture m68k' -ex 'set endian big' \
     -ex 'set remotetimeout 10' -ex "target remote 127.0.0.1:$port" -ex 'info registers pc' -ex 'stepi' \
     -ex 'monitor regs' -ex 'detach' >"$work/gdb.txt" 2>&1
   grc=$?
   kill -TERM $pid 2>/dev/null
-  timeout 120 tail --pid=$pid -f /dev/null
-  kill -9 $pid 2>/dev/null
-  wait $pid
+  end_of $pid
   rc=$?
   cat "$work/gdb.txt" "$work/out.txt" "$work/err.txt"
   [ $grc = 0 ] || fail "gdb exit code $grc"
