@@ -70,11 +70,6 @@ protected:
         ASSERT_TRUE(app.host.isLoaded()) << err;
     }
 
-    static std::string LastNotice(const cx::App &app)
-    {
-        return app.notices.empty() ? std::string() : app.notices.back().text;
-    }
-
     // No notice said that a state or the save RAM was not written.
     static void ExpectNothingRefused(const cx::App &app)
     {

@@ -71,11 +71,6 @@ protected:
         return n;
     }
 
-    static std::string LastNotice(const cx::App &app)
-    {
-        return app.notices.empty() ? std::string() : app.notices.back().text;
-    }
-
     // Copies a homebrew cartridge to the path; its CRC-32.
     static uint32_t CopyCartridge(const char *source, const std::string &path)
     {

@@ -2,6 +2,7 @@
 // dummy drivers: dropped and launched files, the open road and its failure,
 // option problems, the GDB stub flag, closing, resetting, reloading, the
 // restart refusals, the recent list, the BIOS files and the notice list.
+#include "tests/frontend/shell/app_event_push.h"
 #include "tests/frontend/shell/app_start.h"
 #include "shell/app.h"
 
@@ -61,15 +62,7 @@ protected:
         event.user.data1 = SDL_strdup(path.c_str());
         event.user.data2 = noResume ? (void *)1 : nullptr;
         ASSERT_TRUE(SDL_PushEvent(&event));
-        SDL_PumpEvents();
-        SDL_Event got;
-        ASSERT_EQ(SDL_PeepEvents(&got, 1, SDL_GETEVENT, SDL_EVENT_USER, SDL_EVENT_USER), 1);
-        app.handleEvent(got, true);
-    }
-
-    static std::string LastNotice(const cx::App &app)
-    {
-        return app.notices.empty() ? std::string() : app.notices.back().text;
+        RouteQueuedUserEvent(app);
     }
 };
 

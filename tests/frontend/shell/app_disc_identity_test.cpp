@@ -8,6 +8,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/shell/app_event_push.h"
 #include "tests/frontend/shell/app_start.h"
 #include "tests/support/disc_fixtures.h"
 
@@ -63,20 +64,6 @@ protected:
         return identity;
     }
 
-    // The user event the App itself pushed, routed as the loop routes it.
-    static void RouteQueuedOpen(cx::App &app)
-    {
-        SDL_PumpEvents();
-        SDL_Event got;
-        ASSERT_EQ(SDL_PeepEvents(&got, 1, SDL_GETEVENT, SDL_EVENT_USER, SDL_EVENT_USER), 1);
-        app.handleEvent(got, true);
-    }
-
-    static std::string LastNotice(const cx::App &app)
-    {
-        return app.notices.empty() ? std::string() : app.notices.back().text;
-    }
-
     static size_t NoticesStarting(const cx::App &app, const std::string &prefix)
     {
         size_t n = 0;
@@ -127,7 +114,7 @@ TEST_F(AppDiscIdentity, ADiscOpenedAnyWayWritesOverWhatTheLibrarysStartRecorded)
          [](cx::App &app, const std::string &path) {
              const char *const files[] = {path.c_str(), nullptr};
              cx::App::dialogDone(&app, files, 0);
-             RouteQueuedOpen(app);
+             RouteQueuedUserEvent(app);
          }},
         {"TV mode",
          [](cx::App &app, const std::string &path) {
@@ -138,7 +125,7 @@ TEST_F(AppDiscIdentity, ADiscOpenedAnyWayWritesOverWhatTheLibrarysStartRecorded)
              event.user.data1 = SDL_strdup(path.c_str());
              event.user.data2 = (void *)1;
              ASSERT_TRUE(SDL_PushEvent(&event));
-             RouteQueuedOpen(app);
+             RouteQueuedUserEvent(app);
          }},
     };
     const cx::lib::StateIdentity game = TrackIdentity(bin1);

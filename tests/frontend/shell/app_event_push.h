@@ -93,3 +93,18 @@ inline std::vector<SDL_Event> TakeUserEvents()
         events.push_back(event);
     return events;
 }
+
+// Routes the one user event the App pushed, as the loop routes it.
+inline void RouteQueuedUserEvent(cx::App &app)
+{
+    SDL_PumpEvents();
+    SDL_Event got;
+    ASSERT_EQ(SDL_PeepEvents(&got, 1, SDL_GETEVENT, SDL_EVENT_USER, SDL_EVENT_USER), 1);
+    app.handleEvent(got, true);
+}
+
+// The text of the newest notice, or nothing.
+inline std::string LastNotice(const cx::App &app)
+{
+    return app.notices.empty() ? std::string() : app.notices.back().text;
+}
