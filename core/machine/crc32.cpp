@@ -1,28 +1,13 @@
 #include "machine/crc32.h"
 
-#include <array>
+#include <zlib.h>
 
-// Built at compile time, so concurrent callers share a ready table.
-static constexpr std::array<uint32_t, 256> crc32_makeTable(void)
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-static constexpr std::array<uint32_t, 256> crcTable = crc32_makeTable();
-
+// zlib's CRC-32 is this one (reflected $EDB88320, all ones in and out) and
+// several times faster than a byte-wise table: it hashes every frame and
+// RAM image the test tools compare.
 uint32_t crc32_calcCheckSum(const uint8_t *data, uint32_t length)
 {
     if (!data || length == 0)
         return 0;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint32_t i = 0; i < length; i++)
-        crc = crcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return (uint32_t)crc32(0L, data, length);
 }

@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_stdinc.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -63,12 +64,13 @@ Entry &Entry::operator=(Entry &&other) noexcept
 
 unsigned crc32Update(unsigned crc, const void *data, unsigned long long len)
 {
-    // SDL takes a size_t: longer buffers go in pieces it can count.
-    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    // zlib's CRC-32 (the same as SDL's, several times faster); crc32_z
+    // takes a size_t, so longer buffers go in pieces it can count.
+    const Bytef *bytes = static_cast<const Bytef *>(data);
     constexpr unsigned long long kPiece = 1ull << 30;
     while (len > 0) {
         const unsigned long long piece = len < kPiece ? len : kPiece;
-        crc = SDL_crc32(crc, bytes, (size_t)piece);
+        crc = (unsigned)crc32_z(crc, bytes, (z_size_t)piece);
         bytes += piece;
         len -= piece;
     }

@@ -15,14 +15,18 @@ inline uint32_t FrameCRC(void)
 {
     if (!videoBuffer || !game_width || !game_height)
         return 0;
-    std::vector<uint8_t> bytes;
-    bytes.reserve((size_t)game_width * game_height * 4);
+    // Filled through a plain pointer: the test code is built unoptimised,
+    // where a container call per pixel cost more than the emulation.
+    std::vector<uint8_t> bytes((size_t)game_width * game_height * 4);
+    uint8_t *out = bytes.data();
     for (uint32_t y = 0; y < game_height; y++) {
         const uint32_t *row = videoBuffer + (size_t)y * game_width;
         for (uint32_t x = 0; x < game_width; x++) {
             const uint32_t p = row[x];
-            const uint8_t le[4] = {(uint8_t)p, (uint8_t)(p >> 8), (uint8_t)(p >> 16), (uint8_t)(p >> 24)};
-            bytes.insert(bytes.end(), le, le + 4);
+            *out++ = (uint8_t)p;
+            *out++ = (uint8_t)(p >> 8);
+            *out++ = (uint8_t)(p >> 16);
+            *out++ = (uint8_t)(p >> 24);
         }
     }
     return crc32_calcCheckSum(bytes.data(), (uint32_t)bytes.size());
