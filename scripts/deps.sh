@@ -79,7 +79,7 @@ fi
 # name|source package|Debian version|suite|recipe revision (raise it when the
 # way a library is built here changes, so cached builds are made again)
 sources=(
-  "sdl3|libsdl3|3.2.10+ds-1|trixie|1"
+  "sdl3|libsdl3|3.2.10+ds-1|trixie|2"
   "imgui|imgui|1.92.2b+ds-1|forky|1"
   "rcheevos|rcheevos|11.6.0-1|trixie|1"
   "libchdr|libchdr|0.3.0+dfsg-1|forky|2"
@@ -173,7 +173,9 @@ for entry in "${sources[@]}"; do
   unpack "$tarball" "$work"
   case $name in
     sdl3)
-      cmake -S "$work" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      # -O2 as Debian builds it (CMake's Release would take -O3: a sixth more
+      # compile for nothing the program notices).
+      cmake -S "$work" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
         -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_TESTS=OFF \
         -DSDL_VULKAN=OFF -DSDL_GPU=OFF >"$work/configure.log" 2>&1 \
@@ -210,6 +212,8 @@ mkdir -p "$build_dir"
 cat >"$build_dir/deps.cmake" <<EOF
 # Written by scripts/deps.sh
 set(CMAKE_PREFIX_PATH "${prefix_of[sdl3]};${prefix_of[libchdr]}" CACHE STRING "" FORCE)
+# An existing build finds a rebuilt SDL3 (a new recipe revision) too.
+set(SDL3_DIR "${prefix_of[sdl3]}/lib/cmake/SDL3" CACHE PATH "" FORCE)
 set(CORVANE_IMGUI_DIR "${prefix_of[imgui]}/src" CACHE PATH "" FORCE)
 set(CORVANE_RCHEEVOS_DIR "${prefix_of[rcheevos]}/src" CACHE PATH "" FORCE)
 set(CORVANE_MINIZ_DIR "${prefix_of[libchdr]}/miniz" CACHE PATH "" FORCE)
