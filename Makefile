@@ -57,13 +57,14 @@ bench: build
 	@./$(BUILD)/bench/corvane_bench $(ARGS)
 
 # Developers: fuzz every libFuzzer target for FUZZ_SECONDS each, FUZZ_JOBS
-# at a time (clang build in FUZZ_BUILD; FUZZ_TARGETS="a b" picks some). Each
+# at a time (clang build in FUZZ_BUILD of the core's and the front-end's
+# libraries and the targets; FUZZ_TARGETS="a b" picks some). Each
 # target's line gives its executions and the coverage reached; reproducers
 # of crashes land in FUZZ_BUILD/fuzz-crashes.
 FUZZ_JOBS ?= 1
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -C $(BUILD)/deps.cmake -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) \
-	  -DCORVANE_FRONTEND=OFF -DCORVANE_TESTS=OFF -DCORVANE_BENCHES=OFF -DCORVANE_FUZZ=ON >/dev/null \
+	  -DCORVANE_FRONTEND=ON -DCORVANE_TESTS=OFF -DCORVANE_BENCHES=OFF -DCORVANE_FUZZ=ON >/dev/null \
 	  || { echo "[make] fuzz configure failed"; exit 1; }
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz.sh $(FUZZ_BUILD) seeds

@@ -503,10 +503,15 @@ static void FrontendFileSeeds()
 
     Put("release_answer", "version", Picked(1, Text("1.22.333")));
     Put("release_answer", "version_big", Picked(1, Text("4294967296.0.1")));
+    // The answers are read against the build's own version: each names a
+    // release far below or far above any real one, so that every build
+    // reaches the branch its seed was written for (update_check_test.cpp
+    // checks that). The package of either platform ends the list.
     Put("release_answer", "release",
         Picked(0, Text("{\"tag_name\":\"v99.1.0\",\"assets\":[{\"name\":\"Corvane-99.1.0-windows-x64.zip\"},"
-                       "{\"name\":3},null]}")));
+                       "{\"name\":3},null,{\"name\":\"Corvane-99.1.0-linux-x86_64.zip\"}]}")));
     Put("release_answer", "older", Picked(0, Text("{\"tag_name\":\"v0.0.1\",\"assets\":{}}")));
+    Put("release_answer", "newer_assets_object", Picked(0, Text("{\"tag_name\":\"v4294967295.0.0\",\"assets\":{}}")));
 
     Put("dat_file", "games",
         "clrmamepro (\n\tname \"Atari - Jaguar\"\n\tversion 20240101\n)\n\n"

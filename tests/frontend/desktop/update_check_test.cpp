@@ -6,12 +6,18 @@
 #include "desktop/platform_windows.h"
 
 #include "tests/frontend/host/http_test_server.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +167,33 @@ TEST(UpdateCheck, TheReleaseRecordGivesOneMessage)
     };
     for (const Case &c : cases)
         EXPECT_EQ(updates::messageForRelease(c.body), c.message) << c.body;
+}
+
+// The fuzz target's seeds of whole answers (first byte even) are read
+// against this build's version, in make test's replay as in make fuzz: each
+// must reach the branch it was written for, and a new seed says which.
+TEST(UpdateCheck, TheFuzzSeedsOfAnswersReachTheirBranchesAtThisBuildsVersion)
+{
+    const std::map<std::string, std::string> branches = {
+        {"older", updates::kUpToDate},
+        {"newer_assets_object", updates::kNoPackage},
+        {"release", "Corvane 99.1.0 is available. Open Help > View Stable Downloads."},
+    };
+    const std::filesystem::path folder = std::filesystem::path(testpaths::kSourceDir) / "fuzz/corpus/release_answer";
+    std::set<std::string> seen;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = entry.path().filename().string();
+        ASSERT_FALSE(seed.empty()) << name;
+        if (seed[0] & 1)
+            continue;  // the version parser's
+        seen.insert(name);
+        const auto branch = branches.find(name);
+        ASSERT_NE(branch, branches.end()) << name << ": a seed of answers with no branch named here";
+        EXPECT_EQ(updates::messageForRelease(seed.substr(1)), branch->second) << name;
+    }
+    EXPECT_EQ(seen.size(), branches.size()) << "seeds missing from " << folder;
 }
 
 TEST(UpdateCheck, TheRequestGoesToTheLatestReleaseOfTheRepositoryOverHttps)
