@@ -286,7 +286,9 @@ using BelongsRule = bool (*)(const StateIdentity &recorded, const StateIdentity 
 // predicate ("belongs to another game (NAME, CRC XXXXXXXX)"); empty when it
 // may: no such file, no record, or a record of this game (by rule). A
 // damaged record, or a record where the game itself is not known, never
-// lets a write through: the file may be another game's.
+// lets a write through: the file may be another game's. Nor does a folder
+// or anything else that is not a regular file in the file's place ("is a
+// folder", "is not a regular file").
 std::string overwriteRefusal(const std::string &path, const StateIdentity &game, BelongsRule rule = stateBelongs);
 
 // ---- Where a game's states and save RAM are read and written

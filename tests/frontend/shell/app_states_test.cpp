@@ -9,6 +9,7 @@
 
 #include "host/png_read.h"
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/unwritable_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -261,12 +262,28 @@ TEST_F(AppStates, RefusalsAndQuietSaves)
     ExpectNotice(app, "Save state failed: the core cannot save states", 4.0, 3);
     scripted::script().stateSize = kStateSize;
 
-    // A state file that cannot be written: the reason, and no thumbnail.
-    std::filesystem::create_directories(States("Game.slot6.state/taken"));
-    EXPECT_FALSE(app.saveState(6, false, {}));
-    ExpectNotice(app, "Save state failed: cannot write " + app.statePath(6), 4.0, 3);
+    // A state file that cannot be written: the system's reason, and no
+    // thumbnail.
+    bool saved = true;
+    LogInUnwritableFolders({States("")}, [&] { saved = app.saveState(6, false, {}); });
+    EXPECT_FALSE(saved);
+    ExpectNotice(app, "Save state failed: cannot write " + app.statePath(6) + ": Permission denied", 4.0, 3);
     EXPECT_FALSE(Exists(States("Game.slot6.png")));
+    EXPECT_FALSE(app.slotExists(6));
+    // A folder in the state file's place is no state and stays as it is: the
+    // save goes under the game's own name.
+    std::filesystem::create_directories(States("Game.slot6.state/taken"));
     EXPECT_FALSE(app.slotExists(6)) << "a folder is no state";
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "JAGUAR", 6));
+    EXPECT_TRUE(app.saveState(6, false, {}));
+    ExpectNotice(app,
+                 "Slot 6 saved as " + std::string(own) + ".slot6.state: Game.slot6.state is a folder; it is kept",
+                 5.0, 2);
+    EXPECT_EQ(app.statePath(6), States(std::string(own) + ".slot6.state"));
+    EXPECT_TRUE(Exists(States(std::string(own) + ".slot6.png")));
+    EXPECT_TRUE(std::filesystem::is_directory(States("Game.slot6.state/taken")));
+    EXPECT_TRUE(app.slotExists(6));
     // One that cannot be read.
     WriteFile(States("Game.slot9.state"), "");
     EXPECT_FALSE(app.loadState(9));
