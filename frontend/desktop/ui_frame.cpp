@@ -235,7 +235,9 @@ void frameDrawResumePrompt(App &app)
         return;
     const std::string time = ui::stateTimeText(app.resumePrompt.time);
     ImGui::Text("Resume %s from %s?", app.resumePrompt.name.c_str(), time.c_str());
-    if (app.resumePrompt.unrecorded) {
+    if (app.resumePrompt.recordUnreadable) {
+        ImGui::TextDisabled("Its record cannot be read: it may be another game's of this name.");
+    } else if (app.resumePrompt.unrecorded) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
         ImGui::TextDisabled("Its game was not recorded (it was saved before states kept a record, or by a game that "
                             "could not be told apart): it may be another game's of the same name.");

@@ -303,7 +303,10 @@ bool CoreHost::finishLoad(const std::string &name, std::string &error, const std
     // may give this content a name of its own.
     if (saveRamKeeper.stem)
         saveStem = saveRamKeeper.stem(saveStem, contentPathIn);
-    saveRamRefusalTold = false;
+    saveRamFailureTold = false;
+    saveRamFailure.clear();
+    saveRamAway.clear();
+    saveRamUnsaved = false;
     if (primeKeyboard)
         sendKeyEvent(false, 0, 0, 0);
     loadSaveRam();
@@ -322,6 +325,9 @@ void CoreHost::stopSession()
     }
     if (contentLoaded) {
         flushSaveRam(true);
+        tellSaveRamLost();
+        saveRamUnsaved = false;
+        saveRamAway.clear();
         retro_unload_game();
         contentLoaded = false;
     }

@@ -152,6 +152,14 @@ public:
         // A save to read when the content has none of its own, in either
         // folder; empty when there is none.
         std::function<std::string()> older;
+        // Where a save goes that path's folder cannot take at all: a file
+        // nothing holds yet, where the content's next start looks (newer);
+        // empty when there is none.
+        std::function<std::string(const std::string &path)> rescue;
+        // The content's save kept elsewhere than its own file (where rescue
+        // put it, or under a free name) that is newer than current, the
+        // file the host would read (empty when none); empty when none is.
+        std::function<std::string(const std::string &current)> newer;
         // The loaded content's save RAM was just written to path.
         std::function<void(const std::string &path)> written;
     };
@@ -176,7 +184,14 @@ public:
     std::string displayName;
     std::string contentPath; // the path the application asked to load
     std::string saveStem;
-    bool saveRamRefusalTold = false; // this session's refused save-RAM write was reported
+    // A save-RAM write that failed: reported once per failing spell; its
+    // file's name and the reason, for the report at the session's end.
+    bool saveRamFailureTold = false;
+    std::string saveRamFailure;
+    // The file the session's save went to (SaveRamKeeper::rescue) while its
+    // own cannot be written; the own file is tried again at every flush.
+    std::string saveRamAway;
+    bool saveRamUnsaved = false; // the last flush wrote the region's bytes nowhere
     uint32_t discChangeCount = 0;
     bool bytesHeld = false; // contentBytes came from the caller, not the file
     std::vector<uint8_t> contentBytes; // kept alive until the session ends
@@ -316,6 +331,8 @@ public:
     std::string saveRamPath() const;
     std::string saveFallbackPath() const;
     void loadSaveRam();
+    // False when the region's bytes could be written nowhere (they stay in
+    // memory, and the next flush tries again).
     bool flushSaveRam(bool force);
 
     // State files: exactly the bytes of retro_serialize.
@@ -389,6 +406,15 @@ private:
 
     // Logs the line once per distinct text.
     void noteOnce(const std::string &line);
+    // Save RAM that could not be written to path (why): to where the
+    // keeper's rescue puts it, else kept in memory; told at the first
+    // failure. True when the bytes are on disk somewhere.
+    bool saveRamNotWritten(const std::string &path, const uint8_t *region, size_t size, uint32_t hash,
+                           const std::string &why);
+    // The notice and the log line of the save RAM's fate.
+    void tellSaveRam(const std::string &notice, const std::string &log, int32_t level);
+    // At the session's end: the save RAM that could be written nowhere is told lost.
+    void tellSaveRamLost();
     // The private command range.
     bool envPrivate(unsigned cmd, void *data);
     bool envGetVariable(retro_variable *var);

@@ -6,9 +6,20 @@
 #include "host/paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace cx {
+
+namespace {
+
+// The file's name without its folder, as notices name it.
+std::string fileName(const std::string &path)
+{
+    return path.substr(pathDir(path).size());
+}
+
+}  // namespace
 
 std::string CoreHost::saveRamPath() const
 {
@@ -36,25 +47,42 @@ void CoreHost::loadSaveRam()
     const auto ours = [this](const std::string &file) {
         return fileExists(file) && (!saveRamKeeper.refusal || saveRamKeeper.refusal(file, false).empty());
     };
+    std::string own;
+    if (ours(path))
+        own = path;
+    else if (!saveFallbackPath().empty() && ours(saveFallbackPath()))
+        own = saveFallbackPath();
+    // The newest of the content's saves, wherever one was kept when its own
+    // file could not be written.
+    const std::string newer = saveRamKeeper.newer ? saveRamKeeper.newer(own) : std::string();
     std::vector<uint8_t> bytes;
     bool read = false;
-    if (ours(path)) {
-        read = readFile(path, bytes);
-    } else if (!saveFallbackPath().empty() && ours(saveFallbackPath())) {
-        read = readFile(saveFallbackPath(), bytes);
+    bool fromElsewhere = false;
+    if (!newer.empty() && readFile(newer, bytes)) {
+        read = fromElsewhere = true;
+        fprintf(stderr, "[app] save RAM read from %s, the newest save of this game\n", newer.c_str());
+        pushMessage("Save RAM read from " + newer + ": the newest save of this game", 8000, 1);
+    } else if (!own.empty()) {
+        read = readFile(own, bytes);
     } else if (saveRamKeeper.older) {
         const std::string older = saveRamKeeper.older();
         read = !older.empty() && readFile(older, bytes);
         if (read)
-            pushMessage("Save RAM read from " + older.substr(pathDir(older).size()) +
-                            ": this game has no save of its own yet",
-                        8000, 1);
+            pushMessage("Save RAM read from " + fileName(older) + ": this game has no save of its own yet", 8000, 1);
     }
     // The rest of the region keeps what the core put there.
     if (read)
         memcpy(region, bytes.data(), std::min(size, bytes.size()));
     saveRamHash = fnv1a(region, size);
-    saveRamHashValid = true;
+    // A save read from elsewhere goes to the content's own file at the
+    // first flush: no hash is known for what that file holds.
+    saveRamHashValid = !fromElsewhere;
+}
+
+void CoreHost::tellSaveRam(const std::string &notice, const std::string &log, int32_t level)
+{
+    fprintf(stderr, "[app] %s\n", log.c_str());
+    pushMessage(notice, 10000, level);
 }
 
 bool CoreHost::flushSaveRam(bool force)
@@ -71,7 +99,8 @@ bool CoreHost::flushSaveRam(bool force)
         return true;
     const uint32_t hash = fnv1a(region, size);
     if (saveRamHashValid) {
-        if (hash == saveRamHash)
+        // A save kept elsewhere goes on asking for its own file.
+        if (hash == saveRamHash && saveRamAway.empty())
             return true;
     } else {
         // The region was empty at the load, so nothing tells what the disk
@@ -86,37 +115,87 @@ bool CoreHost::flushSaveRam(bool force)
         }
     }
     // The last guard: a file recorded for another game is never written
-    // over, and one without a record is kept before it is replaced. The
-    // save goes elsewhere then; with nowhere to go the old hash stays, so a
-    // later flush asks again (quietly).
+    // over, nor a folder or anything else that is not a file, and one
+    // without a record is kept before it is replaced. The save goes
+    // elsewhere in the folder then; with nowhere to go there, where a save
+    // the folder cannot take goes.
     std::string refused = saveRamKeeper.refusal ? saveRamKeeper.refusal(path, true) : std::string();
     std::string kept;
     if (refused.empty() && saveRamKeeper.keep && fileExists(path) && !saveRamKeeper.keep(path, kept))
         refused = "has no record and could not be kept aside";
+    std::string moved;
     if (!refused.empty()) {
         const std::string stem = saveRamKeeper.elsewhere ? saveRamKeeper.elsewhere(path) : std::string();
-        if (stem.empty()) {
-            if (!saveRamRefusalTold) {
-                saveRamRefusalTold = true;
-                pushMessage("Save RAM was not written: " + saveStem + ".srm " + refused + "; it is kept", 8000, 2);
-            }
-            return false;
-        }
-        pushMessage("Save RAM written to " + stem + ".srm: " + saveStem + ".srm " + refused + "; it is kept", 8000, 2);
+        if (stem.empty())
+            return saveRamNotWritten(path, region, size, hash, refused);
+        moved = "Save RAM written to " + stem + ".srm: " + saveStem + ".srm " + refused + "; it is kept";
         saveStem = stem;
         path = saveRamPath();
     }
     if (!kept.empty())
-        pushMessage("The earlier " + saveStem + ".srm had no record; it is kept as " +
-                        kept.substr(pathDir(kept).size()),
-                    8000, 1);
-    if (!writeFileAtomic(path, region, size))
-        return false; // the old hash stays, so the next flush tries again
+        pushMessage("The earlier " + saveStem + ".srm had no record; it is kept as " + fileName(kept), 8000, 1);
+    std::string why;
+    if (!writeFileAtomic(path, region, size, &why))
+        return saveRamNotWritten(path, region, size, hash, why);
     saveRamHash = hash;
     saveRamHashValid = true;
     if (saveRamKeeper.written)
         saveRamKeeper.written(path);
+    if (!moved.empty()) {
+        fprintf(stderr, "[app] %s\n", moved.c_str());
+        pushMessage(moved, 8000, 2);
+    }
+    if (saveRamFailureTold)
+        tellSaveRam("Save RAM written to " + fileName(path) + " again", "save RAM written to " + path + " again", 1);
+    saveRamFailureTold = false;
+    saveRamAway.clear();
+    saveRamUnsaved = false;
     return true;
+}
+
+bool CoreHost::saveRamNotWritten(const std::string &path, const uint8_t *region, size_t size, uint32_t hash,
+                                 const std::string &why)
+{
+    saveRamFailure = fileName(path) + " (" + why + ")";
+    // What the last flush kept there is these very bytes.
+    if (!saveRamAway.empty() && saveRamHashValid && hash == saveRamHash)
+        return true;
+    if (saveRamAway.empty() && saveRamKeeper.rescue)
+        saveRamAway = saveRamKeeper.rescue(path);
+    std::string awayWhy;
+    if (!saveRamAway.empty()) {
+        if (writeFileAtomic(saveRamAway, region, size, &awayWhy)) {
+            saveRamHash = hash;
+            saveRamHashValid = true;
+            saveRamUnsaved = false;
+            if (saveRamKeeper.written)
+                saveRamKeeper.written(saveRamAway);
+            if (!saveRamFailureTold) {
+                saveRamFailureTold = true;
+                tellSaveRam("Save RAM could not be written to " + saveRamFailure + ": it is saved in " + saveRamAway +
+                                " until it can be, and read from there at the next start",
+                            "save RAM: cannot write " + path + ": " + why + "; saved in " + saveRamAway, 2);
+            }
+            return true;
+        }
+        awayWhy = "; nor to " + saveRamAway + ": " + awayWhy;
+        saveRamAway.clear();
+    }
+    // Kept in memory: the old hash stays, so the next flush tries again.
+    saveRamUnsaved = true;
+    if (!saveRamFailureTold) {
+        saveRamFailureTold = true;
+        tellSaveRam("Save RAM could not be written to " + saveRamFailure + ": it is kept and tried again",
+                    "save RAM: cannot write " + path + ": " + why + awayWhy + "; kept in memory and tried again", 3);
+    }
+    return false;
+}
+
+void CoreHost::tellSaveRamLost()
+{
+    if (saveRamUnsaved)
+        tellSaveRam("This session's save RAM was not saved: " + saveRamFailure,
+                    "this session's save RAM was not saved: " + saveRamFailure, 3);
 }
 
 }  // namespace cx

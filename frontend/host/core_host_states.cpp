@@ -21,8 +21,9 @@ bool CoreHost::saveStateToFile(const std::string &path, std::string &error)
         error = "retro_serialize failed";
         return false;
     }
-    if (!writeFileAtomic(path, bytes.data(), size)) {
-        error = "cannot write " + path;
+    std::string why;
+    if (!writeFileAtomic(path, bytes.data(), size, &why)) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

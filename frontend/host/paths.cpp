@@ -189,20 +189,42 @@ bool readFile(const std::string &path, std::vector<uint8_t> &out, uint64_t maxBy
     return true;
 }
 
-bool writeFileAtomic(const std::string &path, const void *data, size_t size)
+bool writeFileAtomic(const std::string &path, const void *data, size_t size, std::string *error)
 {
+    const auto fail = [error](int code) {
+        if (error)
+            *error = strerror(code);
+        return false;
+    };
     if (holdsNul(path))
-        return false;
+        return fail(EINVAL);
     const std::string tmp = path + "." + std::to_string(processId()) + ".tmp";
-    if (!SDL_SaveFile(tmp.c_str(), size ? data : "", size)) {
-        // A write that failed part-way must not leave a partial file behind.
-        SDL_RemovePath(tmp.c_str());
-        return false;
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return fail(errno);
+    const uint8_t *bytes = (const uint8_t *)data;
+    size_t done = 0;
+    int code = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : EIO;
+            break;
+        }
+        done += (size_t)n;
     }
-    if (SDL_RenamePath(tmp.c_str(), path.c_str()))
+    // A full disc may only show at the close.
+    if (close(fd) != 0 && code == 0 && errno != EINTR)
+        code = errno;
+    if (code == 0 && rename(tmp.c_str(), path.c_str()) == 0)
         return true;
-    SDL_RemovePath(tmp.c_str());
-    return false;
+    if (code == 0)
+        code = errno;
+    // A write that failed part-way must not leave a partial file behind.
+    unlink(tmp.c_str());
+    return fail(code);
 }
 
 int processId()

@@ -71,7 +71,9 @@ std::string byteSizeText(uint64_t bytes);
 // Writes path.<pid>.tmp and renames it over path, so readers see the old or
 // the new file, never a partial one. Two threads of one process must not
 // write the same target at once (they would share the temporary name).
-bool writeFileAtomic(const std::string &path, const void *data, size_t size);
+// error, when given, gets the system's reason of a failure ("Permission
+// denied", "Is a directory", "No space left on device").
+bool writeFileAtomic(const std::string &path, const void *data, size_t size, std::string *error = nullptr);
 int processId();
 
 }  // namespace cx

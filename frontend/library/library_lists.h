@@ -286,7 +286,9 @@ using BelongsRule = bool (*)(const StateIdentity &recorded, const StateIdentity 
 // predicate ("belongs to another game (NAME, CRC XXXXXXXX)"); empty when it
 // may: no such file, no record, or a record of this game (by rule). A
 // damaged record, or a record where the game itself is not known, never
-// lets a write through: the file may be another game's.
+// lets a write through: the file may be another game's. Nor does a folder
+// or anything else that is not a regular file in the file's place ("is a
+// folder", "is not a regular file").
 std::string overwriteRefusal(const std::string &path, const StateIdentity &game, BelongsRule rule = stateBelongs);
 
 // ---- Where a game's states and save RAM are read and written
@@ -343,6 +345,20 @@ std::string keepSaveCopy(const std::string &savePath);
 // The newest kept save-RAM copy of the plain stem in folder; empty when
 // there is none.
 std::string keptSaveOf(const std::string &plain, const std::string &folder);
+// Where save RAM goes that its own folder cannot take at all (not
+// writable, gone): "rescued-saves/" in the data folder, with a folder
+// "instance-N/" in it for instance N > 1, since each copy keeps its own saves.
+std::string rescuedSavesDir(const std::string &dataDir, int32_t instance);
+// A file of folder for a save of the stem that nothing holds yet: the stem's
+// own ".srm" when neither it nor its record is there, else a free "saved
+// apart" name; empty when none is free.
+std::string freeSavePath(const std::string &stem, const std::string &folder);
+// Of the game's saves in the folders under its plain or own name or a free
+// "saved apart" name of either (a known game's by a record that names it,
+// an unknown game's without a record), the one modified after current (a
+// file, or empty for none); empty when none is.
+std::string newerSaveOf(const std::string &current, const std::string &plain, const StateIdentity &game,
+                        const std::vector<std::string> &folders);
 
 }  // namespace lib
 }  // namespace cx

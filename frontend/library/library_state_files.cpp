@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -260,6 +262,91 @@ std::string keptSaveOf(const std::string &plain, const std::string &folder)
         }
     }
     return found;
+}
+
+std::string rescuedSavesDir(const std::string &dataDir, int32_t instance)
+{
+    const std::string folder = dataDir + "rescued-saves/";
+    return instance <= 1 ? folder : folder + "instance-" + std::to_string(instance) + "/";
+}
+
+std::string freeSavePath(const std::string &stem, const std::string &folder)
+{
+    if (stem.empty())
+        return std::string();
+    const std::string plain = folder + stem + kSaveRamExt;
+    if (!pathTaken(plain) && !pathTaken(stateRecordPath(plain)))
+        return plain;
+    const std::string apart = freeSaveStem(stem, kApartWord, folder);
+    return apart.empty() ? std::string() : folder + apart + kSaveRamExt;
+}
+
+namespace {
+
+struct SaveWalk {
+    const StateIdentity *game;
+    std::vector<std::string> stems; // the plain and the own name
+    std::string folder;
+    std::string current;
+    std::string found;
+    int64_t newest = 0;
+};
+
+bool savedUnderName(const SaveWalk &walk, const std::string &stem)
+{
+    std::string plain = stem, word;
+    if (freeNameOf(stem, plain, word) && word != kApartWord)
+        return false;
+    return std::find(walk.stems.begin(), walk.stems.end(), plain) != walk.stems.end();
+}
+
+SDL_EnumerationResult SDLCALL saveWalkEntry(void *userdata, const char *, const char *fname)
+{
+    auto *walk = static_cast<SaveWalk *>(userdata);
+    const size_t extLen = sizeof kSaveRamExt - 1;
+    const size_t length = fname ? strlen(fname) : 0;
+    if (length <= extLen || strcmp(fname + length - extLen, kSaveRamExt) != 0 ||
+        !savedUnderName(*walk, std::string(fname, length - extLen)))
+        return SDL_ENUM_CONTINUE;
+    const std::string file = walk->folder + fname;
+    SDL_PathInfo info;
+    if (file == walk->current || !regularFile(file, info) || (int64_t)info.modify_time <= walk->newest)
+        return SDL_ENUM_CONTINUE;
+    // A known game's save names it in its record; an unknown game writes
+    // none, so a file with a record is another game's to it.
+    StateIdentity recorded;
+    const RecordRead read = readRecordOf(file, recorded);
+    if (walk->game->known() ? read != RecordRead::Readable || !saveRamBelongs(recorded, *walk->game)
+                            : read != RecordRead::None)
+        return SDL_ENUM_CONTINUE;
+    walk->found = file;
+    walk->newest = (int64_t)info.modify_time;
+    return SDL_ENUM_CONTINUE;
+}
+
+}  // namespace
+
+std::string newerSaveOf(const std::string &current, const std::string &plain, const StateIdentity &game,
+                        const std::vector<std::string> &folders)
+{
+    if (plain.empty())
+        return std::string();
+    SaveWalk walk;
+    walk.game = &game;
+    walk.stems.push_back(plain);
+    if (game.known())
+        walk.stems.push_back(ownName(plain, game));
+    walk.current = current;
+    SDL_PathInfo info;
+    walk.newest = !current.empty() && regularFile(current, info) ? (int64_t)info.modify_time
+                                                                  : std::numeric_limits<int64_t>::min();
+    for (const std::string &folder : folders) {
+        if (folder.empty())
+            continue;
+        walk.folder = folder;
+        SDL_EnumerateDirectory(folder.c_str(), saveWalkEntry, &walk); // a folder that is not there has none
+    }
+    return walk.found;
 }
 
 }  // namespace lib

@@ -184,8 +184,16 @@ std::string saveStemFor(const std::string &plain, const StateIdentity &game, con
 
 std::string overwriteRefusal(const std::string &path, const StateIdentity &game, BelongsRule rule)
 {
-    if (!fileExists(path))
+    // A folder (or anything else that is not a file) in the file's place
+    // cannot be written over at all: the write goes elsewhere, as for
+    // another game's file, and what is there stays.
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(path.c_str(), &info))
         return std::string();
+    if (info.type == SDL_PATHTYPE_DIRECTORY)
+        return "is a folder";
+    if (info.type != SDL_PATHTYPE_FILE)
+        return "is not a regular file";
     StateIdentity recorded;
     switch (readRecordOf(path, recorded)) {
     case RecordRead::None:

@@ -206,6 +206,7 @@ public:
         std::string name;  // the game the prompt names
         std::string disc;  // a playlist's disc to mount before the load; empty: the mounted one
         bool unrecorded = false; // the state has no readable record of its game
+        bool recordUnreadable = false; // it has one, but empty or damaged
     };
 
     // A state load waiting for frames to run first (a resume after a load).

@@ -5,8 +5,14 @@
 // there goes under the game's own name, or a free one, and is never
 // dropped. A save without a record (from before records) is kept aside once
 // before a known game replaces it, and a game with no save of its own reads
-// the newest one kept so.
+// the newest one kept so. A save its folder cannot take at all is rescued
+// into the data folder, and the next start reads the game's newest save
+// wherever it was kept.
 #include "shell/app.h"
+
+#include <SDL3/SDL_filesystem.h>
+
+#include <algorithm>
 
 namespace cx {
 
@@ -57,6 +63,21 @@ void App::wireSaveRam()
         if (found.empty())
             found = lib::keptSaveOf(app->saveRamPlain, app->host.saveFallbackDir);
         return found;
+    };
+    // A save its folder cannot take at all (not writable, full, gone) goes
+    // to the data folder's rescued saves, under a name nothing holds there.
+    keeper.rescue = [app](const std::string &path) {
+        const std::string folder = lib::rescuedSavesDir(app->paths.dataDir, app->paths.instance);
+        SDL_CreateDirectory(folder.c_str());
+        std::string stem = path.substr(pathDir(path).size());
+        stem.resize(stem.size() - std::min(stem.size(), sizeof lib::kSaveRamExt - 1));
+        return lib::freeSavePath(stem, folder);
+    };
+    // The game's newest save wherever it was kept: in the saves folder under
+    // a free name, or among the rescued saves.
+    keeper.newer = [app](const std::string &current) {
+        return lib::newerSaveOf(current, app->saveRamPlain, app->saveRamOwner,
+                                {app->host.saveDir, lib::rescuedSavesDir(app->paths.dataDir, app->paths.instance)});
     };
     keeper.written = [app](const std::string &path) { lib::writeStateRecord(path, app->saveRamOwner); };
 }

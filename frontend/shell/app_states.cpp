@@ -16,6 +16,7 @@
 
 #include <SDL3/SDL_filesystem.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ constexpr int32_t kAutoSlot = -1;
 const char *const kHardcoreRefusal = "Hardcore mode: loading save states is disabled";
 const double kOtherGameSeconds = 5.0;
 const char *const kDiscRefusal = "Could not mount the state disc";
+// Said of a state loaded whose record is there but cannot be read (empty or
+// damaged): the next save will not write over it for the same reason.
+const char *const kUnreadableRecord = "its record cannot be read: it may be another game's of this name";
+
+bool recordUnreadable(const std::string &state)
+{
+    lib::StateIdentity recorded;
+    return lib::readRecordOf(state, recorded) == lib::RecordRead::Damaged;
+}
 
 // The core host's names of the loaded game: live on the thread that owns
 // the core (or when none does), else as last published.
@@ -339,8 +349,10 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
     stateBaseChosen = false;
     const SaveTarget target = saveTarget(*this, slot, hostDisplayName(host));
     if (target.path.empty()) {
-        toast(lib::stateLabel(slot) + " was not saved: no name is free for it beside " + lib::baseName(statePath(slot)),
-              kOtherGameSeconds, 3);
+        const std::string text =
+            lib::stateLabel(slot) + " was not saved: no name is free for it beside " + lib::baseName(statePath(slot));
+        fprintf(stderr, "[app] %s\n", text.c_str());
+        toast(text, kOtherGameSeconds, 3);
         return false;
     }
     if (!target.kept.empty()) {
@@ -403,6 +415,12 @@ bool App::saveState(int32_t slot, bool quiet, const EmuThread::GiveUp &giveUp)
             toast("Save state failed: " + error, 4.0, 3);
         else
             toastHalted();
+    } else if (slot == kAutoSlot) {
+        // The automatic state is written quietly, but its loss is told: the
+        // next start will offer no resume. Told, not waited on: a quit goes on.
+        const std::string why = ran ? error : "the game did not take the save in time";
+        fprintf(stderr, "[app] the automatic state was not saved: %s\n", why.c_str());
+        toast("The automatic state was not saved: " + why, kOtherGameSeconds, 3);
     }
     return false;
 }
@@ -470,6 +488,8 @@ bool App::loadStateAt(const std::string &path, const std::string &label)
         return false;
     }
 
+    const bool unreadable = recordUnreadable(path);
+
     std::string error;
     bool loaded = false;
     const bool ran = runOnCore(
@@ -491,7 +511,10 @@ bool App::loadStateAt(const std::string &path, const std::string &label)
         return false;
     }
     debug.viewSerial.fetch_add(1);
-    toast("State loaded from " + label, 3.0, 1);
+    if (unreadable)
+        toast("State loaded from " + label + "; " + kUnreadableRecord, kOtherGameSeconds, 2);
+    else
+        toast("State loaded from " + label, 3.0, 1);
     return true;
 }
 
@@ -599,6 +622,7 @@ void App::offerResume()
     // prompt says so.
     lib::StateIdentity recorded;
     const bool unrecorded = exists && !lib::readStateRecord(offered, recorded);
+    const bool unreadable = exists && recordUnreadable(offered);
 
     const int32_t action = lib::resumeAction(settings.resumeMode, achievements.hardcoreActive(),
                                              netplay.role.load() != NetOff, exists);
@@ -619,6 +643,7 @@ void App::offerResume()
         resumePrompt.name = name;
         resumePrompt.disc = disc;
         resumePrompt.unrecorded = unrecorded;
+        resumePrompt.recordUnreadable = unreadable;
     }
 }
 

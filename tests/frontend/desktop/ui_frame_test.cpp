@@ -9,10 +9,12 @@
 #include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/support/imgui_harness.h"
 
+#include "library/library_lists.h"
 #include "shell/app.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -232,6 +234,55 @@ TEST_F(UiFrame, TheResumePromptOpensWithItsBoxClearedAndStartFreshAnswersNo)
     ASSERT_NE(ui.find("Always resume without asking"), nullptr);
     EXPECT_FALSE(ui.find("Always resume without asking")->checked());
     app.shutdown();
+}
+
+// The offer to resume an automatic state says so when the state has no
+// record of its game (it may be another game's of the same name), gives a
+// one-line caution when its record cannot be read, and says neither when
+// the state is recorded for the game.
+TEST_F(UiFrame, TheResumeOfferWarnsOnlyOfAStateWhoseGameIsNotRecorded)
+{
+    const std::string game = cartridge("Game.j64");
+    cx::lib::StateIdentity identity;
+    identity.crc = cx::lib::crc32Update(0, "JAGUAR", 6);
+    identity.size = 6;
+    identity.name = game;
+    const struct {
+        const char *name;
+        const char *record; // "recorded", or the bytes of the record file
+        bool warned;
+        bool cautioned;
+    } cases[] = {
+        {"recorded", "recorded", false, false},
+        {"without a record", nullptr, true, false},
+        {"an empty record", "", false, true},
+        {"a damaged record", "CXSTATEID1\ncrc=12", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cx::App app;
+        Start(app);
+        ImGuiHarness ui;
+        app.headless = false;
+        app.settings.resumeMode = 1;
+        const std::string state = app.paths.statesDir + "Game.auto.state";
+        WriteFile(state, std::string(64, 's'));
+        std::filesystem::remove(state + ".id");
+        if (c.record && std::string(c.record) == "recorded")
+            cx::lib::writeStateRecord(state, identity);
+        else if (c.record)
+            WriteFile(state + ".id", c.record);
+        OpenQuietly(app, game);
+        ASSERT_TRUE(app.resumePrompt.open) << "the game's automatic state is offered";
+        drawUiFrame(ui, app);
+        const std::string text = drawUiFrameText(ui, app);
+        EXPECT_NE(text.find("Resume Game from"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Its game was not recorded") != std::string::npos, c.warned) << text;
+        EXPECT_EQ(text.find("Its record cannot be read: it may be another game's of this name.") != std::string::npos,
+                  c.cautioned)
+            << text;
+        app.shutdown();
+    }
 }
 
 TEST_F(UiFrame, TheResetDialogAskedAtStartOpensOnceTheResumeOfferIsAnswered)

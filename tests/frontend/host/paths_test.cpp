@@ -3,6 +3,7 @@
 #include "host/paths.h"
 
 #include "tests/support/bounded_wait.h"
+#include "tests/support/unwritable_folders.h"
 #include "tests/support/open_watch.h"
 #include "tests/support/temp_dir.h"
 
@@ -468,7 +469,9 @@ TEST_F(PathsTest, WriteFileAtomicReplacesAndLeavesNoTemporary)
 
 TEST_F(PathsTest, WriteFileAtomicIntoAMissingFolderCreatesNothing)
 {
-    EXPECT_FALSE(cx::writeFileAtomic(Path("nope/target"), "x", 1));
+    std::string error;
+    EXPECT_FALSE(cx::writeFileAtomic(Path("nope/target"), "x", 1, &error));
+    EXPECT_EQ(error, "No such file or directory");
     EXPECT_FALSE(Exists(Path("nope")));
     EXPECT_TRUE(listDir(dir).empty());
 }
@@ -478,7 +481,9 @@ TEST_F(PathsTest, WriteFileAtomicThatCannotRenameRemovesItsTemporary)
     // A folder at the target's name makes the rename fail after the write.
     ASSERT_EQ(mkdir(Path("target").c_str(), 0755), 0);
     WriteFile(Path("target/inside"), "keep");
-    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), "x", 1));
+    std::string error;
+    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), "x", 1, &error));
+    EXPECT_EQ(error, "Is a directory");
     EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
     EXPECT_EQ(ReadFile(Path("target/inside")), "keep");
 }
@@ -493,9 +498,27 @@ TEST_F(PathsTest, WriteFileAtomicThatFailsToWriteRemovesItsTemporary)
     const std::string tmp = Path("target.") + std::to_string(cx::processId()) + ".tmp";
     ASSERT_EQ(symlink("/dev/full", tmp.c_str()), 0);
     const std::string data(64 * 1024, 'x');
-    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), data.data(), data.size()));
+    std::string error;
+    EXPECT_FALSE(cx::writeFileAtomic(Path("target"), data.data(), data.size(), &error));
+    EXPECT_EQ(error, "No space left on device");
     EXPECT_EQ(listDir(dir), std::vector<std::string>{"target"});
     EXPECT_EQ(ReadFile(Path("target")), "old");
+}
+
+// A folder that cannot be written: the old file stays, the reason is the
+// system's.
+TEST_F(PathsTest, WriteFileAtomicIntoAFolderThatCannotBeWrittenSaysWhy)
+{
+    std::filesystem::create_directories(Path("locked"));
+    WriteFile(Path("locked/target"), "old");
+    bool written = true;
+    std::string error;
+    LogInUnwritableFolders({Path("locked")},
+                           [&] { written = cx::writeFileAtomic(Path("locked/target"), "new", 3, &error); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_EQ(ReadFile(Path("locked/target")), "old");
+    EXPECT_EQ(listDir(Path("locked")), std::vector<std::string>{"target"});
 }
 
 TEST(PathFunctions, ProcessIdIsThisProcess)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -264,6 +266,19 @@ TEST_F(LibraryOwnNamesOnDisk, TheLastGuardRefusesAnotherGamesFile)
             StatesWriteAt(file + ".id", c.record, 1700000000);
         EXPECT_EQ(cx::lib::overwriteRefusal(file, c.game), c.refusal);
     }
+    // Something that is not a file in the file's place is never written
+    // over, whoever asks, and a link to a file counts as the file.
+    std::filesystem::remove_all(states);
+    std::filesystem::create_directories(file);
+    for (const cx::lib::StateIdentity &game : {kB, cx::lib::StateIdentity()})
+        EXPECT_EQ(cx::lib::overwriteRefusal(file, game), "is a folder");
+    std::filesystem::remove_all(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(cx::lib::overwriteRefusal(file, kB), "is not a regular file");
+    std::filesystem::remove(file);
+    StatesWriteAt(states + "other.state", "state", 1700000000);
+    std::filesystem::create_symlink(states + "other.state", file);
+    EXPECT_EQ(cx::lib::overwriteRefusal(file, kB), "");
 }
 
 }  // namespace

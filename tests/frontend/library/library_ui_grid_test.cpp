@@ -626,6 +626,42 @@ TEST_F(LibraryStatesTab, TwoGamesOfOneNameAreTwoGroupsToldApart)
     EXPECT_FALSE(Shows("(a, CRC")) << "one group of the title needs nothing more: " << text;
 }
 
+// A recorded game's states lie under its plain name, its own name (another
+// game held the plain one) and a name saved apart: one heading for the game,
+// and per slot the one picture its slot loads, the newest.
+TEST_F(LibraryStatesTab, ARecordedGamesStatesUnderAllItsNamesAreOneHeadingWithOnePicturePerSlot)
+{
+    const cx::lib::StateIdentity ball = cx::lib::entryIdentity(library().entries[0]);
+    StatesWriteAt(Path("states/Ball.slot2.state"), "x", 1690000000);
+    StatesWriteAt(Path("states/Ball-BA11BA11.slot2.state"), "x", 1700000200);
+    StatesWriteAt(Path("states/Ball-BA11BA11 (saved apart).slot3.state"), "x", 1700000300);
+    for (const char *state :
+         {"states/Ball.slot2.state", "states/Ball-BA11BA11.slot2.state", "states/Ball-BA11BA11 (saved apart).slot3.state"})
+        cx::lib::writeStateRecord(Path(state), ball);
+    library().statesListedAt = -1000.0;
+    Draw();
+    Draw();
+    // Ball's auto-save, its slot 2 under the own name, its slot 3 saved
+    // apart; and Gone's slot 1.
+    std::vector<ImRect> shots;
+    for (const ImGuiHarness::Item &item : ui->items)
+        if (item.label == "##shot")
+            shots.push_back(item.rect);
+    ASSERT_EQ(shots.size(), 4u) << text;
+    EXPECT_FALSE(Shows("CRC BA11BA11")) << "one heading needs nothing to tell it apart: " << text;
+    EXPECT_FALSE(Shows("Ball-BA11BA11")) << "headed by the game, not by a file name: " << text;
+    EXPECT_TRUE(Shows("Slot 3, saved apart")) << text;
+    EXPECT_TRUE(Shows(cx::stamp(1700000200))) << "slot 2's newest state: " << text;
+    EXPECT_FALSE(Shows(cx::stamp(1690000000))) << "the older slot 2 is not shown: " << text;
+    // Newest first, the three of Ball on one row, Gone's below.
+    EXPECT_FLOAT_EQ(shots[0].Min.y, shots[2].Min.y);
+    EXPECT_GT(shots[3].Min.y, shots[0].Max.y);
+    for (const ImRect &shot : {shots[0], shots[1], shots[2]})
+        ui->clickAt(shot.GetCenter(), [&] { Draw(); });
+    EXPECT_EQ(TakeLaunches(),
+              (Launches{"state /g/Ball.j64 slot=3", "state /g/Ball.j64 slot=2", "state /g/Ball.j64 slot=-1"}));
+}
+
 // States without a record are one group of their name whatever the library
 // holds (kept copies from before records with them), headed as such, never
 // under a library title; a click loads one into the running game.

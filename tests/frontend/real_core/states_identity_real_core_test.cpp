@@ -16,6 +16,7 @@
 #include "tests/frontend/shell/app_start.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/homebrew.h"
+#include "tests/support/unwritable_folders.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,15 @@ protected:
         char name[64];
         snprintf(name, sizeof name, "%s-%08X", plain, crc);
         return name;
+    }
+
+    // Every path below the folder with the bytes of its files.
+    static std::map<std::string, std::string> TreeOf(const std::string &folder)
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+            tree[entry.path().string()] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "(folder)";
+        return tree;
     }
 };
 
@@ -498,6 +508,113 @@ TEST_F(StatesIdentityRealCore, ACartridgeRebuiltInPlaceReadsItsEarlierBuildsSave
     EXPECT_NE(record.find(crc), std::string::npos) << "the record follows the new content: " << record;
     EXPECT_NE(record.find("name=" + game + "\n"), std::string::npos) << record;
     EXPECT_TRUE(ReadFile(states + "game.slot0.state") == oldState);
+}
+
+// A folder stands where the counting cartridge's save would go. Each run's
+// save goes under the game's own name instead, and the next run reads it:
+// the count goes on, and the folder with its contents stays as it was.
+TEST_F(StatesIdentityRealCore, AFolderWhereTheSaveGoesLeavesItAndTheNextRunCountsOn)
+{
+    const std::string game = Path("homebrew/count.j64");
+    const uint32_t crc = CountingCartridge(game, 1);
+    REQUIRE_COUNTING_CARTRIDGE(crc);
+    const std::string saves = Path("data/saves/");
+    std::filesystem::create_directories(saves + "count.srm/inside");
+    WriteFile(saves + "count.srm/inside/note.txt", "not a save");
+    const std::map<std::string, std::string> folder = TreeOf(saves + "count.srm");
+    for (uint32_t expected : {1u, 2u}) {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        ASSERT_EQ(app.paths.savesDir, saves);
+        Drop(app, game);
+        EXPECT_EQ(CountWritten(app), expected);
+        testing::internal::CaptureStderr();
+        app.shutdown();
+        testing::internal::GetCapturedStderr();
+        unwireRealCoreHost();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(saves + "count.srm"));
+    EXPECT_EQ(TreeOf(saves + "count.srm"), folder);
+    EXPECT_EQ(ReadFile(saves + Own("count", crc) + ".srm").size(), 128u);
+}
+
+// The saves folder cannot be written for one run: its log names count.srm
+// and the system's reason, and the next run, with the folder writable again,
+// reads that run's save.
+TEST_F(StatesIdentityRealCore, AReadOnlySavesFolderForOneRunLosesNoCount)
+{
+    const std::string game = Path("homebrew/count.j64");
+    REQUIRE_COUNTING_CARTRIDGE(CountingCartridge(game, 1));
+    const std::string saves = Path("data/saves/");
+    for (uint32_t expected : {1u, 2u, 3u}) {
+        SCOPED_TRACE(expected);
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, game);
+        EXPECT_EQ(CountWritten(app), expected);
+        if (expected == 2) {
+            const std::string log = LogInUnwritableFolders({saves}, [&] { app.closeContent(); });
+            EXPECT_NE(log.find(saves + "count.srm: Permission denied"), std::string::npos) << log;
+        }
+        testing::internal::CaptureStderr();
+        app.shutdown();
+        testing::internal::GetCapturedStderr();
+        unwireRealCoreHost();
+        // The runs lie apart in time, as a player's do.
+        if (expected == 1)
+            std::filesystem::last_write_time(saves + "count.srm", std::filesystem::last_write_time(saves + "count.srm") -
+                                                                      std::chrono::seconds(60));
+    }
+}
+
+// F5 with a folder in the place of the slot's file: the state goes under the
+// game's own name, the folder stays, and F7 loads the state.
+TEST_F(StatesIdentityRealCore, F5WithAFolderInTheSlotsPlaceSavesUnderTheOwnNameAndF7LoadsIt)
+{
+    const std::string game = Path("homebrew/count.j64");
+    const uint32_t crc = CountingCartridge(game, 1);
+    REQUIRE_COUNTING_CARTRIDGE(crc);
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, game);
+    ASSERT_EQ(CountWritten(app), 1u);
+    const std::string states = app.paths.statesDir;
+    std::filesystem::create_directories(states + "count.slot0.state/inside");
+    app.currentSlot = 0;
+    TapKey(app, SDLK_F5, SDL_SCANCODE_F5);
+    const std::string own = Own("count", crc);
+    EXPECT_EQ(LastNotice(app), "Slot 0 saved as " + own + ".slot0.state: count.slot0.state is a folder; it is kept");
+    EXPECT_TRUE(cx::fileExists(states + own + ".slot0.state"));
+    EXPECT_TRUE(std::filesystem::is_directory(states + "count.slot0.state/inside"));
+
+    // The count in memory changes; F7 brings back the saved one.
+    void *ram = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(app.host.memoryRegion(RETRO_MEMORY_SYSTEM_RAM, ram, size));
+    ((uint8_t *)ram)[0x10001] = 0x77;
+    ASSERT_EQ(CountWritten(app), 0x77u);
+    TapKey(app, SDLK_F7, SDL_SCANCODE_F7);
+    EXPECT_EQ(LastNotice(app), "State loaded from Slot 0");
+    EXPECT_EQ(CountWritten(app), 1u);
+    app.shutdown();
+}
+
+// A states folder that cannot be written: F5's notice gives the system's
+// reason.
+TEST_F(StatesIdentityRealCore, F5IntoAReadOnlyStatesFolderSaysWhy)
+{
+    const std::string game = Path("homebrew/count.j64");
+    REQUIRE_COUNTING_CARTRIDGE(CountingCartridge(game, 1));
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, game);
+    ASSERT_EQ(CountWritten(app), 1u);
+    const std::string states = app.paths.statesDir;
+    app.currentSlot = 2;
+    LogInUnwritableFolders({states}, [&] { TapKey(app, SDLK_F5, SDL_SCANCODE_F5); });
+    EXPECT_EQ(LastNotice(app), "Save state failed: cannot write " + states + "count.slot2.state: Permission denied");
+    EXPECT_FALSE(cx::fileExists(states + "count.slot2.state"));
+    app.shutdown();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "host/png_read.h"
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/support/unwritable_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -261,12 +262,28 @@ TEST_F(AppStates, RefusalsAndQuietSaves)
     ExpectNotice(app, "Save state failed: the core cannot save states", 4.0, 3);
     scripted::script().stateSize = kStateSize;
 
-    // A state file that cannot be written: the reason, and no thumbnail.
-    std::filesystem::create_directories(States("Game.slot6.state/taken"));
-    EXPECT_FALSE(app.saveState(6, false, {}));
-    ExpectNotice(app, "Save state failed: cannot write " + app.statePath(6), 4.0, 3);
+    // A state file that cannot be written: the system's reason, and no
+    // thumbnail.
+    bool saved = true;
+    LogInUnwritableFolders({States("")}, [&] { saved = app.saveState(6, false, {}); });
+    EXPECT_FALSE(saved);
+    ExpectNotice(app, "Save state failed: cannot write " + app.statePath(6) + ": Permission denied", 4.0, 3);
     EXPECT_FALSE(Exists(States("Game.slot6.png")));
+    EXPECT_FALSE(app.slotExists(6));
+    // A folder in the state file's place is no state and stays as it is: the
+    // save goes under the game's own name.
+    std::filesystem::create_directories(States("Game.slot6.state/taken"));
     EXPECT_FALSE(app.slotExists(6)) << "a folder is no state";
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "JAGUAR", 6));
+    EXPECT_TRUE(app.saveState(6, false, {}));
+    ExpectNotice(app,
+                 "Slot 6 saved as " + std::string(own) + ".slot6.state: Game.slot6.state is a folder; it is kept",
+                 5.0, 2);
+    EXPECT_EQ(app.statePath(6), States(std::string(own) + ".slot6.state"));
+    EXPECT_TRUE(Exists(States(std::string(own) + ".slot6.png")));
+    EXPECT_TRUE(std::filesystem::is_directory(States("Game.slot6.state/taken")));
+    EXPECT_TRUE(app.slotExists(6));
     // One that cannot be read.
     WriteFile(States("Game.slot9.state"), "");
     EXPECT_FALSE(app.loadState(9));
@@ -397,6 +414,97 @@ TEST_F(AppStates, TheAutomaticStateIsWrittenOnlyWhenDue)
         EXPECT_EQ(app.notices.size(), notices) << "the automatic state is saved quietly";
         app.shutdown();
     }
+}
+
+// The automatic state is written quietly, but one that cannot be written
+// is told, in the log and in a notice, with the system's reason: closing
+// the game and quitting alike. A folder in its file's place sends it under
+// the game's own name, where the next open offers it.
+TEST_F(AppStates, AnAutomaticStateThatCannotBeWrittenIsTold)
+{
+    for (const char *way : {"close", "quit"}) {
+        SCOPED_TRACE(way);
+        std::filesystem::remove_all(Path("data"));
+        cx::App app;
+        Start(app);
+        Open(app, cartridge("Game.j64"));
+        app.runInlineFrames(2);
+        app.framesSinceOpen = 400;
+        const std::string state = app.statePath(-1);
+        const std::string log = LogInUnwritableFolders({States("")}, [&] {
+            if (std::string(way) == "close")
+                app.closeContent();
+            else
+                app.autoSave({}); // as the quit does
+        });
+        EXPECT_FALSE(Exists(state));
+        const std::string why = "cannot write " + state + ": Permission denied";
+        EXPECT_NE(log.find("[app] the automatic state was not saved: " + why), std::string::npos) << log;
+        ExpectNotice(app, "The automatic state was not saved: " + why, 5.0, 3);
+        app.shutdown();
+    }
+
+    // A folder where the automatic state goes.
+    std::filesystem::remove_all(Path("data"));
+    char own[32];
+    snprintf(own, sizeof own, "Game-%08X", cx::lib::crc32Update(0, "JAGUAR", 6));
+    {
+        cx::App app;
+        Start(app);
+        std::filesystem::create_directories(States("Game.auto.state"));
+        Open(app, cartridge("Game.j64"));
+        app.runInlineFrames(2);
+        app.framesSinceOpen = 400;
+        app.closeContent();
+        ExpectNotice(app, "Auto-save saved as " + std::string(own) + ".auto.state: Game.auto.state is a folder; it is kept",
+                     5.0, 2);
+        EXPECT_TRUE(Exists(States(std::string(own) + ".auto.state")));
+        EXPECT_TRUE(std::filesystem::is_directory(States("Game.auto.state")));
+        app.settings.resumeMode = 1;
+        Open(app, cartridge("Game.j64"));
+        EXPECT_TRUE(app.resumePrompt.open) << "the automatic state is offered at the next open";
+        app.shutdown();
+    }
+}
+
+// A state whose record is there but cannot be read (empty or damaged) may be
+// another game's: it loads, by F7, the resume offer or the states lists,
+// with a one-line caution. A recorded state and one without any record load
+// as before.
+TEST_F(AppStates, AStateWhoseRecordCannotBeReadLoadsWithACaution)
+{
+    cx::App app;
+    Start(app);
+    Open(app, cartridge("Game.j64"));
+    app.runInlineFrames(2);
+    ASSERT_TRUE(app.saveState(0, true, {}));
+    ASSERT_TRUE(app.saveState(1, true, {}));
+    ASSERT_TRUE(app.saveState(2, true, {}));
+    ASSERT_TRUE(app.saveState(-1, true, {}));
+    WriteFile(States("Game.slot0.state.id"), "");
+    WriteFile(States("Game.slot1.state.id"), "CXSTATEID1\ncrc=12");
+    std::filesystem::remove(States("Game.slot2.state.id"));
+    const std::string caution = "; its record cannot be read: it may be another game's of this name";
+    ASSERT_TRUE(app.loadState(0));
+    ExpectNotice(app, "State loaded from Slot 0" + caution, 5.0, 2);
+    ASSERT_TRUE(app.loadState(1));
+    ExpectNotice(app, "State loaded from Slot 1" + caution, 5.0, 2);
+    ASSERT_TRUE(app.loadStateFile(States("Game.slot1.state"), "Game.slot1.state"));
+    ExpectNotice(app, "State loaded from Game.slot1.state" + caution, 5.0, 2);
+    ASSERT_TRUE(app.loadState(2));
+    ExpectNotice(app, "State loaded from Slot 2", 3.0, 1);
+    ASSERT_TRUE(app.loadState(-1));
+    ExpectNotice(app, "State loaded from Auto-save", 3.0, 1);
+
+    // The resume offer of an automatic state with a damaged record.
+    WriteFile(States("Game.auto.state.id"), "CXSTATEID1\n");
+    app.settings.resumeMode = 1;
+    Open(app, cartridge("Game.j64"));
+    ASSERT_TRUE(app.resumePrompt.open);
+    EXPECT_TRUE(app.resumePrompt.recordUnreadable);
+    app.answerResume(true, false);
+    ExpectNotice(app, "State loaded from Auto-save" + caution, 5.0, 2);
+    app.shutdown();
 }
 
 // Leaving a game by quitting or by opening another file keeps its automatic
