@@ -685,4 +685,49 @@ TEST(SymbolStoreLookups, ResolveAndAnnotate)
     EXPECT_EQ(store.annotate("bra $802002"), "bra $802002");
 }
 
+// A listing row names a symbol only for an operand that is an address: an
+// absolute operand, a branch target or a PC-relative operand's target, on
+// the 68000's rows and the RISC processors' alike. Immediates,
+// displacements and data words name nothing, though a symbol has their
+// value.
+TEST(SymbolStoreLookups, AnnotateNamesOnlyAddresses)
+{
+    cx::SymbolStore store;
+    store.setSymbols({{"vectors", 0x0, true},
+                      {"low", 0x10, false},
+                      {"offset", 0x19A, false},
+                      {"illegal", 0x4AFC, false},
+                      {"table", 0x801E66, false},
+                      {"main", 0x802000, false},
+                      {"shadow", 0xFF8000, false},
+                      {"gpu_loop", 0xF03010, false}});
+    const struct {
+        const char *row;
+        const char *names;
+    } cases[] = {
+        {"moveq   #$0, D0", ""},
+        {"move.l  #$802000, D0", ""},
+        {"link    A6, #-$10", ""},
+        {"stop    #$4afc", ""},
+        {"move.w  $0.w, D0", "  ; vectors"},
+        {"move.w  D0, $8000.w", "  ; shadow"},
+        {"jsr     $802000.l", "  ; main"},
+        {"move.l  #$10, $802000.l", "  ; main"},
+        {"bra     $802000", "  ; main"},
+        {"dbra    D0, $802000", "  ; main"},
+        {"move.w  ($10,A0), D1", ""},
+        {"movep.w ($10,A0), D1", ""},
+        {"move.w  ($10,PC,D0.w), D1", ""},
+        {"move.l  (-$19a,PC), (A0)+; ($801e66)", "  ; table"},
+        {"move.l  ($19a,PC), D0; ($802000)", "  ; main"},
+        {"dc.w $4afc; ILLEGAL", ""},
+        {"dc.w    $4afc; opcode 1010", ""},
+        {"movei   #$00F03010, r1", ""},
+        {"jr      NZ, -3 -> $F03010", "  ; gpu_loop"},
+        {"load    (r14+$10), r20", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(store.annotate(c.row), std::string(c.row) + c.names) << c.row;
+}
+
 }  // namespace
