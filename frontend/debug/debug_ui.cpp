@@ -212,6 +212,8 @@ public:
         ImGui::PushStyleColor(ImGuiCol_Text, color);
         ImGui::TextUnformatted(text);
         ImGui::PopStyleColor();
+        // Nothing follows a wrapped text on its first line.
+        lineStart_ = ImGui::GetItemRectSize().y > 1.5f * ImGui::GetTextLineHeight();
     }
 
     bool button(const char *label)
