@@ -40,6 +40,7 @@ void GDBSessionRestart(GDBSession *session)
     session->stopSignal = 5;
     session->stopForQuery = 0;
     session->silent = 0;
+    session->clientHeld = 0;
 }
 
 namespace {
@@ -155,7 +156,7 @@ int Breakpoint(GDBSession *s, const char *p, int length, char *reply, int capaci
     const int type = p[1] - '0';
     const int r = insert ? ops->insertBreak(s->user[target], type, address, kind)
                          : ops->removeBreak(s->user[target], type, address, kind);
-    return r == -1 ? 0 : r == -2 ? Error01(reply, capacity) : Put(reply, capacity, "OK");
+    return r == -1 ? 0 : r < 0 ? Error01(reply, capacity) : Put(reply, capacity, "OK");
 }
 
 int Monitor(GDBSession *s, const char *p, int length, char *reply, int capacity)
@@ -233,17 +234,41 @@ int TargetDescription(GDBSession *s, const char *p, int length, char *reply, int
     return (int)n + 1;
 }
 
-// vCont;ACTION[:thread][;ACTION...]: a step when any action is "s".
-bool ContinueSteps(const char *p, int length)
+// The thread of a vCont action: the one thread reported (1), any (0) or
+// all (-1).
+bool ReportedThread(const char *p, const char *end)
 {
-    for (int i = 5; i + 1 < length; i++)
-        if (p[i] == ';' && p[i + 1] == 's')
-            return true;
-    return false;
+    if (end - p == 2 && p[0] == '-' && p[1] == '1')
+        return true;
+    uint32_t id;
+    return end - p >= 1 && end - p <= 8 && GDBParseHexU32(p, (uint32_t)(end - p), &id) >= 0 && id <= 1;
+}
+
+// vCont;ACTION[:thread][;ACTION...] with the actions offered by "vCont?"
+// (c and s) on the reported thread: false for anything else. `stepping`
+// is set when any action is "s".
+bool ParseContinue(const char *p, int length, bool *stepping)
+{
+    const char *end = p + length;
+    *stepping = false;
+    for (const char *q = p + 5; q < end;) {
+        const char *action = q + 1;  // after the ";"
+        const char *next = (const char *)memchr(action, ';', (size_t)(end - action));
+        if (!next)
+            next = end;
+        if (next - action < 1 || (*action != 'c' && *action != 's'))
+            return false;
+        if (next - action > 1 && (action[1] != ':' || !ReportedThread(action + 2, next)))
+            return false;
+        *stepping = *stepping || *action == 's';
+        q = next;
+    }
+    return true;
 }
 
 void Resume(GDBSession *s, int *resume, int *step, bool stepping)
 {
+    s->clientHeld = 0;
     s->stopOwed = 1;
     s->stopSignal = 5;
     s->stopForQuery = 0;
@@ -260,9 +285,11 @@ int HaltStatus(GDBSession *s, char *reply, int capacity)
 {
     if (GDBTargetHaltedTarget() >= 0) {
         s->stopOwed = 0;
+        s->clientHeld = 1;
         return Put(reply, capacity, "S05");
     }
     GDBTargetHaltNextFor(GDB_OWNER_CLIENT, 0);
+    s->clientHeld = 0;
     s->stopOwed = 1;
     s->stopSignal = 5;
     s->stopForQuery = 1;
@@ -349,7 +376,10 @@ int GDBHandlePacket(GDBSession *s, const char *p, int length, char *reply, int c
         if (Is(p, length, "vCont?"))
             return Put(reply, capacity, "vCont;c;s");
         if (StartsWith(p, length, "vCont;")) {
-            Resume(s, resume, step, ContinueSteps(p, length));
+            bool stepping;
+            if (!ParseContinue(p, length, &stepping))
+                return Error01(reply, capacity);
+            Resume(s, resume, step, stepping);
             return 0;
         }
         return 0;

@@ -40,6 +40,12 @@ struct GDBSession
     // query, so no console text may come before it.
     uint32_t stopForQuery;
     uint32_t silent; // the last packet handled wants no reply at all
+    // The client was told the machine halted (a stop reply, or "S05") and
+    // has not resumed it since. Once that halt ended without it (the
+    // front-end let the game go on, or the halt timed out) the client still
+    // believes the machine halted: its interrupt byte is then answered as
+    // after its own continue.
+    uint32_t clientHeld;
 };
 extern GDBSession gdbSession;
 void GDBSessionInit(GDBSession *session, const GDBTargetOps *ops0, void *user0);

@@ -49,12 +49,20 @@ void ClientGone(void)
     GDBStubReportState();
 }
 
-// An interrupt byte stops the machine only while the client waits for it.
+// An interrupt byte stops the running machine while the client waits for a
+// stop, or while it still believes in a halt that ended without it: either
+// way the halt it arms answers with a stop reply. A client that knows the
+// machine halted has nothing to interrupt.
 void Interrupt(void)
 {
-    if (!gdbSession.stopOwed || GDBTargetHaltedTarget() >= 0)
+    if (GDBTargetHaltedTarget() >= 0 || !(gdbSession.stopOwed || gdbSession.clientHeld))
         return;
     GDBTargetHaltNextFor(GDB_OWNER_CLIENT, 0);
+    if (gdbSession.clientHeld) {
+        gdbSession.clientHeld = 0;
+        gdbSession.stopOwed = 1;
+        gdbSession.stopForQuery = 0;
+    }
     gdbSession.stopSignal = 2;
 }
 
@@ -166,6 +174,7 @@ int GDBPumpOnce(int *resume, int *step)
         const int n = GDBSockRecv((char *)rxBuf + rxLen, kRxCapacity - rxLen);
         if (n < 0) {
             ClientGone();
+            cx_log(RETRO_LOG_INFO, "[GDB] client disconnected without detaching\n");
             gone = 1;
             break;
         }
@@ -246,6 +255,7 @@ void GDBStubHaltNotice(int target, int reason, uint32_t pc)
     }
     GDBSendFramed(nullptr, reply, len);
     gdbSession.stopSignal = 5;
+    gdbSession.clientHeld = 1;
 }
 
 void GDBStubResetReceive(void)

@@ -180,7 +180,9 @@ struct GDBTargetOps
     int (*readMem)(void *user, uint32_t address, int count, char *out, int capacity);
     int (*writeMem)(void *user, uint32_t address, int count, const char *hex, int hexLength);
     // type as GDB sends it: 0 software, 1 hardware breakpoint, 2 write,
-    // 3 read, 4 access watchpoint; kind is the length.
+    // 3 read, 4 access watchpoint; kind is the length. Insertion gives 0,
+    // -1 for a type the target does not have, or another negative value
+    // when it is refused.
     int (*insertBreak)(void *user, int type, uint32_t address, uint32_t kind);
     int (*removeBreak)(void *user, int type, uint32_t address, uint32_t kind);
     const char *(*targetXml)(void *user, int *length);
@@ -205,7 +207,9 @@ int GDBWriteRegsDSP(void *user, const char *hex, int length);
 int GDBReadMem68K(void *user, uint32_t address, int count, char *out, int capacity);
 int GDBWriteMem68K(void *user, uint32_t address, int count, const char *hex, int hexLength);
 // 0, -1 for a type the target does not have, -2 when the table is full or
-// the watchpoint is armed at a different address.
+// the watchpoint is armed at a different address, GDB_BREAK_MISALIGNED for
+// a breakpoint at an odd address (no instruction starts there).
+#define GDB_BREAK_MISALIGNED (-3)
 int GDB68KInsertBreak(void *user, int type, uint32_t address, uint32_t kind);
 int GDB68KRemoveBreak(void *user, int type, uint32_t address, uint32_t kind);
 int GDBGpuInsertBreak(void *user, int type, uint32_t address, uint32_t kind);

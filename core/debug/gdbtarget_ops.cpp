@@ -83,9 +83,19 @@ int WriteRisc(const RiscAccess &r, const char *hex, int length)
 // Types 0 and 1 are breakpoints on every target.
 bool IsBreakpoint(int type) { return type == 0 || type == 1; }
 
+// A breakpoint of the client. The 68000's, the GPU's and the DSP's
+// instructions are all whole 16-bit words at even addresses: one at an odd
+// address would never be reached, and is refused.
+int InsertBreakpoint(uint32_t target, uint32_t address)
+{
+    if (address & 1)
+        return GDB_BREAK_MISALIGNED;
+    return GDBTargetBreakSetFor(GDB_OWNER_CLIENT, target, address);
+}
+
 int InsertRiscBreak(uint32_t target, int type, uint32_t address)
 {
-    return IsBreakpoint(type) ? GDBTargetBreakSetFor(GDB_OWNER_CLIENT, target, address) : -1;
+    return IsBreakpoint(type) ? InsertBreakpoint(target, address) : -1;
 }
 
 int RemoveRiscBreak(uint32_t target, int type, uint32_t address)
@@ -164,7 +174,7 @@ int GDB68KInsertBreak(void *user, int type, uint32_t address, uint32_t kind)
 {
     (void)user;
     if (IsBreakpoint(type))
-        return GDBTargetBreakSetFor(GDB_OWNER_CLIENT, 0, address);
+        return InsertBreakpoint(0, address);
     if (type < 2 || type > 4)
         return -1;
     return GDBTargetWatchMerge(GDB_OWNER_CLIENT, address, kind ? kind : 1, WatchKindOf(type));

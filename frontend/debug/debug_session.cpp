@@ -233,8 +233,9 @@ bool DebugSession::offerForShown(int code)
 
 void DebugSession::resume()
 {
-    // A gdb client that halted the game is not told the program let it go.
-    const bool gdbHolds = foreignHalt && gdbStub.state() == GdbStubStatus::Client;
+    // An attached gdb client was told of every halt, whoever asked for it
+    // (gdb, Break, a breakpoint), and is not told the program let it go.
+    const bool gdbHolds = gdbStub.state() == GdbStubStatus::Client;
     if (offerForShown(DebugCore::PumpResume) && gdbHolds && notice)
         notice(kGdbStillHaltedText);
 }

@@ -65,8 +65,8 @@ struct DebugProvider {
 
 // Why a usable debugger still refuses a tool that needs a halt.
 extern const char kBreakFirstText[];
-// The notice of a Continue from the program while a gdb client holds the
-// game: the client still thinks it halted.
+// The notice of a Continue from the program while a gdb client is attached:
+// the client still thinks the game halted.
 extern const char kGdbStillHaltedText[];
 
 // The reasons the session's close listeners are called with; a listener
@@ -223,8 +223,9 @@ public:
     void syncHalt();
     bool haltLive() const;
     void dropHalt();
-    // Resumes the shown halt; one a gdb client caused, with the client still
-    // attached, also shows kGdbStillHaltedText through notice.
+    // Resumes the shown halt; while a gdb client is attached (it holds every
+    // halt, whatever caused it) also shows kGdbStillHaltedText through
+    // notice.
     void resume();
     void step();
     void breakNow(int target);

@@ -18,6 +18,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -190,12 +192,66 @@ std::string debugHaltText(DebugSession &session)
     return text;
 }
 
+namespace {
+
+// Lays out the halt bar's texts and buttons: each piece follows the one
+// before on its line while it fits within the bar, else starts a line of
+// its own, where a text wider than the bar wraps at its edge (the wrap
+// position the caller pushed).
+class BarFlow
+{
+public:
+    explicit BarFlow(float wrapX) : wrapX_(wrapX) {}
+
+    // The next piece starts a line of its own.
+    void newLine() { lineStart_ = true; }
+
+    void text(const char *text, const ImVec4 &color)
+    {
+        place(ImGui::CalcTextSize(text).x);
+        ImGui::PushStyleColor(ImGuiCol_Text, color);
+        ImGui::TextUnformatted(text);
+        ImGui::PopStyleColor();
+        // Nothing follows a wrapped text on its first line.
+        lineStart_ = ImGui::GetItemRectSize().y > 1.5f * ImGui::GetTextLineHeight();
+    }
+
+    bool button(const char *label)
+    {
+        place(ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x);
+        return ImGui::Button(label);
+    }
+
+private:
+    void place(float width)
+    {
+        if (!lineStart_) {
+            const float end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
+            if (end + ImGui::GetStyle().ItemSpacing.x + width <= wrapX_)
+                ImGui::SameLine();
+        }
+        lineStart_ = false;
+    }
+
+    float wrapX_;
+    bool lineStart_ = true;
+};
+
+}  // namespace
+
 void drawDebugOverlay(App &app, float x, float y)
 {
     DebugSession &session = app.debug;
     if (!session.shown.halted)
         return;
+    // As wide as its lines, but never past the area's right margin: the
+    // lines wrap there instead of running off the window.
+    const ImGuiViewport *viewport = ImGui::GetMainViewport();
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float widest = std::max(viewport->Pos.x + viewport->Size.x - x - 2.0f * kHaltBarMargin,
+                                  2.0f * style.WindowPadding.x + 8.0f * ImGui::GetFontSize());
     ImGui::SetNextWindowPos(ImVec2(x + kHaltBarMargin, y + kHaltBarMargin), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(widest, FLT_MAX));
     ImGui::SetNextWindowBgAlpha(0.85f);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
@@ -213,26 +269,31 @@ void drawDebugOverlay(App &app, float x, float y)
         // client, is the stub holding the game for a debugger.
         const std::string waiting = session.foreignHalt ? session.gdbStub.waitingText() : std::string();
         const char *title = !waiting.empty() ? waiting.c_str() : session.foreignHalt ? "HALTED by gdb" : "HALTED";
-        ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", title);
-        ImGui::SameLine();
-        ImGui::TextUnformatted(debugHaltText(session).c_str());
+        const ImVec4 warning = ui::colorVec(theme::pal().warning);
+        const ImVec4 plain = style.Colors[ImGuiCol_Text], disabled = style.Colors[ImGuiCol_TextDisabled];
+        const float wrapX = widest - style.WindowPadding.x;
+        ImGui::PushTextWrapPos(wrapX);
+        BarFlow flow(wrapX);
+        flow.text(title, warning);
+        flow.text(debugHaltText(session).c_str(), plain);
         const std::string reason = dbgReasonName(session.shown.reason);
-        if (!reason.empty() && session.shown.reason != 4) {
-            ImGui::SameLine();
-            ImGui::TextDisabled("(%s)", reason.c_str());
-        }
+        if (!reason.empty() && session.shown.reason != 4)
+            flow.text(("(" + reason + ")").c_str(), disabled);
         const std::string sleep = dbgSleepText(session.shown);
-        if (!sleep.empty())
-            ImGui::TextColored(ui::colorVec(theme::pal().warning), "%s", sleep.c_str());
-        if (ImGui::Button("Continue  F9"))
+        if (!sleep.empty()) {
+            flow.newLine();
+            flow.text(sleep.c_str(), warning);
+        }
+        flow.newLine();
+        if (flow.button("Continue  F9"))
             session.resume();
-        ImGui::SameLine();
-        if (ImGui::Button("Step  F10"))
+        if (flow.button("Step  F10"))
             session.step();
-        ImGui::SameLine();
-        if (ImGui::Button("Detach"))
+        if (flow.button("Detach"))
             session.detach();
-        ImGui::TextDisabled("Settings and cheats apply after Continue");
+        flow.newLine();
+        flow.text("Settings and cheats apply after Continue", disabled);
+        ImGui::PopTextWrapPos();
     }
     ImGui::End();
 }

@@ -2,6 +2,7 @@
 
 #include "debug/symbol_file.h"
 #include "host/paths.h"
+#include "host/text_util.h"
 
 #include <SDL3/SDL_iostream.h>
 
@@ -254,23 +255,40 @@ const Symbol *SymbolStore::at(uint32_t address) const
     return &symbols_[*it];
 }
 
+// A $-hex operand of a listing row names a symbol only when it is an
+// address: an absolute operand ("$4000.w", "$802000.l"), a branch target
+// ("bra $802010", "-> $F03010") or the target a PC-relative operand names in
+// parentheses ("; ($802040)"). Immediates ("#$0"), displacements
+// ("($10,A0)", "(-$4,PC)", "(r14+$1c)") and data words ("dc.w $4afc") are
+// not. One pass over the row, tracking the parentheses.
 std::string SymbolStore::annotate(const std::string &text) const
 {
     if (symbols_.empty())
         return text;
     std::string out = text;
+    const bool data = text.compare(0, 3, "dc.") == 0;
+    int depth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '$')
+        const char c = text[i];
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c != '$')
             continue;
         size_t end = i + 1;
-        while (end < text.size() && std::isxdigit((unsigned char)text[end]))
-            ++end;
-        if (end == i + 1 || end - i - 1 > 8)
-            continue;
-        const uint32_t value = (uint32_t)std::strtoul(text.substr(i + 1, end - i - 1).c_str(), nullptr, 16);
-        if (const Symbol *symbol = at(value))
-            out += "  ; " + symbol->name;
+        uint32_t value = 0;
+        for (int digit; end < text.size() && (digit = text::hexDigit(text[end])) >= 0; ++end)
+            value = value << 4 | (uint32_t)digit;
+        const char before = i > 0 ? text[i - 1] : ' ';
+        const bool inParentheses = depth > 0 && !(before == '(' && end < text.size() && text[end] == ')');
+        const bool address = !data && end - i - 1 >= 1 && end - i - 1 <= 8 && before != '#' && before != '-' &&
+                             before != '+' && !inParentheses;
         i = end - 1;
+        if (!address)
+            continue;
+        // An absolute short address is sign-extended onto the 24-bit bus.
+        if (text.compare(end, 2, ".w") == 0 && value >= 0x8000 && value <= 0xFFFF)
+            value |= 0xFF0000;
+        if (const Symbol *symbol = at(value & 0xFFFFFF))
+            out += "  ; " + symbol->name;
     }
     return out;
 }

@@ -46,7 +46,9 @@ public:
     std::string describe(uint32_t address, uint32_t maxDistance) const;
     // The symbol defined exactly at the address, or null.
     const Symbol *at(uint32_t address) const;
-    // Appends "  ; name" for each $-hex operand that is a symbol's address.
+    // Appends "  ; name" for each $-hex operand that is an address (an
+    // absolute operand, a branch target, a PC-relative operand's target) and
+    // a symbol's; immediates, displacements and data words name nothing.
     std::string annotate(const std::string &text) const;
     // Replaces the table, rebuilds the address and name indexes and clears
     // the mark: the table is current.

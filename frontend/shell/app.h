@@ -453,6 +453,9 @@ public:
     // An on-screen notice; kind 1 confirmation, 2 refusal or warning, 3
     // failure. A headless run also prints it.
     void toast(const std::string &text, double seconds, int kind);
+    // Takes every notice of exactly that text off the screen before it
+    // expires.
+    void dropNotice(const std::string &text);
     bool loadState(int32_t slot);
     // Loads the state file into the running game (a state the Save states
     // tab lists without a record); label names it in the notices.
@@ -831,6 +834,7 @@ public:
     uint64_t toastCount = 0;             // every notice ever added
     std::deque<Notice> notices;          // at most kMaxNotices, oldest first
     static constexpr size_t kMaxNotices = 6;
+    std::string haltNotice;              // the shown halt's notice, gone when the halt ends
     ResumePrompt resumePrompt;
     DisplayGridShare displayShare;
     double displayResumedAt = 0.0;       // now() when the debugger last let the game go on

@@ -17,6 +17,12 @@ void App::toast(const std::string &text, double seconds, int kind)
         fprintf(stderr, "[osd] %s\n", cx::text::forLog(text).c_str());
 }
 
+void App::dropNotice(const std::string &text)
+{
+    for (auto it = notices.begin(); it != notices.end();)
+        it = it->text == text ? notices.erase(it) : it + 1;
+}
+
 void App::toastHalted()
 {
     toast("The debugger has the game halted - resume it first (F9)", 2.5, 2);

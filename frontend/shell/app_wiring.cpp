@@ -65,16 +65,20 @@ static void inputPoll(App &app)
         app.input.addAgentControls(agent);
 }
 
+// A notice of the halt while it lasts; a headless run has no keys to name.
 static void onHaltNotice(App &app, int32_t target, uint32_t address, int32_t reason)
 {
     if (reason == kReasonStep)
         return;
     char text[160];
-    snprintf(text, sizeof text,
-             reason == kReasonWatchpoint ? "Watchpoint: %s touched $%06X - F9 continues, F10 steps"
-                                         : "Halted: %s at $%06X - F9 continues, F10 steps",
+    snprintf(text, sizeof text, reason == kReasonWatchpoint ? "Watchpoint: %s touched $%06X" : "Halted: %s at $%06X",
              dbgTargetName(target).c_str(), (unsigned)address);
-    app.toast(text, 4.0, 1);
+    std::string notice = text;
+    if (!app.headless)
+        notice += " - F9 continues, F10 steps";
+    app.dropNotice(app.haltNotice);
+    app.haltNotice = notice;
+    app.toast(notice, 4.0, 1);
 }
 
 void App::wireHost()
@@ -150,6 +154,8 @@ void App::wireHost()
         [app](int32_t target, uint32_t address, int32_t reason) { onHaltNotice(*app, target, address, reason); });
     debug.notice = [app](const std::string &text) { app->toast(text, 8.0, 2); };
     debug.resumeListeners.push_back([app] {
+        app->dropNotice(app->haltNotice);
+        app->haltNotice.clear();
         {
             std::lock_guard<std::mutex> lock(app->displayShare.mutex);
             app->displayShare.active = false;

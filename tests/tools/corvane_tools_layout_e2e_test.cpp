@@ -216,4 +216,68 @@ TEST_F(CorvaneToolsLayout, TheHaltBarsLinesShowWholeOverEveryToolWindow)
     }
 }
 
+// A halt in a window of 560 x 420, at the interface scales 1 and 2: the
+// halt bar keeps inside the window with a margin, its lines wrapping at its
+// width (at scale 2 the hint takes two lines), so no line runs into the
+// bar's right padding where the window's edge would cut it; the CPU
+// debugger opens below it.
+TEST_F(CorvaneToolsLayout, TheHaltBarsLinesShowWholeInANarrowWindow)
+{
+    const std::vector<uint8_t> image = content_test::CartImage();
+    WriteFile(Path("cart.j64"), std::string(image.begin(), image.end()));
+    for (const int scale : {1, 2}) {
+        // The sanitizer pass draws one scale: the other takes the same paths.
+        if (scale == 1 && !sanpass::RunsRepeats())
+            continue;
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const std::string name = "narrow-" + std::to_string(scale);
+        std::filesystem::create_directories(Path(name));
+        WriteFile(Path(name) + "/config.ini", "window.w=560\nwindow.h=420\n");
+        Screenshot shot;
+        const toolrun::Output run =
+            Shoot(name, Path("cart.j64"), {"--break", "802000", "--ui-scale", std::to_string(scale)}, shot);
+        if (HasFailure())
+            return;
+        ASSERT_TRUE(run.HasErr("[debug] halt: 68000 at $802000 (breakpoint)")) << run.ErrText();
+        ASSERT_EQ(shot.width, 560u);
+        ASSERT_EQ(shot.height, 420u);
+
+        // Where the program says the bar is, unclipped by the picture.
+        const std::string prefix = "[screenshot] window \"##debug_halt_bar\" at ";
+        const std::vector<std::string> lines = run.ErrStarting(prefix);
+        ASSERT_EQ(lines.size(), 1u) << run.ErrText();
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(sscanf(lines[0].c_str() + prefix.size(), "%d,%d size %dx%d", &x, &y, &w, &h), 4) << lines[0];
+        EXPECT_EQ(x, 10);
+        EXPECT_LE(x + w, 560 - 10) << "the bar keeps the window's right margin: " << lines[0];
+        EXPECT_LE(y + h, 420) << lines[0];
+        // The default theme's metrics at this scale.
+        ImGuiStyle style;
+        cx::theme::applyStyleMetrics(style, 4.0f, 1.0f, (float)scale);
+        EXPECT_GE(h, 3 * 13 * scale + (int)(2 * style.WindowPadding.y)) << "three lines or more";
+
+        // The right padding holds no text: each row, between the rounded
+        // corners, is the colour it has beside the border there.
+        ShotArea bar{};
+        ASSERT_TRUE(shotwin::Find(run, "##debug_halt_bar", shot, bar));
+        const uint32_t padding = (uint32_t)style.WindowPadding.x;
+        const uint32_t corner = (uint32_t)style.WindowRounding + 2;
+        std::vector<uint32_t> cut;
+        for (uint32_t row = bar.y0 + corner; row + corner < bar.y1; ++row) {
+            const uint8_t *plain = shot.At(bar.x1 - 3, row);
+            for (uint32_t col = bar.x1 - padding + 1; col < bar.x1 - 3; ++col)
+                if (!NearRgb(shot.At(col, row), plain[0], plain[1], plain[2], 24)) {
+                    cut.push_back(row);
+                    break;
+                }
+        }
+        EXPECT_TRUE(cut.empty()) << cut.size() << " rows of text run into the bar's right padding in "
+                                 << Path(name + ".png");
+
+        ShotArea cpu{};
+        ASSERT_TRUE(shotwin::Find(run, "CPU debugger", shot, cpu)) << run.ErrText();
+        EXPECT_GE(cpu.y0, bar.y1) << "the CPU debugger opens below the bar";
+    }
+}
+
 }  // namespace

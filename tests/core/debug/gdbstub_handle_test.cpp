@@ -181,6 +181,33 @@ TEST_F(GdbHandleTest, BreakpointAndWatchPackets)
     EXPECT_EQ(Reply("Z0,3000,2"), "E01") << "the 65th address";
     EXPECT_EQ(Reply("z0,2000,2"), "OK");
     EXPECT_EQ(Reply("Z0,3000,2"), "OK");
+    EXPECT_EQ(Reply("z0,3000,2"), "OK");
+
+    // Every processor's instructions are 16-bit words at even addresses: a
+    // breakpoint at an odd one would never be reached. A watchpoint may
+    // watch any byte.
+    const struct
+    {
+        const char *thread;
+        int target;
+        const char *packet;
+        const char *reply;
+    } alignment[] = {
+        {"Hg1", 0, "Z0,802041,2", "E01"}, {"Hg1", 0, "Z1,802041,2", "E01"}, {"Hg1", 0, "Z0,802042,2", "OK"},
+        {"Hg2", 1, "Z0,f03011,2", "E01"}, {"Hg2", 1, "Z1,f03011,2", "E01"}, {"Hg2", 1, "Z0,f03012,2", "OK"},
+        {"Hg3", 2, "Z0,f1b001,2", "E01"}, {"Hg3", 2, "Z0,f1b002,2", "OK"},  {"Hg1", 0, "Z2,1001,1", "OK"},
+    };
+    for (const auto &c : alignment) {
+        ASSERT_EQ(Reply(c.thread), "OK");
+        const uint32_t count = gdbBp[c.target].count;
+        EXPECT_EQ(Reply(c.packet), c.reply) << c.thread << " " << c.packet;
+        if (std::string(c.packet).compare(0, 2, "Z2") != 0) {
+            EXPECT_EQ(gdbBp[c.target].count, count + (c.reply[0] == 'O' ? 1u : 0u)) << c.packet;
+        }
+    }
+    EXPECT_TRUE(gdbWatchArmed);
+    EXPECT_EQ(gdbWatchAddr, 0x1001u);
+    EXPECT_EQ(Reply("Hg1"), "OK");
 
     const struct
     {
@@ -253,8 +280,9 @@ TEST_F(GdbHandleTest, ResumeDetachAndKill)
         const char *packet;
         int resume, step;
     } resumes[] = {
-        {"c", 1, 0}, {"c802000", 1, 0}, {"s", 1, 1}, {"s802000", 1, 1},
-        {"vCont;c", 1, 0}, {"vCont;c;s", 1, 1}, {"vCont;s:1;c", 1, 1}, {"vCont;t", 1, 0},
+        {"c", 1, 0},          {"c802000", 1, 0},      {"s", 1, 1},           {"s802000", 1, 1},
+        {"vCont;c", 1, 0},    {"vCont;c;s", 1, 1},    {"vCont;s:1;c", 1, 1}, {"vCont;c:1", 1, 0},
+        {"vCont;s:-1", 1, 1}, {"vCont;c:0;s:01", 1, 1},
     };
     for (const auto &c : resumes) {
         gdbSession.stopOwed = 0;
@@ -263,6 +291,19 @@ TEST_F(GdbHandleTest, ResumeDetachAndKill)
         EXPECT_EQ(r.step, c.step) << c.packet;
         EXPECT_TRUE(r.silent) << c.packet << ": no reply";
         EXPECT_EQ(gdbSession.stopOwed, 1u) << c.packet << ": the client waits for a stop";
+    }
+
+    // Actions vCont? does not offer, and threads other than the one the
+    // stub reports (thread 1; 0 any, -1 all), are refused: nothing runs.
+    for (const char *packet : {"vCont;x", "vCont;t", "vCont;C05", "vCont;S05:1", "vCont;c:99", "vCont;s:2",
+                               "vCont;c:3;s", "vCont;c:-2", "vCont;c:", "vCont;c:zz", "vCont;c:123456789", "vCont;",
+                               "vCont;c;", "vCont;cs", "vCont;c1"}) {
+        gdbSession.stopOwed = 0;
+        const HandleResult r = Handle(packet);
+        EXPECT_EQ(r.reply, "E01") << packet;
+        EXPECT_EQ(r.resume, 0) << packet;
+        EXPECT_FALSE(r.silent) << packet;
+        EXPECT_EQ(gdbSession.stopOwed, 0u) << packet << ": nothing to wait for";
     }
 
     const struct

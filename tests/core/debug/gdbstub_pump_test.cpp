@@ -86,6 +86,8 @@ TEST_F(GdbPumpTest, ClientsLeavingAndComingBack)
     EXPECT_EQ(gdbBp[0].count, 1u) << "only the client's breakpoint went";
     EXPECT_TRUE(GDBTargetBreakHeldBy(GDB_OWNER_HOST, 0, 0x2100));
     EXPECT_EQ(fe.CountLogs("[GDB] client detached"), 0u);
+    EXPECT_NE(fe.FindLog("[GDB] client disconnected without detaching\n", RETRO_LOG_INFO), nullptr)
+        << "a client gone without D is logged as such";
 
     Attach();
     EXPECT_EQ(fe.CountLogs("[GDB] client attached"), 2u);
@@ -100,6 +102,106 @@ TEST_F(GdbPumpTest, ClientsLeavingAndComingBack)
     EXPECT_TRUE(client.ClosedByPeer());
     EXPECT_FALSE(GDBSockHasClient());
     EXPECT_TRUE(GDBTargetBreakHeldBy(GDB_OWNER_HOST, 0, 0x2100));
+    EXPECT_EQ(fe.CountLogs("[GDB] client disconnected without detaching"), 1u) << "D and k are detaches";
+}
+
+// A client leaving, by D or by a broken connection, takes the halt or step
+// it asked for and no longer waits for; a halt the program asked for (F9,
+// Tools > Break) stays pending and halts the next instruction.
+TEST_F(GdbPumpTest, AClientLeavingDropsItsPendingHaltButNotTheProgramsOwn)
+{
+    const struct
+    {
+        const char *name;
+        bool programs;  // else the client's "?" while running asked for it
+        bool detach;    // else the connection breaks
+    } cases[] = {
+        {"the program's halt, D", true, true},
+        {"the program's halt, a broken connection", true, false},
+        {"the client's halt, D", false, true},
+        {"the client's halt, a broken connection", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Attach();
+        if (c.programs) {
+            GDBTargetHaltNext(0);
+        } else {
+            ASSERT_EQ(Exchange(Frame("?")), "+");
+        }
+        ASSERT_EQ(gdbBp[0].haltNextPending, 1u);
+        if (c.detach) {
+            EXPECT_EQ(Exchange(Frame("D")), "+" + Frame("OK"));
+        } else {
+            client.Close();
+            EXPECT_EQ(gdbstubtest::PumpFor(200), 1);
+        }
+        ASSERT_FALSE(GDBSockHasClient());
+        debughost::RecordingHost host({1});
+        host.Attach();
+        RunFakeLoop(0, {0x802000});
+        if (c.programs) {
+            EXPECT_EQ(gdbArmed68K, 0) << "the pending halt was taken";
+            ASSERT_EQ(host.calls.size(), 1u) << "the program's halt came";
+            EXPECT_EQ(host.calls[0].reason, GDB_REASON_BREAK);
+            EXPECT_EQ(host.calls[0].pc, 0x802000u);
+        } else {
+            EXPECT_EQ(host.calls.size(), 0u) << "nobody waits for the client's halt";
+        }
+        EXPECT_EQ(gdbBp[0].haltNextPending, 0u);
+    }
+}
+
+// A halt the client was told of, ended by the program (its Continue) or by
+// the halt time-out, leaves the client believing the machine halted: its
+// next interrupt, "?", step or continue is answered as after its own
+// continue, by the halt it arms or the program's next one.
+TEST_F(GdbPumpTest, AfterTheProgramEndsAHaltTheClientWasToldOfItsNextRequestIsAnswered)
+{
+    const struct
+    {
+        const char *name;
+        bool timeOut;          // else the program's Continue ends the told halt
+        std::string request;   // the client's next bytes
+        std::string received;  // what they get at once
+        bool programBreak;     // the program halts the machine then
+        std::string stop;      // the stop reply of the next halt
+    } cases[] = {
+        {"an interrupt after Continue", false, "\x03", "", false, Frame("T02thread:1;")},
+        {"an interrupt after a time-out", true, "\x03", "", false, Frame("T02thread:1;")},
+        {"a halt query", false, Frame("?"), "+", false, Frame("T05thread:1;")},
+        {"a step", false, Frame("s"), "+", false, Frame("T05thread:1;")},
+        {"a continue", false, Frame("c"), "+", true, Frame("T05thread:1;")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Attach();
+        ASSERT_EQ(Exchange(Frame("c")), "+") << "the client continues and waits";
+        // The program breaks in (F9): the client is told.
+        debughost::RecordingHost host({c.timeOut ? 0 : 1});
+        host.Attach();
+        GDBTargetHaltNext(0);
+        EXPECT_EQ(HaltAndRead(0, 0x802000), Frame("T05thread:1;"));
+        ASSERT_EQ(gdbHaltedTarget, -1) << "the halt ended without the client";
+        EXPECT_EQ(gdbArmed68K, 0);
+
+        host.answers = {1};
+        ASSERT_TRUE(client.Send(c.request));
+        std::string got;
+        for (int i = 0; i < 20; i++) {
+            GDBTargetServicePoll();  // the poll of each field
+            gdbclient::SleepMs(1);
+        }
+        got = client.ReadAvailable();
+        EXPECT_EQ(got, c.received);
+        if (c.programBreak)
+            GDBTargetHaltNext(0);
+        ASSERT_EQ(gdbBp[0].haltNextPending, 1u) << "a halt is due";
+        EXPECT_EQ(HaltAndRead(0, 0x802002), c.stop);
+        Exchange(Frame("D"));
+        ASSERT_FALSE(GDBSockHasClient());
+        host.Detach();
+    }
 }
 
 TEST_F(GdbPumpTest, HaltQueryWhileRunningIsAnsweredByTheHaltItArms)

@@ -358,34 +358,46 @@ TEST_F(DebugSessionTest, ResumeAndStepAnswerOnlyTheShownLiveHalt)
     EXPECT_EQ(session.core.takeVerdict(stale), 0) << "the shown epoch is stale";
 }
 
-// Continue from the program while a gdb client holds the game lets it go
-// and says that gdb still believes it halted; the program's own halts, a
-// stub with nobody attached and a Continue that offers nothing say nothing.
-TEST_F(DebugSessionTest, ContinuingAHaltGdbHoldsSaysGdbStillBelievesItHalted)
+// Continue from the program while a gdb client is attached lets the game go
+// and says that gdb still believes it halted, wherever the halt came from:
+// gdb's request, the program's Break (F9, Tools > Break) or a breakpoint
+// (gdb was told of each). A stub with nobody attached and a Continue that
+// offers nothing say nothing.
+TEST_F(DebugSessionTest, ContinuingWhileGdbIsAttachedSaysGdbStillBelievesItHalted)
 {
     Usable();
     std::vector<std::string> notices;
     session.notice = [&](const std::string &text) { notices.push_back(text); };
     using Stub = cx::GdbStubStatus;
+    enum Origin { Gdb, Break, Breakpoint };
     const struct {
         const char *name;
-        bool foreign;
+        Origin origin;
         Stub::State stub;
         bool live;
         bool notice;
     } cases[] = {
-        {"gdb's halt, gdb attached", true, Stub::Client, true, true},
-        {"gdb's halt, gdb gone", true, Stub::Listening, true, false},
-        {"the program's own halt", false, Stub::Client, true, false},
-        {"a halt that already ended", true, Stub::Client, false, false},
+        {"gdb's halt, gdb attached", Gdb, Stub::Client, true, true},
+        {"the program's Break, gdb attached", Break, Stub::Client, true, true},
+        {"a breakpoint of the program, gdb attached", Breakpoint, Stub::Client, true, true},
+        {"gdb's halt, gdb gone", Gdb, Stub::Listening, true, false},
+        {"the program's Break, no stub", Break, Stub::Closed, true, false},
+        {"a breakpoint of the program, gdb gone", Breakpoint, Stub::Listening, true, false},
+        {"a halt that already ended", Break, Stub::Client, false, false},
     };
+    ASSERT_TRUE(session.addBreakpoint(0, 0x802108));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         notices.clear();
         session.gdbStub.note(c.stub, "127.0.0.1:2345");
-        cx::debug_core_test::noteHalt(session.core, 0, 0x802104, 3);
+        if (c.origin == Break)
+            session.ownRequestPending = true;
+        if (c.origin == Breakpoint)
+            cx::debug_core_test::noteHalt(session.core, 0, 0x802108, 1);
+        else
+            cx::debug_core_test::noteHalt(session.core, 0, 0x802104, 3);
         session.syncHalt();
-        session.foreignHalt = c.foreign;
+        ASSERT_EQ(session.foreignHalt, c.origin == Gdb);
         if (!c.live)
             cx::debug_core_test::noteResume(session.core);
         session.resume();
@@ -671,6 +683,51 @@ TEST(SymbolStoreLookups, ResolveAndAnnotate)
     }
     EXPECT_EQ(store.annotate("move.l $802000,$804000"), "move.l $802000,$804000  ; main  ; data");
     EXPECT_EQ(store.annotate("bra $802002"), "bra $802002");
+}
+
+// A listing row names a symbol only for an operand that is an address: an
+// absolute operand, a branch target or a PC-relative operand's target, on
+// the 68000's rows and the RISC processors' alike. Immediates,
+// displacements and data words name nothing, though a symbol has their
+// value.
+TEST(SymbolStoreLookups, AnnotateNamesOnlyAddresses)
+{
+    cx::SymbolStore store;
+    store.setSymbols({{"vectors", 0x0, true},
+                      {"low", 0x10, false},
+                      {"offset", 0x19A, false},
+                      {"illegal", 0x4AFC, false},
+                      {"table", 0x801E66, false},
+                      {"main", 0x802000, false},
+                      {"shadow", 0xFF8000, false},
+                      {"gpu_loop", 0xF03010, false}});
+    const struct {
+        const char *row;
+        const char *names;
+    } cases[] = {
+        {"moveq   #$0, D0", ""},
+        {"move.l  #$802000, D0", ""},
+        {"link    A6, #-$10", ""},
+        {"stop    #$4afc", ""},
+        {"move.w  $0.w, D0", "  ; vectors"},
+        {"move.w  D0, $8000.w", "  ; shadow"},
+        {"jsr     $802000.l", "  ; main"},
+        {"move.l  #$10, $802000.l", "  ; main"},
+        {"bra     $802000", "  ; main"},
+        {"dbra    D0, $802000", "  ; main"},
+        {"move.w  ($10,A0), D1", ""},
+        {"movep.w ($10,A0), D1", ""},
+        {"move.w  ($10,PC,D0.w), D1", ""},
+        {"move.l  (-$19a,PC), (A0)+; ($801e66)", "  ; table"},
+        {"move.l  ($19a,PC), D0; ($802000)", "  ; main"},
+        {"dc.w $4afc; ILLEGAL", ""},
+        {"dc.w    $4afc; opcode 1010", ""},
+        {"movei   #$00F03010, r1", ""},
+        {"jr      NZ, -3 -> $F03010", "  ; gpu_loop"},
+        {"load    (r14+$10), r20", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(store.annotate(c.row), std::string(c.row) + c.names) << c.row;
 }
 
 }  // namespace

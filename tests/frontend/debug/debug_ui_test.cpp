@@ -348,15 +348,18 @@ TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
         const char *button;
         const char *window;
         int tab; // the CPU debugger's, -1 for the memory viewer
+        bool closed; // folded, then closed before the jump
     };
     const Case cases[] = {
-        {"gpu_loop", "CPU", "CPU debugger", 1},
-        {"dsp_loop", "CPU", "CPU debugger", 2},
-        {"start", "Memory", "Memory", -1},
-        {"start", "CPU", "CPU debugger", 0},
+        {"gpu_loop", "CPU", "CPU debugger", 1, false},
+        {"dsp_loop", "CPU", "CPU debugger", 2, false},
+        {"start", "Memory", "Memory", -1, false},
+        {"start", "CPU", "CPU debugger", 0, false},
+        {"start", "Memory", "Memory", -1, true},
+        {"gpu_loop", "CPU", "CPU debugger", 1, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.button) + " beside " + c.symbol);
+        SCOPED_TRACE(std::string(c.button) + " beside " + c.symbol + (c.closed ? ", closed" : ""));
         snprintf(cx::symbolsWindow().filter, sizeof cx::symbolsWindow().filter, "%s", c.symbol);
         // The window to jump into is folded to its title as well.
         ui.frame([&] {
@@ -368,6 +371,16 @@ TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
         ASSERT_EQ(front(), "Symbols") << "the Symbols window covers the others";
         ASSERT_TRUE(ImGui::FindWindowByName(c.window)->Collapsed);
         ASSERT_TRUE(cx::cpuWindow().open && cx::memoryWindow().open);
+        bool &open = c.tab >= 0 ? cx::cpuWindow().open : cx::memoryWindow().open;
+        if (c.closed) {
+            // Closed while folded: it comes back folded unless the jump
+            // unfolds it.
+            open = false;
+            frame();
+            frame();
+            ASSERT_FALSE(ImGuiHarness::windowShown(c.window));
+            ASSERT_TRUE(ImGui::FindWindowByName(c.window)->Collapsed);
+        }
         // The button of the Symbols window's row (the other windows have
         // items of the same names).
         const ImRect symbols = ImGui::FindWindowByName("Symbols")->Rect();
@@ -378,6 +391,7 @@ TEST_F(DebugUiApp, TheSymbolsButtonsRaiseAnOpenWindowOnTheSymbolsProcessor)
         ASSERT_NE(button, nullptr);
         ui.clickAt(button->rect.GetCenter(), frame);
         frame();
+        EXPECT_TRUE(open) << "opened by the jump";
         EXPECT_EQ(front(), c.window);
         EXPECT_FALSE(ImGui::FindWindowByName(c.window)->Collapsed) << "unfolded by the jump";
         if (c.tab >= 0) {
@@ -841,6 +855,107 @@ TEST_F(DebugUiApp, ToolWindowsOpenBelowTheHaltBarAndNeverCoverIt)
         cx::debug_core_test::noteResume(debug.core);
         debug.syncHalt();
     }
+    app.shutdown();
+}
+
+// The bar of a sleeping 68000's halt has four lines (its text, the line
+// about the sleep, the buttons, the hint): a window dragged up into the
+// bar's corner, open or folded, still stays below the fourth.
+TEST_F(DebugUiApp, AWindowDraggedIntoTheCornerStaysBelowTheFourLineBar)
+{
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    cx::DebugSession &debug = app.debug;
+    cx::debug_core_test::noteHalt(debug.core, 0, 0x80203E, 3, CX_DEBUG_DETAIL_ASLEEP, 0x2700);
+    debug.syncHalt();
+    cx::clutWindowOpen() = true;
+    cx::cpuWindow().open = true;
+    ImGuiHarness ui(1280.0f, 800.0f);
+    for (int i = 0; i < 3; i++)
+        drawUiFrame(ui, app);
+    const ImGuiWindow *bar = ImGui::FindWindowByName("##debug_halt_bar");
+    ASSERT_NE(bar, nullptr);
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float threeLines = 2.0f * style.WindowPadding.y + 2.0f * ImGui::GetTextLineHeight() +
+                             ImGui::GetFrameHeight() + 2.0f * style.ItemSpacing.y;
+    ASSERT_GE(bar->Size.y, threeLines + ImGui::GetTextLineHeight()) << "a fourth line about the sleep";
+
+    for (bool folded : {false, true}) {
+        SCOPED_TRACE(folded ? "folded" : "open");
+        for (const char *title : {"Palette (CLUT)", "CPU debugger"}) {
+            ui.frame([&] {
+                bool wantKeyboard = false;
+                cx::drawUi(app, wantKeyboard);
+                ImGui::SetWindowPos(title, ImVec2(0.0f, 0.0f));
+                ImGui::SetWindowCollapsed(title, folded);
+            });
+            drawUiFrame(ui, app);
+            drawUiFrame(ui, app);
+            const ImGuiWindow *window = ImGui::FindWindowByName(title);
+            ASSERT_NE(window, nullptr) << title;
+            EXPECT_EQ(window->Collapsed, folded) << title;
+            EXPECT_GE(window->Pos.y, bar->Pos.y + bar->Size.y) << title << " reaches into the bar";
+            EXPECT_FALSE(window->Rect().Overlaps(bar->Rect())) << title;
+        }
+    }
+    cx::debug_core_test::noteResume(debug.core);
+    debug.syncHalt();
+    app.shutdown();
+}
+
+// In a window narrower than the bar's lines (560 x 420), each line wraps at
+// the window's right margin as the CPU debugger's do: the bar stays inside
+// the window with all its text, and the tool windows start below it,
+// however many lines it takes.
+TEST_F(DebugUiApp, TheHaltBarsLinesWrapInANarrowWindow)
+{
+    cx::App app;
+    StartWithGame(app);
+    if (HasFatalFailure())
+        return;
+    cx::DebugSession &debug = app.debug;
+    const char *const sleep = "The step ran a whole field: no interrupt woke the 68000, which sleeps after STOP #$2700";
+    ImGuiHarness ui(560.0f, 420.0f);
+    const ImGuiStyle &style = ImGui::GetStyle();
+    float sleepWidth = 0.0f;
+    ui.frame([&] { sleepWidth = ImGui::CalcTextSize(sleep).x; });
+    ASSERT_GT(sleepWidth + 2.0f * style.WindowPadding.x, 560.0f - 20.0f) << "the line is wider than the bar may be";
+    cx::debug_core_test::noteHalt(debug.core, 0, 0x80203E, 2, CX_DEBUG_DETAIL_ASLEEP | CX_DEBUG_DETAIL_SLEEP_STEP,
+                                  0x2700);
+    debug.syncHalt();
+    ASSERT_TRUE(debug.foreignHalt) << "gdb's step";
+    cx::cpuWindow().open = true;
+    std::string text;
+    for (int i = 0; i < 4; i++)
+        text = drawUiFrameText(ui, app);
+    for (const char *line : {"HALTED by gdb", "68000 at $80203E", "(step)", sleep,
+                             "Settings and cheats apply after Continue"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const char *button : {"Continue  F9", "Step  F10", "Detach"})
+        EXPECT_NE(ui.find(button), nullptr) << button;
+
+    const ImGuiWindow *bar = ImGui::FindWindowByName("##debug_halt_bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->Pos.x + bar->Size.x, 560.0f - 10.0f) << "the bar keeps the right margin";
+    EXPECT_LE(bar->ContentSizeIdeal.x + 2.0f * style.WindowPadding.x, bar->Size.x) << "no line runs past the bar";
+    // The title line, two lines about the sleep, the buttons, the hint.
+    EXPECT_GE(bar->Size.y, 2.0f * style.WindowPadding.y + 4.0f * ImGui::GetTextLineHeight() +
+                               3.0f * style.ItemSpacing.y + ImGui::GetFrameHeight())
+        << "the line about the sleep takes two";
+    for (const char *button : {"Continue  F9", "Step  F10", "Detach"}) {
+        // The CPU debugger has buttons of the same names, below the bar.
+        size_t inBar = 0;
+        for (const ImGuiHarness::Item &item : ui.items)
+            inBar += item.label == button && bar->Rect().Contains(item.rect) ? 1 : 0;
+        EXPECT_EQ(inBar, 1u) << button;
+    }
+    const ImGuiWindow *cpu = ImGui::FindWindowByName("CPU debugger");
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_GE(cpu->Pos.y, bar->Pos.y + bar->Size.y) << "the tool windows start below the bar";
+    cx::debug_core_test::noteResume(debug.core);
+    debug.syncHalt();
     app.shutdown();
 }
 

@@ -229,11 +229,14 @@ TEST_F(GdbHoldRealCore, ContinueFromTheProgramWhileGdbHoldsTheGameSaysSoAndGdbGo
     EXPECT_TRUE(Has(text, "The 68000 sleeps after STOP #$2700; halted between instructions")) << text;
     ASSERT_TRUE(app.debug.foreignHalt);
 
-    const size_t notices = app.notices.size();
+    // The halt's own notice leaves as this one comes: count the notices
+    // ever added.
+    const uint64_t notices = app.toastCount;
     clickUiItem(ui, app, "Continue  F9");
     text = TurnUntil(ui, app, [&](const std::string &t) { return !Has(t, "HALTED"); });
     EXPECT_FALSE(Has(text, "HALTED")) << "the game runs\n" << text;
-    ASSERT_GT(app.notices.size(), notices);
+    ASSERT_GT(app.toastCount, notices);
+    ASSERT_FALSE(app.notices.empty());
     EXPECT_EQ(app.notices.back().text, cx::kGdbStillHaltedText);
 
     std::ofstream(continued).put('\n');

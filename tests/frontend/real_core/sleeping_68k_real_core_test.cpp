@@ -12,6 +12,7 @@
 #include "tests/frontend/desktop/ui_frame_driver.h"
 #include "tests/frontend/real_core/debug_real_core_fixture.h"
 #include "tests/support/frame_crc.h"
+#include "tests/support/gdb_client.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/imgui_harness.h"
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,107 @@ TEST_F(Sleeping68KRealCore, F9HaltsTheSleeping68000AndTheGameGoesOnAsIfNeverHalt
     ASSERT_EQ(halted.size(), plain.size());
     for (size_t i = 0; i < plain.size(); i++)
         EXPECT_EQ(halted[i], plain[i]) << "frame " << i << " differs from the run never halted";
+    app.stopEmuThread();
+    app.shutdown();
+}
+
+// A raw remote-protocol client attached to the stub while poly_engine runs:
+// it continues, F9 halts the sleeping 68000 (the client is told), and F9
+// again lets the game go on with the notice that gdb still believes it
+// halted. The client's interrupt byte is then answered with a stop reply
+// within the field that reads it; during that halt the stub refuses what
+// it cannot do with an error reply, and the client detaches.
+TEST_F(Sleeping68KRealCore, AfterF9F9WithAClientAttachedTheNoticeShowsAndItsInterruptIsAnswered)
+{
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessAppThread(app, Path("data")));
+    int port = 0;
+    {
+        gdbclient::PortHolder probe;
+        ASSERT_TRUE(probe.Hold(0));
+        port = probe.port;
+    }
+    testing::internal::CaptureStderr();
+    app.host.overrideOption("corvane_gdb_stub", "enabled");
+    app.host.overrideOption("corvane_gdb_wait", "disabled");
+    app.host.overrideOption("corvane_gdb_port", std::to_string(port));
+    // Bounds a hold that a fault leaves without an answer.
+    app.host.overrideOption("corvane_gdb_halt_timeout", "60");
+    app.host.probeOptions();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NO_FATAL_FAILURE(Open(app));
+    for (int i = 0; i < 40; i++)
+        Frame(app);
+    ASSERT_TRUE(m68k_is_stopped()) << "poly_engine's 68000 sleeps after its STOP";
+
+    // What the client got once `want` arrived (bounded).
+    gdbclient::Client client;
+    const auto readUntil = [&](const std::string &want) {
+        std::string got;
+        bounded::Until([&] {
+            got += client.ReadAvailable();
+            return got.find(want) != std::string::npos;
+        });
+        return got;
+    };
+    using gdbclient::Frame;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Send(Frame("c")));
+    Sleeping68KRealCore::Frame(app);
+    EXPECT_EQ(readUntil("+"), "+") << "a continue while the game runs: the client waits";
+    ASSERT_TRUE(bounded::Until([&] { return app.debug.gdbStub.state() == cx::GdbStubStatus::Client; }));
+
+    // F9: the program's own break, told to the client.
+    uint64_t epoch = app.debug.haltEpoch;
+    Key(app, SDLK_F9, SDL_SCANCODE_F9);
+    AdvanceInBackground(app);
+    ASSERT_TRUE(WaitShown(app, epoch)) << "F9 halts the sleeping 68000";
+    EXPECT_EQ(app.debug.shown.pc, kAfterStop);
+    EXPECT_FALSE(app.debug.foreignHalt) << "the program's break";
+    std::string got = readUntil("T05");
+    EXPECT_NE(got.find(Frame("T05thread:1;")), std::string::npos) << got;
+
+    // F9 again: the game goes on, and the user hears that gdb still thinks
+    // it halted; the halt's own notice has gone.
+    Key(app, SDLK_F9, SDL_SCANCODE_F9);
+    advancer.join();
+    app.debug.syncHalt();
+    ASSERT_FALSE(app.debug.halted);
+    ASSERT_FALSE(app.notices.empty());
+    EXPECT_EQ(app.notices.back().text, cx::kGdbStillHaltedText);
+    EXPECT_TRUE(std::none_of(app.notices.begin(), app.notices.end(), [](const cx::App::Notice &n) {
+        return n.text.rfind("Halted: ", 0) == 0;
+    })) << "the halt's notice left with the halt";
+
+    // The interrupt: answered within the one field that reads it.
+    ASSERT_TRUE(client.Send("\x03"));
+    epoch = app.debug.haltEpoch;
+    const uint32_t requested = app.debug.core.frameNumber();
+    AdvanceInBackground(app);
+    ASSERT_TRUE(WaitShown(app, epoch)) << "the interrupt halts the game";
+    got = readUntil("T02");
+    EXPECT_EQ(got, Frame("O" + gdbclient::Hex("68000 sleeps after STOP: halted between instructions\n")) +
+                       Frame("T02thread:1;"));
+    uint32_t frameAtHalt = 0;
+    app.debug.callCore([&] { frameAtHalt = app.debug.core.frameNumber(); });
+    EXPECT_EQ(frameAtHalt, requested) << "halted inside the field that read the interrupt";
+    EXPECT_TRUE(app.debug.foreignHalt) << "gdb's halt";
+
+    // What the stub cannot do gets an error reply; the halt holds.
+    for (const char *packet : {"vCont;x", "vCont;c:99", "Z0,802041,2"}) {
+        ASSERT_TRUE(client.Send(Frame(packet)));
+        EXPECT_EQ(readUntil("#"), "+" + Frame("E01")) << packet;
+    }
+    EXPECT_TRUE(app.debug.haltLive());
+    ASSERT_TRUE(client.Send(Frame("D")));
+    EXPECT_EQ(readUntil("#"), "+" + Frame("OK"));
+    advancer.join();
+    app.debug.syncHalt();
+    EXPECT_FALSE(app.debug.halted) << "the client's detach lets the game go on";
+    EXPECT_TRUE(client.ClosedByPeer());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.debug.gdbStub.state(), cx::GdbStubStatus::Listening);
     app.stopEmuThread();
     app.shutdown();
 }

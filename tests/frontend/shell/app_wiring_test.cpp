@@ -258,6 +258,8 @@ TEST_F(AppWiring, TheDebuggerTableResynchronisesAtOnceOnlyWithoutAnOwner)
     fakedebug::reset();
 }
 
+// Each halt but a single step is logged and shown in a notice naming F9 and
+// F10; a headless run, which has no keys, prints the notice without them.
 TEST_F(AppWiring, HaltsLogAndNotifyExceptForASingleStep)
 {
     struct Case {
@@ -268,32 +270,56 @@ TEST_F(AppWiring, HaltsLogAndNotifyExceptForASingleStep)
         std::string notice; // empty for none
     };
     const Case cases[] = {
-        {0, 0x802000, 1, "[debug] halt: 68000 at $802000 (breakpoint)\n",
-         "Halted: 68000 at $802000 - F9 continues, F10 steps"},
-        {1, 0xF03010, 3, "[debug] halt: GPU at $F03010 (break)\n", "Halted: GPU at $F03010 - F9 continues, F10 steps"},
-        {2, 0x004000, 4, "[debug] halt: DSP at $004000 (watchpoint)\n",
-         "Watchpoint: DSP touched $004000 - F9 continues, F10 steps"},
+        {0, 0x802000, 1, "[debug] halt: 68000 at $802000 (breakpoint)\n", "Halted: 68000 at $802000"},
+        {1, 0xF03010, 3, "[debug] halt: GPU at $F03010 (break)\n", "Halted: GPU at $F03010"},
+        {2, 0x004000, 4, "[debug] halt: DSP at $004000 (watchpoint)\n", "Watchpoint: DSP touched $004000"},
         {0, 0x802004, 2, "", ""},
     };
     cx::App app;
     Start(app);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.reason);
-        const uint64_t before = app.toastCount;
-        testing::internal::CaptureStderr();
-        app.debug.core.haltListeners[0](c.target, c.address, c.reason);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
-        EXPECT_TRUE(app.audio.paused.load());
-        app.debug.haltListeners[0](c.target, c.address, c.reason);
-        if (c.notice.empty()) {
-            EXPECT_EQ(app.toastCount, before);
-            continue;
+    for (bool headless : {false, true}) {
+        app.headless = headless;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(c.reason) + (headless ? " headless" : " desktop"));
+            const uint64_t before = app.toastCount;
+            testing::internal::CaptureStderr();
+            app.debug.core.haltListeners[0](c.target, c.address, c.reason);
+            app.debug.haltListeners[0](c.target, c.address, c.reason);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(app.audio.paused.load());
+            if (c.notice.empty()) {
+                EXPECT_EQ(err, c.line);
+                EXPECT_EQ(app.toastCount, before);
+                continue;
+            }
+            const std::string notice = headless ? c.notice : c.notice + " - F9 continues, F10 steps";
+            EXPECT_EQ(err, c.line + (headless ? "[osd] " + notice + "\n" : std::string()));
+            ASSERT_EQ(app.toastCount, before + 1);
+            EXPECT_EQ(app.notices.back().text, notice);
+            EXPECT_EQ(app.notices.back().duration, 4.0);
+            EXPECT_EQ(app.notices.back().kind, 1);
         }
-        ASSERT_EQ(app.toastCount, before + 1);
-        EXPECT_EQ(app.notices.back().text, c.notice);
-        EXPECT_EQ(app.notices.back().duration, 4.0);
-        EXPECT_EQ(app.notices.back().kind, 1);
     }
+}
+
+// The halt's notice stays only while the halt does: the halt's end, or the
+// next halt, takes it off the screen; other notices stay.
+TEST_F(AppWiring, TheHaltNoticeLeavesWhenTheHaltEnds)
+{
+    cx::App app;
+    Start(app);
+    app.headless = false;
+    app.toast("Saved to slot 1", 3.0, 1);
+    app.debug.haltListeners[0](0, 0x802000, 3);
+    ASSERT_EQ(app.notices.back().text, "Halted: 68000 at $802000 - F9 continues, F10 steps");
+    app.debug.haltListeners[0](0, 0x802010, 1);
+    ASSERT_EQ(app.notices.size(), 2u) << "the next halt's notice replaces the last";
+    EXPECT_EQ(app.notices.back().text, "Halted: 68000 at $802010 - F9 continues, F10 steps");
+    const auto listeners = app.debug.resumeListeners;
+    for (const auto &listener : listeners)
+        listener();
+    ASSERT_EQ(app.notices.size(), 1u);
+    EXPECT_EQ(app.notices.front().text, "Saved to slot 1");
 }
 
 TEST_F(AppWiring, ResumingHoldsTheSoundOnlyWhileTheGameIsPaused)
