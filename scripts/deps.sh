@@ -33,9 +33,9 @@ apt_packages=(
   googletest libgtest-dev
   libfreetype-dev libfontconfig-dev libstb-dev zlib1g-dev libzstd-dev liblzma-dev libflac-dev
   libcurl4-openssl-dev libssl-dev
-  # the credential store (Secret Service), and for its tests a private session
-  # bus with a throwaway keyring
-  libsecret-1-dev gnome-keyring dbus-bin
+  # the credential store (Secret Service); for the tests private session buses
+  # (dbus-run-session, with the bus daemon) and a throwaway keyring
+  libsecret-1-dev gnome-keyring dbus
   # what SDL3 builds against
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev
   libxkbcommon-dev libxtst-dev libwayland-dev wayland-protocols libdecor-0-dev

@@ -5,10 +5,14 @@
 # only makes sure those tests exist, and leaves nothing out. Run at build time:
 #
 #   cmake -D EXE=<executable> -D OUT=<file> [-D BATCH=<suites>] [-D EXCLUDE=<tests> [-D CHECK_ONLY=1]]
-#         [-D THREAD_SUITES=<suites>] -P suite_tests.cmake
+#         [-D THREAD_SUITES=<suites>] [-D BUS=<suites and tests> -D BUS_WRAPPER=<script>] -P suite_tests.cmake
 #
 # THREAD_SUITES (separated by ":") are the *Threads suites the sources were
 # seen to define; a listed *Threads suite outside them is an error.
+# BUS (separated by ":") names suites, or single tests (Suite.Test), that run
+# a second time inside a private session bus (bash BUS_WRAPPER EXE ...), as a
+# test of their own named "<suite or test>@bus" with the label "bus"; a name
+# that matches nothing is an error.
 #
 # Starting a process per test would repeat each suite's set-up for every
 # test, and in the sanitizer pass each start costs most of a CPU-second (the
@@ -98,4 +102,18 @@ while(at LESS count)
   string(APPEND body "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n")
   math(EXPR at "${end} + 1")
 endwhile()
+string(REPLACE ":" ";" bus "${BUS}")
+foreach(item IN LISTS bus)
+  set(filter "${item}")
+  if(NOT item MATCHES "\\.")
+    set(filter "${item}.*")
+    if(NOT item IN_LIST suites)
+      message(FATAL_ERROR "${EXE} has no suite ${item} to run in a session bus")
+    endif()
+  elseif(NOT item IN_LIST tests)
+    message(FATAL_ERROR "${EXE} has no test ${item} to run in a session bus")
+  endif()
+  string(APPEND body "add_test([=[${item}@bus]=] bash [=[${BUS_WRAPPER}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n"
+    "set_tests_properties([=[${item}@bus]=] PROPERTIES LABELS bus SKIP_RETURN_CODE 77)\n")
+endforeach()
 file(WRITE "${OUT}" "${body}")

@@ -1,4 +1,5 @@
-// Linked into every executable of the sanitizer build (CMakeLists.txt).
+// Linked into every executable of the sanitizer and thread builds
+// (CMakeLists.txt).
 //
 // Mesa's GL driver (swrast_dri.so under the tests' virtual display) keeps
 // blocks for the life of the process that only its own data points to, and
@@ -7,6 +8,10 @@
 // unloaded code that made them ("<unknown module>"), so no suppression can
 // match. Keeping the driver loaded until exit lets the checker see them as
 // the reachable blocks they are; every other library unloads as before.
+// ThreadSanitizer ignores the driver's calls (tests/tsan.supp) and ends the
+// process when a library it ignores is unloaded ("... is unloaded"): a
+// windowed run of the program died so at exit whenever no other display
+// connection (GTK's) still held the driver, as with two runs on one display.
 #include <dlfcn.h>
 #include <link.h>
 

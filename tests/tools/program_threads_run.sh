@@ -8,7 +8,8 @@
 # headless: 600 frames and a save-state round trip.
 # windowed: on the X display, a state saved and loaded with F5 and F7, a
 #           screenshot and the end through the script's quit; the opened game
-#           is in the recently-used list of the run's own XDG_DATA_HOME.
+#           is in the recently-used list of the run's own XDG_DATA_HOME. With
+#           no session bus, or inside tests/tools/private_bus.sh.
 # gdb:      headless, halted at boot for a stock gdb-multiarch on a free
 #           loopback port: registers, a step, memory and a monitor command
 #           from the emulation thread's halt, then detach and 120 frames.
@@ -29,8 +30,11 @@ game=$(cd "$testdata/homebrew" && pwd -L)/jag_ball.j64
 rm -rf "$work"
 mkdir -p "$work"
 export SDL_AUDIO_DRIVER=dummy
-# The recently-used list goes to the run's own folder.
-export XDG_DATA_HOME=$work/xdg
+# Desktop folders of the run's own (the recently-used list among them), and
+# no session bus unless private_bus.sh started this inside one.
+# shellcheck source=tests/tools/test_homes.sh
+. "$(dirname "$0")/test_homes.sh"
+test_homes "$work/home"
 
 fail() { echo "FAIL: $*"; exit 1; }
 # The program's exit code. In the sanitizer pass LeakSanitizer's checker now
@@ -99,7 +103,7 @@ SCRIPT
   grep -qx "tv script: shot $work/shot.png" "$work/err.txt" || fail "no screenshot"
   [ -s "$work/shot.png" ] || fail "the screenshot is empty"
   # The opened game went to the recently-used list.
-  grep -q "href=\"file://$game\"" "$work/xdg/recently-used.xbel" || fail "the game is not in the recently-used list"
+  grep -q "href=\"file://$game\"" "$XDG_DATA_HOME/recently-used.xbel" || fail "the game is not in the recently-used list"
   ;;
 gdb)
   need_gdb

@@ -74,7 +74,7 @@ protected:
     void RunInKeyring()
     {
         if (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon"))
-            GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is missing (packages dbus-bin, gnome-keyring)";
+            GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is missing (packages dbus, gnome-keyring)";
         // The daemon makes its login keyring with a throwaway password and
         // takes it as the default one; it ends with the private bus. Without
         // a display a prompt fails at once instead of waiting for a person.
