@@ -32,13 +32,14 @@ TEST(ToolRun, ARunGivesItsStreamsApartAndHowItEnded)
     EXPECT_EQ(toolrun::Run("corvane-no-such-tool", {}).exitCode, 127) << "as a shell answers";
 }
 
-// The tool starts a second sleeper and ends by itself after 30 s: the
-// check's own bound, should the limit not hold.
+// The tool starts a second sleeper, of two minutes (longer than the check
+// below waits for its end), and ends by itself after 30 s: the check's own
+// bound, should the limit not hold.
 TEST(ToolRun, ARunPastItsLimitIsKilledWithWhatItStartedAndFailsTheTest)
 {
     toolrun::Output run;
-    EXPECT_NONFATAL_FAILURE(run = toolrun::Run("sh", {"-c", "sleep 30 & echo $!; exec sleep 30"}, 200ms),
-                            "waited 200 ms for the end of sh -c sleep 30 & echo $!; exec sleep 30 in vain; killed it");
+    EXPECT_NONFATAL_FAILURE(run = toolrun::Run("sh", {"-c", "sleep 120 & echo $!; exec sleep 30"}, 200ms),
+                            "waited 200 ms for the end of sh -c sleep 120 & echo $!; exec sleep 30 in vain; killed it");
     EXPECT_EQ(run.exitCode, -1);
     ASSERT_EQ(run.lines.size(), 1u) << "the sleeper it started";
     // Killed too: soon gone, or a zombie until its new parent reaps it.
