@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,28 +122,34 @@ inline Output Run(const std::string &tool, const std::vector<std::string> &args,
         unlink(errPath.c_str());
         return run;
     }
-    // Everything the child needs is made before the fork: after it, a
-    // process with threads may only make system calls.
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(tool.c_str()));
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A process group of its own, so that a run given up on ends with
-        // every process it started.
-        setpgid(0, 0);
-        dup2(out[1], 1);
-        dup2(errFd, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    // A process group of its own, so that a run given up on ends with every
+    // process it started. (posix_spawn, not fork: a copy of a sanitizer
+    // build's large address space costs a fork far more.)
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    posix_spawn_file_actions_adddup2(&files, errFd, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
     close(out[1]);
     close(errFd);
-    if (pid < 0) {
+    if (spawned != 0) {
+        // As a shell answers for a program it cannot start.
         close(out[0]);
         unlink(errPath.c_str());
+        run.exitCode = 127;
+        run.errLines = {tool + ": " + strerror(spawned)};
         return run;
     }
     std::string text;
