@@ -9,7 +9,7 @@
 # Settings come from the environment (the Makefile passes its variables):
 # BUILD, ASAN_BUILD, TSAN_BUILD, TSAN_TARGETS, JOBS, CMAKE_BUILD_TYPE.
 set -u
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 BUILD=${BUILD:-build}
 ASAN_BUILD=${ASAN_BUILD:-build-asan}
@@ -68,7 +68,7 @@ cache_log() {  # DIR
 }
 # Forgets the last test run in DIR, so a pass that does not run shows so.
 forget_tests() {  # DIR
-  rm -f "$1/ctest.log" "$1"/LastTest.run*.log "$1"/Testing/Temporary/LastTest*.log
+  rm -f "$1/ctest.log" "$1/ctest.again.log" "$1"/LastTest.run*.log "$1"/Testing/Temporary/LastTest*.log
 }
 
 # Every pass builds what its tests run and nothing else: the benchmarks are
@@ -114,21 +114,27 @@ asan_tests() {
   say "running the tests under AddressSanitizer and UBSan"
   forget_tests "$ASAN_BUILD"
   asan_ctest -j "$JOBS" 2>&1 | tee "$ASAN_BUILD/ctest.log"
-  local rc=${PIPESTATUS[0]} crashed again
+  local rc=${PIPESTATUS[0]} crashed again console=$ASAN_BUILD/ctest.log temporary=$ASAN_BUILD/Testing/Temporary
   # A crash of the leak checker itself is no finding about the program (GCC
   # 12's checker has faulted in its pointer scan at a near-null address; seen in
-  # windowed runs of the program under load): a failed test whose output holds
-  # that crash and nothing else that fails (no GoogleTest failure, no
-  # sanitizer report, no output cut short; scripts/ctest_log.py) runs again
-  # from the start, at most twice, and only when no other test failed. Each
-  # run's log is kept for the summary.
+  # windowed runs of the program under load): a test that failed by its exit
+  # code alone, whose output holds that crash and nothing else that fails (no
+  # GoogleTest failure, no sanitizer report, no output cut short;
+  # scripts/ctest_log.py), runs again from the start, at most twice, and only
+  # when no other test failed. A test CTest did not run, a time-out, a death
+  # by a signal or an output pattern's verdict is a failure of its own.
+  # Each run's log is kept for the summary; a run again that matches no test
+  # fails.
   for again in 1 2; do
-    crashed=$(python3 scripts/checker_crashes.py "$ASAN_BUILD/Testing/Temporary/LastTest.log")
+    crashed=$(python3 scripts/checker_crashes.py "$temporary" "$console")
     [ "$rc" != 0 ] && [ -n "$crashed" ] || return "$rc"
     say "LeakSanitizer's checker crashed (and nothing else failed) in: $(echo $crashed); running them again ($again of 2)"
-    cp "$ASAN_BUILD/Testing/Temporary/LastTest.log" "$ASAN_BUILD/LastTest.run$again.log"
-    asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" 2>&1 | tee -a "$ASAN_BUILD/ctest.log"
+    cp "$temporary/LastTest.log" "$ASAN_BUILD/LastTest.run$again.log"
+    rm -f "$temporary/LastTestsFailed.log"
+    console=$ASAN_BUILD/ctest.again.log
+    asan_ctest -R "^($(paste -sd '|' <<<"$crashed"))\$" --no-tests=error 2>&1 | tee "$console"
     rc=${PIPESTATUS[0]}
+    cat "$console" >>"$ASAN_BUILD/ctest.log"
   done
   return "$rc"
 }
@@ -169,6 +175,9 @@ summary() {  # NAME DIR
     "$dir/Testing/Temporary/LastTest.log" \
     | sed 's/^/[make]     /'
 }
+
+# Sourced (tests/scripts/asan_retry_test.py): the functions alone.
+(return 0 2>/dev/null) && return 0
 
 mode=${1:-all}
 if [ "$mode" = threads ]; then

@@ -6,11 +6,13 @@
 CTest runs one process per GoogleTest suite, so a suite whose cases skip
 still reports "Passed". This reads the full output CTest keeps of every test
 (Testing/Temporary/LastTest.log: the first run's, then one per run of the
-tests run again, in that order) and CTest's console output (for tests CTest
-itself skipped), and prints the GoogleTest cases passed, failed and skipped
-over every run, then each test run again with why its earlier runs failed,
-each case a crash cut short and each skipped case or test with its reason,
-one a line. A case that began but never ended (its process died during it)
+tests run again, in that order) and CTest's console output (its verdicts,
+and the tests it skipped), and prints CTest's verdicts over every run
+counted by kind, each test not run, timed out, ended by a signal or failed by
+an output pattern, the GoogleTest cases passed, failed and skipped over
+every run, then each test run again with why its earlier runs failed, each
+case a crash cut short and each skipped case or test with its reason, one a
+line. A case that began but never ended (its process died during it)
 counts as failed, and so does a case that failed in any run.
 """
 import re
@@ -101,6 +103,15 @@ def main(argv):
     except OSError:
         pass
 
+    said = ctest_log.verdicts(console)
+    kinds = [ctest_log.PASSED, ctest_log.EXIT_CODE, ctest_log.NOT_RUN, ctest_log.TIMEOUT, ctest_log.SIGNAL,
+             ctest_log.OUTPUT_PATTERN, ctest_log.SKIPPED]
+    kinds += [k for k in (ctest_log.OTHER, ctest_log.DISABLED) if any(kind == k for _, kind, _ in said)]
+    print('CTest verdicts over every run: ' +
+          ', '.join(f'{sum(kind == k for _, kind, _ in said)} {k}' for k in kinds))
+    for name, kind, status in said:
+        if kind in ctest_log.FAILED_KINDS and kind != ctest_log.EXIT_CODE:
+            print(f'{kind} {name} (CTest: {status})')
     print(f'GoogleTest cases: {len(passed)} passed, {len(failed)} failed, {len(skipped)} skipped')
     for name in sorted(history):
         earlier = history[name][:-1]

@@ -102,14 +102,25 @@ DiscIdentities::State DiscIdentities::result(const std::string &path, lib::State
     return resultLocked(path, identity, failure);
 }
 
+bool DiscIdentities::settledLocked(const std::string &path) const
+{
+    const auto found = results.find(path);
+    return found == results.end() || found->second.state != State::Pending;
+}
+
 DiscIdentities::State DiscIdentities::wait(const std::string &path, lib::StateIdentity &identity,
                                            lib::DiscHashFailure *failure) const
 {
     std::unique_lock<std::mutex> lock(mutex);
-    settled.wait(lock, [&] {
-        const auto found = results.find(path);
-        return found == results.end() || found->second.state != State::Pending;
-    });
+    settled.wait(lock, [&] { return settledLocked(path); });
+    return resultLocked(path, identity, failure);
+}
+
+DiscIdentities::State DiscIdentities::waitFor(const std::string &path, std::chrono::milliseconds limit,
+                                              lib::StateIdentity &identity, lib::DiscHashFailure *failure) const
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    settled.wait_for(lock, limit, [&] { return settledLocked(path); });
     return resultLocked(path, identity, failure);
 }
 

@@ -12,6 +12,7 @@
 #include "library/library_worker.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -48,6 +49,9 @@ public:
                  lib::DiscHashFailure *failure = nullptr) const;
     // result once the file is no longer pending.
     State wait(const std::string &path, lib::StateIdentity &identity, lib::DiscHashFailure *failure = nullptr) const;
+    // The same waiting at most `limit`: Pending when the file still is.
+    State waitFor(const std::string &path, std::chrono::milliseconds limit, lib::StateIdentity &identity,
+                  lib::DiscHashFailure *failure = nullptr) const;
 
 private:
     struct Result {
@@ -58,6 +62,7 @@ private:
 
     void compute(const std::string &path, const std::shared_ptr<std::atomic<bool>> &cancel);
     State resultLocked(const std::string &path, lib::StateIdentity &identity, lib::DiscHashFailure *failure) const;
+    bool settledLocked(const std::string &path) const;
 
     mutable std::mutex mutex;  // guards results and the two below
     mutable std::condition_variable settled;

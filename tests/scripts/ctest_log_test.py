@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""make test's reading of CTest's logs, over made-up test outputs: which
-failed tests the sanitizer pass runs again (scripts/checker_crashes.py: only
-those whose only failure is LeakSanitizer's own checker crashing) and what
-the summary says of them (scripts/test_cases.py).
+"""make test's reading of CTest's logs, over made-up test outputs and CTest
+verdicts: which failed tests the sanitizer pass runs again
+(scripts/checker_crashes.py: only those whose only failure is LeakSanitizer's
+own checker crashing) and what the summary says of them and of CTest's
+verdicts (scripts/test_cases.py).
 
     ctest_log_test.py SCRIPTS_DIR
 """
 import contextlib
 import io
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -53,6 +55,36 @@ def write_log(folder, file_name, sections):
     return path
 
 
+# What CTest's console says of a test that ended, by the kind of its end.
+PASSED = '   Passed'
+FAILED = '***Failed'
+NOT_RUN = '***Not Run'
+TIMEOUT = '***Timeout'
+ABORTED = 'Subprocess aborted***Exception:'
+SEGFAULT = '***Exception: SegFault'
+FAIL_REGEX = '***Failed  Error regular expression found in output. Regex=[MATCHED]'
+PASS_REGEX = '***Failed  Required regular expression not found. Regex=[fine]'
+SKIPPED = '***Skipped'
+
+
+def console_lines(verdicts):
+    """CTest's console lines for (name, what it said) pairs, between other
+    output."""
+    lines = ['Test project /tmp/build']
+    for i, (name, status) in enumerate(verdicts, 1):
+        lines += [f'      Start {i}: {name}',
+                  f'{i}/{len(verdicts)} Test #{i}: {name} {"." * max(3, 30 - len(name))}{status}   0.03 sec',
+                  'some output of the test']
+    return lines + ['', 'Errors while running CTest']
+
+
+def write_console(folder, file_name, verdicts):
+    path = os.path.join(folder, file_name)
+    with open(path, 'w') as log:
+        log.write('\n'.join(console_lines(verdicts)) + '\n')
+    return path
+
+
 def script(module, *args):
     """What a script prints, run in this process (each Python start is slow)."""
     out = io.StringIO()
@@ -62,9 +94,20 @@ def script(module, *args):
 
 
 class CheckerCrashes(unittest.TestCase):
-    def retried(self, *sections):
+    def retried(self, *sections, verdicts=None, failed_list=()):
+        """The tests run again after a run of these sections. CTest's console
+        says "Passed" of a passed section and "***Failed" of a failed one
+        unless `verdicts` says otherwise ((name, what it said) pairs);
+        `failed_list` is LastTestsFailed.log's."""
+        if verdicts is None:
+            verdicts = [(lines[0].split(': ', 1)[1], PASSED if 'Test Passed.' in lines else FAILED)
+                        for lines in sections]
         with tempfile.TemporaryDirectory() as folder:
-            return script(checker_crashes, write_log(folder, 'LastTest.log', sections)).split()
+            write_log(folder, 'LastTest.log', sections)
+            if failed_list:
+                with open(os.path.join(folder, 'LastTestsFailed.log'), 'w') as log:
+                    log.write(''.join(f'{i}:{name}\n' for i, name in enumerate(failed_list, 1)))
+            return script(checker_crashes, folder, write_console(folder, 'console.log', verdicts)).split()
 
     def test_which_failed_tests_run_again(self):
         ok = section('Fine', PASSED_RUN, passed=True)
@@ -109,6 +152,56 @@ class CheckerCrashes(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(self.retried(ok, section('Batch', output)), ['Batch'] if again else [])
 
+    def test_each_failure_pattern_alone_means_no_run_again(self):
+        # One line per failure pattern that matches that pattern alone: the
+        # line of a report whose other lines were lost or interleaved with
+        # another process's output.
+        rows = [
+            ('[  FAILED  ] Suite.Third (2 ms)', r'\[  FAILED  \]'),
+            ('==4242==ERROR: AddressSanitizer: stack-buffer-overflow', r'ERROR: \w*Sanitizer'),
+            ('LeakSanitizer detected memory leaks', r'detected memory leaks'),
+            ('core/x.cpp:3:9: runtime error: shift exponent 40', r'runtime error:'),
+            ('WARNING: ThreadSanitizer: data race (pid=4242)', r'WARNING: ThreadSanitizer'),
+            ('SUMMARY: AddressSanitizer: 8 byte(s) leaked in 1 allocation(s).', r'SUMMARY: \w*Sanitizer'),
+            ('AddressSanitizer:DEADLYSIGNAL', r'Sanitizer:DEADLYSIGNAL'),
+            ('FAIL: the screenshot is empty', r'^FAIL: '),
+        ]
+        self.assertCountEqual([pattern for _, pattern in rows], ctest_log.OTHER_FAILURES,
+                              'a row for every failure pattern')
+        self.assertEqual(self.retried(section('Batch', PASSED_RUN + CRASH)), ['Batch'], 'without the line')
+        for line, pattern in rows:
+            with self.subTest(pattern):
+                self.assertEqual([p for p in ctest_log.OTHER_FAILURES if re.search(p, line)], [pattern],
+                                 'the row matches its pattern alone')
+                self.assertEqual(self.retried(section('Batch', PASSED_RUN + [line] + CRASH)), [])
+
+    def test_ctests_own_verdict_other_than_the_exit_code_means_no_run_again(self):
+        crashed = section('Batch', PASSED_RUN + CRASH)
+        # A test CTest did not run: LastTest.log says "Test Passed." of it.
+        not_run = section('Missing', [], passed=True)
+        # (what, the sections, CTest's verdicts, LastTestsFailed.log)
+        rows = [
+            ('the crash alone', [crashed], [('Batch', FAILED)], ['Batch']),
+            ('a test not run beside the crash', [crashed, not_run], [('Batch', FAILED), ('Missing', NOT_RUN)],
+             ['Batch', 'Missing']),
+            ('a test CTest lists as failed beside the crash', [crashed, not_run], [('Batch', FAILED), ('Missing', PASSED)],
+             ['Batch', 'Missing']),
+            ('a test whose verdict says it failed beside the crash', [crashed, not_run],
+             [('Batch', FAILED), ('Missing', NOT_RUN)], []),
+            ('the crash, then a time-out', [crashed], [('Batch', TIMEOUT)], ['Batch']),
+            ('the crash, then SIGABRT', [crashed], [('Batch', ABORTED)], ['Batch']),
+            ('the crash, then SIGSEGV', [crashed], [('Batch', SEGFAULT)], ['Batch']),
+            ('the crash and a FAIL_REGULAR_EXPRESSION match', [crashed], [('Batch', FAIL_REGEX)], ['Batch']),
+            ('the crash and no PASS_REGULAR_EXPRESSION match', [crashed], [('Batch', PASS_REGEX)], ['Batch']),
+            ('the crash without a verdict of CTest', [crashed], [], ['Batch']),
+            ('the crash, and a failure in another line of the same name', [crashed],
+             [('Batch', FAILED), ('Batch', TIMEOUT)], ['Batch']),
+        ]
+        for what, sections, verdicts, failed_list in rows:
+            with self.subTest(what):
+                self.assertEqual(self.retried(*sections, verdicts=verdicts, failed_list=failed_list),
+                                 ['Batch'] if what == 'the crash alone' else [])
+
     def test_a_log_cut_short_runs_nothing_again(self):
         self.assertEqual(self.retried(section('Batch', PASSED_RUN + CRASH, whole=False)), [])
 
@@ -130,13 +223,36 @@ class Summary(unittest.TestCase):
             lines = script(test_cases, console, first, second, last).splitlines()
         # Suite.Third failed in a first run: it counts as failed, though
         # Suite.First and Suite.Second passed in every run.
-        self.assertEqual(lines[0], 'GoogleTest cases: 2 passed, 1 failed, 0 skipped')
+        self.assertIn('GoogleTest cases: 2 passed, 1 failed, 0 skipped', lines)
         self.assertIn("run again Batch (first run: LeakSanitizer's checker crashed, no other failure: Tracer caught "
                       "signal 11: addr=0x8 pc=0x7f0012345678 sp=0x7f0011223344; LeakSanitizer has encountered a fatal "
                       "error.; second run: LeakSanitizer's checker crashed, no other failure: Tracer caught signal 11: "
                       "addr=0x8 pc=0x7f0012345678 sp=0x7f0011223344; LeakSanitizer has encountered a fatal error.)",
                       lines)
         self.assertIn('run again Other (first run: [  FAILED  ] Suite.Third (2 ms))', lines)
+
+    def test_ctests_verdicts_are_counted_and_each_failure_but_an_exit_codes_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # A first run, and a run again of the test whose checker crashed
+            # appended to it, as the sanitizer pass writes them.
+            console = write_console(folder, 'ctest.log', [
+                ('Fine', PASSED), ('Crashed', FAILED), ('Missing', NOT_RUN), ('Slow', TIMEOUT),
+                ('Aborted', ABORTED), ('Segv', SEGFAULT), ('Pattern', FAIL_REGEX), ('NoPattern', PASS_REGEX),
+                ('NoData', SKIPPED)])
+            with open(console, 'a') as log:
+                log.write('\n'.join(console_lines([('Crashed', PASSED)])) + '\n')
+            last = write_log(folder, 'LastTest.log', [])
+            lines = script(test_cases, console, last).splitlines()
+        self.assertEqual(lines[0], 'CTest verdicts over every run: 2 passed, 1 failed, 1 not run, 1 timed out, '
+                                   '2 ended by a signal, 2 failed by an output pattern, 1 skipped')
+        self.assertEqual(lines[1:7], [
+            'not run Missing (CTest: ***Not Run)', 'timed out Slow (CTest: ***Timeout)',
+            'ended by a signal Aborted (CTest: Subprocess aborted***Exception:)',
+            'ended by a signal Segv (CTest: ***Exception: SegFault)',
+            'failed by an output pattern Pattern (CTest: ***Failed  Error regular expression found in output. '
+            'Regex=[MATCHED])',
+            'failed by an output pattern NoPattern (CTest: ***Failed  Required regular expression not found. '
+            'Regex=[fine])'])
 
 
 if __name__ == '__main__':
@@ -145,5 +261,6 @@ if __name__ == '__main__':
         sys.exit(2)
     sys.path.insert(0, sys.argv.pop(1))
     import checker_crashes
+    import ctest_log
     import test_cases
     unittest.main(verbosity=1)

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +23,10 @@ namespace bounded {
 // Far longer than any wait of a test that works takes, on a loaded machine
 // under the sanitizers.
 constexpr std::chrono::seconds kLimit{60};
+// The same for a whole run of a program, or of the machine in a child
+// process: far longer than the slowest (a windowed session of the program
+// under the sanitizers) takes there.
+constexpr std::chrono::minutes kRunLimit{5};
 
 // Asks `done` every millisecond until it answers true; false once `limit`
 // has passed.
@@ -58,6 +66,34 @@ void Await(const Future &future, const std::string &what, std::chrono::milliseco
 {
     if (!Ready(future, limit))
         Stop(what + " did not happen within " + std::to_string(limit.count()) + " ms");
+}
+
+// The wait status of the child process `pid` once it has ended. When it
+// has not ended within `limit`, the test fails saying what it waited for,
+// and the child is killed and reaped (nothing of the test outlives it):
+// nullopt, as for a child that cannot be waited for (a failure too).
+inline std::optional<int> ChildEnded(pid_t pid, const std::string &what, std::chrono::milliseconds limit = kLimit)
+{
+    int status = 0, error = 0;
+    pid_t got = 0;
+    const bool ended = Until(
+        [&] {
+            got = waitpid(pid, &status, WNOHANG);
+            error = got < 0 ? errno : 0;
+            return got != 0 && error != EINTR;
+        },
+        limit);
+    if (ended && got == pid)
+        return status;
+    if (ended) {
+        ADD_FAILURE() << "could not wait for " << what << ": errno " << error;
+        return std::nullopt;
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ADD_FAILURE() << "waited " << limit.count() << " ms for " << what << " in vain; killed it";
+    return std::nullopt;
 }
 
 // The end of a loop that works while it waits, for a loop that must not

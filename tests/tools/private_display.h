@@ -4,13 +4,17 @@
 // go to whichever test's window is under the pointer.
 #pragma once
 
+#include "tests/support/bounded_wait.h"
 #include "tests/support/env_var.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -35,12 +39,36 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        // Xvfb writes its display number once it accepts clients.
+        // Xvfb writes its display number once it accepts clients; its pipe
+        // ends at once when it cannot be started.
         std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        bool late = false;
+        const auto deadline = std::chrono::steady_clock::now() + bounded::kLimit;
+        for (char c = 0; pid_ > 0 && c != '\n';) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                late = true;
+                break;
+            }
+            pollfd ready = {fds[0], POLLIN, 0};
+            const int polled = poll(&ready, 1, (int)left.count());
+            if (polled == 0 || (polled < 0 && errno == EINTR))
+                continue;
+            const ssize_t got = polled < 0 ? -1 : read(fds[0], &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != 1)
+                break;
+            if (c != '\n')
+                number += c;
+        }
         close(fds[0]);
+        if (late) {
+            ADD_FAILURE() << "waited " << bounded::kLimit.count() << " s for Xvfb's display number in vain";
+            error_ = "Xvfb gave no display number";
+            return;
+        }
         if (pid_ <= 0 || number.empty()) {
             error_ = "Xvfb could not be started";
             return;
@@ -52,7 +80,7 @@ public:
         display_.reset();
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            bounded::ChildEnded(pid_, "Xvfb's end after SIGTERM");
         }
     }
     PrivateDisplay(const PrivateDisplay &) = delete;

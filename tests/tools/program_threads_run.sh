@@ -37,6 +37,18 @@ export SDL_AUDIO_DRIVER=dummy
 test_homes "$work/home"
 
 fail() { echo "FAIL: $*"; exit 1; }
+# The headless and windowed runs end within five minutes, far longer than
+# one takes under the sanitizers: a run that hangs is killed and fails.
+run_limit=300
+bounded() {  # COMMAND...: the command within the limit
+  timeout -k 10 "$run_limit" "$@"
+}
+ran_out() {  # CODE
+  if [ "$1" = 124 ] || [ "$1" = 137 ]; then
+    cat "$work/out.txt" "$work/err.txt"
+    fail "the program still ran after $run_limit s: killed"
+  fi
+}
 # The program's exit code. In the sanitizer pass LeakSanitizer's checker now
 # and then crashes at the program's exit (its fatal error instead of a
 # verdict): such a run fails only once every other check has passed, with
@@ -73,9 +85,10 @@ end_of() {  # PID
 
 case $mode in
 headless)
-  "$program" --headless --data-dir "$work/data" "$game" --frames 600 --emu-thread on --state-roundtrip \
+  bounded "$program" --headless --data-dir "$work/data" "$game" --frames 600 --emu-thread on --state-roundtrip \
     >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
+  ran_out $rc
   cat "$work/out.txt" "$work/err.txt"
   check_exit $rc
   grep -q '^headless: OK' "$work/out.txt" || fail "no 'headless: OK'"
@@ -93,9 +106,10 @@ windowed)
 2700 shot $work/shot.png
 2800 quit
 SCRIPT
-  "$program" --data-dir "$work/data" "$game" --emu-thread on --tv-test-script "$work/script.txt" \
+  bounded "$program" --data-dir "$work/data" "$game" --emu-thread on --tv-test-script "$work/script.txt" \
     >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
+  ran_out $rc
   cat "$work/out.txt" "$work/err.txt"
   check_exit $rc
   grep -q 'FAIL' "$work/err.txt" && fail "a script line failed"

@@ -14,6 +14,7 @@
 #include "machine/crash_detect.h"
 #include "link/jlink.h"
 #include "machine/perf_iface.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/fake_frontend.h"
 #include "machine/jaguar.h"
 #include "tests/support/frame_crc.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,12 +148,12 @@ protected:
             _exit(sent ? 0 : 1);
         }
         close(fds[1]);
-        const bool got = pid > 0 && read(fds[0], &out, sizeof out) == (ssize_t)sizeof out;
+        // The outcome fits in the pipe: the child writes it whole and ends.
+        const std::optional<int> status =
+            pid > 0 ? bounded::ChildEnded(pid, name + "'s run", bounded::kRunLimit) : std::nullopt;
+        const bool got = status && read(fds[0], &out, sizeof out) == (ssize_t)sizeof out;
         close(fds[0]);
-        int status = 0;
-        if (pid > 0)
-            waitpid(pid, &status, 0);
-        EXPECT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": the run did not finish";
+        EXPECT_TRUE(got && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << name << ": the run did not finish";
         EXPECT_EQ(out.loaded, 1) << name;
         return out;
     }

@@ -9,13 +9,13 @@ using namespace machinetest;
 
 namespace {
 
-struct StandardCase
+struct VideoIrqStandard
 {
     const char *name;
     bool ntsc;
 };
 
-class VideoIrqTest : public LibretroTest, public ::testing::WithParamInterface<StandardCase>
+class VideoIrqTest : public LibretroTest, public ::testing::WithParamInterface<VideoIrqStandard>
 {
 };
 
@@ -36,9 +36,9 @@ TEST_P(VideoIrqTest, OneInterruptPerFieldAcknowledgedEachTime)
     EXPECT_EQ(regs.pc, synthcart::kCode + 20);  // back in the idle loop
 }
 
-const StandardCase kStandards[] = {{"NTSC", true}, {"PAL", false}};
+const VideoIrqStandard kVideoIrqStandards[] = {{"NTSC", true}, {"PAL", false}};
 
-INSTANTIATE_TEST_SUITE_P(Standards, VideoIrqTest, ::testing::ValuesIn(kStandards),
+INSTANTIATE_TEST_SUITE_P(Standards, VideoIrqTest, ::testing::ValuesIn(kVideoIrqStandards),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

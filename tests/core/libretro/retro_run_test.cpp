@@ -48,7 +48,7 @@ protected:
     }
 };
 
-struct StandardCase
+struct RetroRunStandard
 {
     const char *name;
     bool ntsc;
@@ -56,13 +56,13 @@ struct StandardCase
     uint32_t rows;  // rows of the reset registers' output window
 };
 
-class FieldTest : public RetroRunTest, public ::testing::WithParamInterface<StandardCase>
+class FieldTest : public RetroRunTest, public ::testing::WithParamInterface<RetroRunStandard>
 {
 };
 
 TEST_P(FieldTest, OneFieldPerCallWithItsPictureAndAudio)
 {
-    const StandardCase &c = GetParam();
+    const RetroRunStandard &c = GetParam();
     testload::LoadOptions o;
     o.ntsc = c.ntsc;
     START_WITH_CART(o);
@@ -99,9 +99,9 @@ TEST_P(FieldTest, OneFieldPerCallWithItsPictureAndAudio)
 
 // NTSC: half-lines 31-510 (VDE $206 with VDB $26 keeps the default bottom);
 // PAL: half-lines 67-578.
-const StandardCase kStandards[] = {{"NTSC", true, 800, 240}, {"PAL", false, 960, 256}};
+const RetroRunStandard kRetroRunStandards[] = {{"NTSC", true, 800, 240}, {"PAL", false, 960, 256}};
 
-INSTANTIATE_TEST_SUITE_P(Standards, FieldTest, ::testing::ValuesIn(kStandards),
+INSTANTIATE_TEST_SUITE_P(Standards, FieldTest, ::testing::ValuesIn(kRetroRunStandards),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RetroRunTest, BeforeALoadNothingHappens)

@@ -85,7 +85,7 @@ TEST_F(FieldLoopTest, StandardConstants)
 // ---------------------------------------------------------------------------
 // Half-lines
 
-struct StandardCase
+struct FieldLoopStandard
 {
     const char *name;
     bool ntsc;
@@ -93,18 +93,18 @@ struct StandardCase
     uint32_t m68kCyclesPerHalfline;  // half-line / 68000 cycle, rounded to nearest
 };
 
-const StandardCase kStandards[] = {
+const FieldLoopStandard kFieldLoopStandards[] = {
     {"NTSC", true, 523, 422},  // 31.777777777 / 0.07521368396 = 422.49995
     {"PAL", false, 623, 426},  // 32 / 0.07520521624 = 425.50240
 };
 
-class HalflineTest : public FieldLoopTest, public ::testing::WithParamInterface<StandardCase>
+class HalflineTest : public FieldLoopTest, public ::testing::WithParamInterface<FieldLoopStandard>
 {
 };
 
 TEST_P(HalflineTest, LinesRunThroughTheFieldAndWrapWithTheFieldBit)
 {
-    const StandardCase &c = GetParam();
+    const FieldLoopStandard &c = GetParam();
     SetStandard(c.ntsc);
     ASSERT_EQ(TOMGetVP(), c.vp);
     InitializeEventList();
@@ -135,7 +135,7 @@ TEST_P(HalflineTest, LinesRunThroughTheFieldAndWrapWithTheFieldBit)
 
 TEST_P(HalflineTest, ExecuteNewRunsOneFieldOfHalflines)
 {
-    const StandardCase &c = GetParam();
+    const FieldLoopStandard &c = GetParam();
     SetStandard(c.ntsc);
     Spin68K();
     for (uint32_t field = 1; field <= 3; field++) {
@@ -152,7 +152,7 @@ TEST_P(HalflineTest, ExecuteNewRunsOneFieldOfHalflines)
     EXPECT_EQ(m68kSliceActive, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Standards, HalflineTest, ::testing::ValuesIn(kStandards),
+INSTANTIATE_TEST_SUITE_P(Standards, HalflineTest, ::testing::ValuesIn(kFieldLoopStandards),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FieldLoopTest, VideoInterruptLine)

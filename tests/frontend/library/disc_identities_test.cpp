@@ -6,6 +6,7 @@
 #include "library/disc_identities.h"
 
 #include "library/library.h"
+#include "tests/frontend/library/disc_identity_wait.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/no_permission_override.h"
 #include "tests/support/temp_dir.h"
@@ -154,12 +155,12 @@ TEST_F(DiscIdentitiesTest, ComputedIdentitiesAreTheLibrarysAndAPlaylistsAreItsDi
     DiscIdentities identities;
     cx::lib::StateIdentity identity;
     EXPECT_EQ(identities.result(paths[0], identity), DiscIdentities::State::None);
-    EXPECT_EQ(identities.wait(paths[0], identity), DiscIdentities::State::None) << "nothing to wait for";
+    EXPECT_EQ(WaitDiscIdentity(identities, paths[0], identity), DiscIdentities::State::None) << "nothing to wait for";
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);
         identities.request(path);
         DiscHashFailure failure = DiscHashFailure::Refused;
-        ASSERT_EQ(identities.wait(path, identity, &failure), DiscIdentities::State::Known);
+        ASSERT_EQ(WaitDiscIdentity(identities, path, identity, &failure), DiscIdentities::State::Known);
         EXPECT_EQ(failure, DiscHashFailure::None);
         const cx::lib::StateIdentity expected = IdentityOf(scanned.at(path));
         EXPECT_TRUE(identity.known());
@@ -187,7 +188,7 @@ TEST_F(DiscIdentitiesTest, AFailureIsKeptWithItsReasonAndANewRequestTriesAgain)
     identities.request(cue);
     cx::lib::StateIdentity identity;
     DiscHashFailure failure = DiscHashFailure::None;
-    ASSERT_EQ(identities.wait(cue, identity, &failure), DiscIdentities::State::Failed);
+    ASSERT_EQ(WaitDiscIdentity(identities, cue, identity, &failure), DiscIdentities::State::Failed);
     EXPECT_EQ(failure, DiscHashFailure::Refused);
     EXPECT_FALSE(identity.known());
     EXPECT_EQ(identities.result(cue, identity, &failure), DiscIdentities::State::Failed);
@@ -195,7 +196,7 @@ TEST_F(DiscIdentitiesTest, AFailureIsKeptWithItsReasonAndANewRequestTriesAgain)
     // The track file arrives: asked again, the disc is identified.
     WriteFile(games + "/Late.bin", std::string(2352 * 3, 'L'));
     identities.request(cue);
-    ASSERT_EQ(identities.wait(cue, identity, &failure), DiscIdentities::State::Known);
+    ASSERT_EQ(WaitDiscIdentity(identities, cue, identity, &failure), DiscIdentities::State::Known);
     EXPECT_EQ(failure, DiscHashFailure::None);
     EXPECT_EQ(identity.crc, cx::lib::crc32Update(0, std::string(2352 * 3, 'L').data(), 2352 * 3));
     EXPECT_EQ(identity.size, 2352u * 3);

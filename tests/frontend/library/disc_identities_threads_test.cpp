@@ -5,6 +5,8 @@
 #include "library/disc_identities.h"
 
 #include "library/library.h"
+#include "tests/frontend/library/disc_identity_wait.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,7 +16,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -59,12 +60,13 @@ TEST_F(DiscIdentitiesThreads, ANewerRequestDropsTheOlderAndReleasesItsWaiter)
             << "the older disc's checksum never began";
     }
     DiscIdentities::State olderState = DiscIdentities::State::Pending;
-    std::thread waiter([&] {
+    bounded::Thread waiter("the older disc's waiter", [&] {
         cx::lib::StateIdentity identity;
-        olderState = identities.wait(older, identity);
+        olderState = WaitDiscIdentity(identities, older, identity);
     });
     identities.request(newer);
-    waiter.join();
+    // Longer than the waiter's own limit: its wait ends first and says so.
+    waiter.join(2 * bounded::kLimit);
     {
         std::lock_guard<std::mutex> lock(mutex);
         release = true;
@@ -73,7 +75,7 @@ TEST_F(DiscIdentitiesThreads, ANewerRequestDropsTheOlderAndReleasesItsWaiter)
     EXPECT_EQ(olderState, DiscIdentities::State::None) << "the waiter learns that nothing is coming";
 
     cx::lib::StateIdentity identity;
-    ASSERT_EQ(identities.wait(newer, identity), DiscIdentities::State::Known);
+    ASSERT_EQ(WaitDiscIdentity(identities, newer, identity), DiscIdentities::State::Known);
     EXPECT_EQ(identity.crc, cx::lib::crc32Update(0, newerBin.data(), newerBin.size()));
     EXPECT_EQ(identity.size, newerBin.size());
     // The dropped computation wrote nothing when it ended.
@@ -89,12 +91,12 @@ TEST_F(DiscIdentitiesThreads, AWaiterOnAnotherThreadGetsTheComputedIdentity)
     identities.request(disc);
     cx::lib::StateIdentity seen;
     DiscIdentities::State state = DiscIdentities::State::None;
-    std::thread waiter([&] { state = identities.wait(disc, seen); });
+    bounded::Thread waiter("the disc's waiter", [&] { state = WaitDiscIdentity(identities, disc, seen); });
     // Meanwhile this thread may look without waiting.
     cx::lib::StateIdentity now;
     const DiscIdentities::State looked = identities.result(disc, now);
     EXPECT_TRUE(looked == DiscIdentities::State::Pending || looked == DiscIdentities::State::Known);
-    waiter.join();
+    waiter.join(2 * bounded::kLimit);
     ASSERT_EQ(state, DiscIdentities::State::Known);
     EXPECT_EQ(seen.crc, cx::lib::crc32Update(0, bin.data(), bin.size()));
     EXPECT_EQ(seen.size, bin.size());

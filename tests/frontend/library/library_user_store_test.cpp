@@ -2,6 +2,7 @@
 // noticing other copies' changes, failed writes, and running copies that
 // change the lists at the same time.
 #include "library/library_lists.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -257,11 +259,15 @@ TEST_F(LibraryUserStore, TwoRunningCopiesLoseNoChange)
     }
     close(gate[0]);
     close(gate[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Every copy is waited for (or killed) before any is judged.
+    std::optional<int> statuses[kCopies];
+    for (int copy = 0; copy < kCopies; ++copy)
+        statuses[copy] = bounded::ChildEnded(children[copy], "copy " + std::to_string(copy) + "'s " +
+                                                                 std::to_string(kChanges) + " favourites");
+    for (const std::optional<int> &status : statuses) {
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 
     const cx::lib::UserLists onDisk = cx::lib::parseUserLists(ReadFile(file));

@@ -9,6 +9,7 @@
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_event_push.h"
 #include "tests/frontend/shell/app_start.h"
+#include "tests/support/byte_compare.h"
 #include "tests/support/disc_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -127,8 +128,9 @@ TEST_F(DiscIdentityRealCore, ACommandLineSessionsAutomaticStateIsTheOneTheLibrar
         app.shutdown();
         ExpectNothingRefused(app);
         commandLineAuto = ReadFile(autoPath);
-        EXPECT_NE(commandLineAuto, libraryAuto) << "the automatic state on disk is still the library session's";
-        EXPECT_TRUE(commandLineAuto == atQuit) << "the automatic state is not the machine at the quit";
+        EXPECT_TRUE(bytecmp::Differ(commandLineAuto, libraryAuto))
+            << "the automatic state on disk is still the library session's";
+        EXPECT_TRUE(bytecmp::Same(commandLineAuto, atQuit)) << "the automatic state is not the machine at the quit";
         EXPECT_NE(ReadFile(autoPath + ".id").find(std::string("crc=") + crc + "\n"), std::string::npos)
             << "recorded for the disc as the library knows it";
     }
@@ -145,7 +147,7 @@ TEST_F(DiscIdentityRealCore, ACommandLineSessionsAutomaticStateIsTheOneTheLibrar
         EXPECT_EQ(LastNotice(app), "State loaded from Auto-save");
         // Saved again at once, the machine is the command-line session's.
         ASSERT_TRUE(app.saveState(8, true, {}));
-        EXPECT_TRUE(ReadFile(app.statePath(8)) == commandLineAuto) << "the resumed machine is not the one quit";
+        EXPECT_TRUE(bytecmp::Same(ReadFile(app.statePath(8)), commandLineAuto)) << "the resumed machine is not the one quit";
         app.library.stop();
         app.shutdown();
     }

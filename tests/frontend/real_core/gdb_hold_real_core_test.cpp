@@ -213,13 +213,21 @@ TEST_F(GdbHoldRealCore, ContinueFromTheProgramWhileGdbHoldsTheGameSaysSoAndGdbGo
     REQUIRE_HOMEBREW("poly_engine.j64");
     cx::App app;
     ASSERT_NO_FATAL_FAILURE(Open(app, kHomebrew + "/poly_engine.j64", false));
+    // Frames are asked for on a thread of their own until the test stops
+    // them, at its end or at an early return: each wait for a frame gives
+    // up once stopped, and the thread's end is waited for within a limit.
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> advanced{0};
-    std::thread frames([&] {
+    bounded::Thread frames("the thread asking for frames", [&] {
         while (!stop.load())
-            if (app.emu.advance(1))
+            if (app.emu.advance(1, [&] { return stop.load(); }))
                 advanced.fetch_add(1);
     });
+    struct StopAtEnd
+    {
+        std::atomic<bool> &stop;
+        ~StopAtEnd() { stop.store(true); }
+    } stopAtEnd{stop};
     ImGuiHarness ui(1280.0f, 800.0f);
     const std::string continued = Path("continued");
     auto client = GdbSession({WaitForFile(continued), "stepi", "print/x $pc", "detach"});
