@@ -6,6 +6,7 @@
 
 #include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/child_test.h"
 #include "tests/tools/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ protected:
         return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
     }
 
-    static std::string SelfExe()
-    {
-        char buf[4096];
-        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        return n > 0 ? std::string(buf, (size_t)n) : std::string();
-    }
-
     // Runs the current test in a child, through the program and arguments
     // given before it (empty: directly).
     void RunChild(std::vector<std::string> launcher)
@@ -52,12 +46,12 @@ protected:
         ScopedEnvVar bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
         const std::string filter =
             "--gtest_filter=" + std::string(info->test_suite_name()) + "." + info->name();
-        std::string program = SelfExe();
+        std::string program = childtest::SelfExe();
         std::vector<std::string> args = {filter};
         if (!launcher.empty()) {
             program = launcher[0];
             args.assign(launcher.begin() + 1, launcher.end());
-            args.push_back(SelfExe());
+            args.push_back(childtest::SelfExe());
             args.push_back(filter);
         }
         const toolrun::Output out = toolrun::Run(program, args);
