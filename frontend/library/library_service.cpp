@@ -64,8 +64,7 @@ LibraryService::LibraryService() : thumbBase(lib::kThumbBase), dbBase(kLibraryDb
 
 LibraryService::~LibraryService()
 {
-    stopping.exchange(true);
-    cancelScan.exchange(true);
+    raiseStop();
     scanWorker.stop();
     diskWorker.stop();
     netWorker.stop();
@@ -132,8 +131,7 @@ void LibraryService::stop()
 {
     if (zoomSaveAt != 0)
         saveSettings();
-    stopping.exchange(true);
-    cancelScan.exchange(true);
+    raiseStop();
     scanWorker.stop();
     diskWorker.stop();
     netWorker.stop();
@@ -154,6 +152,16 @@ void LibraryService::stop()
     }
     stateThumbs.clear();
     started = false;
+}
+
+void LibraryService::raiseStop()
+{
+    // Under the mutex: a scan job that has just been taken off the queue
+    // clears the cancel flag under it, and must not do so after this, or the
+    // stop would wait for a whole scan of the folders.
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping.exchange(true);
+    cancelScan.exchange(true);
 }
 
 void LibraryService::saveSettings()

@@ -133,6 +133,8 @@ public:
     void start(const Paths &paths, Config &config, bool openLibrary);
     // Writes a pending zoom save, ends the workers and frees every texture.
     void stop();
+    // Tells every job to end: sets stopping and cancels the scan.
+    void raiseStop();
     // Writes the library settings (folders renumbered from 0) and saves.
     void saveSettings();
     // The display settings back to their defaults (art download and hide on

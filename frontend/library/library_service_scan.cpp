@@ -68,6 +68,10 @@ void LibraryService::rescan()
             // queued behind it: clearing the cancel flag here would let this
             // out-of-date scan finish and end scanning.
             std::lock_guard<std::mutex> lock(service->mutex);
+            if (service->stopping.load()) {
+                service->scanning.exchange(false);
+                return;
+            }
             if (serial != service->scanSerial)
                 return;
             service->cancelScan.exchange(false);

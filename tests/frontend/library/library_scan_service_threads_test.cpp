@@ -350,6 +350,25 @@ TEST_F(LibraryScanServiceThreads, AddingAndRemovingFoldersSavesAndScans)
     library.stop();
 }
 
+// A stop that comes while the scan queued by the start is just being taken up
+// by the worker: the job must not clear the stop's cancel, or quitting waits
+// for a whole scan of the folders. Many rounds, as the window is narrow.
+TEST_F(LibraryScanServiceThreads, AStopRightAfterTheStartLeavesTheScanCancelled)
+{
+    WriteFile(games + "/a.j64", "first");
+    config.set("library.dir.0", games);
+    for (int round = 0; round < 1000; ++round) {
+        cx::LibraryService library;
+        InstallTextures(library);
+        library.start(paths, config, false);
+        library.stop();
+        if (!library.cancelScan.load()) {
+            ADD_FAILURE() << "round " << round << ": the scan job cleared the stop's cancel";
+            break;
+        }
+    }
+}
+
 TEST_F(LibraryScanServiceThreads, WithoutFoldersTheCacheHoldsOnlyItsFirstLine)
 {
     paths.systemDir.clear();
