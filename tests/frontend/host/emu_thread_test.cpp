@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -183,7 +184,11 @@ TEST(EmuThreadThreads, FailedCommandsAreReportedAndTheNextOneRuns)
     emu.submit([] {}, EmuCommands::Debug);  // lane 1 runs after lane 0 in a turn
     emu.submit([] {});
     EXPECT_TRUE(nextRan);
-    EXPECT_EQ(client.failures(), (std::vector<std::string>{"disk full", "unknown error"}));
+    // A turn may begin between the two posts and take the debug lane's
+    // command first, so the two failures come in either order.
+    std::vector<std::string> failures = client.failures();
+    std::sort(failures.begin(), failures.end());
+    EXPECT_EQ(failures, (std::vector<std::string>{"disk full", "unknown error"}));
     EXPECT_GE(client.afterCommandsCalls.load(), 1);
     EXPECT_TRUE(emu.stop(60000));
 }
