@@ -10,11 +10,21 @@ namespace cx {
 
 DiscIdentities::~DiscIdentities()
 {
+    stop();
+}
+
+void DiscIdentities::stop()
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (cancelRun)
             cancelRun->store(true);
+        const auto running = results.find(runningPath);
+        if (running != results.end() && running->second.state == State::Pending)
+            running->second = Result();
     }
+    // Whoever waited for the file learns that it is not coming.
+    settled.notify_all();
     worker.stop();
 }
 

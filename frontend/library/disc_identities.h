@@ -38,6 +38,14 @@ public:
     // Cancels the computation under way and ends the thread.
     ~DiscIdentities();
 
+    // The same before the destructor: the program ends the thread before it
+    // shuts SDL down, as SDL hands a thread's data back only while it is up.
+    // A file still pending goes back to None. A later request starts the
+    // thread again.
+    void stop();
+    // Whether the thread runs; a request starts it.
+    bool running() const { return worker.running(); }
+
     // Computes the identity of the disc file afresh; any thread. Only the
     // newest request is wanted: a computation of another file that runs or
     // waits is cancelled (its file goes back to None). A request of the file

@@ -28,6 +28,8 @@ public:
     void post(std::function<void()> job);
     // Queued jobs plus the one running.
     size_t pending() const;
+    // Whether the thread runs (started and not yet stopped); owner's thread.
+    bool running() const { return thread.joinable(); }
     // Destroys the queued jobs, waits for the running one and ends the
     // thread. Repeatable, and fine on a worker that never started.
     void stop();

@@ -115,6 +115,9 @@ void App::shutdown()
         SDL_DestroyWindow(window);
         window = nullptr;
     }
+    // The disc checksums' thread reads files through SDL: it ends while SDL
+    // can still take back what it keeps for the thread.
+    library.discIdentities.stop();
     if (sdlUp) {
         SDL_Quit();
         sdlUp = false;

@@ -202,4 +202,29 @@ TEST_F(DiscIdentitiesTest, AFailureIsKeptWithItsReasonAndANewRequestTriesAgain)
     EXPECT_EQ(identity.size, 2352u * 3);
 }
 
+// A failed read of a disc leaves SDL's error text with the thread, which SDL
+// takes back only while it is up: the program stops the thread before it
+// shuts SDL down, and a request after that starts it again.
+TEST_F(DiscIdentitiesTest, AStoppedThreadEndsAndTheNextRequestStartsItAgain)
+{
+    DiscIdentities identities;
+    EXPECT_FALSE(identities.running());
+    const std::string missing = games + "/Missing.cue";
+    identities.request(missing);
+    EXPECT_TRUE(identities.running());
+    cx::lib::StateIdentity identity;
+    ASSERT_EQ(WaitDiscIdentity(identities, missing, identity), DiscIdentities::State::Failed);
+    identities.stop();
+    EXPECT_FALSE(identities.running());
+    identities.stop();
+
+    const std::string cue = games + "/Back.cue";
+    WriteFile(cue, "FILE \"Back.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    WriteFile(games + "/Back.bin", std::string(2352 * 2, 'B'));
+    identities.request(cue);
+    EXPECT_TRUE(identities.running());
+    ASSERT_EQ(WaitDiscIdentity(identities, cue, identity), DiscIdentities::State::Known);
+    EXPECT_EQ(identity.size, 2352u * 2);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include "tests/frontend/host/core_host_fixture.h"
+#include "tests/frontend/library/disc_identity_wait.h"
 #include "tests/frontend/shell/app_start.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,13 @@ TEST_F(AppDiscIdentityThreads, TheLoadOnTheThreadWaitsForTheChecksum)
     EXPECT_NE(ReadFile(app.statePath(1) + ".id").find(CrcLine(extraBin)), std::string::npos);
     testing::internal::GetCapturedStderr();
     app.stopEmuThread();
+    // A disc whose file is gone: its identity fails on the thread, which
+    // keeps SDL's error text until it hands it back.
+    app.library.discIdentities.request(Path("Gone.cue"));
+    cx::lib::StateIdentity gone;
+    EXPECT_EQ(WaitDiscIdentity(app.library.discIdentities, Path("Gone.cue"), gone), cx::DiscIdentities::State::Failed);
     app.shutdown();
+    EXPECT_FALSE(app.library.discIdentities.running()) << "the disc checksums' thread outlived SDL";
 }
 
 }  // namespace
