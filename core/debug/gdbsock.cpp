@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,10 @@ int bindMode = 0;
 int listenFd = -1;
 int clientFd = -1;
 int boundPort = 0;
+// The attached client's address and port (host byte order), for the log line
+// that refuses another.
+uint32_t clientIp = 0;
+uint16_t clientPort = 0;
 GDBSockPeerFn peerSeam = nullptr;
 
 void SystemSleepMs(uint32_t ms)
@@ -84,37 +89,95 @@ void GDBSockClose(void)
     boundPort = 0;
 }
 
-int GDBSockPoll(void)
+namespace {
+
+#define IPV4_FORMAT "%u.%u.%u.%u"
+#define IPV4_OCTETS(ip) (ip) >> 24, ((ip) >> 16) & 255, ((ip) >> 8) & 255, (ip)&255
+
+// Whether the attached client has closed its end or its connection failed:
+// the next receive then ends it, and a client waiting behind it is its
+// successor rather than a second client.
+bool ClientHungUp(void)
 {
-    if (listenFd < 0)
-        return 0;
-    if (clientFd >= 0)
-        return 1;
+    pollfd p = {clientFd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// A waiting connection: its socket with the peer's address and port, or -1.
+int AcceptWaiting(uint32_t &ip, uint16_t &port)
+{
     sockaddr_in peer = {};
     socklen_t len = sizeof peer;
     const int fd = accept4(listenFd, (sockaddr *)&peer, &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
-        return 0;
-    uint32_t ip = ntohl(peer.sin_addr.s_addr);
+        return -1;
+    ip = ntohl(peer.sin_addr.s_addr);
+    port = ntohs(peer.sin_port);
     if (peerSeam)
         ip = peerSeam(ip);
-    if (bindMode == 1) {
-        if (!GDBSockPeerIsLocal(ip)) {
-            close(fd);
-            cx_log(RETRO_LOG_WARN,
-                   "[GDB] REFUSED connection from %u.%u.%u.%u -- not a private/link-local address. "
-                   "corvane_gdb_bind=lan accepts only RFC1918, link-local and loopback peers.\n",
-                   ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
-            return 0;
-        }
+    return fd;
+}
+
+bool RefusedAsRemote(int fd, uint32_t ip)
+{
+    if (bindMode != 1 || GDBSockPeerIsLocal(ip))
+        return false;
+    close(fd);
+    cx_log(RETRO_LOG_WARN,
+           "[GDB] REFUSED connection from " IPV4_FORMAT " -- not a private/link-local address. "
+           "corvane_gdb_bind=lan accepts only RFC1918, link-local and loopback peers.\n",
+           IPV4_OCTETS(ip));
+    return true;
+}
+
+// One client at a time: a connection made while a client is attached is
+// closed at once, so that its debugger is told instead of waiting on a
+// connection nobody serves.
+void RefuseNewcomers(void)
+{
+    if (ClientHungUp())
+        return;
+    uint32_t ip;
+    uint16_t port;
+    for (int fd; (fd = AcceptWaiting(ip, port)) >= 0;) {
+        if (RefusedAsRemote(fd, ip))
+            continue;
+        close(fd);
         cx_log(RETRO_LOG_WARN,
-               "[GDB] client %u.%u.%u.%u attached from the network: it can read and write emulated memory and "
+               "[GDB] REFUSED connection from " IPV4_FORMAT ":%u -- the GDB client at " IPV4_FORMAT
+               ":%u is attached; one client at a time\n",
+               IPV4_OCTETS(ip), port, IPV4_OCTETS(clientIp), clientPort);
+    }
+}
+
+}  // namespace
+
+int GDBSockPoll(void)
+{
+    if (listenFd < 0)
+        return 0;
+    if (clientFd >= 0) {
+        RefuseNewcomers();
+        return 1;
+    }
+    uint32_t ip;
+    uint16_t peerPort;
+    const int fd = AcceptWaiting(ip, peerPort);
+    if (fd < 0)
+        return 0;
+    if (RefusedAsRemote(fd, ip))
+        return 0;
+    if (bindMode == 1) {
+        cx_log(RETRO_LOG_WARN,
+               "[GDB] client " IPV4_FORMAT " attached from the network: it can read and write emulated memory and "
                "control execution\n",
-               ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
+               IPV4_OCTETS(ip));
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     clientFd = fd;
+    clientIp = ip;
+    clientPort = peerPort;
     return 1;
 }
 

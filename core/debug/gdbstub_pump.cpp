@@ -66,17 +66,50 @@ void Interrupt(void)
     gdbSession.stopSignal = 2;
 }
 
-// Skips what is left of an oversized packet from `pos`: the new position.
+// Skips what is left of an oversized packet from `pos`: the new position. A
+// "$" ends it early: it starts the next packet.
 int SkipDiscarded(int pos)
 {
-    while (pos < rxLen && rxDiscard) {
+    while (pos < rxLen && rxDiscard && rxBuf[pos] != '$') {
         if (rxDiscard < 0)
             rxDiscard = rxBuf[pos] == '#' ? 2 : -1;
         else
             rxDiscard--;
         pos++;
     }
+    if (pos < rxLen)
+        rxDiscard = 0;
     return pos;
+}
+
+// A packet that cannot be taken is answered "-" while acknowledgements are
+// on, so that the client sends again or gives up at once instead of waiting
+// for its time-out.
+void Refuse(void)
+{
+    if (!gdbSession.noAck)
+        SendRaw("-", 1);
+}
+
+// Where the packet starting at `start` ends: the index after its two checksum
+// characters; 0 when it is not complete yet; or, as a negative value, the
+// index of a "$" that starts another packet before this one ended.
+int PacketEnd(int start)
+{
+    for (int i = start + 1; i < rxLen; i++) {
+        if (rxBuf[i] == '$')
+            return -i;
+        if (rxBuf[i] != '#')
+            continue;
+        for (int k = i + 1; k < i + 3; k++) {
+            if (k >= rxLen)
+                return 0;
+            if (rxBuf[k] == '$')
+                return -k;
+        }
+        return i + 3;
+    }
+    return 0;
 }
 
 // Answers one decoded packet. 1 when the client left.
@@ -104,8 +137,10 @@ int Dispatch(const char *payload, int length, int *resume, int *step)
 }
 
 // Takes the complete packets from the buffer, oldest first, and keeps a
-// partial one for the next read. Stops after a resume request, so that what
-// follows it is answered once the machine runs. 1 when the client left.
+// partial one for the next read. A "$" always starts a packet: one that
+// arrives before the last one ended drops it. Stops after a resume request, so
+// that what follows it is answered once the machine runs. 1 when the client
+// left.
 int TakePackets(int *resume, int *step)
 {
     static char payload[GDB_PACKET_MAX];
@@ -120,26 +155,34 @@ int TakePackets(int *resume, int *step)
             pos++;  // acknowledgements and stray bytes
             continue;
         }
-        const uint8_t *hash = (const uint8_t *)memchr(rxBuf + pos + 1, '#', (size_t)(rxLen - pos - 1));
-        if (!hash) {
+        const int end = PacketEnd(pos);
+        if (end < 0) {
+            // An unfinished packet, dropped; one already too long is refused
+            // as it would have been had its end arrived.
+            if (-end - pos - 1 > GDB_PACKET_MAX) {
+                LogOversized();
+                Refuse();
+            }
+            pos = -end;
+            continue;
+        }
+        if (end == 0) {
             if (rxLen - pos - 1 > GDB_PACKET_MAX) {
                 LogOversized();
+                Refuse();
                 rxDiscard = -1;
                 pos = rxLen;
             }
             break;
         }
-        const int end = (int)(hash - rxBuf) + 3;
-        if (end > rxLen)
-            break;
         const int n = GDBDecodePacket(rxBuf + pos, end - pos, payload, (int)sizeof payload);
         pos = end;
         if (n == -3)
             LogOversized();
-        if (n == -2 && !gdbSession.noAck)
-            SendRaw("-", 1);
-        if (n < 0)
+        if (n < 0) {
+            Refuse();  // a wrong or unreadable checksum, or too long
             continue;
+        }
         if (!gdbSession.noAck)
             SendRaw("+", 1);
         if (Dispatch(payload, n, resume, step))

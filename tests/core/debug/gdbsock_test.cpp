@@ -1,5 +1,5 @@
 // The GDB stub's socket on 127.0.0.1: accepting one client at a time, a
-// client leaving, the bounded send retry, and the lan mode's peer filter.
+// second client refused, a client leaving, the bounded send retry, and the lan mode's peer filter.
 #include "tests/core/debug/gdb_stub_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,14 @@ uint32_t sockSleeps = 0;
 void CountSleep(uint32_t ms) { sockSleeps += ms; }
 
 using GdbSockTest = gdbstubtest::GdbStubTest;
+
+// The port a client connected from, as the stub sees it.
+int LocalPort(const gdbclient::Client &c)
+{
+    sockaddr_in a = {};
+    socklen_t len = sizeof a;
+    return getsockname(c.fd, (sockaddr *)&a, &len) == 0 ? ntohs(a.sin_port) : -1;
+}
 
 }  // namespace
 
@@ -69,35 +77,69 @@ TEST_F(GdbSockTest, OpenTwiceKeepsThePortAndABusyPortFails)
     EXPECT_EQ(GDBSockOpen(0), 0);
 }
 
-TEST_F(GdbSockTest, ClientsComeOneAtATime)
+TEST_F(GdbSockTest, ASecondClientIsRefusedAtOnceAndTheFirstIsServedOn)
 {
     gdbclient::Client second;
     ASSERT_TRUE(client.Connect(port));
-    ASSERT_TRUE(second.Connect(port)) << "waits in the backlog";
     EXPECT_EQ(GDBSockPoll(), 1);
+    ASSERT_TRUE(second.Connect(port));
+    bool closed = false;
+    for (int i = 0; i < 2000 && !closed; i++) {
+        EXPECT_EQ(GDBSockPoll(), 1);
+        closed = second.ClosedByPeer(0);
+    }
+    EXPECT_TRUE(closed) << "refused, not left waiting";
+    const std::string refused = "[GDB] REFUSED connection from 127.0.0.1:" + std::to_string(LocalPort(second)) +
+                                " -- the GDB client at 127.0.0.1:" + std::to_string(LocalPort(client)) +
+                                " is attached; one client at a time\n";
+    EXPECT_NE(fe.FindLog(refused.c_str(), RETRO_LOG_WARN), nullptr);
+
     char buf[16];
-    ASSERT_TRUE(second.Send("x"));
     ASSERT_TRUE(client.Send("a"));
-    gdbclient::SleepMs(20);
-    EXPECT_EQ(GDBSockRecv(buf, sizeof buf), 1);
+    int got = 0;
+    for (int i = 0; i < 2000 && (got = GDBSockRecv(buf, sizeof buf)) == 0; i++)
+        gdbclient::SleepMs(1);
+    ASSERT_EQ(got, 1);
     EXPECT_EQ(buf[0], 'a') << "the first client is served";
     EXPECT_EQ(GDBSockSend("hi", 2), 2);
     gdbclient::SleepMs(20);
     EXPECT_EQ(client.ReadAvailable(), "hi");
-    EXPECT_EQ(second.ReadAvailable(), "");
 
     client.Close();
-    int got = 0;
     for (int i = 0; i < 2000 && (got = GDBSockRecv(buf, sizeof buf)) == 0; i++)
         gdbclient::SleepMs(1);
     EXPECT_EQ(got, -1) << "the end of the connection";
     EXPECT_EQ(GDBSockHasClient(), 0);
     EXPECT_EQ(GDBSockRecv(buf, sizeof buf), 0) << "no client";
-    EXPECT_EQ(GDBSockPoll(), 1) << "the waiting client is accepted";
-    EXPECT_EQ(GDBSockRecv(buf, sizeof buf), 1);
-    EXPECT_EQ(buf[0], 'x');
+    ASSERT_TRUE(second.Connect(port));
+    EXPECT_EQ(GDBSockPoll(), 1) << "the slot is free again";
     GDBSockDropClient();
     EXPECT_TRUE(second.ClosedByPeer());
+}
+
+// A debugger started again connects while the stub has not yet read the end
+// of the one before: the newcomer is that client's successor, not refused.
+TEST_F(GdbSockTest, AClientWaitingBehindOneThatHungUpIsAcceptedAfterIt)
+{
+    gdbclient::Client next;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_EQ(GDBSockPoll(), 1);
+    client.Close();
+    gdbclient::SleepMs(20);
+    ASSERT_TRUE(next.Connect(port));
+    ASSERT_TRUE(next.Send("x"));
+    gdbclient::SleepMs(20);
+    EXPECT_EQ(GDBSockPoll(), 1);
+    char buf[16];
+    EXPECT_EQ(GDBSockRecv(buf, sizeof buf), -1) << "the first connection ends";
+    EXPECT_EQ(GDBSockPoll(), 1) << "the waiting client is accepted";
+    EXPECT_FALSE(next.ClosedByPeer(0));
+    int got = 0;
+    for (int i = 0; i < 2000 && (got = GDBSockRecv(buf, sizeof buf)) == 0; i++)
+        gdbclient::SleepMs(1);
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(buf[0], 'x');
+    EXPECT_EQ(fe.CountLogs("[GDB] REFUSED"), 0u);
 }
 
 TEST_F(GdbSockTest, SendGivesUpAfter2000BlockedTriesWithoutClosing)

@@ -45,12 +45,72 @@ TEST_F(GdbPumpTest, AcknowledgementsAndStrayBytesBetweenPacketsAreIgnored)
     Attach();
     EXPECT_EQ(Exchange("+-\x03" + Frame("qC") + "+junk" + Frame("")), "+" + Frame("QC1") + "+$#00");
     EXPECT_EQ(gdbBp[0].haltNextPending, 0u) << "an interrupt nobody waits for halts nothing";
-    EXPECT_EQ(Exchange("$qC#FF"), "-") << "checksum mismatch";
-    EXPECT_EQ(Exchange("$qC#zz" + Frame("qC")), "+" + Frame("QC1")) << "malformed: dropped silently";
     EXPECT_EQ(Exchange("$qC#B4"), "+" + Frame("QC1")) << "upper-case checksum";
 
     EXPECT_EQ(Exchange(Frame("QStartNoAckMode")), "+" + Frame("OK"));
-    EXPECT_EQ(Exchange(Frame("qC") + "$qC#FF"), Frame("QC1")) << "no acknowledgements";
+    EXPECT_EQ(Exchange(Frame("qC") + "$qC#FF" + "$g#zz"), Frame("QC1")) << "no acknowledgements";
+}
+
+// Whatever cannot be taken is answered "-" while acknowledgements are on, so
+// the client never waits for its own time-out.
+TEST_F(GdbPumpTest, APacketThatCannotBeTakenIsRefused)
+{
+    Attach();
+    const struct
+    {
+        const char *what;
+        std::string sent;
+    } cases[] = {
+        {"checksum mismatch", "$qC#FF"},
+        {"checksum not hex", "$g#zz"},
+        {"one checksum digit not hex", "$qC#b" + std::string("x")},
+        {"payload over 4096 bytes", Frame(std::string(4097, 'q'))},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Exchange(c.sent), "-") << c.what;
+        EXPECT_EQ(Exchange(Frame("qC")), "+" + Frame("QC1")) << "after: " << c.what;
+    }
+}
+
+// A client that gave up on a packet starts the next with "$": the unfinished
+// one is dropped, never read as the start of the next one's payload.
+TEST_F(GdbPumpTest, ADollarAlwaysStartsANewPacket)
+{
+    Attach();
+    EXPECT_EQ(Exchange("$qfThr"), "");
+    EXPECT_EQ(Exchange(Frame("qC")), "+" + Frame("QC1")) << "the unfinished packet went silently";
+    EXPECT_EQ(Exchange("$qC#" + Frame("qC")), "+" + Frame("QC1")) << "no checksum digits";
+    EXPECT_EQ(Exchange("$qC#b" + Frame("qC")), "+" + Frame("QC1")) << "one checksum digit";
+
+    // Too long to be a packet: refused once, and the next packet is answered,
+    // whether it comes in a later read or in the same one.
+    const std::string unfinished = "$" + std::string(9000, 'C');
+    EXPECT_EQ(Exchange(unfinished), "-");
+    EXPECT_EQ(Exchange("$vCont?#49"), "+" + Frame("vCont;c;s"));
+    EXPECT_EQ(Exchange(unfinished + "$vCont?#49"), "-+" + Frame("vCont;c;s"));
+    EXPECT_EQ(fe.CountLogs("[GDB] dropped a packet longer than 4096 bytes"), 2u);
+
+    EXPECT_EQ(Exchange(Frame("QStartNoAckMode")), "+" + Frame("OK"));
+    EXPECT_EQ(Exchange(unfinished), "") << "no acknowledgements";
+    EXPECT_EQ(Exchange("$vCont?#49"), Frame("vCont;c;s"));
+}
+
+TEST_F(GdbPumpTest, ASecondClientIsClosedAndTheAttachedOneAnsweredOn)
+{
+    Attach();
+    ASSERT_EQ(Exchange(Frame("Z0,2000,2")), "+" + Frame("OK"));
+    gdbclient::Client second;
+    ASSERT_TRUE(second.Connect(port));
+    bool closed = false;
+    for (int i = 0; i < 1000 && !closed; i++) {
+        EXPECT_EQ(gdbstubtest::PumpFor(1), 0);
+        closed = second.ClosedByPeer(0);
+    }
+    EXPECT_TRUE(closed) << "closed within a second";
+    EXPECT_NE(fe.FindLog("[GDB] REFUSED connection from 127.0.0.1:", RETRO_LOG_WARN), nullptr);
+    EXPECT_EQ(fe.CountLogs("[GDB] client attached"), 1u);
+    EXPECT_EQ(Exchange(Frame("qC")), "+" + Frame("QC1")) << "the attached client is served on";
+    EXPECT_TRUE(GDBTargetBreakHeldBy(GDB_OWNER_CLIENT, 0, 0x2000)) << "and keeps its session";
 }
 
 TEST_F(GdbPumpTest, AFullSizePacketAfterAnAcknowledgementIsKept)
@@ -67,12 +127,12 @@ TEST_F(GdbPumpTest, AFullSizePacketAfterAnAcknowledgementIsKept)
     EXPECT_EQ(Exchange("+" + Frame(write)), "+" + Frame("OK"));
     EXPECT_EQ(Exchange(Frame("m100000,7fa")), "+" + Frame(hex));
 
-    // One byte more is dropped with a log line; what follows is answered.
+    // One byte more is refused with a log line; what follows is answered.
     const std::string tooLong = "M100000,7fa:" + hex + "0";
-    EXPECT_EQ(Exchange("+" + Frame(tooLong) + Frame("qC")), "+" + Frame("QC1"));
+    EXPECT_EQ(Exchange("+" + Frame(tooLong) + Frame("qC")), "-+" + Frame("QC1"));
     EXPECT_NE(fe.FindLog("[GDB] dropped a packet longer than 4096 bytes\n", RETRO_LOG_WARN), nullptr);
     // The same when the oversized packet's end arrives in a later read.
-    EXPECT_EQ(Exchange("$" + std::string(6000, 'x')), "");
+    EXPECT_EQ(Exchange("$" + std::string(6000, 'x')), "-");
     EXPECT_EQ(Exchange(std::string(100, 'x') + "#00" + Frame("qfThreadInfo")), "+" + Frame("m1"));
 }
 
