@@ -341,6 +341,9 @@ static void MachineSeeds()
             frame("qRcmd,72656773") + frame("qRcmd,7472616365203130") + frame("qRcmd,6469736173") + frame("D"));
         Put("gdb_packets", "bad_frames",
             std::string("+-\x03$qC#FF$qC#zz$g") + "#6" + "$" + std::string(4200, 'a') + "#00" + frame("k"));
+        // Packets given up half-sent, each followed by a whole one.
+        Put("gdb_packets", "unfinished",
+            "$" + std::string(9000, 'C') + frame("vCont?") + "$qfThr" + frame("qC") + "$qC#b" + frame("qC"));
         Put("gdb_packets", "rle", std::string("$m1000,4* #00") + frame("X1000,1:a") + frame("vKill;1"));
     }
 
