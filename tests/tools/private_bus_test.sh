@@ -22,11 +22,13 @@ trap 'rm -rf "$work"' EXIT
 test_homes "$work/home" || fail "no desktop folders"
 no_bus=${DBUS_SESSION_BUS_ADDRESS:-}
 
-# Inside: the address it was given, then the bus daemon's own answer to
-# GetId (the bus's id), each within a minute.
+# Inside: the address it was given and the unreachable one of the script's
+# own desktop folders, then the bus daemon's own answer to GetId (the bus's
+# id), each within a minute.
 # shellcheck disable=SC2016 # expanded inside the bus
 timeout -k 5 90 bash "$tools/private_bus.sh" bash -c '
   echo "address: ${DBUS_SESSION_BUS_ADDRESS:-}"
+  echo "folders: unix:path=${CORVANE_TEST_HOME:-}/no-bus"
   timeout -k 5 60 dbus-send --session --print-reply --reply-timeout=50000 --dest=org.freedesktop.DBus \
     /org/freedesktop/DBus org.freedesktop.DBus.GetId' >"$work/out.txt" 2>&1
 rc=$?
@@ -34,7 +36,9 @@ cat "$work/out.txt"
 [ $rc = 77 ] && exit 77
 address=$(sed -n 's/^address: //p' "$work/out.txt")
 [ -n "$address" ] || fail "the command had no session-bus address"
-[ "$address" != "$no_bus" ] || fail "the command had the tests' unreachable address $no_bus, not a bus of its own"
+for unreachable in "$no_bus" "$(sed -n 's/^folders: //p' "$work/out.txt")"; do
+  [ "$address" != "$unreachable" ] || fail "the command had the tests' unreachable address $address, not a bus of its own"
+done
 [ $rc = 0 ] || fail "the call to the bus daemon ended with $rc"
 grep -Eq '^ *string "[0-9a-f]{32}"$' "$work/out.txt" || fail "the bus daemon gave no id"
 echo "PASS: the command reached a bus of its own at $address"
