@@ -179,6 +179,15 @@ summary() {  # NAME DIR
 # Sourced (tests/scripts/asan_retry_test.py): the functions alone.
 (return 0 2>/dev/null) && return 0
 
+# The passes' own processes (xvfb-run, the virtual display, CTest, and each
+# test until it sets up its desktop folders: tests/support/test_homes.cpp,
+# tests/tools/test_homes.sh) have an unreachable session bus too, at a path
+# nothing creates. A process on the tests' display with no address at all
+# would have libdbus or GLib start a bus on demand (dbus-launch, where
+# dbus-x11 is installed), which leaves its address file in ~/.dbus; and the
+# tests never need the user's own bus.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$times_file.no-bus"
+
 mode=${1:-all}
 if [ "$mode" = threads ]; then
   phase "thread build" tsan_build && phase "thread tests" tsan_tests

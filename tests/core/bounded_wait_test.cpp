@@ -71,6 +71,44 @@ TEST(BoundedWait, ADeadlinePassesAtItsLimitAndFailsSayingWhatItWaitedFor)
     EXPECT_TRUE(passed) << "the deadline never passed";
 }
 
+// A 5 ms limit ends the wait after 5 ms, not at some larger multiple of it:
+// Until asks its condition every millisecond and a Deadline's loop here
+// sleeps a millisecond a turn, so at most six turns fit in 5 ms however slow
+// the machine. The condition gives in at its thousandth turn (a second at
+// least), which ends a wait whose limit has grown without waiting it out.
+TEST(BoundedWait, AFiveMillisecondLimitEndsTheWaitWithinAFewTurns)
+{
+    constexpr int kGivesIn = 1000;
+    // Waits at a 5 ms limit on a condition true only at its kGivesIn-th
+    // turn; whether the wait reached its limit, and the turns taken.
+    struct Wait {
+        const char *name;
+        std::function<bool(int &turns)> run;
+    };
+    const Wait waits[] = {
+        {"Until",
+         [](int &turns) { return !bounded::Until([&] { return ++turns >= kGivesIn; }, 5ms); }},
+        {"Deadline",
+         [](int &turns) {
+             const bounded::Deadline deadline(5ms);
+             bool passed = false;
+             EXPECT_NONFATAL_FAILURE(
+                 {
+                     while (++turns < kGivesIn && !(passed = deadline.passed("the condition")))
+                         std::this_thread::sleep_for(1ms);
+                 },
+                 "waited 5 ms for the condition in vain");
+             return passed;
+         }},
+    };
+    for (const Wait &wait : waits) {
+        SCOPED_TRACE(wait.name);
+        int turns = 0;
+        EXPECT_TRUE(wait.run(turns)) << "the 5 ms limit was not reached in " << turns << " turns of 1 ms or more";
+        EXPECT_LE(turns, 6) << "turns of at least 1 ms after a 5 ms limit";
+    }
+}
+
 TEST(BoundedWait, ReadyAndTryJoinGiveUpAtTheirLimit)
 {
     std::promise<void> never;

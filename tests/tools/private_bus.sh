@@ -18,6 +18,8 @@ trap 'rm -rf "$home"' EXIT
 # shellcheck source=tests/tools/test_homes.sh
 . "$(dirname "$0")/test_homes.sh"
 unset CORVANE_TEST_HOME
-test_homes "$home" bus || exit 1
+test_homes "$home" || exit 1
 mkdir -m 700 "$home/run" && export XDG_RUNTIME_DIR=$home/run
+# dbus-run-session and its bus daemon keep the unreachable address; the
+# command, and each service the bus starts, get the bus's own.
 dbus-run-session -- "$@"

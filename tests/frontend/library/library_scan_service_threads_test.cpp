@@ -369,6 +369,35 @@ TEST_F(LibraryScanServiceThreads, AStopRightAfterTheStartLeavesTheScanCancelled)
     }
 }
 
+// The flags go up only under the service mutex, so a scan job that clears the
+// cancel flag under it sees either the whole stop or none of it. While the
+// test holds the mutex, a stop on another thread leaves both flags down (a
+// negative check: a stop that raised them without the mutex shows within the
+// half second on any machine that runs the thread at all), and once the test
+// lets go the stop raises both and ends.
+TEST_F(LibraryScanServiceThreads, AStopRaisesItsFlagsOnlyUnderTheServiceMutex)
+{
+    WriteFile(games + "/a.j64", "first");
+    config.set("library.dir.0", games);
+    cx::LibraryService library;
+    InstallTextures(library);
+    library.start(paths, config, false);
+    WaitForScan(library);
+    const auto raised = [&library] { return library.stopping.load() || library.cancelScan.load(); };
+    ASSERT_FALSE(raised()) << "a flag was up before the stop";
+
+    std::unique_lock<std::mutex> held(library.mutex);
+    bounded::Thread stopper("the library's stop", [&library] { library.stop(); });
+    EXPECT_FALSE(bounded::Until(raised, std::chrono::milliseconds(500)))
+        << "the stop raised a flag while the test held the service mutex";
+    EXPECT_FALSE(stopper.ended()) << "the stop ended while the test held the service mutex";
+    held.unlock();
+
+    stopper.join();
+    EXPECT_TRUE(library.stopping.load());
+    EXPECT_TRUE(library.cancelScan.load());
+}
+
 TEST_F(LibraryScanServiceThreads, WithoutFoldersTheCacheHoldsOnlyItsFirstLine)
 {
     paths.systemDir.clear();
