@@ -314,6 +314,17 @@ static void MachineSeeds()
         Put("gdb_target_ops", "read_mem", gdb(3, 1, 0xF03000, 16, ""));
         Put("gdb_target_ops", "read_regs", gdb(4, 2, 0, 5, ""));
         Put("gdb_target_ops", "watch_insert", gdb(5, 0, 0x2000, 3, "\x04"));
+        // Breakpoints (kind 5, bit 7 a removal; the size byte's low bits pick
+        // the type, its bit 7 fills the host's table and arms its watchpoint
+        // first): set and cleared, at odd addresses, on a full table, a
+        // watchpoint armed elsewhere and one the GPU does not have.
+        Put("gdb_target_ops", "break_insert", gdb(5, 1, 0xF03000, 2, "\x02"));
+        Put("gdb_target_ops", "break_remove", gdb(0x83, 0, 0x802000, 1, "\x02"));
+        Put("gdb_target_ops", "break_odd_68k", gdb(5, 0, 0x802001, 1, "\x02"));
+        Put("gdb_target_ops", "break_odd_dsp", gdb('_', 'n', 0x756D6F, 'd', "\x1f_tapkb"));
+        Put("gdb_target_ops", "break_table_full", gdb(5, 2, 0xF1B000, 0x82, "\x02"));
+        Put("gdb_target_ops", "watch_elsewhere", gdb(5, 0, 0x2000, 0x83, "\x04"));
+        Put("gdb_target_ops", "watch_gpu", gdb(5, 1, 0xF03000, 3, "\x04"));
     }
 
     // A GDB client's session on the stub's socket (the first byte also

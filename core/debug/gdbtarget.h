@@ -202,8 +202,12 @@ int GDBReadRegsGPU(void *user, char *out, int capacity);
 int GDBWriteRegsGPU(void *user, const char *hex, int length);
 int GDBReadRegsDSP(void *user, char *out, int capacity);
 int GDBWriteRegsDSP(void *user, const char *hex, int length);
-// Bus bytes as the debugger (requester 9) reads and writes them. A write is
-// refused whole (-1) when a byte falls in unmapped space or in ROM.
+// Bus bytes as the debugger (requester 9) reads and writes them, two hex
+// digits a byte. A read gives 2 * count, or -1 for a count below 1, a range
+// past $FFFFFF or a capacity short of 2 * count. A write gives 0, or -1: it
+// is refused whole for such a range, a text not 2 * count digits long or a
+// byte in unmapped space or in ROM; at a bad digit the bytes before it stay
+// written.
 int GDBReadMem68K(void *user, uint32_t address, int count, char *out, int capacity);
 int GDBWriteMem68K(void *user, uint32_t address, int count, const char *hex, int hexLength);
 // 0, -1 for a type the target does not have, -2 when the table is full or

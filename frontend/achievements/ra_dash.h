@@ -77,7 +77,9 @@ struct LibItem {
 // argument, hashes lower-cased. On a failed or unreadable reply the list is
 // empty, error is set and the result false; on success error is untouched.
 bool parseGamesJson(const std::string &body, uint32_t consoleId, std::vector<GameEntry> &games, std::string &error);
-// Reads a progress reply keyed by game id (the last of one id wins).
+// Reads a progress reply keyed by game id (plain decimal keys above 0; the
+// last of one id wins). As parseGamesJson: a failed or unreadable reply
+// gives false, an empty map and error set; success leaves error untouched.
 bool parseProgressJson(const std::string &body, std::map<uint32_t, Progress> &progress, std::string &error);
 // The text of the reply's first "Error" string, scanned from the raw body so
 // that it works on bodies the JSON reader refuses; "" when there is none.

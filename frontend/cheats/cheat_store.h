@@ -32,7 +32,9 @@ struct PackMeta {
     std::string crc32;  // the cartridge revision: 8 upper-case hexadecimal digits
     std::string title;  // the entry's title, else its name, else crc32
     std::string name;
-    std::string file;  // below the base address; letters, digits, '-', '.', '/', '_'
+    // Below the base address: 1 to 128 of letters, digits, '-', '.', '/',
+    // '_', no leading '/' and no "..".
+    std::string file;
     std::string sha256;  // 64 lower-case hexadecimal digits
     std::string updated;
     std::string credit;
@@ -42,12 +44,13 @@ struct PackMeta {
     bool partial = false;  // some cheats of the source did not convert
     bool exceeds_core_limit = false;  // all cheats together write more than the core keeps
     std::vector<std::pair<std::string, std::string>> notes;  // (setting, reason)
-    std::vector<std::string> messages;  // at most 8, each at most 200 bytes
+    std::vector<std::string> messages;  // at most 8, each 1 to 200 bytes
     std::string raw;  // the whole entry as compact JSON in key order: the sidecar's text
 };
 
-// Reads a manifest. True: packs holds the accepted entries in order and error
-// is empty. False: error says why and packs is untouched.
+// Reads a manifest. True: packs holds the accepted entries in order (the
+// first of each crc32) and error is empty. False: error says why, starting
+// "Store manifest not understood", and packs is untouched.
 bool parseManifest(const std::string &text, std::vector<PackMeta> &packs, std::string &error);
 // Reads a sidecar; false (meta untouched) unless it is one accepted entry.
 bool parsePackMeta(const std::string &text, PackMeta &meta);

@@ -72,9 +72,9 @@ std::string normalizeTitle(const std::string &title);
 // them.
 std::string slugify(const std::string &text);
 
-// True when every segment of the code (cut at "+", CR and LF, trimmed, empty
-// ones skipped) is one the core reads; count gets the number of segments,
-// message (on failure) why not.
+// True when the code has segments (cut at "+", CR and LF, trimmed, empty
+// ones skipped) and every one is one the core reads; count gets the number
+// of segments, message (only on failure) why not.
 bool validateCode(const std::string &code, uint32_t *count = nullptr, std::string *message = nullptr);
 // Whether the code can be written once into main RAM: valid, at most 256
 // writes, each wholly inside the 2 MB.
@@ -89,7 +89,8 @@ std::string memoryCheatToCode(uint32_t start, const uint8_t *bytes, size_t count
 // one cheat (supported or not) resulted.
 bool parseCht(const std::string &text, std::vector<ChtCheat> &out);
 // Fills set from text read from path, its guard line included; the result is
-// parseCht's.
+// parseCht's. set.error is set only by a guard line: a second one, or one
+// that is not eight hex digits.
 bool loadChtText(const std::string &text, const std::string &path, ChtSet &set);
 // The largest cheat file read, far above any real set: a larger one is
 // refused before it is read.

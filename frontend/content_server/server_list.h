@@ -41,7 +41,8 @@ extern const char kOlderLastServerKey[];  // "tks.last_server"
 // without the protocol "tks" or "romm", a name of 1 to kMaxSavedName bytes
 // and an origin that normalizeOrigin takes is skipped, as is a second one
 // with the same origin and protocol and any past kMaxSavedServers. Values of
-// another JSON type than expected read as empty (system as 0).
+// another JSON type than expected read as empty; system is 1 only for the
+// number 1, else 0.
 std::vector<SavedServer> readSavedServers(const Config &config);
 
 }  // namespace tks

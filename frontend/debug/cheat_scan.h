@@ -75,10 +75,12 @@ public:
     static std::string formatValue(int64_t value, uint32_t width, bool hex);
 
     // Starts a new search over the block. A refusal leaves the engine as it
-    // was and, when error is not null, says why there; success leaves error alone.
+    // was and, when error is not null, says why there (one line of at most 95
+    // characters, the status line's room); success leaves error alone.
     bool begin(const uint8_t *bytes, uint64_t size, const ScanOptions &options, const ScanSpec &spec,
                std::string *error);
-    // One more scan over the current search (same block size).
+    // One more scan over the current search (same block size); a refusal as
+    // begin's.
     bool next(const uint8_t *bytes, uint64_t size, const ScanSpec &spec, std::string *error);
     // Drops the newest pass when at least two exist.
     bool undo();

@@ -16,12 +16,12 @@ struct BreakSpec {
 
 struct WatchSpec {
     std::string location; // as typed
-    uint32_t length = 1;  // bytes
+    uint32_t length = 1;  // bytes, 1 to $1000000
     uint32_t access = 0;  // 1 writes, 2 reads, 3 both
 };
 
-// "[68k:|gpu:|dsp:]ADDRESS|SYMBOL[+OFFSET]"; false with the reason in error,
-// which success leaves alone.
+// "[68k:|gpu:|dsp:]ADDRESS|SYMBOL[+OFFSET]"; false with the reason in error
+// and an empty location, success leaves error alone.
 bool parseBreakSpec(const std::string &text, BreakSpec &spec, std::string &error);
 // "ADDRESS|SYMBOL[:LENGTH][:r|w|rw]", the two optional fields in either
 // order; writes by default. False with the reason in error, which success

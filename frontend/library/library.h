@@ -73,8 +73,8 @@ unsigned crc32Update(unsigned crc, const void *data, unsigned long long len);
 // checksums are in disc_hash.h. Stateless, safe on any thread.
 
 // The names of a cue sheet's FILE entries in sheet order, as the sheet
-// writes them (quotes removed). Only the first 1 MiB is read; empty when the
-// file cannot be read.
+// writes them (quotes removed); an entry without a name is skipped. Only the
+// first 1 MiB is read; empty when the file cannot be read.
 std::vector<std::string> cueFiles(const std::string &path);
 // The path of folder + name as it exists on disk: backslashes in the name are
 // folder separators, an absolute name stands alone, and the last component

@@ -103,6 +103,9 @@ public:
     std::vector<DiscoveredHost> discovered();
     double statsAgeSec() const;
 
+    // The core's statistics line found in text: out.line keeps it from
+    // "link stats " on, and its "hops/s=" and " hop=" figures must read.
+    // False leaves out untouched.
     static bool parseStatsLine(const std::string &text, LinkStats &out);
     static std::vector<DiscoveredHost> hostsFromOptions(const std::vector<OptionDef> &defs);
     static const char *modeValue(NetRole role);

@@ -23,15 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (textLen > 0 && strnlen(text, size_t(textLen)) >= size_t(textLen))
             abort();
-        if (textLen <= 0 && text[0] != 0x55)
+        if (textLen <= 0 && (text[0] != 0x55 || length != 2))
             abort();
         char out[CX_DASM_TEXT_SIZE];
+        memset(out, 0x55, sizeof out);
         const uint32_t type = uint32_t(at / 2 % 11);  // 0 and 10 are refused
         const uint32_t raw = cx_dasm_m68k_disassemble_raw(out, pc + uint32_t(at), data + at, nullptr, type, left);
         if ((type >= 1 && type <= 9) != (raw != 0) || (raw && (raw < 2 || raw > 22 || (raw & 1))))
             abort();
-        if (raw && strnlen(out, sizeof out) >= sizeof out)
-            abort();
+        if (raw ? strnlen(out, sizeof out) >= sizeof out : out[0] != 0x55)
+            abort();  // an unknown type leaves out untouched
     }
     return 0;
 }

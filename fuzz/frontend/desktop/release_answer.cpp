@@ -20,10 +20,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     if (data[0] & 1) {
         std::array<unsigned, 3> version{};
-        if (updates::parseVersion(text, version) &&
-            text != std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) &&
-            text.find_first_not_of("0123456789.") != std::string::npos)
-            abort();
+        if (!updates::parseVersion(text, version))
+            return 0;
+        // Three runs of digits between two dots, each the number it gave.
+        std::array<uint64_t, 3> runs{};
+        std::array<bool, 3> digits{};
+        size_t run = 0;
+        for (const char c : text) {
+            if (c == '.' && run < 2) {
+                run++;
+            } else if (c >= '0' && c <= '9' && runs[run] <= 0xFFFFFFFFu) {
+                runs[run] = runs[run] * 10 + (uint64_t)(c - '0');
+                digits[run] = true;
+            } else {
+                abort();
+            }
+        }
+        for (size_t i = 0; i < 3; i++)
+            if (!digits[i] || runs[i] != version[i])
+                abort();
         return 0;
     }
     const std::string message = updates::messageForRelease(text);
