@@ -238,6 +238,11 @@ public:
     int run(const CliArgs &args);
     // Starts SDL (dummy drivers when headless); false when it failed.
     bool initSdl(const CliArgs &args);
+    // Takes an instance number on the resolved data directory and applies
+    // it to the paths. A copy whose own saves folder cannot be made still
+    // starts, with its save RAM in its rescued saves folder. False (with
+    // the start-up failure) when every number is taken.
+    bool takeInstance();
     // Tears the running application down; safe to call more than once.
     void shutdown();
     // Marks the App as quitting and releases a debugger halt so that the
@@ -801,6 +806,10 @@ public:
     // The instance lock could not be taken at all; the run goes on as
     // instance 1 without one (the interactive loop says so).
     bool instanceUnlocked = false;
+    // Why this copy's own saves folder (saves/instance-N/) could not be
+    // made; its saves go to its rescued saves folder instead. Empty when
+    // the folder is in use.
+    std::string instanceSavesFailure;
     uint64_t perfFrequency = 1; // never 0, so now() never divides by zero
 
     // Emulation: the run's state, the frame hand-over and the counters.

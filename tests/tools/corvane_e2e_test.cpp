@@ -168,16 +168,32 @@ TEST_F(CorvaneHeadless, SeventeenthCopyIsRefused)
     EXPECT_TRUE(run.HasErr("16 copies of Corvane are already running on " + data + "/"));
 }
 
+// A second copy starts as instance 2, also when its own saves folder cannot
+// be made (a file stands in its place): its save RAM then goes to its
+// rescued saves folder, and the log says why.
 TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
 {
-    const std::string data = Path("data");
-    std::filesystem::create_directory(data);
-    HeldLocks locks(data, 1, 1);
-    ASSERT_EQ(locks.count(), 1u);
-    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
-    EXPECT_TRUE(run.HasErr("[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
-    EXPECT_TRUE(std::filesystem::is_directory(data + "/saves/instance-2"));
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "saves/instance-2 cannot be made" : "saves/instance-2 made");
+        const std::string data = Path(blocked ? "blocked" : "data");
+        std::filesystem::create_directories(data + "/saves");
+        if (blocked)
+            WriteFile(data + "/saves/instance-2", "in the way");
+        HeldLocks locks(data, 1, 1);
+        ASSERT_EQ(locks.count(), 1u);
+        const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+        EXPECT_EQ(run.exitCode, 2) << run.ErrText(); // no content: the runner's refusal after start-up
+        const std::string saves = data + (blocked ? "/rescued-saves/instance-2/" : "/saves/instance-2/");
+        EXPECT_TRUE(run.HasErr("[app] instance 2 (saves in " + saves + ")")) << run.ErrText();
+        EXPECT_TRUE(std::filesystem::is_directory(saves));
+        const std::vector<std::string> told = run.ErrStarting("[app] cannot create " + data + "/saves/instance-2/: ");
+        ASSERT_EQ(told.size(), blocked ? 1u : 0u) << run.ErrText();
+        if (blocked) {
+            const std::string tail = ": this copy's save RAM goes to " + saves;
+            EXPECT_EQ(told[0].substr(told[0].size() - std::min(told[0].size(), tail.size())), tail) << told[0];
+            EXPECT_EQ(ReadFile(data + "/saves/instance-2"), "in the way");
+        }
+    }
 }
 
 TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)
