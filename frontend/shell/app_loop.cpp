@@ -7,6 +7,7 @@
 
 #include "desktop/platform.h"
 #include "desktop/ui_windows.h"
+#include "host/start_report.h"
 #include "shell/host_reads.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
@@ -111,6 +112,9 @@ int App::runInteractive(const CliArgs &args)
         return graphicsFailed();
     if (!startupFrame(kPreparing))
         return graphicsFailed();
+    // The window is up: a copy that started this one hears no failure of
+    // this start-up, which from here on tells its own.
+    closeStartChannel();
     if (quitRequested)
         return 0;
 
@@ -246,6 +250,8 @@ int App::runInteractive(const CliArgs &args)
         imguiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
 
         inputFrame(*this);
+        if (!newWindowReports.empty())
+            pumpNewWindows();
         achievements.pump();
         cheatsPump(*this);
         syncDebug();

@@ -80,7 +80,7 @@ bool App::initSdl(const CliArgs &args)
     if (headless && args.tvTestScript.empty())
         flags &= ~SDL_INIT_GAMEPAD;
     if (!SDL_Init(flags)) {
-        fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        startFailed(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
     }
     sdlUp = true;
@@ -105,13 +105,13 @@ int App::run(const CliArgs &args)
     if (headless && dataDir.empty()) {
         tempDataDir = makeHeadlessDataDir(error);
         if (tempDataDir.empty()) {
-            fprintf(stderr, "%s\n", error.c_str());
+            startFailed(error);
             return 1;
         }
         dataDir = tempDataDir;
     }
     if (!paths.resolve(dataDir, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
+        startFailed(error);
         return 1;
     }
     dataDirArg = args.dataDir.empty() ? std::string() : absolutePath(args.dataDir);
@@ -216,7 +216,7 @@ bool App::takeInstance()
 {
     const int32_t number = instanceLock.acquire(paths.dataDir);
     if (number == 0) {
-        fprintf(stderr, "%d copies of Corvane are already running on %s\n", 16, paths.dataDir.c_str());
+        startFailed(std::to_string(16) + " copies of Corvane are already running on " + paths.dataDir);
         return false;
     }
     instanceUnlocked = !instanceLock.held;
@@ -237,6 +237,12 @@ bool App::takeInstance()
     if (paths.instance > 1)
         host.saveFallbackDir = paths.sharedSavesDir;
     return true;
+}
+
+void App::startFailed(const std::string &text)
+{
+    fprintf(stderr, "%s\n", text.c_str());
+    startupFailure = text;
 }
 
 void App::removeTempDataDir()

@@ -8,6 +8,7 @@
 
 #include "common/png.h"
 #include "host/instance.h"
+#include "host/start_report.h"
 #include "shell/window_setup.h"
 #include "video/gl_context.h"
 #include "tests/frontend/shell/windowed_app_fixture.h"
@@ -19,6 +20,7 @@
 #include <imgui.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <cmath>
 #include <cstdint>
@@ -427,6 +429,23 @@ TEST_F(AppWindow, SecondInstanceIsToldWhereItsSavesGo)
             EXPECT_TRUE(std::filesystem::is_directory(Path("data/saves/instance-2")));
         }
     }
+}
+
+// A copy started for a new window closes its start-up channel without a
+// word once its window is up: the copy that started it hears no failure.
+TEST_F(AppWindow, AWindowThatCameUpClosesItsStartChannelWithoutAWord)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    setenv("CX_START_REPORT_FD", std::to_string(pair[1]).c_str(), 1);
+    cx::takeStartChannel();
+    ASSERT_TRUE(cx::startChannelOpen());
+    cx::App app;
+    const WindowRun run = Run(app, Windowed());
+    EXPECT_EQ(run.code, 0) << run.All();
+    EXPECT_FALSE(cx::startChannelOpen());
+    cx::closeStartChannel();
+    EXPECT_EQ(cx::readStartChannel(pair[0]), "");
 }
 
 TEST_F(AppWindow, UnlockedDataFolderIsANotice)
