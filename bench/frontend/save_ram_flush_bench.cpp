@@ -56,7 +56,7 @@ void save_ram_flush()
     host.setDirectories(folder, folder + "saves/");
     const std::string rescued = folder + "rescued/jag_ball.srm";
     host.saveRamKeeper = cx::CoreHost::SaveRamKeeper();
-    host.saveRamKeeper.rescue = [&rescued](const std::string &) { return rescued; };
+    host.saveRamKeeper.rescue = [&rescued](const std::string &, std::string &) { return rescued; };
     std::string error;
     if (!host.loadContent(cart, error)) {
         printf("  save RAM flush: %s\n", error.c_str());

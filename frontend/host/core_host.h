@@ -154,14 +154,19 @@ public:
         std::function<std::string()> older;
         // Where a save goes that path's folder cannot take at all: a file
         // nothing holds yet, where the content's next start looks (newer);
-        // empty when there is none.
-        std::function<std::string(const std::string &path)> rescue;
+        // empty when there is none, with why (the folder that cannot be
+        // made and the system's reason) when it can say.
+        std::function<std::string(const std::string &path, std::string &why)> rescue;
         // The content's save kept elsewhere than its own file (where rescue
         // put it, or under a free name) that is newer than current, the
         // file the host would read (empty when none); empty when none is.
         std::function<std::string(const std::string &current)> newer;
         // The loaded content's save RAM was just written to path.
         std::function<void(const std::string &path)> written;
+        // The save read at the load from a kept copy (newer), modified at
+        // readTime then, is in its own file home now: what that copy
+        // supersedes may go.
+        std::function<void(const std::string &read, int64_t readTime, const std::string &home)> retire;
     };
     SaveRamKeeper saveRamKeeper;
 
@@ -192,6 +197,10 @@ public:
     // own cannot be written; the own file is tried again at every flush.
     std::string saveRamAway;
     bool saveRamUnsaved = false; // the last flush wrote the region's bytes nowhere
+    // The kept copy the load read the save from (SaveRamKeeper::newer) and
+    // its modification time then; cleared once the save is home again.
+    std::string saveRamKeptRead;
+    int64_t saveRamKeptTime = 0;
     uint32_t discChangeCount = 0;
     bool bytesHeld = false; // contentBytes came from the caller, not the file
     std::vector<uint8_t> contentBytes; // kept alive until the session ends
@@ -411,6 +420,9 @@ private:
     // failure. True when the bytes are on disk somewhere.
     bool saveRamNotWritten(const std::string &path, const uint8_t *region, size_t size, uint32_t hash,
                            const std::string &why);
+    // The save RAM is in its own file, path: a kept copy it was read from
+    // at the load is retired (SaveRamKeeper::retire), once.
+    void saveRamHome(const std::string &path);
     // The notice and the log line of the save RAM's fate.
     void tellSaveRam(const std::string &notice, const std::string &log, int32_t level);
     // At the session's end: the save RAM that could be written nowhere is told lost.

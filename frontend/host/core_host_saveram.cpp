@@ -5,6 +5,8 @@
 #include "host/fnv1a.h"
 #include "host/paths.h"
 
+#include <SDL3/SDL_filesystem.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,7 @@ std::string CoreHost::saveFallbackPath() const
 void CoreHost::loadSaveRam()
 {
     saveRamHashValid = false;
+    saveRamKeptRead.clear();
     const std::string path = saveRamPath();
     uint8_t *region = (uint8_t *)retro_get_memory_data(RETRO_MEMORY_SAVE_RAM);
     const size_t size = region ? retro_get_memory_size(RETRO_MEMORY_SAVE_RAM) : 0;
@@ -53,13 +56,18 @@ void CoreHost::loadSaveRam()
     else if (!saveFallbackPath().empty() && ours(saveFallbackPath()))
         own = saveFallbackPath();
     // The newest of the content's saves, wherever one was kept when its own
-    // file could not be written.
-    const std::string newer = saveRamKeeper.newer ? saveRamKeeper.newer(own) : std::string();
+    // file could not be written. A save this copy kept is its own and wins
+    // over the shared folder's, which another copy may have written since.
+    const std::string newer = saveRamKeeper.newer ? saveRamKeeper.newer(own == path ? own : std::string())
+                                                  : std::string();
     std::vector<uint8_t> bytes;
     bool read = false;
     bool fromElsewhere = false;
-    if (!newer.empty() && readFile(newer, bytes)) {
+    SDL_PathInfo keptInfo;
+    if (!newer.empty() && SDL_GetPathInfo(newer.c_str(), &keptInfo) && readFile(newer, bytes)) {
         read = fromElsewhere = true;
+        saveRamKeptRead = newer;
+        saveRamKeptTime = (int64_t)keptInfo.modify_time;
         fprintf(stderr, "[app] save RAM read from %s, the newest save of this game\n", newer.c_str());
         pushMessage("Save RAM read from " + newer + ": the newest save of this game", 8000, 1);
     } else if (!own.empty()) {
@@ -111,6 +119,7 @@ bool CoreHost::flushSaveRam(bool force)
             memcmp(onDisk.data(), region, size) == 0) {
             saveRamHash = hash;
             saveRamHashValid = true;
+            saveRamHome(path);
             return true;
         }
     }
@@ -141,6 +150,7 @@ bool CoreHost::flushSaveRam(bool force)
     saveRamHashValid = true;
     if (saveRamKeeper.written)
         saveRamKeeper.written(path);
+    saveRamHome(path);
     if (!moved.empty()) {
         fprintf(stderr, "[app] %s\n", moved.c_str());
         pushMessage(moved, 8000, 2);
@@ -153,6 +163,15 @@ bool CoreHost::flushSaveRam(bool force)
     return true;
 }
 
+void CoreHost::saveRamHome(const std::string &path)
+{
+    if (saveRamKeptRead.empty())
+        return;
+    if (saveRamKeeper.retire)
+        saveRamKeeper.retire(saveRamKeptRead, saveRamKeptTime, path);
+    saveRamKeptRead.clear();
+}
+
 bool CoreHost::saveRamNotWritten(const std::string &path, const uint8_t *region, size_t size, uint32_t hash,
                                  const std::string &why)
 {
@@ -160,9 +179,13 @@ bool CoreHost::saveRamNotWritten(const std::string &path, const uint8_t *region,
     // What the last flush kept there is these very bytes.
     if (!saveRamAway.empty() && saveRamHashValid && hash == saveRamHash)
         return true;
-    if (saveRamAway.empty() && saveRamKeeper.rescue)
-        saveRamAway = saveRamKeeper.rescue(path);
     std::string awayWhy;
+    if (saveRamAway.empty() && saveRamKeeper.rescue) {
+        saveRamAway = saveRamKeeper.rescue(path, awayWhy);
+        // The reason of the folder, not of a write into a folder that is not there.
+        if (saveRamAway.empty() && !awayWhy.empty())
+            awayWhy = "; nor to the rescued saves (" + awayWhy + ")";
+    }
     if (!saveRamAway.empty()) {
         if (writeFileAtomic(saveRamAway, region, size, &awayWhy)) {
             saveRamHash = hash;

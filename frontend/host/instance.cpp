@@ -97,7 +97,7 @@ std::vector<std::string> instanceEnvironment(const std::vector<std::string> &env
     std::vector<std::string> out;
     out.reserve(environment.size());
     for (const std::string &entry : environment)
-        if (!isLinkPeerVariable(entry))
+        if (!isLinkPeerVariable(entry) && entry.compare(0, entry.find('='), kStartReportVariable) != 0)
             out.push_back(entry);
     return out;
 }
@@ -119,12 +119,13 @@ std::string executablePath()
     }
 }
 
-bool spawnNewInstance(const std::string &dataDirArg, std::string &error)
+bool spawnNewInstance(const std::string &dataDirArg, std::string &error, const std::shared_ptr<StartReport> &report)
 {
-    return spawnInstanceOf(executablePath(), dataDirArg, error);
+    return spawnInstanceOf(executablePath(), dataDirArg, error, report);
 }
 
-bool spawnInstanceOf(const std::string &executable, const std::string &dataDirArg, std::string &error)
+bool spawnInstanceOf(const std::string &executable, const std::string &dataDirArg, std::string &error,
+                     const std::shared_ptr<StartReport> &report)
 {
     if (executable.empty()) {
         error = "cannot find the executable";
@@ -137,15 +138,30 @@ bool spawnInstanceOf(const std::string &executable, const std::string &dataDirAr
     for (char **e = environ; e && *e; e++)
         current.emplace_back(*e);
     std::vector<std::string> env = instanceEnvironment(current);
+    // Without a channel the copy starts all the same, and tells a failure
+    // of its start-up the way a copy started from a menu does.
+    int ours = -1, theirs = -1;
+    if (openStartChannel(ours, theirs))
+        env.push_back(std::string(kStartReportVariable) + "=" + std::to_string(kStartReportFd));
     pid_t pid = 0;
-    const int rc = spawnClean(executable, std::move(args), std::move(env), pid);
+    const int rc = spawnClean(executable, std::move(args), std::move(env), pid, theirs);
+    if (theirs >= 0)
+        close(theirs);
     if (rc != 0) {
+        if (ours >= 0)
+            close(ours);
         error = "posix_spawn failed (" + std::to_string(rc) + ")";
         return false;
     }
     // Nobody waits for the new window, but it must not stay a zombie when it
-    // ends before this copy does.
-    std::thread([pid] {
+    // ends before this copy does; its word on its start-up comes first.
+    std::thread([pid, ours, report] {
+        const std::string failure = ours >= 0 ? readStartChannel(ours) : std::string();
+        if (report) {
+            std::lock_guard<std::mutex> lock(report->mutex);
+            report->failure = failure;
+            report->done = true;
+        }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

@@ -4,7 +4,10 @@
 // folder (Paths::applyInstance).
 #pragma once
 
+#include "host/start_report.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,16 +36,21 @@ struct InstanceLock {
 };
 
 // Starts another copy of this executable, with "--data-dir" and the folder
-// when one is given. False with a message in error on failure.
-bool spawnNewInstance(const std::string &dataDirArg, std::string &error);
+// when one is given. False with a message in error on failure. The copy's
+// word on its start-up (start_report.h) reaches report, when one is given,
+// from a thread of its own.
+bool spawnNewInstance(const std::string &dataDirArg, std::string &error,
+                      const std::shared_ptr<StartReport> &report = nullptr);
 // spawnNewInstance with the executable given (empty: it cannot be found).
-bool spawnInstanceOf(const std::string &executable, const std::string &dataDirArg, std::string &error);
+bool spawnInstanceOf(const std::string &executable, const std::string &dataDirArg, std::string &error,
+                     const std::shared_ptr<StartReport> &report = nullptr);
 
 // The new copy's argument vector: the executable, then "--data-dir" and the
 // folder without trailing separators when a folder is given.
 std::vector<std::string> instanceArguments(const std::string &executable, const std::string &dataDirArg);
 // The environment without CX_NETLINK_HOST and CX_NETLINK_PORT (any letter
-// case): this copy's link-cable peer must not follow the new window.
+// case): this copy's link-cable peer must not follow the new window; nor
+// does a start-report channel's name (the new copy gets one of its own).
 std::vector<std::string> instanceEnvironment(const std::vector<std::string> &environment);
 // This process's executable, or empty when it cannot be read.
 std::string executablePath();

@@ -6,7 +6,7 @@
 namespace cx {
 
 int spawnClean(const std::string &executable, std::vector<std::string> args, std::vector<std::string> env,
-               pid_t &pid)
+               pid_t &pid, int handOver)
 {
     std::vector<char *> argv, envp;
     for (std::string &a : args)
@@ -18,9 +18,13 @@ int spawnClean(const std::string &executable, std::vector<std::string> args, std
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // The descriptor handed over becomes the copy's 3 (dup2 drops its
+    // close-on-exec flag there).
+    if (handOver >= 0)
+        posix_spawn_file_actions_adddup2(&actions, handOver, 3);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // The copy owns nothing of this one (sockets, files being written).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The copy owns nothing else of this one (sockets, files being written).
+    posix_spawn_file_actions_addclosefrom_np(&actions, handOver >= 0 ? 4 : 3);
 #endif
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

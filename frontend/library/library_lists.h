@@ -359,6 +359,14 @@ std::string freeSavePath(const std::string &stem, const std::string &folder);
 // file, or empty for none); empty when none is.
 std::string newerSaveOf(const std::string &current, const std::string &plain, const StateIdentity &game,
                         const std::vector<std::string> &folders);
+// Once a save read from a kept copy in folder (a copy's rescued saves) is
+// home again (in the file home), the kept copies it supersedes go: the
+// game's saves there that newerSaveOf would take, modified no later than
+// readTime (the one read had when it was read), each with its record. One
+// modified later (written after the read, so never read) stays, and so does
+// home itself and anything that is not the game's. The files removed.
+std::vector<std::string> retireKeptSaves(const std::string &folder, int64_t readTime, const std::string &home,
+                                         const std::string &plain, const StateIdentity &game);
 
 }  // namespace lib
 }  // namespace cx

@@ -300,28 +300,63 @@ bool savedUnderName(const SaveWalk &walk, const std::string &stem)
     return std::find(walk.stems.begin(), walk.stems.end(), plain) != walk.stems.end();
 }
 
-SDL_EnumerationResult SDLCALL saveWalkEntry(void *userdata, const char *, const char *fname)
+// A regular file of the walk's folder that is a save of the game under one
+// of its names, with its modification time.
+bool gamesSave(const SaveWalk &walk, const char *fname, std::string &file, int64_t &time)
 {
-    auto *walk = static_cast<SaveWalk *>(userdata);
     const size_t extLen = sizeof kSaveRamExt - 1;
     const size_t length = fname ? strlen(fname) : 0;
     if (length <= extLen || strcmp(fname + length - extLen, kSaveRamExt) != 0 ||
-        !savedUnderName(*walk, std::string(fname, length - extLen)))
-        return SDL_ENUM_CONTINUE;
-    const std::string file = walk->folder + fname;
+        !savedUnderName(walk, std::string(fname, length - extLen)))
+        return false;
+    file = walk.folder + fname;
     SDL_PathInfo info;
-    if (file == walk->current || !regularFile(file, info) || (int64_t)info.modify_time <= walk->newest)
-        return SDL_ENUM_CONTINUE;
+    if (!regularFile(file, info))
+        return false;
+    time = (int64_t)info.modify_time;
     // A known game's save names it in its record; an unknown game writes
     // none, so a file with a record is another game's to it.
     StateIdentity recorded;
     const RecordRead read = readRecordOf(file, recorded);
-    if (walk->game->known() ? read != RecordRead::Readable || !saveRamBelongs(recorded, *walk->game)
-                            : read != RecordRead::None)
-        return SDL_ENUM_CONTINUE;
-    walk->found = file;
-    walk->newest = (int64_t)info.modify_time;
+    return walk.game->known() ? read == RecordRead::Readable && saveRamBelongs(recorded, *walk.game)
+                              : read == RecordRead::None;
+}
+
+SDL_EnumerationResult SDLCALL saveWalkEntry(void *userdata, const char *, const char *fname)
+{
+    auto *walk = static_cast<SaveWalk *>(userdata);
+    std::string file;
+    int64_t time = 0;
+    if (gamesSave(*walk, fname, file, time) && file != walk->current && time > walk->newest) {
+        walk->found = file;
+        walk->newest = time;
+    }
     return SDL_ENUM_CONTINUE;
+}
+
+struct RetireWalk {
+    SaveWalk saves;
+    int64_t readTime = 0;
+    std::vector<std::string> files;
+};
+
+SDL_EnumerationResult SDLCALL retireWalkEntry(void *userdata, const char *, const char *fname)
+{
+    auto *walk = static_cast<RetireWalk *>(userdata);
+    std::string file;
+    int64_t time = 0;
+    if (gamesSave(walk->saves, fname, file, time) && file != walk->saves.current && time <= walk->readTime)
+        walk->files.push_back(file);
+    return SDL_ENUM_CONTINUE;
+}
+
+// The plain name's and, for a known game, its own name's stems.
+std::vector<std::string> saveStems(const std::string &plain, const StateIdentity &game)
+{
+    std::vector<std::string> stems = {plain};
+    if (game.known())
+        stems.push_back(ownName(plain, game));
+    return stems;
 }
 
 }  // namespace
@@ -333,9 +368,7 @@ std::string newerSaveOf(const std::string &current, const std::string &plain, co
         return std::string();
     SaveWalk walk;
     walk.game = &game;
-    walk.stems.push_back(plain);
-    if (game.known())
-        walk.stems.push_back(ownName(plain, game));
+    walk.stems = saveStems(plain, game);
     walk.current = current;
     SDL_PathInfo info;
     walk.newest = !current.empty() && regularFile(current, info) ? (int64_t)info.modify_time
@@ -347,6 +380,29 @@ std::string newerSaveOf(const std::string &current, const std::string &plain, co
         SDL_EnumerateDirectory(folder.c_str(), saveWalkEntry, &walk); // a folder that is not there has none
     }
     return walk.found;
+}
+
+std::vector<std::string> retireKeptSaves(const std::string &folder, int64_t readTime, const std::string &home,
+                                         const std::string &plain, const StateIdentity &game)
+{
+    if (plain.empty() || folder.empty())
+        return {};
+    RetireWalk walk;
+    walk.saves.game = &game;
+    walk.saves.stems = saveStems(plain, game);
+    walk.saves.folder = folder;
+    walk.saves.current = home;
+    walk.readTime = readTime;
+    SDL_EnumerateDirectory(folder.c_str(), retireWalkEntry, &walk);
+    // Removed after the walk, not while the folder is being listed.
+    std::vector<std::string> removed;
+    for (const std::string &file : walk.files) {
+        if (!SDL_RemovePath(file.c_str()))
+            continue;
+        SDL_RemovePath(stateRecordPath(file).c_str());
+        removed.push_back(file);
+    }
+    return removed;
 }
 
 }  // namespace lib

@@ -238,6 +238,11 @@ public:
     int run(const CliArgs &args);
     // Starts SDL (dummy drivers when headless); false when it failed.
     bool initSdl(const CliArgs &args);
+    // Takes an instance number on the resolved data directory and applies
+    // it to the paths. A copy whose own saves folder cannot be made still
+    // starts, with its save RAM in its rescued saves folder. False (with
+    // the start-up failure) when every number is taken.
+    bool takeInstance();
     // Tears the running application down; safe to call more than once.
     void shutdown();
     // Marks the App as quitting and releases a debugger halt so that the
@@ -349,7 +354,11 @@ public:
     // Shows or hides the menu bar for full screen: engaging hides it and
     // keeps how it was, disengaging puts that back.
     void engageAutoHide(bool engage);
+    // Starts another copy of the program in a window of its own; a failure
+    // of its start-up reaches pumpNewWindows.
     void newWindow();
+    // Tells, in a notice, why a copy newWindow started could not start.
+    void pumpNewWindows();
     void toggleLibrary();
     // A desktop window or a Dear ImGui popup is open (the TV menu not counted).
     bool desktopWindowOpen() const;
@@ -687,6 +696,7 @@ public:
     // Members in construction order; destruction runs in reverse after
     // shutdown.
     std::string graphicsFailure; // why graphics could not start; read by the entry
+    std::string startupFailure;  // why the run ended before its window; read by the entry
     Paths paths;                 // its data directory is handed to a relaunched copy
     Config config;
     CoreHost &host;              // the process-wide core host, not owned
@@ -801,6 +811,10 @@ public:
     // The instance lock could not be taken at all; the run goes on as
     // instance 1 without one (the interactive loop says so).
     bool instanceUnlocked = false;
+    // Why this copy's own saves folder (saves/instance-N/) could not be
+    // made; its saves go to its rescued saves folder instead. Empty when
+    // the folder is in use.
+    std::string instanceSavesFailure;
     uint64_t perfFrequency = 1; // never 0, so now() never divides by zero
 
     // Emulation: the run's state, the frame hand-over and the counters.
@@ -934,9 +948,12 @@ public:
     using OpenFileDialog = void(SDLCALL *)(SDL_DialogFileCallback callback, void *userdata, SDL_Window *window,
                                           const SDL_DialogFileFilter *filters, int count, const char *location,
                                           bool many);
-    using SpawnWindow = bool (*)(const std::string &dataDirArg, std::string &error);
+    using SpawnWindow = bool (*)(const std::string &dataDirArg, std::string &error,
+                                 const std::shared_ptr<StartReport> &report);
     OpenFileDialog openFileDialog = SDL_ShowOpenFileDialog;
     SpawnWindow spawnWindow = spawnNewInstance;
+    // The start-ups of the copies newWindow started that have not said yet.
+    std::vector<std::shared_ptr<StartReport>> newWindowReports;
     // SDL's folder dialog and its opener of web addresses, with stand-ins
     // from tests as above.
     using OpenFolderDialog = void(SDLCALL *)(SDL_DialogFileCallback callback, void *userdata, SDL_Window *window,
@@ -950,6 +967,9 @@ public:
     mutable std::string viewportsNoteText;
 
 private:
+    // A failure that ends the run before its window: printed, and kept for
+    // the program entry to show where nobody reads standard error.
+    void startFailed(const std::string &text);
     // Removes the temporary data directory this run made, once.
     void removeTempDataDir();
 };

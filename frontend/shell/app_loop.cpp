@@ -7,6 +7,7 @@
 
 #include "desktop/platform.h"
 #include "desktop/ui_windows.h"
+#include "host/start_report.h"
 #include "shell/host_reads.h"
 #include "shell/startup_screen.h"
 #include "shell/window_setup.h"
@@ -111,6 +112,9 @@ int App::runInteractive(const CliArgs &args)
         return graphicsFailed();
     if (!startupFrame(kPreparing))
         return graphicsFailed();
+    // The window is up: a copy that started this one hears no failure of
+    // this start-up, which from here on tells its own.
+    closeStartChannel();
     if (quitRequested)
         return 0;
 
@@ -149,11 +153,17 @@ int App::runInteractive(const CliArgs &args)
     // Windows of the command line and the instance notices.
     if (!args.showWindow.empty())
         openStartWindow(args.showWindow);
-    if (paths.instance >= 2) {
+    if (paths.instance >= 2 && instanceSavesFailure.empty()) {
         const std::string n = std::to_string(paths.instance);
         toast("Instance " + n + ": game saves go to saves/instance-" + n +
                   "/, and settings changes are not kept (except window size and controllers)",
               7.0, 1);
+    } else if (paths.instance >= 2) {
+        const std::string n = std::to_string(paths.instance);
+        toast("Instance " + n + ": saves/instance-" + n + "/ cannot be made (" + instanceSavesFailure +
+                  "), so game saves go to rescued-saves/instance-" + n +
+                  "/, and settings changes are not kept (except window size and controllers)",
+              10.0, 2);
     }
     if (instanceUnlocked)
         toast(kInstanceLocksUnavailable, 8.0, 2);
@@ -240,6 +250,8 @@ int App::runInteractive(const CliArgs &args)
         imguiWantsKeyboard = ImGui::GetIO().WantCaptureKeyboard;
 
         inputFrame(*this);
+        if (!newWindowReports.empty())
+            pumpNewWindows();
         achievements.pump();
         cheatsPump(*this);
         syncDebug();

@@ -7,12 +7,15 @@
 // before a known game replaces it, and a game with no save of its own reads
 // the newest one kept so. A save its folder cannot take at all is rescued
 // into the data folder, and the next start reads the game's newest save
-// wherever it was kept.
+// wherever it was kept; once that save is home again, the kept copies it
+// supersedes go.
 #include "shell/app.h"
 
+#include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace cx {
 
@@ -66,9 +69,12 @@ void App::wireSaveRam()
     };
     // A save its folder cannot take at all (not writable, full, gone) goes
     // to the data folder's rescued saves, under a name nothing holds there.
-    keeper.rescue = [app](const std::string &path) {
+    keeper.rescue = [app](const std::string &path, std::string &why) {
         const std::string folder = lib::rescuedSavesDir(app->paths.dataDir, app->paths.instance);
-        SDL_CreateDirectory(folder.c_str());
+        if (!SDL_CreateDirectory(folder.c_str())) {
+            why = "cannot create " + folder + ": " + SDL_GetError();
+            return std::string();
+        }
         std::string stem = path.substr(pathDir(path).size());
         stem.resize(stem.size() - std::min(stem.size(), sizeof lib::kSaveRamExt - 1));
         return lib::freeSavePath(stem, folder);
@@ -80,6 +86,16 @@ void App::wireSaveRam()
                                 {app->host.saveDir, lib::rescuedSavesDir(app->paths.dataDir, app->paths.instance)});
     };
     keeper.written = [app](const std::string &path) { lib::writeStateRecord(path, app->saveRamOwner); };
+    // A save read from this copy's rescued saves is home again: the kept
+    // copies it supersedes go, so that a later start reads the save at
+    // home, or none once that is deleted.
+    keeper.retire = [app](const std::string &read, int64_t readTime, const std::string &home) {
+        const std::string folder = lib::rescuedSavesDir(app->paths.dataDir, app->paths.instance);
+        if (pathDir(read) != folder)
+            return;
+        for (const std::string &file : lib::retireKeptSaves(folder, readTime, home, app->saveRamPlain, app->saveRamOwner))
+            fprintf(stderr, "[app] save RAM kept in %s removed: the save is in %s again\n", file.c_str(), home.c_str());
+    };
 }
 
 }  // namespace cx

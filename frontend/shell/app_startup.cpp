@@ -80,7 +80,7 @@ bool App::initSdl(const CliArgs &args)
     if (headless && args.tvTestScript.empty())
         flags &= ~SDL_INIT_GAMEPAD;
     if (!SDL_Init(flags)) {
-        fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        startFailed(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
     }
     sdlUp = true;
@@ -105,27 +105,19 @@ int App::run(const CliArgs &args)
     if (headless && dataDir.empty()) {
         tempDataDir = makeHeadlessDataDir(error);
         if (tempDataDir.empty()) {
-            fprintf(stderr, "%s\n", error.c_str());
+            startFailed(error);
             return 1;
         }
         dataDir = tempDataDir;
     }
     if (!paths.resolve(dataDir, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
+        startFailed(error);
         return 1;
     }
     dataDirArg = args.dataDir.empty() ? std::string() : absolutePath(args.dataDir);
 
-    const int32_t number = instanceLock.acquire(paths.dataDir);
-    if (number == 0) {
-        fprintf(stderr, "%d copies of Corvane are already running on %s\n", 16, paths.dataDir.c_str());
+    if (!takeInstance())
         return 1;
-    }
-    instanceUnlocked = !instanceLock.held;
-    if (!paths.applyInstance(number, error)) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     host.verbose = args.verbose;
 
     if (!args.theme.empty()) {
@@ -184,10 +176,8 @@ int App::run(const CliArgs &args)
         settings.tvForced = true;
         tvMode.setOn(true);
     }
-    if (paths.instance > 1) {
-        host.saveFallbackDir = paths.sharedSavesDir;
+    if (paths.instance > 1)
         fprintf(stderr, "[app] instance %d (saves in %s)\n", paths.instance, paths.savesDir.c_str());
-    }
 
     wireHost();
     achievements.init(*this, args);
@@ -220,6 +210,39 @@ int App::run(const CliArgs &args)
     shutdown();
     removeTempDataDir();
     return code;
+}
+
+bool App::takeInstance()
+{
+    const int32_t number = instanceLock.acquire(paths.dataDir);
+    if (number == 0) {
+        startFailed(std::to_string(16) + " copies of Corvane are already running on " + paths.dataDir);
+        return false;
+    }
+    instanceUnlocked = !instanceLock.held;
+    std::string error;
+    instanceSavesFailure.clear();
+    if (!paths.applyInstance(number, error)) {
+        // The copy still starts: its save RAM goes where a save that its
+        // folder cannot take goes, where its next start looks for it.
+        const std::string told = "cannot create " + paths.savesDir + ": ";
+        instanceSavesFailure = error.compare(0, told.size(), told) == 0 ? error.substr(told.size()) : error;
+        paths.savesDir = lib::rescuedSavesDir(paths.dataDir, paths.instance);
+        std::string either;
+        if (!SDL_CreateDirectory(paths.savesDir.c_str()))
+            either = std::string(" (which cannot be made either: ") + SDL_GetError() + ")";
+        fprintf(stderr, "[app] %s: this copy's save RAM goes to %s%s\n", error.c_str(), paths.savesDir.c_str(),
+                either.c_str());
+    }
+    if (paths.instance > 1)
+        host.saveFallbackDir = paths.sharedSavesDir;
+    return true;
+}
+
+void App::startFailed(const std::string &text)
+{
+    fprintf(stderr, "%s\n", text.c_str());
+    startupFailure = text;
 }
 
 void App::removeTempDataDir()

@@ -13,6 +13,8 @@
 
 #include <stdio.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace cx {
@@ -53,14 +55,39 @@ void App::tvFullscreenEdge()
 void App::newWindow()
 {
     std::string error;
-    if (spawnWindow && spawnWindow(dataDirArg, error)) {
+    auto report = std::make_shared<StartReport>();
+    if (spawnWindow && spawnWindow(dataDirArg, error, report)) {
         toast("Opening another window...", 2.0, 1);
+        newWindowReports.push_back(std::move(report));
         return;
     }
     if (!spawnWindow)
         error = "no way to start a program here";
     toast("Could not open a new window: " + error, 5.0, 3);
     fprintf(stderr, "new window failed: %s\n", error.c_str());
+}
+
+void App::pumpNewWindows()
+{
+    for (auto it = newWindowReports.begin(); it != newWindowReports.end();) {
+        std::string failure;
+        {
+            std::lock_guard<std::mutex> lock((*it)->mutex);
+            if (!(*it)->done) {
+                ++it;
+                continue;
+            }
+            failure = (*it)->failure;
+        }
+        it = newWindowReports.erase(it);
+        if (failure.empty())
+            continue;
+        // The copy that could not start showed nothing itself: say it here.
+        while (!failure.empty() && failure.back() == '\n')
+            failure.pop_back();
+        toast("Could not open a new window: " + failure, 10.0, 3);
+        fprintf(stderr, "new window failed: %s\n", failure.c_str());
+    }
 }
 
 void App::toggleLibrary()

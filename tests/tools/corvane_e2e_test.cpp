@@ -1,6 +1,10 @@
 // The program itself, started as a process: exit codes and the first lines
-// of help, version, refusals and the native-menu dump, and headless start-up
-// with SDL's dummy drivers. No window is needed.
+// of help, version, refusals and the native-menu dump, and start-up with
+// SDL's dummy drivers (headless, or windowed into a failure before the
+// window). No window is needed.
+#include "host/instance.h"
+#include "tests/support/bounded_wait.h"
+#include "tests/support/env_var.h"
 #include "tests/support/homebrew.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
@@ -16,6 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "tests/support/test_paths.h"
@@ -157,27 +163,83 @@ TEST_F(CorvaneHeadless, DataDirectoryAndItsFoldersStay)
         EXPECT_TRUE(std::filesystem::is_directory(data + folder)) << folder;
 }
 
+// Refused headless, and windowed too: a scripted run into a failure that
+// ends the program before its window ends without a click. (SDL's dummy
+// video starts without a display; without one no box is shown.)
 TEST_F(CorvaneHeadless, SeventeenthCopyIsRefused)
 {
     const std::string data = Path("data");
     std::filesystem::create_directory(data);
     HeldLocks locks(data, 1, 16);
     ASSERT_EQ(locks.count(), 16u);
-    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.HasErr("16 copies of Corvane are already running on " + data + "/"));
+    ScopedEnvVar video("SDL_VIDEO_DRIVER", "dummy");
+    ScopedEnvVar audio("SDL_AUDIO_DRIVER", "dummy");
+    ScopedEnvVar display("DISPLAY", nullptr);
+    ScopedEnvVar wayland("WAYLAND_DISPLAY", nullptr);
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        std::vector<std::string> args = {"--data-dir", data};
+        if (headless)
+            args.insert(args.begin(), "--headless");
+        const toolrun::Output run = Corvane(args);
+        EXPECT_EQ(run.exitCode, 1) << run.ErrText();
+        EXPECT_TRUE(run.HasErr("16 copies of Corvane are already running on " + data + "/")) << run.ErrText();
+    }
 }
 
+// A second copy starts as instance 2, also when its own saves folder cannot
+// be made (a file stands in its place): its save RAM then goes to its
+// rescued saves folder, and the log says why.
 TEST_F(CorvaneHeadless, SecondCopyRunsAsInstanceTwo)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "saves/instance-2 cannot be made" : "saves/instance-2 made");
+        const std::string data = Path(blocked ? "blocked" : "data");
+        std::filesystem::create_directories(data + "/saves");
+        if (blocked)
+            WriteFile(data + "/saves/instance-2", "in the way");
+        HeldLocks locks(data, 1, 1);
+        ASSERT_EQ(locks.count(), 1u);
+        const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
+        EXPECT_EQ(run.exitCode, 2) << run.ErrText(); // no content: the runner's refusal after start-up
+        const std::string saves = data + (blocked ? "/rescued-saves/instance-2/" : "/saves/instance-2/");
+        EXPECT_TRUE(run.HasErr("[app] instance 2 (saves in " + saves + ")")) << run.ErrText();
+        EXPECT_TRUE(std::filesystem::is_directory(saves));
+        const std::vector<std::string> told = run.ErrStarting("[app] cannot create " + data + "/saves/instance-2/: ");
+        ASSERT_EQ(told.size(), blocked ? 1u : 0u) << run.ErrText();
+        if (blocked) {
+            const std::string tail = ": this copy's save RAM goes to " + saves;
+            EXPECT_EQ(told[0].substr(told[0].size() - std::min(told[0].size(), tail.size())), tail) << told[0];
+            EXPECT_EQ(ReadFile(data + "/saves/instance-2"), "in the way");
+        }
+    }
+}
+
+// "New window" with every number taken: the copy it starts cannot start,
+// shows no box of its own and sends its reason back, which reaches the
+// report the first copy turns into a notice.
+TEST_F(CorvaneHeadless, ACopyStartedForANewWindowSendsBackWhyItCouldNotStart)
 {
     const std::string data = Path("data");
     std::filesystem::create_directory(data);
-    HeldLocks locks(data, 1, 1);
-    ASSERT_EQ(locks.count(), 1u);
-    const toolrun::Output run = Corvane({"--headless", "--data-dir", data});
-    EXPECT_EQ(run.exitCode, 2); // no content: the runner's refusal after start-up
-    EXPECT_TRUE(run.HasErr("[app] instance 2 (saves in " + data + "/saves/instance-2/)"));
-    EXPECT_TRUE(std::filesystem::is_directory(data + "/saves/instance-2"));
+    HeldLocks locks(data, 1, 16);
+    ASSERT_EQ(locks.count(), 16u);
+    // On the tests' display when there is one; the dummy video otherwise.
+    ScopedEnvVar video("SDL_VIDEO_DRIVER", getenv("DISPLAY") ? getenv("SDL_VIDEO_DRIVER") : "dummy");
+    ScopedEnvVar audio("SDL_AUDIO_DRIVER", "dummy");
+    auto report = std::make_shared<cx::StartReport>();
+    std::string error;
+    ASSERT_TRUE(cx::spawnInstanceOf(testpaths::kCorvaneExe, data, error, report)) << error;
+    std::string failure;
+    EXPECT_TRUE(bounded::Until(
+        [&] {
+            std::lock_guard<std::mutex> lock(report->mutex);
+            failure = report->failure;
+            return report->done;
+        },
+        bounded::kRunLimit))
+        << "the new copy never said";
+    EXPECT_EQ(failure, "16 copies of Corvane are already running on " + data + "/");
 }
 
 TEST_F(CorvaneHeadless, EmptySettingsFileWantsTheEmulationThread)

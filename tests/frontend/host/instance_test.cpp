@@ -3,6 +3,7 @@
 // a probe program that reports what it received.
 #include "host/instance.h"
 
+#include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -138,14 +140,15 @@ TEST(InstanceArguments, ExecutableThenDataDirWithoutTrailingSeparators)
         EXPECT_EQ(cx::instanceArguments("/bin/corvane", c.arg), c.want) << c.arg;
 }
 
-TEST(InstanceEnvironment, DropsOnlyTheLinkPeerVariables)
+TEST(InstanceEnvironment, DropsOnlyTheLinkPeerAndStartReportVariables)
 {
     const Strings in{"PATH=/usr/bin",        "CX_NETLINK_HOST=10.0.0.2", "cx_netlink_port=42171",
                      "Cx_NetLink_Host=",     "CX_NETLINK_HOSTX=keep",    "XCX_NETLINK_PORT=keep",
                      "CX_NETLINK=keep",      "HOME=/root",               "CX_NETLINK_PORT",
-                     "CX_NETLINK_PORT==a=b", "CX_LIBRASHADER=/x"};
+                     "CX_NETLINK_PORT==a=b", "CX_LIBRASHADER=/x",        "CX_START_REPORT_FD=7",
+                     "CX_START_REPORT_FDX=keep"};
     const Strings want{"PATH=/usr/bin", "CX_NETLINK_HOSTX=keep", "XCX_NETLINK_PORT=keep", "CX_NETLINK=keep",
-                       "HOME=/root",    "CX_LIBRASHADER=/x"};
+                       "HOME=/root",    "CX_LIBRASHADER=/x",     "CX_START_REPORT_FDX=keep"};
     EXPECT_EQ(cx::instanceEnvironment(in), want);
     EXPECT_TRUE(cx::instanceEnvironment({}).empty());
 }
@@ -327,6 +330,48 @@ TEST_F(InstanceThreads, NewCopyGetsItsArgumentsAndAFilteredEnvironment)
     }
     EXPECT_FALSE(contains(report.fds, pipeName)) << "inherited " << pipeName;
     EXPECT_TRUE(childrenGone()) << "the ended copy was not reaped";
+}
+
+// The new copy gets a start-report channel of its own as descriptor 3, and
+// what it says there reaches the report from the thread that waits for it:
+// a failure's reason, or nothing from a copy that started. An inherited
+// channel's name never passes on.
+TEST_F(InstanceThreads, NewCopySaysHowItsStartUpWentThroughItsChannel)
+{
+    const struct {
+        const char *name;
+        const char *say; // nullptr: no say.txt
+    } cases[] = {
+        {"failed", "16 copies of Corvane are already running on /data/"},
+        {"started", nullptr},
+    };
+    ScopedEnvVar inherited("CX_START_REPORT_FD", "9");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = Path(c.name);
+        ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+        if (c.say)
+            WriteFile(data + "/say.txt", c.say);
+        auto report = std::make_shared<cx::StartReport>();
+        std::string error;
+        ASSERT_TRUE(cx::spawnInstanceOf(testpaths::kSpawnProbe, data, error, report)) << error;
+        ProbeReport probe;
+        ASSERT_TRUE(readProbe(data + "/probe.txt", probe)) << "the probe did not report";
+        EXPECT_TRUE(contains(probe.env, "CX_START_REPORT_FD=3"));
+        EXPECT_FALSE(contains(probe.env, "CX_START_REPORT_FD=9"));
+        EXPECT_EQ(std::count_if(probe.fds.begin(), probe.fds.end(),
+                                [](const std::string &fd) { return fd.rfind("socket:", 0) == 0; }),
+                  1)
+            << "the channel alone";
+        std::string failure;
+        EXPECT_TRUE(bounded::Until([&] {
+            std::lock_guard<std::mutex> lock(report->mutex);
+            failure = report->failure;
+            return report->done;
+        })) << "the new copy never said";
+        EXPECT_EQ(failure, c.say ? c.say : "");
+        EXPECT_TRUE(childrenGone()) << "the ended copy was not reaped";
+    }
 }
 
 TEST_F(InstanceThreads, NewCopyWithoutFolderGetsOnlyTheExecutable)

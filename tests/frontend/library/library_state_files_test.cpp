@@ -1,8 +1,8 @@
 // Where a game's states and save RAM are read and written: each slot's
 // newest file of the game under either of its names, from the disk and from
 // a listing alike; free names that never take an existing file's; keeping a
-// file without a record byte for byte with its date; and save RAM that
-// follows its cartridge's file path.
+// file without a record byte for byte with its date; save RAM that follows
+// its cartridge's file path; and kept saves retired once their save is home.
 #include "library/library_lists.h"
 #include "tests/frontend/library/library_states_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -283,6 +284,69 @@ TEST_F(LibraryStateFiles, SaveRamFollowsItsCartridgesFilePath)
     EXPECT_EQ(cx::lib::saveStemFor("game", elsewhere, saves, ""), "game-12345678") << "another file's is not";
     srm("game-12345678", rebuilt);
     EXPECT_EQ(cx::lib::saveStemFor("game", rebuilt, saves, ""), "game-12345678") << "its own name comes first";
+}
+
+// Once a save read from a kept copy is home again, the kept copies of the
+// game it supersedes go with their records: the one read and those of the
+// game's names no newer than it. A copy written after the read, another
+// game's, one whose record cannot be read, one without a record, another
+// name's, the home file and a folder all stay.
+TEST_F(LibraryStateFiles, ASaveHomeAgainRetiresTheKeptCopiesItSupersedes)
+{
+    const std::string rescued = dir + "/rescued-saves/";
+    const auto save = [&](const std::string &name, long long time, const cx::lib::StateIdentity *owner,
+                          bool junk = false) {
+        StatesWriteAt(rescued + name, "save of " + name, time);
+        if (owner)
+            cx::lib::writeStateRecord(rescued + name, *owner);
+        if (junk)
+            StatesWriteAt(rescued + name + ".id", "CXSTATEID1\ncrc=", time);
+    };
+    const struct {
+        const char *name;
+        long long time;
+        const cx::lib::StateIdentity *owner;
+        bool junk, retired;
+    } files[] = {
+        {"game.srm", 100, &kGameA, false, true},
+        {"game (saved apart).srm", 200, &kGameA, false, true}, // the one read
+        {"game-D9E76086.srm", 150, &kGameA, false, true},
+        {"game-D9E76086 (saved apart).srm", 200, &kGameA, false, true},
+        {"game (saved apart 2).srm", 300, &kGameA, false, false},
+        {"game (saved apart 3).srm", 100, &kGameB, false, false},
+        {"game (saved apart 4).srm", 100, nullptr, true, false},
+        {"game (saved apart 5).srm", 100, nullptr, false, false},
+        {"game (before records).srm", 100, nullptr, false, false},
+        {"other.srm", 100, &kGameA, false, false},
+        {"game (saved apart 7).srm", 100, &kGameA, false, false}, // home
+    };
+    for (const auto &f : files)
+        save(f.name, f.time, f.owner, f.junk);
+    std::filesystem::create_directories(rescued + "game (saved apart 6).srm");
+    const std::string home = rescued + "game (saved apart 7).srm";
+
+    std::vector<std::string> removed =
+        cx::lib::retireKeptSaves(rescued, 200LL * 1000000000, home, "game", kGameA);
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> want;
+    for (const auto &f : files)
+        if (f.retired)
+            want.push_back(rescued + f.name);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(removed, want);
+    for (const auto &f : files) {
+        EXPECT_EQ(StatesFileExists(rescued + f.name), !f.retired) << f.name;
+        EXPECT_EQ(StatesFileExists(rescued + f.name + ".id"), !f.retired && (f.owner || f.junk)) << f.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(rescued + "game (saved apart 6).srm"));
+
+    // An unknown game's saves carry no record: those go, a recorded one stays.
+    const std::vector<std::string> unknown =
+        cx::lib::retireKeptSaves(rescued, 200LL * 1000000000, "", "game", cx::lib::StateIdentity());
+    EXPECT_EQ(unknown, std::vector<std::string>{rescued + "game (saved apart 5).srm"});
+    EXPECT_TRUE(StatesFileExists(rescued + "game (saved apart 3).srm"));
+    EXPECT_TRUE(cx::lib::retireKeptSaves(rescued, 200LL * 1000000000, "", "", kGameA).empty()) << "no name";
+    EXPECT_TRUE(cx::lib::retireKeptSaves(dir + "/nowhere/", 200LL * 1000000000, "", "game", kGameA).empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // place, reads the save its earlier build wrote.
 #include "shell/app.h"
 
+#include "host/instance.h"
 #include "library/library_service.h"
 #include "tests/frontend/real_core/real_core_app_reset.h"
 #include "tests/frontend/shell/app_event_push.h"
@@ -565,6 +566,117 @@ TEST_F(StatesIdentityRealCore, AReadOnlySavesFolderForOneRunLosesNoCount)
             std::filesystem::last_write_time(saves + "count.srm", std::filesystem::last_write_time(saves + "count.srm") -
                                                                       std::chrono::seconds(60));
     }
+    // The third run took the kept save home: none is kept any more, and with
+    // the save at home deleted the game starts over.
+    for (const auto &entry : std::filesystem::directory_iterator(Path("data/rescued-saves")))
+        EXPECT_NE(entry.path().extension(), ".srm") << entry.path() << " is still kept";
+    ASSERT_TRUE(std::filesystem::remove(saves + "count.srm"));
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, game);
+    EXPECT_EQ(CountWritten(app), 1u) << "counted from 1";
+    app.shutdown();
+}
+
+// Two copies on one data folder whose saves folder is read-only: the second
+// copy still starts, counts on and keeps its save in its own rescued saves
+// folder, as the first copy keeps its own. With the folder writable again,
+// each copy's next start reads its own newest save and takes it home; and
+// with the first copy's save at home deleted, its next start counts from 1.
+TEST_F(StatesIdentityRealCore, TwoCopiesCountOnThroughAReadOnlySavesFolder)
+{
+    const std::string game = Path("homebrew/count.j64");
+    REQUIRE_COUNTING_CARTRIDGE(CountingCartridge(game, 1));
+    const std::string data = Path("data") + "/";
+    const std::string saves = data + "saves/";
+    const std::string rescued = data + "rescued-saves/";
+    std::filesystem::create_directories(saves);
+    // Ages a file by the seconds: the sessions lie apart in time.
+    const auto age = [](const std::string &file, int seconds) {
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::seconds(seconds));
+    };
+    // The first copy, twice, with its saves kept in the rescued saves.
+    for (uint32_t expected : {1u, 2u}) {
+        SCOPED_TRACE("first copy, read-only, run " + std::to_string(expected));
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, game);
+        EXPECT_EQ(CountWritten(app), expected);
+        LogInUnwritableFolders({saves}, [&] { app.closeContent(); });
+        testing::internal::CaptureStderr();
+        app.shutdown();
+        testing::internal::GetCapturedStderr();
+        unwireRealCoreHost();
+        age(rescued + (expected == 1 ? "count.srm" : "count (saved apart).srm"), expected == 1 ? 120 : 60);
+    }
+    // The second copy, while the first runs: twice, in the saves folder read-only all along.
+    cx::InstanceLock first;
+    ASSERT_EQ(first.acquire(data), 1);
+    for (uint32_t expected : {1u, 2u}) {
+        SCOPED_TRACE("second copy, read-only, run " + std::to_string(expected));
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        std::string savesDir;
+        const std::string log = LogInUnwritableFolders({saves}, [&] {
+            ASSERT_TRUE(app.takeInstance());
+            savesDir = app.paths.savesDir;
+            Drop(app, game);
+            EXPECT_EQ(CountWritten(app), expected);
+            app.closeContent();
+        });
+        EXPECT_EQ(savesDir, rescued + "instance-2/");
+        EXPECT_NE(log.find("[app] cannot create " + saves + "instance-2/: "), std::string::npos) << log;
+        EXPECT_NE(log.find("Permission denied: this copy's save RAM goes to " + rescued + "instance-2/"),
+                  std::string::npos)
+            << log;
+        testing::internal::CaptureStderr();
+        app.shutdown();
+        testing::internal::GetCapturedStderr();
+        unwireRealCoreHost();
+    }
+    ASSERT_TRUE(cx::fileExists(rescued + "instance-2/count.srm"));
+    age(rescued + "instance-2/count.srm", 90);
+    first.release();
+
+    // Writable again. The first copy reads its newest kept save and takes it home.
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, game);
+        EXPECT_EQ(CountWritten(app), 3u) << "counted on from its newest kept save";
+        testing::internal::CaptureStderr();
+        app.shutdown();
+        testing::internal::GetCapturedStderr();
+        unwireRealCoreHost();
+    }
+    EXPECT_TRUE(cx::fileExists(saves + "count.srm"));
+    EXPECT_FALSE(cx::fileExists(rescued + "count.srm"));
+    EXPECT_FALSE(cx::fileExists(rescued + "count (saved apart).srm"));
+    // The second copy reads its own, not the first copy's newer one.
+    ASSERT_EQ(first.acquire(data), 1);
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        ASSERT_TRUE(app.takeInstance());
+        EXPECT_EQ(app.paths.savesDir, saves + "instance-2/");
+        Drop(app, game);
+        EXPECT_EQ(CountWritten(app), 3u) << "counted on from its own save";
+        testing::internal::CaptureStderr();
+        app.shutdown();
+        testing::internal::GetCapturedStderr();
+        unwireRealCoreHost();
+    }
+    first.release();
+    EXPECT_TRUE(cx::fileExists(saves + "instance-2/count.srm"));
+    EXPECT_FALSE(cx::fileExists(rescued + "instance-2/count.srm"));
+
+    // The first copy's save at home deleted: it starts over.
+    ASSERT_TRUE(std::filesystem::remove(saves + "count.srm"));
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(Start(app));
+    Drop(app, game);
+    EXPECT_EQ(CountWritten(app), 1u) << "counted from 1";
+    app.shutdown();
 }
 
 // F5 with a folder in the place of the slot's file: the state goes under the

@@ -390,7 +390,7 @@ TEST_F(AppEventRouting, CtrlNStartsAnotherCopyThroughTheSpawner)
     cx::App app;
     Start(app);
     app.dataDirArg = "/data/corvane/";
-    app.spawnWindow = [](const std::string &dataDir, std::string &) {
+    app.spawnWindow = [](const std::string &dataDir, std::string &, const std::shared_ptr<cx::StartReport> &) {
         seenDataDir = dataDir;
         return true;
     };

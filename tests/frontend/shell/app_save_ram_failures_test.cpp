@@ -2,11 +2,16 @@
 // core (inline): the first failure is told with the file and the system's
 // reason, the save goes to the data folder's rescued saves (never over a
 // file there) and back to its own file once that can be written again, the
-// next start reads the game's newest save wherever it was kept, and a save
-// that could be written nowhere is told lost at the session's end. Folders
+// next start reads the game's newest save wherever it was kept (and, once it
+// is home again, retires the kept copies it supersedes), a second copy whose
+// own saves folder cannot be made keeps its saves in its rescued folder,
+// and a save that could be written nowhere is told lost at the session's
+// end. Folders
 // that cannot be written are made so for the thread that writes (we may run
 // as root).
 #include "shell/app.h"
+
+#include "host/instance.h"
 
 #include "library/library_lists.h"
 #include "tests/frontend/host/core_host_fixture.h"
@@ -202,6 +207,11 @@ TEST_F(AppSaveRamFailures, ASaveWrittenNowhereIsKeptToldAndAtTheEndToldLost)
     EXPECT_FALSE(flushed[1]);
     EXPECT_FALSE(std::filesystem::exists(rescued));
     EXPECT_NE(log.find("cannot write " + saves + "Game.srm: Permission denied"), std::string::npos) << log;
+    // The rescued saves' folder could not be made, and the log says why.
+    const size_t nor = log.find("; nor to the rescued saves (cannot create " + rescued + ": ");
+    ASSERT_NE(nor, std::string::npos) << log;
+    EXPECT_NE(log.find("Permission denied); kept in memory and tried again", nor), std::string::npos) << log;
+    EXPECT_EQ(log.find("No such file or directory"), std::string::npos) << log;
     EXPECT_EQ(Texts(app), std::vector<std::string>{"Save RAM could not be written to Game.srm (Permission denied): it "
                                                    "is kept and tried again"});
     // The folder takes it again: the next flush writes it.
@@ -220,6 +230,151 @@ TEST_F(AppSaveRamFailures, ASaveWrittenNowhereIsKeptToldAndAtTheEndToldLost)
                                                     "it is kept and tried again",
                                                     "This session's save RAM was not saved: Game.srm (Permission "
                                                     "denied)"}));
+    app.shutdown();
+}
+
+// A save read from the rescued saves, once home again, takes the kept
+// copies it supersedes with it: a later start reads the save at home, and
+// with that deleted, none.
+TEST_F(AppSaveRamFailures, ASaveReadFromTheRescuedSavesRetiresThemOnceItIsHome)
+{
+    cx::App app;
+    Start(app);
+    const std::string game = cartridge("Game.j64", "the game");
+    // Two sessions whose saves folder cannot take the save.
+    for (uint8_t value : {0xA1, 0xA2}) {
+        OpenQuietly(app, game);
+        scripted::record().saveRam = BytesOf(value);
+        LogInUnwritableFolders({saves}, [&] { app.closeContent(); });
+    }
+    ASSERT_EQ(ReadFile(rescued + "Game.srm"), FileOf(0xA1));
+    ASSERT_EQ(ReadFile(rescued + "Game (saved apart).srm"), FileOf(0xA2));
+    MadeAgo(rescued + "Game.srm", 120);
+    MadeAgo(rescued + "Game (saved apart).srm", 60);
+
+    app.host.takeMessages();
+    OpenQuietly(app, game);
+    EXPECT_EQ(scripted::record().saveRam, BytesOf(0xA2));
+    EXPECT_EQ(Texts(app), std::vector<std::string>{"Save RAM read from " + rescued +
+                                                   "Game (saved apart).srm: the newest save of this game"});
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app.host.flushSaveRam(false));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), FileOf(0xA2));
+    for (const char *kept : {"Game.srm", "Game (saved apart).srm"}) {
+        EXPECT_FALSE(std::filesystem::exists(rescued + kept)) << kept;
+        EXPECT_FALSE(std::filesystem::exists(rescued + kept + ".id")) << kept;
+        EXPECT_NE(log.find("[app] save RAM kept in " + rescued + kept + " removed: the save is in " + saves +
+                           "Game.srm again"),
+                  std::string::npos)
+            << log;
+    }
+    app.closeContent();
+
+    app.host.takeMessages();
+    OpenQuietly(app, game);
+    EXPECT_EQ(scripted::record().saveRam, BytesOf(0xA2)) << "the save at home";
+    EXPECT_TRUE(Texts(app).empty());
+    app.closeContent();
+    std::filesystem::remove(saves + "Game.srm");
+    std::filesystem::remove(saves + "Game.srm.id");
+    OpenQuietly(app, game);
+    EXPECT_EQ(scripted::record().saveRam, BytesOf(0)) << "none: the game starts over";
+    EXPECT_TRUE(Texts(app).empty());
+    app.shutdown();
+}
+
+// Nothing the save read does not supersede goes: a copy kept after the read
+// (its folder refused the session's first flush) was never read and stays,
+// and so does a save of the name that the record gives to another game.
+TEST_F(AppSaveRamFailures, AKeptCopyThatWasNeverReadStays)
+{
+    const std::string game = cartridge("Game.j64", "the game");
+    cx::lib::StateIdentity other;
+    other.crc = 0x0BADF00D;
+    other.size = 4096;
+    other.name = Path("elsewhere/Game.j64");
+    cx::App app;
+    Start(app);
+    OpenQuietly(app, game);
+    scripted::record().saveRam = BytesOf(0xC1);
+    LogInUnwritableFolders({saves}, [&] { app.closeContent(); });
+    MadeAgo(rescued + "Game.srm", 60);
+    WriteFile(rescued + "Game (saved apart).srm", FileOf(0x0F));
+    cx::lib::writeStateRecord(rescued + "Game (saved apart).srm", other);
+    MadeAgo(rescued + "Game (saved apart).srm", 120);
+
+    OpenQuietly(app, game);
+    ASSERT_EQ(scripted::record().saveRam, BytesOf(0xC1));
+    scripted::record().saveRam = BytesOf(0xC2);
+    LogInUnwritableFolders({saves}, [&] { app.host.flushSaveRam(false); });
+    ASSERT_EQ(ReadFile(rescued + "Game (saved apart 2).srm"), FileOf(0xC2));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app.host.flushSaveRam(false)) << "home again";
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(saves + "Game.srm"), FileOf(0xC2));
+    EXPECT_FALSE(std::filesystem::exists(rescued + "Game.srm")) << "the copy read";
+    EXPECT_EQ(ReadFile(rescued + "Game (saved apart 2).srm"), FileOf(0xC2)) << "kept after the read";
+    EXPECT_EQ(ReadFile(rescued + "Game (saved apart).srm"), FileOf(0x0F)) << "another game's";
+    app.shutdown();
+}
+
+// A second copy whose own saves folder cannot be made still starts: its
+// save RAM goes to its rescued saves folder, and the log says why. With the
+// folder made at its next start, it reads its own newest save there, not
+// the shared folder's newer one of another copy, and takes it home.
+TEST_F(AppSaveRamFailures, ASecondCopyWithoutItsSavesFolderKeepsItsSavesInItsRescuedFolder)
+{
+    const std::string game = cartridge("Game.j64", "the game");
+    std::filesystem::create_directories(Path("data"));
+    cx::InstanceLock first;
+    ASSERT_EQ(first.acquire(Path("data") + "/"), 1);
+    const std::string data = Path("data") + "/";
+    const std::string shared = data + "saves/";
+    const std::string own = data + "rescued-saves/instance-2/";
+    {
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(app, Path("data")));
+        app.headless = false;
+        bool taken = false;
+        const std::string log = LogInUnwritableFolders({shared}, [&] { taken = app.takeInstance(); });
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(app.paths.instance, 2);
+        EXPECT_EQ(app.paths.savesDir, own);
+        EXPECT_EQ(app.host.saveFallbackDir, shared);
+        EXPECT_NE(app.instanceSavesFailure.find("Permission denied"), std::string::npos) << app.instanceSavesFailure;
+        EXPECT_NE(log.find("[app] cannot create " + shared + "instance-2/: "), std::string::npos) << log;
+        EXPECT_NE(log.find("Permission denied: this copy's save RAM goes to " + own + "\n"), std::string::npos)
+            << log;
+        EXPECT_TRUE(std::filesystem::is_directory(own));
+        EXPECT_FALSE(std::filesystem::exists(shared + "instance-2"));
+        OpenQuietly(app, game);
+        EXPECT_EQ(app.host.saveRamPath(), own + "Game.srm");
+        scripted::record().saveRam = BytesOf(0xD2);
+        app.shutdown();
+    }
+    EXPECT_EQ(ReadFile(own + "Game.srm"), FileOf(0xD2));
+    MadeAgo(own + "Game.srm", 60);
+    // Meanwhile the first copy saved in the shared folder.
+    WriteFile(shared + "Game.srm", FileOf(0xD1));
+    cx::lib::StateIdentity identity;
+    ASSERT_TRUE(cx::lib::readStateRecord(own + "Game.srm", identity));
+    cx::lib::writeStateRecord(shared + "Game.srm", identity);
+
+    cx::App app;
+    ASSERT_NO_FATAL_FAILURE(StartHeadlessApp(app, Path("data")));
+    app.headless = false;
+    ASSERT_TRUE(app.takeInstance());
+    EXPECT_EQ(app.paths.savesDir, shared + "instance-2/");
+    EXPECT_TRUE(app.instanceSavesFailure.empty());
+    OpenQuietly(app, game);
+    EXPECT_EQ(scripted::record().saveRam, BytesOf(0xD2)) << "its own newest save";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app.host.flushSaveRam(false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(shared + "instance-2/Game.srm"), FileOf(0xD2));
+    EXPECT_FALSE(std::filesystem::exists(own + "Game.srm")) << "home again";
+    EXPECT_EQ(ReadFile(shared + "Game.srm"), FileOf(0xD1)) << "the first copy's stays";
     app.shutdown();
 }
 

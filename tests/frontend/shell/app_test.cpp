@@ -119,6 +119,7 @@ TEST_F(AppTest, HeadlessRunKeepsItsDataDirectoryAndShutsDown)
     EXPECT_TRUE(app.tempDataDir.empty());
     EXPECT_EQ(app.paths.instance, 1);
     EXPECT_FALSE(app.instanceUnlocked);
+    EXPECT_TRUE(app.startupFailure.empty());
     for (const char *folder : {"saves", "states", "system"})
         EXPECT_TRUE(std::filesystem::is_directory(Path("data") + "/" + folder)) << folder;
     EXPECT_TRUE(run.Has("[emu] channel=release, emulation thread default on, this run off"));
@@ -200,12 +201,40 @@ TEST_F(AppTest, SixteenCopiesRunningRefuseTheNextWithoutShuttingDown)
     const RunResult run = Run(app, Headless());
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.Has("16 copies of Corvane are already running on " + Path("data") + "/"));
+    // Kept for the program entry, which shows it where nobody reads the log.
+    EXPECT_EQ(app.startupFailure, "16 copies of Corvane are already running on " + Path("data") + "/");
     // run returned without shutting down; the destructor does it.
     EXPECT_TRUE(app.sdlUp);
     app.shutdown();
     EXPECT_FALSE(app.sdlUp);
     app.shutdown();
     EXPECT_FALSE(app.sdlUp);
+}
+
+// A data folder that cannot be made ends the run at once; its reason is
+// printed and kept for the program entry.
+TEST_F(AppTest, ADataFolderThatCannotBeMadeEndsTheRunWithItsReason)
+{
+    WriteFile(Path("file"), "in the way");
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "headless");
+        if (windowed) {
+            SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+            SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+        }
+        cx::App app;
+        cx::CliArgs args = Headless("file/data");
+        args.headless = !windowed;
+        const RunResult run = Run(app, args);
+        SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+        SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+        EXPECT_EQ(run.code, 1);
+        const std::string prefix = "cannot create " + Path("file/data") + "/: ";
+        EXPECT_EQ(app.startupFailure.rfind(prefix, 0), 0u) << app.startupFailure;
+        EXPECT_GT(app.startupFailure.size(), prefix.size()) << "with the reason";
+        EXPECT_TRUE(run.Has(app.startupFailure));
+        EXPECT_TRUE(app.graphicsFailure.empty());
+    }
 }
 
 TEST_F(AppTest, SecondInstanceSavesInItsOwnFolderAndSharesTheRest)

@@ -19,6 +19,8 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -243,7 +245,7 @@ TEST_F(AppCommands, ANewWindowThatCannotStartSaysWhy)
 {
     cx::App app;
     Start(app);
-    app.spawnWindow = [](const std::string &, std::string &error) {
+    app.spawnWindow = [](const std::string &, std::string &error, const std::shared_ptr<cx::StartReport> &) {
         error = "cannot find the program";
         return false;
     };
@@ -255,6 +257,50 @@ TEST_F(AppCommands, ANewWindowThatCannotStartSaysWhy)
     EXPECT_DOUBLE_EQ(app.notices[0].duration, 5.0);
     EXPECT_EQ(app.notices[0].kind, 3);
     EXPECT_NE(err.find("new window failed: cannot find the program\n"), std::string::npos) << err;
+    app.shutdown();
+}
+
+// A copy that started but could not get through its start-up says why
+// later, from the thread that waits for it: the next pump tells it in a
+// notice; a copy that started says nothing, and one still starting waits.
+TEST_F(AppCommands, ANewWindowWhoseStartUpFailsSaysWhyOnceItHasSaid)
+{
+    static std::vector<std::shared_ptr<cx::StartReport>> started;
+    started.clear();
+    cx::App app;
+    Start(app);
+    app.spawnWindow = [](const std::string &, std::string &, const std::shared_ptr<cx::StartReport> &report) {
+        started.push_back(report);
+        return true;
+    };
+    for (int i = 0; i < 3; ++i)
+        app.newWindow();
+    ASSERT_EQ(started.size(), 3u);
+    for (const auto &report : started)
+        ASSERT_NE(report, nullptr);
+    app.notices.clear();
+    testing::internal::CaptureStderr();
+    app.pumpNewWindows();
+    EXPECT_TRUE(app.notices.empty()) << "nothing said yet";
+
+    const std::string why = "16 copies of Corvane are already running on /data/";
+    {
+        std::lock_guard<std::mutex> lock(started[0]->mutex);
+        started[0]->failure = why;
+        started[0]->done = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(started[1]->mutex);
+        started[1]->done = true; // its window is up
+    }
+    app.pumpNewWindows();
+    app.pumpNewWindows();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app.notices.size(), 1u);
+    EXPECT_EQ(app.notices[0].text, "Could not open a new window: " + why);
+    EXPECT_EQ(app.notices[0].kind, 3);
+    EXPECT_NE(err.find("new window failed: " + why + "\n"), std::string::npos) << err;
+    EXPECT_EQ(app.newWindowReports.size(), 1u) << "the third is still starting";
     app.shutdown();
 }
 

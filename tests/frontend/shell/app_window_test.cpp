@@ -8,6 +8,7 @@
 
 #include "common/png.h"
 #include "host/instance.h"
+#include "host/start_report.h"
 #include "shell/window_setup.h"
 #include "video/gl_context.h"
 #include "tests/frontend/shell/windowed_app_fixture.h"
@@ -19,6 +20,7 @@
 #include <imgui.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <cmath>
 #include <cstdint>
@@ -368,29 +370,82 @@ TEST_F(AppWindow, AnIpsPatchFirstOpensThePatchWindow)
     EXPECT_EQ(scripted::record().loadCalls, 0);
 }
 
+// A second copy is told where its saves go: its own folder, or, when that
+// cannot be made (a file stands in its place), its rescued saves folder,
+// with the reason.
 TEST_F(AppWindow, SecondInstanceIsToldWhereItsSavesGo)
 {
-    std::filesystem::create_directories(Path("data"));
-    cx::InstanceLock first;
-    ASSERT_EQ(first.acquire(Path("data") + "/"), 1);
-    cx::App app;
-    // The start-up screen in place of the interface, which would drop
-    // notices that expired during a slow run.
-    cx::CliArgs args = Windowed();
-    args.showWindow = "startup";
-    const WindowRun run = Run(app, args);
-    EXPECT_EQ(run.code, 0) << run.All();
-    EXPECT_EQ(app.paths.instance, 2);
-    EXPECT_EQ(cx::g_imguiIni, Path("data") + "/imgui-2.ini");
-    bool found = false;
-    for (const cx::App::Notice &notice : app.notices)
-        if (notice.text == "Instance 2: game saves go to saves/instance-2/, and settings changes are not kept (except "
-                           "window size and controllers)") {
-            found = true;
-            EXPECT_DOUBLE_EQ(notice.duration, 7.0);
-            EXPECT_EQ(notice.kind, 1);
+    const struct {
+        const char *name;
+        bool blocked;
+        std::string prefix;
+        double duration;
+        int kind;
+    } cases[] = {
+        {"its own folder", false,
+         "Instance 2: game saves go to saves/instance-2/, and settings changes are not kept (except window size and "
+         "controllers)",
+         7.0, 1},
+        {"its folder cannot be made", true, "Instance 2: saves/instance-2/ cannot be made (", 10.0, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("data"));
+        std::filesystem::create_directories(Path("data/saves"));
+        if (c.blocked)
+            WriteFile(Path("data/saves/instance-2"), "in the way");
+        cx::InstanceLock first;
+        ASSERT_EQ(first.acquire(Path("data") + "/"), 1);
+        cx::App app;
+        // The start-up screen in place of the interface, which would drop
+        // notices that expired during a slow run.
+        cx::CliArgs args = Windowed();
+        args.showWindow = "startup";
+        const WindowRun run = Run(app, args);
+        EXPECT_EQ(run.code, 0) << run.All();
+        EXPECT_EQ(app.paths.instance, 2);
+        EXPECT_EQ(cx::g_imguiIni, Path("data") + "/imgui-2.ini");
+        const std::string savesIn = c.blocked ? "/rescued-saves/instance-2/)" : "/saves/instance-2/)";
+        EXPECT_TRUE(run.Has("[app] instance 2 (saves in " + Path("data") + savesIn)) << run.All();
+        int found = 0;
+        for (const cx::App::Notice &notice : app.notices)
+            if (notice.text.rfind(c.prefix, 0) == 0) {
+                ++found;
+                EXPECT_DOUBLE_EQ(notice.duration, c.duration);
+                EXPECT_EQ(notice.kind, c.kind);
+                if (c.blocked) {
+                    EXPECT_EQ(notice.text.substr(c.prefix.size()),
+                              app.instanceSavesFailure +
+                                  "), so game saves go to rescued-saves/instance-2/, and settings changes are not "
+                                  "kept (except window size and controllers)");
+                    EXPECT_NE(app.instanceSavesFailure.find("File exists"), std::string::npos);
+                }
+            }
+        EXPECT_EQ(found, 1);
+        if (c.blocked) {
+            EXPECT_EQ(ReadFile(Path("data/saves/instance-2")), "in the way") << "left as it was";
+            EXPECT_TRUE(std::filesystem::is_directory(Path("data/rescued-saves/instance-2")));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(Path("data/saves/instance-2")));
         }
-    EXPECT_TRUE(found);
+    }
+}
+
+// A copy started for a new window closes its start-up channel without a
+// word once its window is up: the copy that started it hears no failure.
+TEST_F(AppWindow, AWindowThatCameUpClosesItsStartChannelWithoutAWord)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    setenv("CX_START_REPORT_FD", std::to_string(pair[1]).c_str(), 1);
+    cx::takeStartChannel();
+    ASSERT_TRUE(cx::startChannelOpen());
+    cx::App app;
+    const WindowRun run = Run(app, Windowed());
+    EXPECT_EQ(run.code, 0) << run.All();
+    EXPECT_FALSE(cx::startChannelOpen());
+    cx::closeStartChannel();
+    EXPECT_EQ(cx::readStartChannel(pair[0]), "");
 }
 
 TEST_F(AppWindow, UnlockedDataFolderIsANotice)

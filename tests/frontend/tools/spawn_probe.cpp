@@ -3,6 +3,9 @@
 // (or ./probe.txt without one). One line per item: "arg:" + argument,
 // "env:" + environment entry, "fd:" + the target of each descriptor above the
 // standard three. The file appears complete (written aside, then renamed).
+// Given a start-report channel (host/start_report.h), it sends there what
+// <folder>/say.txt holds, as a copy whose start-up failed says why, once
+// the report is in place.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,5 +51,19 @@ int main(int argc, char **argv)
     for (const std::string &t : fds)
         fprintf(f, "fd:%s\n", t.c_str());
     fclose(f);
-    return rename(tmp.c_str(), out.c_str()) == 0 ? 0 : 1;
+    const bool written = rename(tmp.c_str(), out.c_str()) == 0;
+
+    const char *channel = getenv("CX_START_REPORT_FD");
+    if (channel) {
+        const int fd = atoi(channel);
+        if (FILE *say = fopen((folder + "/say.txt").c_str(), "rb")) {
+            char buf[4096];
+            const size_t n = fread(buf, 1, sizeof buf, say);
+            fclose(say);
+            if (n > 0 && write(fd, buf, n) != (ssize_t)n)
+                return 1;
+        }
+        close(fd);
+    }
+    return written ? 0 : 1;
 }
