@@ -71,9 +71,11 @@ int GDBExpandRLE(const uint8_t *src, int length, char *dst, int capacity);
 int GDBHandlePacket(GDBSession *session, const char *payload, int length, char *reply, int replyCapacity,
                     int *resume, int *step);
 
-// One pass of the protocol: accepts a client, receives and answers what it
-// sent. 1 when the client went away during the call; `resume` and `step`
-// report the last resume request handled.
+// One pass of the protocol: accepts a client (refusing a second one),
+// receives and answers what it sent. 1 when the client went away during the
+// call; `resume` and `step` report the last resume request handled. A detach
+// or kill drops the client and puts the session's `state` back to 0 before
+// the call returns.
 int GDBPumpOnce(int *resume, int *step);
 // Frames one console packet and sends it to the client: the socket's result,
 // or -1 when it does not fit.
