@@ -114,6 +114,18 @@ protected:
         return (uint32_t)bytes[0] << 8 | bytes[1];
     }
 
+    // With the save at home deleted, the next start of the game counts from
+    // 1: no kept copy comes back in its place.
+    void ExpectACountFromOneWithoutTheSaveAtHome(const std::string &save, const std::string &game)
+    {
+        ASSERT_TRUE(std::filesystem::remove(save));
+        cx::App app;
+        ASSERT_NO_FATAL_FAILURE(Start(app));
+        Drop(app, game);
+        EXPECT_EQ(CountWritten(app), 1u) << "counted from 1";
+        app.shutdown();
+    }
+
     // Every file in the folder (not below it) with its bytes.
     static std::map<std::string, std::string> FilesIn(const std::string &folder)
     {
@@ -570,12 +582,7 @@ TEST_F(StatesIdentityRealCore, AReadOnlySavesFolderForOneRunLosesNoCount)
     // the save at home deleted the game starts over.
     for (const auto &entry : std::filesystem::directory_iterator(Path("data/rescued-saves")))
         EXPECT_NE(entry.path().extension(), ".srm") << entry.path() << " is still kept";
-    ASSERT_TRUE(std::filesystem::remove(saves + "count.srm"));
-    cx::App app;
-    ASSERT_NO_FATAL_FAILURE(Start(app));
-    Drop(app, game);
-    EXPECT_EQ(CountWritten(app), 1u) << "counted from 1";
-    app.shutdown();
+    ExpectACountFromOneWithoutTheSaveAtHome(saves + "count.srm", game);
 }
 
 // Two copies on one data folder whose saves folder is read-only: the second
@@ -671,12 +678,7 @@ TEST_F(StatesIdentityRealCore, TwoCopiesCountOnThroughAReadOnlySavesFolder)
     EXPECT_FALSE(cx::fileExists(rescued + "instance-2/count.srm"));
 
     // The first copy's save at home deleted: it starts over.
-    ASSERT_TRUE(std::filesystem::remove(saves + "count.srm"));
-    cx::App app;
-    ASSERT_NO_FATAL_FAILURE(Start(app));
-    Drop(app, game);
-    EXPECT_EQ(CountWritten(app), 1u) << "counted from 1";
-    app.shutdown();
+    ExpectACountFromOneWithoutTheSaveAtHome(saves + "count.srm", game);
 }
 
 // F5 with a folder in the place of the slot's file: the state goes under the

@@ -74,6 +74,16 @@ protected:
                                          std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
     }
 
+    // The record of another game whose file is also called Game.j64.
+    cx::lib::StateIdentity AnotherGameOfTheName()
+    {
+        cx::lib::StateIdentity other;
+        other.crc = 0x0BADF00D;
+        other.size = 4096;
+        other.name = Path("elsewhere/Game.j64");
+        return other;
+    }
+
     std::string saves, rescued;
 };
 
@@ -138,10 +148,7 @@ TEST_F(AppSaveRamFailures, ASaveItsFolderCannotTakeIsRescuedUntilTheFolderTakesI
 TEST_F(AppSaveRamFailures, TheNextStartReadsTheNewestSaveAndARescuedSaveReplacesNothing)
 {
     const std::string game = cartridge("Game.j64", "the game");
-    cx::lib::StateIdentity other;
-    other.crc = 0x0BADF00D;
-    other.size = 4096;
-    other.name = Path("elsewhere/Game.j64");
+    const cx::lib::StateIdentity other = AnotherGameOfTheName();
     cx::App app;
     Start(app);
     OpenQuietly(app, game);
@@ -290,10 +297,7 @@ TEST_F(AppSaveRamFailures, ASaveReadFromTheRescuedSavesRetiresThemOnceItIsHome)
 TEST_F(AppSaveRamFailures, AKeptCopyThatWasNeverReadStays)
 {
     const std::string game = cartridge("Game.j64", "the game");
-    cx::lib::StateIdentity other;
-    other.crc = 0x0BADF00D;
-    other.size = 4096;
-    other.name = Path("elsewhere/Game.j64");
+    const cx::lib::StateIdentity other = AnotherGameOfTheName();
     cx::App app;
     Start(app);
     OpenQuietly(app, game);
