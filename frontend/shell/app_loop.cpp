@@ -153,17 +153,15 @@ int App::runInteractive(const CliArgs &args)
     // Windows of the command line and the instance notices.
     if (!args.showWindow.empty())
         openStartWindow(args.showWindow);
-    if (paths.instance >= 2 && instanceSavesFailure.empty()) {
+    if (paths.instance >= 2) {
         const std::string n = std::to_string(paths.instance);
-        toast("Instance " + n + ": game saves go to saves/instance-" + n +
-                  "/, and settings changes are not kept (except window size and controllers)",
-              7.0, 1);
-    } else if (paths.instance >= 2) {
-        const std::string n = std::to_string(paths.instance);
-        toast("Instance " + n + ": saves/instance-" + n + "/ cannot be made (" + instanceSavesFailure +
-                  "), so game saves go to rescued-saves/instance-" + n +
-                  "/, and settings changes are not kept (except window size and controllers)",
-              10.0, 2);
+        const bool ownFolder = instanceSavesFailure.empty();
+        const std::string saves = ownFolder ? "game saves go to saves/instance-" + n + "/"
+                                            : "saves/instance-" + n + "/ cannot be made (" + instanceSavesFailure +
+                                                  "), so game saves go to rescued-saves/instance-" + n + "/";
+        toast("Instance " + n + ": " + saves +
+                  ", and settings changes are not kept (except window size and controllers)",
+              ownFolder ? 7.0 : 10.0, ownFolder ? 1 : 2);
     }
     if (instanceUnlocked)
         toast(kInstanceLocksUnavailable, 8.0, 2);
